@@ -1,0 +1,172 @@
+// The attribute-request loop shared by every apiGetAttribute, the key loop
+// of the setters, and the result list of discovery.
+//
+// An attribute table is a java.util.Dictionary: the caller puts the keys it
+// wants, the bridge replaces each value. Keys are matched against a table of
+// rows kept as data in compare order, ignoring ASCII letter case; the first
+// row that matches formats the value. Each key's local references and
+// characters are released before the next key is taken, and every call into
+// Java is followed by an exception check that stops the loop.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "bridge/jni_util.h"
+#include "bridge/result_codes.h"
+#include "bridge/value_text.h"
+
+namespace bridge {
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+// What answering one key did to the method's result.
+struct Outcome {
+  enum Kind : std::uint8_t { kKeep, kRecord, kStop };
+  Kind kind = kKeep;
+  std::int32_t status = 0;
+
+  static constexpr Outcome keep() { return {kKeep, 0}; }
+  // The key made a library call whose status becomes the pending result.
+  static constexpr Outcome record(std::int32_t s) { return {kRecord, s}; }
+  // The key failed in a way that ends the method with `s`, nothing put.
+  static constexpr Outcome stop(std::int32_t s) { return {kStop, s}; }
+};
+
+// One known key: its name, the formatter and a small argument for it (a
+// port or sensor number, a field selector) so that rows can share code.
+template <class Ctx>
+struct KeyRow {
+  std::string_view name;
+  Outcome (*answer)(Ctx& ctx, int arg, ValueText& value);
+  int arg = 0;
+};
+
+template <class Ctx, std::size_t N>
+const KeyRow<Ctx>* findKey(const KeyRow<Ctx> (&rows)[N], std::string_view key) {
+  for (const KeyRow<Ctx>& row : rows)
+    if (equalsIgnoreCase(row.name, key)) return &row;
+  return nullptr;
+}
+
+// The caller's attribute table, walked key by key.
+class AttributeTable {
+ public:
+  explicit AttributeTable(JNIEnv* env) : env_(env), enumeration_(env), stringClass_(env), key_(env) {}
+  AttributeTable(const AttributeTable&) = delete;
+  AttributeTable& operator=(const AttributeTable&) = delete;
+  ~AttributeTable() { dropKey(); }
+
+  // Looks up keys/put (and get, for setters) on the table's class, calls
+  // keys() and looks up the enumeration's methods. False when Java threw.
+  bool open(jobject table, bool withGet);
+  // Advances to the next key; false at the end or when Java threw.
+  bool next();
+  // True when the walk stopped because of a pending Java exception.
+  bool failed() const { return pending(env_); }
+
+  // The current key, when it is a java.lang.String (else isString() is false).
+  bool isString() const { return keyChars_ != nullptr; }
+  std::string_view key() const { return std::string_view(keyChars_, keyLength_); }
+
+  // put(current key, value). False when Java threw.
+  bool put(const char* value);
+  // put(key, value) with a new key string: the fixed attributes of drives.
+  bool putAttribute(const char* key, const char* value);
+  // get(current key) when it is a String: copies its characters into `out`
+  // and returns true; false when absent, not a String, or Java threw.
+  bool getString(std::string& out);
+
+ private:
+  void dropKey();
+
+  JNIEnv* env_;
+  jobject table_ = nullptr;
+  jmethodID put_ = nullptr;
+  jmethodID get_ = nullptr;
+  jmethodID hasMore_ = nullptr;
+  jmethodID nextElement_ = nullptr;
+  ScopedLocalRef<jobject> enumeration_;
+  ScopedLocalRef<jclass> stringClass_;
+  ScopedLocalRef<jobject> key_;
+  const char* keyChars_ = nullptr;
+  std::size_t keyLength_ = 0;
+};
+
+// How a loop treats a key no row knows.
+enum class UnknownKey : std::uint8_t {
+  kPutDefault,  // answered with the default value; the result becomes 256
+  kPassOver,    // left as the caller gave it; the result is not changed
+};
+
+struct LoopStyle {
+  const char* defaultValue;  // value text each key starts from
+  UnknownKey unknown;
+};
+
+// Runs the attribute-request loop over an opened table. Returns the method's
+// result: `initial`, changed by every key that records a status or is
+// unknown (last event wins); a stopping key's status; kJavaException when
+// Java threw. A key that is not a String is passed over and counts as
+// unknown.
+template <class Ctx, std::size_t N>
+jint answerKeys(AttributeTable& table, const KeyRow<Ctx> (&rows)[N], Ctx& ctx, LoopStyle style, jint initial = 0) {
+  jint result = initial;
+  while (table.next()) {
+    if (!table.isString()) {
+      if (style.unknown == UnknownKey::kPutDefault) result = kUnknownKey;
+      continue;
+    }
+    ValueText value(style.defaultValue);
+    const KeyRow<Ctx>* row = findKey(rows, table.key());
+    if (row == nullptr) {
+      if (style.unknown == UnknownKey::kPassOver) continue;
+      result = kUnknownKey;
+    } else {
+      Outcome outcome = row->answer(ctx, row->arg, value);
+      if (outcome.kind == Outcome::kStop) return outcome.status;
+      if (outcome.kind == Outcome::kRecord) result = outcome.status;
+    }
+    if (!table.put(value.c_str())) return kJavaException;
+  }
+  return table.failed() ? kJavaException : result;
+}
+
+// The setter loop: calls apply(key, valueText) for every String key whose
+// value is a String, in enumeration order. Keys or values of other types
+// are passed over. Returns false when Java threw.
+template <class Apply>
+bool forEachSetting(AttributeTable& table, Apply&& apply) {
+  std::string value;
+  while (table.next()) {
+    if (!table.isString()) continue;
+    if (!table.getString(value)) {
+      if (table.failed()) return false;
+      continue;
+    }
+    apply(table.key(), std::string_view(value));
+  }
+  return !table.failed();
+}
+
+// The result list of discovery: a java.util.Collection of Strings.
+class ResultList {
+ public:
+  explicit ResultList(JNIEnv* env) : env_(env) {}
+  // Looks up add (and contains); false when Java threw.
+  bool open(jobject list, bool withContains);
+  // add(text); false when Java threw.
+  bool add(const char* text);
+  // add(text) unless contains(text); false when Java threw.
+  bool addUnique(const char* text);
+
+ private:
+  JNIEnv* env_;
+  jobject list_ = nullptr;
+  jmethodID add_ = nullptr;
+  jmethodID contains_ = nullptr;
+};
+
+}  // namespace bridge

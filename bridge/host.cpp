@@ -1,0 +1,42 @@
+// Host: the library session and the controller groups of the machine.
+#include <cstdio>
+
+#include "bridge/attributes.h"
+#include "bridge/natives.h"
+#include "bridge/subsystem_number.h"
+#include "raidlib/records.h"
+#include "raidlib/vormex.h"
+
+using namespace bridge;
+using namespace raidlib;
+
+RAID_NATIVE(jint, Host, apiInitiate)(JNIEnv*, jclass) {
+  init_block::Record block;
+  block.set<init_block::Magic>(init_block::kMagicValue);
+  block.set<init_block::Version>(init_block::kVersionValue);
+  return i2_initialize(block.data()) == 0 ? kOk : kInitiateFailed;
+}
+
+RAID_NATIVE(jint, Host, apiFinalize)(JNIEnv*, jclass) { return i2_finalize(); }
+
+RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
+  if (throwIfNull(env, list, "list")) return kJavaException;
+  if (i2_discover(1) != 0) return kEnumerationFailed;
+  std::uint32_t count = 0;
+  std::int32_t status = i2_getNumberOfHBA(&count);
+  if (status != 0) return status;
+  if (count == 0) return kOk;
+
+  ResultList result(env);
+  if (!result.open(list, true)) return kJavaException;
+  // Controller indexes are 16-bit; a larger count cannot name more.
+  std::uint32_t last = count > 0x10000u ? 0x10000u : count;
+  for (std::uint32_t i = 0; i < last; ++i) {
+    auto number = subsystemNumber(static_cast<std::uint16_t>(i), status);
+    if (!number) continue;
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(*number));
+    if (!result.addUnique(text)) return kJavaException;
+  }
+  return status;
+}

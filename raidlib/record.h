@@ -1,0 +1,195 @@
+// Bounds-checked little-endian access to the RAID library's fixed-layout
+// records. A record is a zero-initialised byte array of its documented size;
+// named fields are types carrying their offset and width, so that reading or
+// writing a field that would run past the record fails to compile. Offsets
+// that are only known at run time (entries of a list, sensors of a table) go
+// through ByteView, whose reads yield a fallback instead of running past the
+// end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace raidlib {
+
+// A fixed-width unsigned or signed integer field at a byte offset.
+template <typename T, std::size_t Off>
+struct Field {
+  static_assert(std::is_integral_v<T>, "fields are integers");
+  using type = T;
+  static constexpr std::size_t offset = Off;
+  static constexpr std::size_t width = sizeof(T);
+};
+
+// A text field: NUL-terminated inside its width, or running to its end.
+template <std::size_t Off, std::size_t Len>
+struct TextField {
+  static constexpr std::size_t offset = Off;
+  static constexpr std::size_t width = Len;
+};
+
+// A block of bytes (an array of entries) inside a record.
+template <std::size_t Off, std::size_t Len>
+struct BlockField {
+  static constexpr std::size_t offset = Off;
+  static constexpr std::size_t width = Len;
+};
+
+template <typename T>
+inline T loadLe(const std::uint8_t* p) {
+  using U = std::make_unsigned_t<T>;
+  U v = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<U>(v | (static_cast<U>(p[i]) << (8 * i)));
+  return static_cast<T>(v);
+}
+
+template <typename T>
+inline void storeLe(std::uint8_t* p, T value) {
+  using U = std::make_unsigned_t<T>;
+  U v = static_cast<U>(value);
+  for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Read-only window over bytes; every access is checked against its length.
+class ByteView {
+ public:
+  constexpr ByteView() = default;
+  constexpr ByteView(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  ByteView(const void* data, std::size_t size) : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool holds(std::size_t off, std::size_t len) const { return off <= size_ && len <= size_ - off; }
+
+  // The integer at `off`, or `fallback` when it does not lie inside the view.
+  template <typename T>
+  T get(std::size_t off, T fallback = 0) const {
+    return holds(off, sizeof(T)) ? loadLe<T>(data_ + off) : fallback;
+  }
+  std::uint8_t u8(std::size_t off) const { return get<std::uint8_t>(off); }
+  std::uint16_t u16(std::size_t off) const { return get<std::uint16_t>(off); }
+  std::uint32_t u32(std::size_t off) const { return get<std::uint32_t>(off); }
+  std::uint64_t u64(std::size_t off) const { return get<std::uint64_t>(off); }
+
+  // The part of [off, off + len) that lies inside the view (possibly empty).
+  ByteView sub(std::size_t off, std::size_t len) const {
+    if (off >= size_) return {};
+    std::size_t avail = size_ - off;
+    return ByteView(data_ + off, len < avail ? len : avail);
+  }
+
+  // Text at `off`: up to its first NUL, the field width or the view's end.
+  std::string_view text(std::size_t off, std::size_t width) const {
+    ByteView field = sub(off, width);
+    const void* nul = field.size_ ? std::memchr(field.data_, 0, field.size_) : nullptr;
+    std::size_t len = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field.data_) : field.size_;
+    return std::string_view(reinterpret_cast<const char*>(field.data_), len);
+  }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Writable window; writes that would not fit are refused and return false.
+class MutableByteView : public ByteView {
+ public:
+  MutableByteView() = default;
+  MutableByteView(void* data, std::size_t size) : ByteView(data, size), mut_(static_cast<std::uint8_t*>(data)) {}
+
+  std::uint8_t* mutableData() const { return mut_; }
+
+  template <typename T>
+  bool put(std::size_t off, T value) const {
+    if (!holds(off, sizeof(T))) return false;
+    storeLe<T>(mut_ + off, value);
+    return true;
+  }
+  // Copies `text` into a field of `width` bytes, zero-filling the rest;
+  // `terminate` demands room for a final NUL. Refuses text that does not fit.
+  bool putText(std::size_t off, std::size_t width, std::string_view text, bool terminate) const {
+    if (!holds(off, width)) return false;
+    if (text.size() + (terminate ? 1 : 0) > width) return false;
+    std::memset(mut_ + off, 0, width);
+    if (!text.empty()) std::memcpy(mut_ + off, text.data(), text.size());
+    return true;
+  }
+  MutableByteView sub(std::size_t off, std::size_t len) const {
+    ByteView v = ByteView::sub(off, len);
+    return v.size() ? MutableByteView(mut_ + off, v.size()) : MutableByteView();
+  }
+  void zero() const {
+    if (size()) std::memset(mut_, 0, size());
+  }
+
+ private:
+  std::uint8_t* mut_ = nullptr;
+};
+
+// A record of exactly N bytes, zeroed on construction.
+template <std::size_t N>
+class Record {
+ public:
+  static constexpr std::size_t kSize = N;
+
+  void* data() { return bytes_; }
+  const void* data() const { return bytes_; }
+  static constexpr std::size_t size() { return N; }
+  void clear() { std::memset(bytes_, 0, N); }
+
+  template <class F>
+  typename F::type get() const {
+    static_assert(F::offset + F::width <= N, "field runs past the record");
+    return loadLe<typename F::type>(bytes_ + F::offset);
+  }
+  template <class F>
+  void set(typename F::type value) {
+    static_assert(F::offset + F::width <= N, "field runs past the record");
+    storeLe<typename F::type>(bytes_ + F::offset, value);
+  }
+  template <class F>
+  std::string_view text() const {
+    static_assert(F::offset + F::width <= N, "field runs past the record");
+    return view().text(F::offset, F::width);
+  }
+  template <class F>
+  ByteView block() const {
+    static_assert(F::offset + F::width <= N, "field runs past the record");
+    return view().sub(F::offset, F::width);
+  }
+  template <class F>
+  MutableByteView block() {
+    static_assert(F::offset + F::width <= N, "field runs past the record");
+    return view().sub(F::offset, F::width);
+  }
+
+  ByteView view() const { return ByteView(bytes_, N); }
+  MutableByteView view() { return MutableByteView(bytes_, N); }
+
+ private:
+  alignas(8) std::uint8_t bytes_[N] = {};
+};
+
+}  // namespace raidlib
+
+namespace raidlib {
+
+// Field access on a view whose size is only known at run time (a caller's
+// buffer, a list entry): out-of-range reads give 0, writes are dropped.
+template <class F>
+typename F::type getField(const ByteView& view) {
+  return view.get<typename F::type>(F::offset);
+}
+template <class F>
+bool putField(const MutableByteView& view, typename F::type value) {
+  return view.put<typename F::type>(F::offset, value);
+}
+template <class F>
+std::string_view textField(const ByteView& view) {
+  return view.text(F::offset, F::width);
+}
+
+}  // namespace raidlib

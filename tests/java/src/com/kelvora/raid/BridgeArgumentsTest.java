@@ -1,0 +1,134 @@
+package com.kelvora.raid;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.util.ArrayList;
+import java.util.Collection;
+import java.util.Enumeration;
+import java.util.Hashtable;
+import java.util.List;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.function.Executable;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * How the bridge treats bad arguments and misbehaving tables and lists, on
+ * machines/battery.json (subsystem 33537, controller 0 readable).
+ */
+@Machine("battery.json")
+class BridgeArgumentsTest {
+    private static final String SUBSYSTEM = "33537";
+
+    /**
+     * Each call passes null for one argument the method reads. The message
+     * must name that argument, by its parameter name or by what it is.
+     */
+    static Stream<Arguments> nullArguments() {
+        List<String> list = new ArrayList<>();
+        Hashtable<String, String> table = new Hashtable<>();
+        table.put("batteryExist", "");
+        return Stream.of(
+                nullCase("subsystems|list", () -> Host.apiDiscover(null)),
+                nullCase("subsystem", () -> Subsystem.apiDiscover(null, list)),
+                nullCase("controllers|list", () -> Subsystem.apiDiscover(SUBSYSTEM, null)),
+                nullCase("attributes|table", () -> Subsystem.apiGetAttribute(SUBSYSTEM, null)),
+                nullCase("controller", () -> Controller.apiDiscover("", null, "BA", list)),
+                nullCase("kind", () -> Controller.apiDiscover("", "0", null, list)),
+                nullCase("children|list", () -> Controller.apiDiscover("", "0", "BA", null)),
+                nullCase("attributes|table", () -> Controller.apiGetAttribute(SUBSYSTEM, "0", null)),
+                nullCase("action", () -> Controller.apiAction(SUBSYSTEM, "0", null, "")),
+                nullCase("controller", () -> Controller.getEvents("", null)),
+                nullCase("controller", () -> Battery.apiGetAttribute("", null, table)),
+                nullCase("attributes|table", () -> Battery.apiGetAttribute("", "0", null)));
+    }
+
+    private static Arguments nullCase(String names, Executable call) {
+        return Arguments.of(names, call);
+    }
+
+    @ParameterizedTest(name = "null {0}")
+    @MethodSource("nullArguments")
+    void nullArgumentThrowsNamingIt(String names, Executable call) {
+        NullPointerException thrown = assertThrows(NullPointerException.class, call);
+        String message = String.valueOf(thrown.getMessage());
+        assertTrue(Stream.of(names.split("\\|")).anyMatch(message::contains),
+                () -> "\"" + message + "\" should name " + names);
+        assertBridgeStillWorks();
+    }
+
+    /** Thrown by the misbehaving tables and lists below. */
+    private static final class Refusal extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        Refusal() {
+            super("refused by the caller's container");
+        }
+    }
+
+    @Test
+    void exceptionFromTableKeysPropagates() {
+        Refusal refusal = new Refusal();
+        Hashtable<String, String> table = new Hashtable<>() {
+            private static final long serialVersionUID = 1L;
+
+            @Override
+            public synchronized Enumeration<String> keys() {
+                throw refusal;
+            }
+        };
+        table.put("batteryExist", "");
+        assertSame(refusal, assertThrows(Refusal.class, () -> Battery.apiGetAttribute("", "0", table)));
+        assertBridgeStillWorks();
+    }
+
+    @Test
+    void exceptionFromTablePutPropagates() {
+        Refusal refusal = new Refusal();
+        Hashtable<String, String> table = new Hashtable<>() {
+            private static final long serialVersionUID = 1L;
+
+            @Override
+            public synchronized String put(String key, String value) {
+                if (!value.isEmpty()) {
+                    throw refusal;
+                }
+                return super.put(key, value);
+            }
+        };
+        table.put("batteryExist", "");
+        table.put("batteryState", "");
+        assertSame(refusal, assertThrows(Refusal.class, () -> Battery.apiGetAttribute("", "0", table)));
+        assertBridgeStillWorks();
+    }
+
+    @Test
+    void exceptionFromListAddPropagates() {
+        Refusal refusal = new Refusal();
+        Collection<String> list = new ArrayList<>() {
+            private static final long serialVersionUID = 1L;
+
+            @Override
+            public boolean add(String element) {
+                throw refusal;
+            }
+        };
+        assertSame(refusal, assertThrows(Refusal.class, () -> Host.apiDiscover(list)));
+        assertSame(refusal, assertThrows(Refusal.class, () -> Subsystem.apiDiscover(SUBSYSTEM, list)));
+        assertBridgeStillWorks();
+    }
+
+    /** A plain call after a failed one still answers normally. */
+    private static void assertBridgeStillWorks() {
+        Hashtable<String, String> table = new Hashtable<>();
+        table.put("batteryState", "");
+        assertEquals(0, Battery.apiGetAttribute("", "0", table));
+        assertEquals("3", table.get("batteryState"));
+    }
+}

@@ -1,0 +1,103 @@
+// The embedded JVM of the native tests and small helpers over it.
+//
+// One JVM runs per test process, with -Xcheck:jni and a vfprintf hook that
+// collects everything the JVM prints. Every test that derives from JniTest
+// fails when the JVM printed a JNI warning or error during the test. Each
+// bridge call runs inside its own local frame of 16 references, as a native
+// method would, so that a leaked local reference per key or element shows.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/natives.h"
+#include "vormex_test.h"
+
+namespace rt {
+
+JNIEnv* env();
+// Everything the JVM printed so far.
+std::string jvmOutput();
+
+// A local Java string (null for a null pointer).
+jstring js(const char* text);
+jstring js(const std::string& text);
+
+// java.util.Hashtable with the given keys (each mapped to "?") or pairs.
+class Table {
+ public:
+  Table();
+  explicit Table(std::initializer_list<const char*> keys);
+  static Table of(std::initializer_list<std::pair<const char*, const char*>> pairs);
+  jobject obj() const { return table_; }
+  void put(const std::string& key, const std::string& value);
+  std::optional<std::string> get(const std::string& key) const;
+  std::string at(const std::string& key) const;  // "<absent>" when missing
+  int size() const;
+  std::vector<std::pair<std::string, std::string>> entries() const;
+
+ private:
+  jobject table_;
+};
+
+// java.util.Vector of Strings.
+class List {
+ public:
+  List();
+  jobject obj() const { return list_; }
+  std::vector<std::string> items() const;
+
+ private:
+  jobject list_;
+};
+
+// Fails the test when a helper's call into Java left an exception.
+void noThrow();
+
+// Clears a pending exception and returns its class name ("" when none).
+std::string takeException();
+
+// Calls a bridge entry point inside a local frame of 16 references.
+template <class F>
+auto call(F&& f) -> decltype(f()) {
+  JNIEnv* e = env();
+  e->PushLocalFrame(16);
+  auto result = f();
+  if constexpr (std::is_pointer_v<decltype(result)>) {
+    result = static_cast<decltype(result)>(e->PopLocalFrame(result));
+  } else {
+    e->PopLocalFrame(nullptr);
+  }
+  return result;
+}
+
+// The Java string's characters ("<null>" for null).
+std::string str(jstring s);
+
+// Test base: resets the replacement library, opens the session, and checks
+// the JVM's output afterwards.
+class JniTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Replaces the machine with a JSON description (fails the test if bad).
+  void loadMachine(const std::string& json);
+
+  JNIEnv* env_ = nullptr;
+  jclass cls_ = nullptr;  // stands in for the peer class of static natives
+
+ private:
+  std::size_t outputMark_ = 0;
+};
+
+// Last record a library function was given, as bytes.
+std::vector<std::uint8_t> lastBuffer(const char* function, unsigned index);
+std::vector<std::uint64_t> lastArgs(const char* function);
+
+}  // namespace rt

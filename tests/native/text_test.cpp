@@ -1,0 +1,94 @@
+// Conversion of identifiers and of record text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge/decimal.h"
+#include "bridge/value_text.h"
+#include "raidlib/record.h"
+
+using namespace bridge;
+
+namespace {
+
+TEST(DecimalTest, ConvertsLikeAStandardDecimalConversionWithoutOverflow) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"0", 0},           {"42", 42},         {"  \t7", 7},        {"+8", 8},           {"-1", -1},
+      {"12ab", 12},       {"abc", 0},         {"", 0},             {"-", 0},            {" - 5", 0},
+      {"2147483647", 2147483647},             {"2147483648", 2147483647},             {"99999999999999999999", 2147483647},
+      {"-2147483648", -2147483647 - 1},       {"-99999999999999999999", -2147483647 - 1},
+      {"0000000000000000000000000000000000000260", 260},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseDecimal(c.text), c.value) << '"' << c.text << '"';
+  EXPECT_EQ(low16(parseDecimal("65537")), 1);
+  EXPECT_EQ(low16(parseDecimal("-1")), 0xFFFF);
+  EXPECT_EQ(low8(parseDecimal("260")), 4);
+}
+
+std::string converted(const std::string& raw, bool xml) {
+  std::string out;
+  convertRecordText(raw, xml, [&](const char* p, std::size_t n, bool) {
+    out.append(p, n);
+    return true;
+  });
+  return out;
+}
+
+TEST(RecordTextTest, MakesValidModifiedUtf8) {
+  struct Case {
+    std::string raw, expected;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"bad\xFFz", "bad\xEF\xBF\xBDz"},
+      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong NUL
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
+      {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF0\x9F\x98\x80", "\xED\xA0\xBD\xED\xB8\x80"},  // U+1F600 as a surrogate pair
+  };
+  for (const Case& c : cases) EXPECT_EQ(converted(c.raw, false), c.expected);
+}
+
+TEST(RecordTextTest, EscapesXmlCharacters) {
+  EXPECT_EQ(converted("<a href='x'>&\"</a>", true), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
+  EXPECT_EQ(converted("tab\there\x01", true), "tab\there\xEF\xBF\xBD");
+  EXPECT_EQ(converted("<kept>", false), "<kept>");
+}
+
+TEST(ValueTextTest, FormatsAndNeverOverflowsItsBuffer) {
+  ValueText v("0");
+  EXPECT_STREQ(v.c_str(), "0");
+  v.clear().padded(7);
+  EXPECT_STREQ(v.c_str(), "007");
+  v.clear().padded(1000);
+  EXPECT_STREQ(v.c_str(), "1000");
+  v.clear().hex(0x1F, 8, ' ');
+  EXPECT_STREQ(v.c_str(), "      1f");
+  v.clear().udec(18446744073709551615ull);
+  EXPECT_STREQ(v.c_str(), "18446744073709551615");
+  v.clear().fixed2(-3.1);
+  EXPECT_STREQ(v.c_str(), "-3.10");
+
+  // A long record text is cut at a character boundary, never mid-sequence.
+  std::string raw(125, 'x');
+  raw += "\xC3\xA9\xC3\xA9";
+  v.clear().text(raw);
+  EXPECT_EQ(v.size(), 127u);
+  v.clear().text(std::string(125, 'y') + "\xE2\x82\xAC");
+  EXPECT_EQ(v.view(), std::string(125, 'y'));
+}
+
+TEST(RecordTest, TextFieldsEndAtTheirFieldWithoutATerminator) {
+  std::uint8_t bytes[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  raidlib::ByteView view(bytes, sizeof bytes);
+  EXPECT_EQ(view.text(2, 4), "cdef");
+  EXPECT_EQ(view.text(6, 10), "gh");
+  EXPECT_EQ(view.text(9, 4), "");
+  EXPECT_EQ(view.u32(6), 0u);  // would run past the end
+  EXPECT_EQ(view.u16(6), 0x6867u);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+/* Test controls of the replacement RAID library: reset the machine, load a
+ * machine description, make functions fail, give canned answers, and read
+ * back what a function was last given. Not part of the library's contract;
+ * only tests and fuzzers use these. All of them are thread-safe.
+ *
+ * Pointer arguments of a function are numbered from 0 in argument order,
+ * counting every pointer (targets, records, counts); scalar arguments are
+ * numbered the same way among themselves.
+ */
+#ifndef VORMEX_TEST_H
+#define VORMEX_TEST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "raidlib/vormex.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Reloads the machine (VORMEX_MACHINE or the built-in one) and clears
+ * injected failures, canned answers and the call log. The session stays as
+ * it is. Returns 0, or the load's status. */
+VORMEX_API int32_t VORMEX_CALL vx_test_reset(void);
+
+/* Replaces the machine with a JSON description. 0 on success; otherwise
+ * non-zero, with the reason in vx_test_last_error(). */
+VORMEX_API int32_t VORMEX_CALL vx_test_load_machine(const char* json);
+VORMEX_API const char* VORMEX_CALL vx_test_last_error(void);
+
+/* Makes `function` return `status` for one controller and/or object (-1 for
+ * any). 0 on success, -1 for an unknown function name. */
+VORMEX_API int32_t VORMEX_CALL vx_test_fail(const char* function, int32_t status, int32_t controller, int32_t object);
+VORMEX_API void VORMEX_CALL vx_test_clear_failures(void);
+
+/* From now on `function` copies `bytes` into its pointer argument `index`
+ * (at most the argument's size) and returns 0 without consulting the
+ * machine. -1 for an unknown function name. */
+VORMEX_API int32_t VORMEX_CALL vx_test_set_answer(const char* function, uint32_t index, const void* bytes,
+                                                 size_t length);
+VORMEX_API void VORMEX_CALL vx_test_clear_answers(void);
+
+/* Number of calls of `function` since the last reset (-1: unknown name). */
+VORMEX_API int64_t VORMEX_CALL vx_test_call_count(const char* function);
+
+/* Scalar arguments of the last call: copies up to `capacity` of them and
+ * returns how many the call had, or -1 when it was never called. */
+VORMEX_API int32_t VORMEX_CALL vx_test_last_args(const char* function, uint64_t* args, size_t capacity);
+
+/* Bytes that pointer argument `index` held when the last call began: copies
+ * up to `capacity` bytes and returns the argument's size, or -1 when the
+ * function was never called or has no such argument. */
+VORMEX_API int64_t VORMEX_CALL vx_test_last_buffer(const char* function, uint32_t index, void* out, size_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VORMEX_TEST_H */

@@ -1,0 +1,77 @@
+#include "vormex/library.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "vormex/machine_json.h"
+
+extern const char kVormexSampleMachine[];
+
+namespace vx {
+
+namespace {
+constexpr const char* kNames[] = {
+#define VX_FUNCTION(name) #name,
+#include "vormex/functions.def"
+#undef VX_FUNCTION
+};
+static_assert(sizeof(kNames) / sizeof(kNames[0]) == kFunctionCount, "one name per function");
+}  // namespace
+
+const char* functionName(Fn fn) { return kNames[static_cast<std::size_t>(fn)]; }
+
+std::optional<Fn> functionByName(std::string_view name) {
+  for (std::size_t i = 0; i < kFunctionCount; ++i)
+    if (name == kNames[i]) return static_cast<Fn>(i);
+  return std::nullopt;
+}
+
+Library& Library::instance() {
+  static Library lib;
+  return lib;
+}
+
+bool Library::loadJson(std::string_view text, const std::string& origin, std::string& error) {
+  try {
+    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end());
+    std::vector<FailRule> failures;
+    Machine m = parseMachine(doc, failures);
+    machine = std::move(m);
+    machineFailures = std::move(failures);
+    loaded = true;
+    return true;
+  } catch (const nlohmann::json::exception& e) {
+    error = origin + ": " + e.what();
+  } catch (const MachineError& e) {
+    error = origin + ": " + e.what();
+  }
+  return false;
+}
+
+i2_status Library::load() {
+  std::string error;
+  const char* path = std::getenv("VORMEX_MACHINE");
+  if (path != nullptr && *path != '\0') {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "vormex: %s: cannot read the machine description\n", path);
+      return status::kMachineFile;
+    }
+    std::stringstream content;
+    content << in.rdbuf();
+    if (!loadJson(content.str(), path, error)) {
+      std::fprintf(stderr, "vormex: %s\n", error.c_str());
+      return status::kMachineFile;
+    }
+    return status::kOk;
+  }
+  if (!loadJson(kVormexSampleMachine, "built-in machine", error)) {
+    std::fprintf(stderr, "vormex: %s\n", error.c_str());
+    return status::kMachineFile;
+  }
+  return status::kOk;
+}
+
+}  // namespace vx

@@ -1,0 +1,128 @@
+// The replacement library's shared state and the one entry path that every
+// i2_ function goes through: it takes the lock, logs the call for the test
+// controls, applies injected failures and canned answers, and then lets the
+// function's body act on the machine.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vormex/machine.h"
+#include "vormex/status.h"
+
+namespace vx {
+
+enum class Fn : std::uint16_t {
+#define VX_FUNCTION(name) name,
+#include "vormex/functions.def"
+#undef VX_FUNCTION
+  kCount
+};
+inline constexpr std::size_t kFunctionCount = static_cast<std::size_t>(Fn::kCount);
+
+const char* functionName(Fn fn);
+std::optional<Fn> functionByName(std::string_view name);
+
+// A failure injected by a test or named in the machine description: calls
+// of `fn` (for one controller and/or object, or for all when -1) return
+// `status` without acting.
+struct FailRule {
+  Fn fn;
+  i2_status status;
+  std::int32_t controller = -1;
+  std::int32_t object = -1;
+};
+
+// A pointer argument of a call: its bytes at entry are logged, and an
+// output's content may be replaced by a canned answer.
+struct Buffer {
+  void* data;
+  std::size_t size;
+  bool output;
+};
+
+struct CallLog {
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> args;
+  std::vector<std::vector<std::uint8_t>> buffers;
+};
+
+class Library {
+ public:
+  static Library& instance();
+
+  std::mutex mutex;
+  Machine machine;
+  bool loaded = false;
+  bool open = false;
+  std::vector<FailRule> machineFailures;  // from the machine description
+  std::vector<FailRule> testFailures;     // from the test controls
+  std::vector<std::vector<std::uint8_t>> answers[kFunctionCount];  // per pointer argument; empty = none
+  CallLog log[kFunctionCount];
+
+  // Loads the machine named by VORMEX_MACHINE, or the built-in one. On
+  // failure prints one line on stderr and leaves the machine unchanged.
+  i2_status load();
+  // Parses a machine description; false with `error` set when malformed.
+  bool loadJson(std::string_view text, const std::string& origin, std::string& error);
+};
+
+template <class Body>
+i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initializer_list<std::uint64_t> args,
+                std::initializer_list<Buffer> buffers, Body&& body) {
+  Library& lib = Library::instance();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  const std::size_t f = static_cast<std::size_t>(fn);
+
+  CallLog& log = lib.log[f];
+  ++log.count;
+  log.args.assign(args.begin(), args.end());
+  log.buffers.resize(buffers.size());
+  std::size_t k = 0;
+  for (const Buffer& b : buffers) {
+    auto& copy = log.buffers[k++];
+    if (b.data != nullptr)
+      copy.assign(static_cast<const std::uint8_t*>(b.data), static_cast<const std::uint8_t*>(b.data) + b.size);
+    else
+      copy.clear();
+  }
+
+  if (fn != Fn::i2_initialize && !lib.open) return status::kNotInitialized;
+  for (const Buffer& b : buffers)
+    if (b.data == nullptr && b.size > 0) return status::kBadArgument;
+  for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
+    for (const FailRule& r : *rules)
+      if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object))
+        return r.status;
+
+  const auto& canned = lib.answers[f];
+  if (!canned.empty()) {
+    k = 0;
+    for (const Buffer& b : buffers) {
+      if (k < canned.size() && !canned[k].empty() && b.output) {
+        std::size_t n = canned[k].size() < b.size ? canned[k].size() : b.size;
+        std::memcpy(b.data, canned[k].data(), n);
+      }
+      ++k;
+    }
+    return status::kOk;
+  }
+  return body(lib.machine);
+}
+
+// A function the machine does not model yet: logged, subject to injected
+// failures and canned answers, otherwise refused.
+inline i2_status unmodelled(Fn fn) {
+  return serve(fn, -1, -1, {}, {}, [](Machine&) { return status::kNotSupported; });
+}
+
+// The controller at `index`, or null.
+inline Controller* findController(Machine& m, std::uint16_t index) { return m.controller(index); }
+
+}  // namespace vx

@@ -1,0 +1,45 @@
+// The library session: opening, closing and enumerating the controllers.
+#include "raidlib/records.h"
+#include "vormex/library.h"
+
+using namespace raidlib;
+using namespace vx;
+
+extern "C" i2_status VORMEX_CALL i2_initialize(void* initBlock) {
+  Buffer block{initBlock, init_block::kSize, false};
+  return serve(Fn::i2_initialize, -1, -1, {}, {block}, [&](Machine&) {
+    ByteView b(initBlock, init_block::kSize);
+    if (getField<init_block::Magic>(b) != init_block::kMagicValue ||
+        getField<init_block::Version>(b) != init_block::kVersionValue)
+      return status::kBadInitBlock;
+    Library& lib = Library::instance();
+    // The machine is loaded once per process and outlives the session, as
+    // the controllers' state outlives a management application.
+    if (!lib.loaded) {
+      i2_status s = lib.load();
+      if (s != status::kOk) return s;
+    }
+    lib.open = true;
+    return status::kOk;
+  });
+}
+
+extern "C" i2_status VORMEX_CALL i2_finalize(void) {
+  return serve(Fn::i2_finalize, -1, -1, {}, {}, [](Machine&) {
+    Library::instance().open = false;
+    return status::kOk;
+  });
+}
+
+extern "C" i2_status VORMEX_CALL i2_discover(uint32_t mode) {
+  return serve(Fn::i2_discover, -1, -1, {mode}, {}, [&](Machine&) {
+    return mode == 1 ? status::kOk : status::kBadArgument;
+  });
+}
+
+extern "C" i2_status VORMEX_CALL i2_getNumberOfHBA(uint32_t* count) {
+  return serve(Fn::i2_getNumberOfHBA, -1, -1, {}, {{count, sizeof *count, true}}, [&](Machine& m) {
+    *count = static_cast<uint32_t>(m.controllers.size());
+    return status::kOk;
+  });
+}
