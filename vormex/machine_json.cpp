@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 namespace vx {
 
@@ -92,14 +94,236 @@ void readBattery(const json& j, const std::string& where, Battery& b) {
   optionalNumber(j, "capacity", where, b.capacity);
 }
 
+namespace {
+
+template <class T, class Read>
+void readList(const json& j, const char* key, const std::string& where, std::size_t max, std::vector<T>& out, Read read) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  std::string here = where + "." + key;
+  if (!it->is_array()) throw MachineError(here + ": expected a list");
+  if (it->size() > max) throw MachineError(here + ": more than " + std::to_string(max) + " entries");
+  out.clear();
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const json& e = (*it)[i];
+    std::string at = here + "[" + std::to_string(i) + "]";
+    if (!e.is_object()) throw MachineError(at + ": expected an object");
+    T item;
+    read(e, at, item);
+    out.push_back(std::move(item));
+  }
+}
+
+template <class E>
+void optionalChoice(const json& j, const char* key, const std::string& where,
+                    std::initializer_list<std::pair<const char*, E>> names, E& out) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (it->is_string())
+    for (const auto& [name, value] : names)
+      if (it->get<std::string>() == name) {
+        out = value;
+        return;
+      }
+  std::string choices;
+  for (const auto& n : names) choices += std::string(choices.empty() ? "" : ", ") + n.first;
+  throw MachineError(where + "." + key + ": expected one of " + choices);
+}
+
+void readExtent(const json& j, const std::string& w, Extent& e) {
+  optionalNumber(j, "number", w, e.number);
+  optionalNumber(j, "startLba", w, e.startLba);
+  optionalNumber(j, "sectors", w, e.sectors);
+  optionalChoice<ExtentUse>(j, "use", w,
+                            {{"free", ExtentUse::kFree},
+                             {"array", ExtentUse::kArray},
+                             {"globalSpare", ExtentUse::kGlobalSpare},
+                             {"dedicatedSpare", ExtentUse::kDedicatedSpare}},
+                            e.use);
+  optionalNumber(j, "array", w, e.array);
+  optionalBool(j, "failed", w, e.failed);
+}
+
+void readPatrol(const json& j, const std::string& w, MediaPatrol& p) {
+  optionalNumber(j, "state", w, p.state);
+  optionalNumber(j, "progress", w, p.progress);
+  optionalNumber(j, "loops", w, p.loops);
+  optionalNumber(j, "errors", w, p.errors);
+  optionalNumber(j, "watermark", w, p.watermark);
+  optionalNumber(j, "startTime", w, p.startTime);
+  optionalNumber(j, "lastResumeTime", w, p.lastResumeTime);
+}
+
+void readBadSector(const json& j, const std::string& w, BadSector& b) {
+  optionalNumber(j, "lba", w, b.lba);
+  optionalNumber(j, "count", w, b.count);
+  optionalNumber(j, "status", w, b.status);
+  optionalNumber(j, "flags", w, b.flags);
+}
+
+void readPhysicalDrive(const json& j, const std::string& w, PhysicalDrive& d) {
+  optionalNumber(j, "number", w, d.number);
+  optionalNumber(j, "port", w, d.port);
+  optionalNumber(j, "targetId", w, d.targetId);
+  optionalNumber(j, "enclosure", w, d.enclosure);
+  optionalNumber(j, "carrier", w, d.carrier);
+  optionalText(j, "model", w, d.model);
+  optionalText(j, "serialNumber", w, d.serialNumber);
+  optionalText(j, "firmware", w, d.firmware);
+  optionalNumber(j, "sectors", w, d.sectors);
+  optionalNumber(j, "cylinders", w, d.cylinders);
+  optionalNumber(j, "heads", w, d.heads);
+  optionalNumber(j, "sectorsPerTrack", w, d.sectorsPerTrack);
+  optionalNumber(j, "driveType", w, d.driveType);
+  optionalBool(j, "writeCacheSupport", w, d.writeCacheSupport);
+  optionalBool(j, "writeCacheEnabled", w, d.writeCacheEnabled);
+  optionalBool(j, "smartSupport", w, d.smartSupport);
+  optionalBool(j, "smartEnabled", w, d.smartEnabled);
+  optionalNumber(j, "multiwordDmaSupport", w, d.multiwordDmaSupport);
+  optionalNumber(j, "multiwordDmaMode", w, d.multiwordDmaMode);
+  optionalNumber(j, "pioMode", w, d.pioMode);
+  optionalNumber(j, "ultraDmaSupport", w, d.ultraDmaSupport);
+  optionalNumber(j, "ultraDmaMode", w, d.ultraDmaMode);
+  optionalBool(j, "transfer3GSupported", w, d.transfer3GSupported);
+  optionalBool(j, "transfer3GState", w, d.transfer3GState);
+  optionalNumber(j, "transferSpeed", w, d.transferSpeed);
+  optionalBool(j, "tcqSupported", w, d.tcqSupported);
+  optionalBool(j, "ncqSupported", w, d.ncqSupported);
+  optionalBool(j, "tcqEnabled", w, d.tcqEnabled);
+  optionalBool(j, "ncqEnabled", w, d.ncqEnabled);
+  optionalBool(j, "failed", w, d.failed);
+  optionalBool(j, "locating", w, d.locating);
+  readList(j, "extents", w, 16, d.extents, readExtent);
+  if (d.cylinders == 0 && d.heads != 0 && d.sectorsPerTrack != 0) {
+    std::uint64_t c = d.sectors / (std::uint64_t{d.heads} * d.sectorsPerTrack);
+    d.cylinders = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(c);
+  }
+  if (auto it = j.find("patrol"); it != j.end()) {
+    if (!it->is_object()) throw MachineError(w + ".patrol: expected an object");
+    readPatrol(*it, w + ".patrol", d.patrol);
+  }
+  readList(j, "badSectors", w, 64, d.badSectors, readBadSector);
+}
+
+void readMember(const json& j, const std::string& w, Member& m) {
+  optionalNumber(j, "drive", w, m.drive);
+  optionalNumber(j, "extent", w, m.extent);
+}
+
+void readTask(const json& j, const std::string& w, BackgroundTask& t) {
+  optionalChoice<Activity>(j, "kind", w,
+                           {{"none", Activity::kNone},
+                            {"rebuild", Activity::kRebuild},
+                            {"redundancyCheck", Activity::kRedundancyCheck},
+                            {"synchronization", Activity::kSynchronization},
+                            {"migration", Activity::kMigration},
+                            {"initialization", Activity::kInitialization}},
+                           t.kind);
+  optionalBool(j, "paused", w, t.paused);
+  optionalNumber(j, "detail", w, t.detail);
+  optionalNumber(j, "percent", w, t.percent);
+  if (t.percent > 100) throw MachineError(w + ".percent: above 100");
+  optionalNumber(j, "startTime", w, t.startTime);
+  optionalNumber(j, "lastResumeTime", w, t.lastResumeTime);
+}
+
+void readLogicalDrive(const json& j, const std::string& w, LogicalDrive& d) {
+  optionalNumber(j, "number", w, d.number);
+  optionalText(j, "name", w, d.name);
+  optionalText(j, "serialNumber", w, d.serialNumber);
+  optionalNumber(j, "raidLevel", w, d.raidLevel);
+  optionalNumber(j, "targetRaidMode", w, d.targetRaidMode);
+  optionalChoice<ArrayState>(j, "state", w,
+                             {{"online", ArrayState::kOnline},
+                              {"critical", ArrayState::kCritical},
+                              {"offline", ArrayState::kOffline}},
+                             d.state);
+  optionalNumber(j, "sectors", w, d.sectors);
+  optionalNumber(j, "stripeSize", w, d.stripeSize);
+  optionalNumber(j, "sectorSize", w, d.sectorSize);
+  optionalNumber(j, "parityCount", w, d.parityCount);
+  optionalNumber(j, "subArrayCount", w, d.subArrayCount);
+  readList(j, "members", w, 28, d.members, readMember);
+  optionalNumber(j, "cacheFlags", w, d.cacheFlags);
+  if (auto it = j.find("task"); it != j.end()) {
+    if (!it->is_object()) throw MachineError(w + ".task: expected an object");
+    readTask(*it, w + ".task", d.task);
+  }
+}
+
+void readSensor(const json& j, const std::string& w, Sensor& s) {
+  optionalNumber(j, "kind", w, s.kind);
+  optionalNumber(j, "reading", w, s.reading);
+}
+
+void readEnclosure(const json& j, const std::string& w, Enclosure& e) {
+  optionalNumber(j, "number", w, e.number);
+  optionalNumber(j, "type", w, e.type);
+  optionalNumber(j, "fans", w, e.fans);
+  optionalNumber(j, "carriers", w, e.carriers);
+  optionalNumber(j, "temperatureSensors", w, e.temperatureSensors);
+  optionalNumber(j, "voltageSensors", w, e.voltageSensors);
+  readList(j, "sensors", w, 6, e.sensors, readSensor);
+}
+
+void readEvent(const json& j, const std::string& w, Event& e) {
+  optionalNumber(j, "time", w, e.time);
+  optionalNumber(j, "id", w, e.id);
+  if (auto it = j.find("parameters"); it != j.end()) {
+    if (!it->is_array() || it->size() > 6) throw MachineError(w + ".parameters: expected up to six numbers");
+    for (std::size_t i = 0; i < it->size(); ++i)
+      e.parameters[i] = static_cast<std::uint32_t>(readUnsigned((*it)[i], w + ".parameters", 0xFFFFFFFFu));
+  }
+  optionalText(j, "info", w, e.info);
+  optionalText(j, "arrayName", w, e.arrayName);
+}
+
+void readSettings(const json& j, const std::string& w, ControllerSettings& s) {
+  optionalNumber(j, "rebuildRate", w, s.rebuildRate);
+  optionalNumber(j, "synchronizationRate", w, s.synchronizationRate);
+  optionalNumber(j, "mediaPatrolRate", w, s.mediaPatrolRate);
+  optionalNumber(j, "initializationRate", w, s.initializationRate);
+  optionalNumber(j, "migrationRate", w, s.migrationRate);
+  optionalBool(j, "autoRebuild", w, s.autoRebuild);
+  optionalBool(j, "mediaPatrol", w, s.mediaPatrol);
+  optionalNumber(j, "smartCheckPollInterval", w, s.smartCheckPollInterval);
+  optionalBool(j, "smart", w, s.smart);
+  optionalNumber(j, "enclosurePollInterval", w, s.enclosurePollInterval);
+  optionalNumber(j, "autoRebuildPolicy", w, s.autoRebuildPolicy);
+}
+
+}  // namespace
+
 void readController(const json& j, const std::string& where, Controller& c) {
   if (!j.is_object()) throw MachineError(where + ": expected an object");
-  optionalNumber(j, "deviceId", where, c.deviceId);
-  optionalNumber(j, "subsystemId", where, c.subsystemId);
-  optionalNumber(j, "slot", where, c.slot);
-  optionalText(j, "serialNumber", where, c.serialNumber);
-  optionalVersion(j, "driverVersion", where, c.driverVersion);
-  if (auto it = j.find("battery"); it != j.end()) readBattery(*it, where + ".battery", c.battery);
+  const std::string& w = where;
+  optionalNumber(j, "deviceId", w, c.deviceId);
+  optionalNumber(j, "subsystemId", w, c.subsystemId);
+  optionalNumber(j, "slot", w, c.slot);
+  optionalText(j, "serialNumber", w, c.serialNumber);
+  optionalVersion(j, "driverVersion", w, c.driverVersion);
+  optionalVersion(j, "biosVersion", w, c.biosVersion);
+  optionalVersion(j, "firmwareVersion", w, c.firmwareVersion);
+  optionalNumber(j, "memoryType", w, c.memoryType);
+  optionalNumber(j, "memoryEccType", w, c.memoryEccType);
+  optionalNumber(j, "memorySpeed", w, c.memorySpeed);
+  optionalNumber(j, "memorySize", w, c.memorySize);
+  optionalNumber(j, "maxLogicalDrives", w, c.maxLogicalDrives);
+  optionalNumber(j, "maxPhysicalDrives", w, c.maxPhysicalDrives);
+  optionalNumber(j, "enclosureSlots", w, c.enclosureSlots);
+  optionalNumber(j, "maxExtentsPerDisk", w, c.maxExtentsPerDisk);
+  optionalNumber(j, "portCount", w, c.portCount);
+  if (auto it = j.find("settings"); it != j.end()) {
+    if (!it->is_object()) throw MachineError(w + ".settings: expected an object");
+    readSettings(*it, w + ".settings", c.settings);
+  }
+  optionalBool(j, "buzzer", w, c.buzzer);
+  optionalNumber(j, "transferSpeedTX", w, c.transferSpeedTX);
+  if (auto it = j.find("battery"); it != j.end()) readBattery(*it, w + ".battery", c.battery);
+  readList(j, "physicalDrives", w, 256, c.physicalDrives, readPhysicalDrive);
+  readList(j, "logicalDrives", w, 256, c.logicalDrives, readLogicalDrive);
+  readList(j, "enclosures", w, 256, c.enclosures, readEnclosure);
+  readList(j, "events", w, 1000, c.events, readEvent);
 }
 
 Machine parseMachine(const json& doc, std::vector<FailRule>& failures) {
@@ -113,6 +337,23 @@ Machine parseMachine(const json& doc, std::vector<FailRule>& failures) {
       Controller c;
       readController((*ctrls)[i], "controllers[" + std::to_string(i) + "]", c);
       m.controllers.push_back(std::move(c));
+    }
+  }
+  if (auto it = doc.find("ignoredEvents"); it != doc.end()) {
+    if (!it->is_array() || it->size() > 256) throw MachineError("ignoredEvents: expected up to 256 numbers");
+    for (const json& id : *it)
+      m.ignoredEvents.push_back(static_cast<std::uint32_t>(readUnsigned(id, "ignoredEvents", 0xFFFFFFFFu)));
+  }
+  if (auto it = doc.find("ports"); it != doc.end()) {
+    if (!it->is_array()) throw MachineError("ports: expected a list");
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      const json& p = (*it)[i];
+      std::string w = "ports[" + std::to_string(i) + "]";
+      if (!p.is_object()) throw MachineError(w + ": expected an object");
+      std::uint8_t port = 0;
+      optionalNumber(p, "port", w, port);
+      optionalNumber(p, "alpe", w, m.portAlpe[port]);
+      optionalNumber(p, "hotPlug", w, m.portHotPlug[port]);
     }
   }
   failures.clear();
