@@ -4,26 +4,18 @@ import com.kelvora.raid.ResultCode;
 
 /**
  * A bridge call that answered a result code other than success, or a bridge
- * that could not be loaded at all.
+ * that could not be loaded at all. Main prints the message and exits with
+ * {@link Main#EXIT_FAILURE}.
  */
 final class BridgeFailure extends RuntimeException {
     private static final long serialVersionUID = 1L;
 
-    private final int code;
-
-    BridgeFailure(String what, int code) {
-        super(what + ": result code " + ResultCode.format(code));
-        this.code = code;
-    }
-
     BridgeFailure(String message) {
         super(message);
-        this.code = -1;
     }
 
-    /** The bridge's result code, or -1 when the bridge never answered. */
-    int code() {
-        return code;
+    BridgeFailure(String what, int code) {
+        this(what + ": result code " + ResultCode.format(code));
     }
 
     /** Throws when {@code code} is not success. */

@@ -22,6 +22,7 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Shows the RAID subsystems, controllers and batteries of this machine.%n"
                 + "Without a command, runs 'show'.",
+        // One line per command; each command is a class of its own in this package.
         subcommands = {
                 ShowCommand.class,
         })

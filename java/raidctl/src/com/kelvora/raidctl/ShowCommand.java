@@ -63,7 +63,7 @@ final class ShowCommand implements Callable<Integer> {
                 List<String> controllers = new ArrayList<>();
                 int code = Subsystem.apiDiscover(subsystem, controllers);
                 if (code != ResultCode.SUCCESS) {
-                    outline.heading(1, "controllers unreadable: result code " + ResultCode.format(code));
+                    outline.heading(1, "Controllers: unreadable, result code " + ResultCode.format(code));
                     complete = false;
                     continue;
                 }

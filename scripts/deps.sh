@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, when they are missing.
+# Usage: scripts/deps.sh base|windows|fuzz|bench ...
+set -euo pipefail
+
+packages_for() {
+  case "$1" in
+    base) echo cmake ninja-build g++ make openjdk-17-jdk-headless libgtest-dev nlohmann-json3-dev junit5 libpicocli-java ;;
+    windows) echo g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 ;;
+    fuzz) echo clang libclang-rt-14-dev ;;
+    bench) echo libbenchmark-dev libjna-java ;;
+    *) echo "unknown package set: $1" >&2; exit 2 ;;
+  esac
+}
+
+missing=()
+need_i386=0
+for set in "$@"; do
+  for p in $(packages_for "$set"); do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+      [[ "$p" == *:i386 ]] && need_i386=1
+    fi
+  done
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ $need_i386 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -q i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+echo "installing: ${missing[*]}" >&2
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
