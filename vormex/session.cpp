@@ -19,6 +19,10 @@ extern "C" i2_status VORMEX_CALL i2_initialize(void* initBlock) {
       i2_status s = lib.load();
       if (s != status::kOk) return s;
     }
+    // A machine description may name this very function to fail; its
+    // rules are only known once the description is read.
+    for (const FailRule& r : lib.machineFailures)
+      if (r.fn == Fn::i2_initialize) return r.status;
     lib.open = true;
     return status::kOk;
   });
