@@ -85,6 +85,7 @@ inline constexpr std::size_t kSize = 0x58;
 using RebuildRate = Field<std::uint8_t, 0x46>;
 using SynchronizationRate = Field<std::uint8_t, 0x47>;
 using MediaPatrolRate = Field<std::uint8_t, 0x48>;
+using Reserved49 = Field<std::uint8_t, 0x49>;  // kept by the library, never written by the bridge
 using InitializationRate = Field<std::uint8_t, 0x4A>;
 using MigrationRate = Field<std::uint8_t, 0x4B>;  // online expansion shares it
 using AutoRebuildEnabled = Field<std::uint8_t, 0x4C>;

@@ -1,9 +1,455 @@
-// Controller: identity, versions, limits and settings of one controller.
+// Controller: identity, versions, limits and settings of one controller, and
+// the objects attached to it.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
 #include "bridge/attributes.h"
+#include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "raidlib/records.h"
+#include "raidlib/vormex.h"
+#include "subsystem/model_table.h"
 
 using namespace bridge;
+using namespace raidlib;
 
-RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
-RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring, jobject) { return kOk; }
-RAID_NATIVE(jint, Controller, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jobject) { return kOk; }
+namespace {
+
+// Result of Controller.apiDiscover when the drive list buffer cannot be
+// allocated; no library status has this value.
+constexpr jint kNoMemory = 4;
+
+controller_query::Record informationQuery() {
+  controller_query::Record q;
+  q.set<controller_query::First>(0);
+  q.set<controller_query::Second>(1);
+  q.set<controller_query::Kind>(controller_query::kInformation);
+  return q;
+}
+
+// The settings calls name the controller in the descriptor's first word.
+controller_query::Record settingsQuery(std::uint16_t index) {
+  controller_query::Record q;
+  q.set<controller_query::First>(index);
+  q.set<controller_query::Second>(1);
+  q.set<controller_query::Kind>(controller_query::kInformation);
+  return q;
+}
+
+void putVersion(ByteView words, ValueText& v) {
+  v.clear();
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) v.ascii(".");
+    v.dec(static_cast<std::int32_t>(words.u32(4 * i)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+struct ControllerKeys {
+  std::uint16_t index;
+  std::uint32_t subsystem;
+  controller_query::Record query;  // as the information read left it
+  controller_info::Record info;
+};
+
+Outcome adapterName(ControllerKeys& c, int, ValueText& v) {
+  subsystem::putModelName(c.subsystem, c.info.get<controller_info::DeviceId>(), v);
+  return Outcome::keep();
+}
+
+Outcome driverVersion(ControllerKeys& c, int, ValueText& v) {
+  driver_info::Record driver;
+  std::int32_t status = i2_getDriverInfo(c.index, 0, 0, driver.data());
+  if (status == 0)
+    putVersion(driver.block<driver_info::Version>(), v);
+  else
+    v.clear();
+  return Outcome::record(status);
+}
+
+// A field of the information record, zero-extended from its width.
+template <class F>
+Outcome infoField(ControllerKeys& c, int, ValueText& v) {
+  v.clear().dec(c.info.get<F>());
+  return Outcome::keep();
+}
+
+Outcome memorySize(ControllerKeys& c, int, ValueText& v) {
+  v.clear().dec(static_cast<std::int32_t>(c.info.get<controller_info::MemorySize>()));
+  return Outcome::keep();
+}
+
+Outcome memoryBusWidth(ControllerKeys&, int, ValueText& v) {
+  v.assign("32");
+  return Outcome::keep();
+}
+
+Outcome maxPortSupport(ControllerKeys& c, int, ValueText& v) {
+  std::uint8_t ports = c.info.get<controller_info::PortCount>();
+  v.clear().dec(ports != 0 ? ports : c.info.get<controller_info::EnclosureSlots>());
+  return Outcome::keep();
+}
+
+Outcome maxExtentPerDisk(ControllerKeys& c, int, ValueText& v) {
+  std::uint16_t extents = c.info.get<controller_info::MaxExtentsPerDisk>();
+  v.clear().dec(extents != 0 ? extents : 2);
+  return Outcome::keep();
+}
+
+Outcome buzzerEnabled(ControllerKeys& c, int, ValueText& v) {
+  std::uint8_t flag = 0;
+  i2_getBuzzerStatus(c.index, 0, 0, &flag, 1);
+  v.clear().dec(flag);
+  return Outcome::keep();
+}
+
+Outcome batteryDetectionEnabled(ControllerKeys&, int, ValueText& v) {
+  // A list the library could not fill stays zero: detection reads as on.
+  ignore_events::Record list;
+  i2_getIgnoreEventList(static_cast<std::uint32_t*>(list.data()), ignore_events::kSize);
+  bool ignored = false;
+  for (std::size_t i = 0; i < ignore_events::kEntries; ++i) {
+    std::uint32_t id = list.view().u32(4 * i);
+    if (id == 0) break;
+    if (id == ignore_events::kBatteryDetection) {
+      ignored = true;
+      break;
+    }
+  }
+  v.assign(ignored ? "0" : "1");
+  return Outcome::keep();
+}
+
+Outcome biosVersion(ControllerKeys& c, int, ValueText& v) {
+  putVersion(c.info.block<controller_info::BiosVersion>(), v);
+  return Outcome::keep();
+}
+
+Outcome firmwareVersion(ControllerKeys& c, int, ValueText& v) {
+  c.query.set<controller_query::Kind>(controller_query::kFirmware);
+  firmware_info::Record firmware;
+  std::int32_t status = i2_getControllerInfo(c.index, 0, 0, c.query.data(), firmware.data(), firmware_info::kSize);
+  if (status == 0)
+    putVersion(firmware.block<firmware_info::Version>(), v);
+  else
+    v.clear();
+  return Outcome::record(status);
+}
+
+Outcome serialNumber(ControllerKeys& c, int, ValueText& v) {
+  v.clear().text(c.info.text<controller_info::SerialNumber>());
+  return Outcome::keep();
+}
+
+Outcome autoRebuildPolicy(ControllerKeys& c, int, ValueText& v) {
+  controller_query::Record query = settingsQuery(c.index);
+  controller_settings::Record settings;
+  std::int32_t status =
+      i2_getControllerSettings(c.index, 0, 0, query.data(), settings.data(), controller_settings::kSize);
+  if (status == 0)
+    v.clear().udec(settings.get<controller_settings::AutoRebuildPolicy>());
+  else
+    v.assign("0");
+  return Outcome::record(status);
+}
+
+Outcome portAlpe(ControllerKeys&, int port, ValueText& v) {
+  std::uint32_t value = 0;
+  i2_getPortALPE(static_cast<std::uint8_t>(port), &value, 4);
+  v.clear().udec(value);
+  return Outcome::keep();
+}
+
+Outcome portHotPlug(ControllerKeys&, int port, ValueText& v) {
+  std::uint32_t value = 0;
+  i2_getPortHotPlug(static_cast<std::uint8_t>(port), &value, 4);
+  v.clear().udec(value);
+  return Outcome::keep();
+}
+
+Outcome transfer3G(ControllerKeys& c, int, ValueText& v) {
+  std::uint32_t value = 0;
+  i2_getDataTransferSpeedTX(c.index, 0, 0, &value, 4);
+  v.clear().dec(static_cast<std::int32_t>(value));
+  return Outcome::keep();
+}
+
+namespace ci = controller_info;
+
+constexpr KeyRow<ControllerKeys> kControllerKeys[] = {
+    {"adapterName", adapterName},
+    {"driverVersion", driverVersion},
+    {"memoryType", infoField<ci::MemoryType>},
+    {"memoryECCType", infoField<ci::MemoryEccType>},
+    {"memorySpeed", infoField<ci::MemorySpeed>},
+    {"memorySize", memorySize},
+    {"maxPDSupport", infoField<ci::MaxPhysicalDrives>},
+    {"maxLDSupport", infoField<ci::MaxLogicalDrives>},
+    {"rebuildRate", infoField<ci::RebuildRate>},
+    {"synchronizationRate", infoField<ci::SynchronizationRate>},
+    {"mediaPatrolRate", infoField<ci::MediaPatrolRate>},
+    {"onlineExpansionRate", infoField<ci::OnlineExpansionRate>},
+    {"initializationRate", infoField<ci::InitializationRate>},
+    {"migrationRate", infoField<ci::MigrationRate>},
+    {"autoRebuildEnabled", infoField<ci::AutoRebuildEnabled>},
+    {"mediaPatrolEnabled", infoField<ci::MediaPatrolEnabled>},
+    {"smartEnabled", infoField<ci::SmartEnabled>},
+    {"smartCheckPollInterval", infoField<ci::SmartCheckPollInterval>},
+    {"enclosurePollInterval", infoField<ci::EnclosurePollInterval>},
+    {"slotNumber", infoField<ci::SlotNumber>},
+    {"memoryBusWidth", memoryBusWidth},
+    {"maxPortSupport", maxPortSupport},
+    {"maxExtentPerDisk", maxExtentPerDisk},
+    {"buzzerEnabled", buzzerEnabled},
+    {"batteryDetectionEnabled", batteryDetectionEnabled},
+    {"biosVersion", biosVersion},
+    {"firmwareVersion", firmwareVersion},
+    {"serialNumber", serialNumber},
+    {"autoRebuildPolicy", autoRebuildPolicy},
+    {"portALPE0", portAlpe, 0},
+    {"portALPE1", portAlpe, 1},
+    {"portALPE2", portAlpe, 2},
+    {"portALPE3", portAlpe, 3},
+    {"portALPE4", portAlpe, 4},
+    {"portALPE5", portAlpe, 5},
+    {"portALPE6", portAlpe, 6},
+    {"portALPE7", portAlpe, 7},
+    {"portHotPlug0", portHotPlug, 0},
+    {"portHotPlug1", portHotPlug, 1},
+    {"portHotPlug2", portHotPlug, 2},
+    {"portHotPlug3", portHotPlug, 3},
+    {"portHotPlug4", portHotPlug, 4},
+    {"portHotPlug5", portHotPlug, 5},
+    {"portHotPlug6", portHotPlug, 6},
+    {"portHotPlug7", portHotPlug, 7},
+    {"3GTransferEnabled", transfer3G},
+};
+
+// ---------------------------------------------------------------------------
+// Settings
+
+enum class Setting : std::uint8_t { kByte, kBuzzer, kBatteryDetection, kPortAlpe, kPortHotPlug, kTransfer3G };
+
+struct SettingRow {
+  std::string_view name;
+  Setting kind;
+  int arg;  // byte offset in the settings record, or port number
+};
+
+namespace cs = controller_settings;
+
+constexpr SettingRow kSettingRows[] = {
+    {"rebuildRate", Setting::kByte, cs::RebuildRate::offset},
+    {"synchronizationRate", Setting::kByte, cs::SynchronizationRate::offset},
+    {"mediaPatrolRate", Setting::kByte, cs::MediaPatrolRate::offset},
+    {"initializationRate", Setting::kByte, cs::InitializationRate::offset},
+    {"migrationRate", Setting::kByte, cs::MigrationRate::offset},
+    {"autoRebuildEnabled", Setting::kByte, cs::AutoRebuildEnabled::offset},
+    {"mediaPatrolEnabled", Setting::kByte, cs::MediaPatrolEnabled::offset},
+    {"smartCheckPollInterval", Setting::kByte, cs::SmartCheckPollInterval::offset},
+    {"smartEnabled", Setting::kByte, cs::SmartEnabled::offset},
+    {"enclosurePollInterval", Setting::kByte, cs::EnclosurePollInterval::offset},
+    {"autoRebuildPolicy", Setting::kByte, cs::AutoRebuildPolicy::offset},
+    // The settings record has one byte for migration and online expansion.
+    {"onlineExpansionRate", Setting::kByte, cs::MigrationRate::offset},
+    {"buzzerEnabled", Setting::kBuzzer, 0},
+    {"batteryDetectionEnabled", Setting::kBatteryDetection, 0},
+    {"portALPE0", Setting::kPortAlpe, 0},
+    {"portALPE1", Setting::kPortAlpe, 1},
+    {"portALPE2", Setting::kPortAlpe, 2},
+    {"portALPE3", Setting::kPortAlpe, 3},
+    {"portALPE4", Setting::kPortAlpe, 4},
+    {"portALPE5", Setting::kPortAlpe, 5},
+    {"portALPE6", Setting::kPortAlpe, 6},
+    {"portALPE7", Setting::kPortAlpe, 7},
+    {"portHotPlug0", Setting::kPortHotPlug, 0},
+    {"portHotPlug1", Setting::kPortHotPlug, 1},
+    {"portHotPlug2", Setting::kPortHotPlug, 2},
+    {"portHotPlug3", Setting::kPortHotPlug, 3},
+    {"portHotPlug4", Setting::kPortHotPlug, 4},
+    {"portHotPlug5", Setting::kPortHotPlug, 5},
+    {"portHotPlug6", Setting::kPortHotPlug, 6},
+    {"portHotPlug7", Setting::kPortHotPlug, 7},
+    {"3GTransferEnabled", Setting::kTransfer3G, 0},
+};
+
+const SettingRow* findSetting(std::string_view key) {
+  for (const SettingRow& row : kSettingRows)
+    if (equalsIgnoreCase(row.name, key)) return &row;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Discovery
+
+// Reads a drive list of up to `n` entries and collects the identifier of
+// each entry the header's used-byte count covers, clipped to the entries the
+// buffer holds and to the identifiers there is room for.
+template <class Query>
+std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySize, std::size_t idOffset,
+                              std::uint16_t* ids, std::size_t& count) {
+  // Zero-filled, so the header's first word is 0 before the call.
+  std::size_t size = drive_list::kHeaderSize + entrySize * n;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]());
+  if (!buffer) return kNoMemory;
+  std::int32_t status = query(buffer.get(), static_cast<std::uint32_t>(size));
+  if (status != 0) return status;
+  ByteView list(buffer.get(), size);
+  std::uint32_t used = getField<drive_list::UsedBytes>(list);
+  // A count below the header's size holds no entries.
+  std::size_t entries = used > drive_list::kHeaderSize ? (used - drive_list::kHeaderSize) / entrySize : 0;
+  entries = std::min<std::size_t>({entries, n, drive_list::kMaxIdentifiers});
+  for (std::size_t k = 0; k < entries; ++k)
+    ids[count++] = list.u16(drive_list::kHeaderSize + k * entrySize + idOffset);
+  return status;
+}
+
+}  // namespace
+
+RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv* env, jclass, jstring, jstring controller, jstring kind,
+                                           jobject list) {
+  if (throwIfNull(env, kind, "kind") || throwIfNull(env, list, "list")) return kJavaException;
+  auto converted = readDecimal(env, controller, "controller");
+  if (!converted) return kJavaException;
+  std::uint16_t index = low16(*converted);
+
+  controller_query::Record query = informationQuery();
+  controller_info::Record info;
+  std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), info.data(), controller_info::kSize);
+  if (status != 0) return status;
+
+  std::uint16_t ids[drive_list::kMaxIdentifiers];
+  std::size_t count = 0;
+  {
+    ScopedUtfChars kindChars(env, kind);
+    if (!kindChars.ok()) return kJavaException;
+    std::string_view k = kindChars.view();
+    status = 0;
+    if (equalsIgnoreCase(k, "DA")) {
+      // disk arrays are not listed
+    } else if (equalsIgnoreCase(k, "LD")) {
+      std::uint16_t n = info.get<controller_info::MaxLogicalDrives>();
+      if (n == 0) n = 8;
+      auto logical = [&](void* buffer, std::uint32_t size) {
+        drive_query::Record target;
+        target.set<drive_query::Number>(0);
+        target.set<drive_query::Count>(n);
+        return i2_getLogDrvInfo(index, 0, 0, target.data(), buffer, size);
+      };
+      status = collectDriveList(logical, n, drive_list::kLogicalEntrySize, drive_list::kLogicalIdOffset, ids, count);
+    } else if (equalsIgnoreCase(k, "EC")) {
+      std::uint16_t slots = info.get<controller_info::EnclosureSlots>();
+      enclosure_info::Record enclosure;
+      for (std::uint32_t e = 0; e < slots; ++e) {
+        enclosure_target::Record target;
+        target.set<enclosure_target::Number>(static_cast<std::uint16_t>(e));
+        target.set<enclosure_target::One>(1);
+        status = i2_getEnclosureInfo(index, 0, 0, target.data(), enclosure.data(), enclosure_info::kSize);
+        if (status == 0 && enclosure.get<enclosure_info::TypeCode>() != 0 && count < drive_list::kMaxIdentifiers)
+          ids[count++] = static_cast<std::uint16_t>(e);
+      }
+    } else if (equalsIgnoreCase(k, "PD")) {
+      std::uint16_t n = info.get<controller_info::MaxPhysicalDrives>();
+      auto physical = [&](void* buffer, std::uint32_t size) {
+        drive_query::Record target;
+        target.set<drive_query::Number>(0);
+        target.set<drive_query::Count>(n);
+        target.set<drive_query::Selector>(drive_query::kInformation);
+        return i2_getPhyDrvInfo(index, 0, 0, target.data(), buffer, size);
+      };
+      status = collectDriveList(physical, n, drive_list::kPhysicalEntrySize, drive_list::kPhysicalIdOffset, ids,
+                                count);
+    } else if (equalsIgnoreCase(k, "BA")) {
+      enclosure_target::Record target;
+      battery_info::Record battery;
+      status = i2_getBatteryInfo(index, 0, 0, target.data(), battery.data(), battery_info::kSize);
+      if (status == 0 && (battery.get<battery_info::PresenceState>() & battery_info::kPresent) != 0) ids[count++] = 0;
+    }
+  }
+
+  if (count > 0) {
+    ResultList result(env);
+    if (!result.open(list, false)) return kJavaException;
+    for (std::size_t i = 0; i < count; ++i) {
+      ValueText id;
+      id.padded(ids[i], 3);
+      if (!result.add(id.c_str())) return kJavaException;
+    }
+  }
+  return status;
+}
+
+RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv* env, jclass, jstring subsystem, jstring controller,
+                                               jobject table) {
+  if (throwIfNull(env, table, "table")) return kJavaException;
+  auto number = readDecimal(env, subsystem, "subsystem");
+  if (!number) return kJavaException;
+  auto converted = readDecimal(env, controller, "controller");
+  if (!converted) return kJavaException;
+
+  ControllerKeys keys{low16(*converted), static_cast<std::uint32_t>(*number), informationQuery(), {}};
+  if (i2_getControllerInfo(keys.index, 0, 0, keys.query.data(), keys.info.data(), controller_info::kSize) != 0)
+    return kControllerUnreadable;
+
+  AttributeTable t(env);
+  if (!t.open(table, false)) return kJavaException;
+  return answerKeys(t, kControllerKeys, keys, {"", UnknownKey::kPutDefault});
+}
+
+RAID_NATIVE(jint, Controller, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jobject table) {
+  if (throwIfNull(env, table, "table")) return kJavaException;
+  auto converted = readDecimal(env, controller, "controller");
+  if (!converted) return kJavaException;
+  std::uint16_t index = low16(*converted);
+
+  controller_query::Record query = settingsQuery(index);
+  controller_settings::Record settings;
+  std::int32_t readStatus =
+      i2_getControllerSettings(index, 0, 0, query.data(), settings.data(), controller_settings::kSize);
+
+  AttributeTable t(env);
+  if (!t.open(table, true)) return kJavaException;
+  bool ok = forEachSetting(t, [&](std::string_view key, std::string_view text) {
+    const SettingRow* row = findSetting(key);
+    if (row == nullptr) return;
+    std::uint8_t byte = low8(parseDecimal(text));
+    std::uint32_t word = byte;
+    switch (row->kind) {
+      case Setting::kByte:
+        settings.view().put<std::uint8_t>(static_cast<std::size_t>(row->arg), byte);
+        break;
+      case Setting::kBuzzer:
+        if (byte != 0)
+          i2_turnOnBuzzer(index, 0, 0);
+        else
+          i2_turnOffBuzzer(index, 0, 0);
+        break;
+      case Setting::kBatteryDetection:
+        // Detection is off while its event is on the ignore list.
+        if (byte != 0)
+          i2_removeIgnoreEvent(ignore_events::kBatteryDetection);
+        else
+          i2_addIgnoreEvent(ignore_events::kBatteryDetection);
+        break;
+      case Setting::kPortAlpe:
+        i2_setPortALPE(static_cast<std::uint8_t>(row->arg), &word, 4);
+        break;
+      case Setting::kPortHotPlug:
+        i2_setPortHotPlug(static_cast<std::uint8_t>(row->arg), &word, 4);
+        break;
+      case Setting::kTransfer3G:
+        i2_setDataTransferSpeedTX(index, 0, 0, &word, 4);
+        break;
+    }
+  });
+  if (!ok) return kJavaException;
+
+  // A record that could not be read is not written back: a zero-filled one
+  // would overwrite every setting of the controller.
+  if (readStatus != 0) return readStatus;
+  return i2_setControllerSettings(index, 0, 0, query.data(), settings.data(), controller_settings::kSize);
+}

@@ -282,6 +282,7 @@ void readSettings(const json& j, const std::string& w, ControllerSettings& s) {
   optionalNumber(j, "rebuildRate", w, s.rebuildRate);
   optionalNumber(j, "synchronizationRate", w, s.synchronizationRate);
   optionalNumber(j, "mediaPatrolRate", w, s.mediaPatrolRate);
+  optionalNumber(j, "reserved49", w, s.reserved49);
   optionalNumber(j, "initializationRate", w, s.initializationRate);
   optionalNumber(j, "migrationRate", w, s.migrationRate);
   optionalBool(j, "autoRebuild", w, s.autoRebuild);
