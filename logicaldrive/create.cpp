@@ -22,12 +22,12 @@ namespace {
 
 constexpr std::string_view kValue = "value";
 
-enum class Mode : std::uint8_t { kByExtent, kBySize };
+enum class Creation : std::uint8_t { kByExtent, kBySize };
 
 // Fills the creation record from the parameter text. False when a required
 // parameter is missing, the name does not fit its field or no drive is
 // named; the record is then not to be sent.
-bool buildRequest(std::string_view params, Mode mode, array_create::Record& rec) {
+bool buildRequest(std::string_view params, Creation mode, array_create::Record& rec) {
   using namespace array_create;
   bool complete = true;
   auto required = [&](std::optional<std::int32_t> v) {
@@ -35,8 +35,8 @@ bool buildRequest(std::string_view params, Mode mode, array_create::Record& rec)
     return v.value_or(0);
   };
 
-  // The name is copied without a terminator; one longer than the field is
-  // refused rather than cut, so that no other array's name is matched.
+  // The name is copied without a terminator. One longer than the field is
+  // refused rather than cut: the array never gets a name it was not given.
   if (auto name = paramText(params, "arrayName", kValue)) {
     if (!rec.view().putText(Name::offset, Name::width, *name, false)) complete = false;
   } else {
@@ -52,10 +52,10 @@ bool buildRequest(std::string_view params, Mode mode, array_create::Record& rec)
   } else if (level && raidLevel == 96) {
     rec.set<ParityCount>(low8(paramInt(params, "subArrayCount", kValue).value_or(2)));
     rec.set<Raid60Marker>(0xFFFF);
-    if (mode == Mode::kByExtent) rec.set<ByExtentRaid60>(1);
+    if (mode == Creation::kByExtent) rec.set<ByExtentRaid60>(1);
   }
 
-  if (mode == Mode::kBySize)
+  if (mode == Creation::kBySize)
     rec.set<SectorSize>(static_cast<std::uint32_t>(required(paramInt(params, "sectorSize", kValue))));
   rec.set<StripeBlockSize>(static_cast<std::uint32_t>(required(paramInt(params, "stripeBlockSize", kValue))));
   std::int32_t writeCache = required(paramInt(params, "writeCache", kValue));
@@ -63,8 +63,8 @@ bool buildRequest(std::string_view params, Mode mode, array_create::Record& rec)
   rec.set<GigabyteBoundary>(low8(required(paramInt(params, "gigabyteBoundary", kValue))));
   rec.set<InitMethod>(low8(required(paramInt(params, "initMethod", kValue))));
 
-  if (mode == Mode::kBySize) {
-    // Drives with sectors other than 512 bytes are initialised by method 8.
+  if (mode == Creation::kBySize) {
+    // Arrays with sectors other than 512 bytes are initialised by method 8.
     if (rec.get<SectorSize>() != 512) rec.set<InitMethod>(8);
     std::optional<std::int64_t> size = paramInt64(params, "arraySize", kValue);
     if (!size) complete = false;
@@ -80,16 +80,16 @@ bool buildRequest(std::string_view params, Mode mode, array_create::Record& rec)
     std::optional<std::int32_t> drive = paramInt(params, "physicalDrive", kValue, n);
     if (!drive) break;
     drives.put<std::uint32_t>(count * kDriveEntrySize + 4, static_cast<std::uint32_t>(*drive));
-    if (mode == Mode::kByExtent)
+    if (mode == Creation::kByExtent)
       drives.put<std::uint32_t>(count * kDriveEntrySize,
                                 static_cast<std::uint32_t>(paramInt(params, "physicalDrive", "extent", n).value_or(0)));
   }
   if (count == 0) complete = false;
 
   rec.set<One>(1);
-  rec.set<array_create::Mode>(mode == Mode::kByExtent ? kModeByExtent : kModeBySize);
+  rec.set<Mode>(mode == Creation::kByExtent ? kModeByExtent : kModeBySize);
   rec.set<DriveCount>(static_cast<std::uint8_t>(count));
-  if (mode == Mode::kByExtent) rec.set<ArraySize>(0);
+  if (mode == Creation::kByExtent) rec.set<ArraySize>(0);
   return complete;
 }
 
@@ -105,11 +105,11 @@ RAID_NATIVE(jint, Controller, apiAction)(JNIEnv* env, jclass, jstring, jstring c
   ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
   if (parameters != nullptr && !paramChars.ok()) return kJavaException;
 
-  Mode mode;
+  Creation mode;
   if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateByExtent"))
-    mode = Mode::kByExtent;
+    mode = Creation::kByExtent;
   else if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateBySize"))
-    mode = Mode::kBySize;
+    mode = Creation::kBySize;
   else
     return kSettingsOrActionRefused;
 

@@ -7,6 +7,7 @@
 // started operation runs at 0 %, pausing, resuming and stopping change its
 // state, and the progress calls report what the task holds.
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "raidlib/records.h"
@@ -347,8 +348,10 @@ i2_status createArray(Controller& c, const array_create::Record& req) {
     if (req.get<GigabyteBoundary>() != 0 && perMember >= kGigabyteSectors)
       perMember -= perMember % kGigabyteSectors;
     if (perMember == 0 || perMember > common) return status::kBusy;
+    std::size_t extentLimit = physical_drive_info::kMaxExtents;
+    if (c.maxExtentsPerDisk != 0) extentLimit = std::min<std::size_t>(extentLimit, c.maxExtentsPerDisk);
     for (std::size_t i = 0; i < owners.size(); ++i)
-      if (largest[i]->sectors > perMember && owners[i]->extents.size() >= physical_drive_info::kMaxExtents)
+      if (largest[i]->sectors > perMember && owners[i]->extents.size() >= extentLimit)
         return status::kBusy;  // no room to split off the rest
     // Carve: the member keeps the start of the free extent, the rest stays free.
     for (std::size_t i = 0; i < owners.size(); ++i) {
@@ -418,38 +421,61 @@ bool failedMember(Controller& c, const Member& m) {
   return e == nullptr || e->failed;
 }
 
-// Rebuild onto the listed extents: each replaces a failed member of the
-// drive it names, or completes a critical drive whose members all answer.
+// Rebuild onto the listed extents. An extent that is already a member of
+// the drive is rebuilt in place (a critical drive whose members all answer);
+// any other must be free or a spare and replaces the next failed member,
+// whose extent leaves the drive.
 i2_status startRebuild(Controller& c, std::uint32_t count, ByteView entries) {
   if (count < 1 || count > rebuild_entry::kMaxTargets) return status::kBadArgument;
   std::uint32_t number = entries.u32(rebuild_entry::kLogicalDrive);
   LogicalDrive* ld = c.logicalDrive(number);
   if (ld == nullptr) return status::kNoObject;
-  if (ld->raidLevel == 0) return status::kInvalidState;
+  if (ld->raidLevel == 0 || ld->state == ArrayState::kOffline) return status::kInvalidState;
   if (ld->task.kind != Activity::kNone) return status::kBusy;
   std::vector<std::size_t> failed;
   for (std::size_t i = 0; i < ld->members.size(); ++i)
     if (failedMember(c, ld->members[i])) failed.push_back(i);
   if (failed.empty() && ld->state != ArrayState::kCritical) return status::kInvalidState;
-  if (failed.size() > 0 && count > failed.size()) return status::kBadArgument;
 
-  std::vector<Extent*> targets;
-  std::vector<Member> members;
+  struct Target {
+    Extent* extent;
+    Member member;
+  };
+  std::vector<Target> replacements;
+  std::vector<Member> seen;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::size_t at = i * rebuild_entry::kSize;
     if (entries.u32(at + rebuild_entry::kLogicalDrive) != number) return status::kBadArgument;
     std::uint32_t drive = entries.u32(at + rebuild_entry::kPhysicalDrive);
     std::uint32_t extent = entries.u32(at + rebuild_entry::kExtent);
+    if (drive > 0xFFFF || extent > 0xFFFF) return status::kNoObject;
+    Member m{static_cast<std::uint16_t>(drive), static_cast<std::uint16_t>(extent)};
+    for (const Member& s : seen)
+      if (s.drive == m.drive && s.extent == m.extent) return status::kBadArgument;
+    seen.push_back(m);
+    bool inPlace = std::any_of(ld->members.begin(), ld->members.end(), [&](const Member& x) {
+      return x.drive == m.drive && x.extent == m.extent;
+    });
+    if (inPlace) {
+      if (failedMember(c, m)) return status::kInvalidState;
+      continue;
+    }
     Extent* e = nullptr;
-    i2_status s = usable(c, drive, extent, static_cast<std::int32_t>(number), &e);
+    i2_status s = usable(c, m.drive, m.extent, static_cast<std::int32_t>(number), &e);
     if (s != status::kOk) return s;
-    if (std::find(targets.begin(), targets.end(), e) != targets.end()) return status::kBadArgument;
-    targets.push_back(e);
-    members.push_back({static_cast<std::uint16_t>(drive), static_cast<std::uint16_t>(extent)});
+    replacements.push_back({e, m});
   }
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    claim(*targets[i], static_cast<std::uint16_t>(number));
-    if (i < failed.size()) ld->members[failed[i]] = members[i];
+  if (replacements.size() > failed.size()) return status::kBadArgument;  // nothing for them to replace
+
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    Member& old = ld->members[failed[i]];
+    if (PhysicalDrive* d = c.physicalDrive(old.drive))
+      if (Extent* e = findExtent(*d, old.extent)) {
+        e->use = ExtentUse::kFree;
+        e->array = -1;
+      }
+    claim(*replacements[i].extent, static_cast<std::uint16_t>(number));
+    old = replacements[i].member;
   }
   ld->state = ArrayState::kCritical;
   startTask(*ld, Activity::kRebuild, 0);
