@@ -25,6 +25,7 @@ import picocli.CommandLine.Spec;
         // One line per command; each command is a class of its own in this package.
         subcommands = {
                 ShowCommand.class,
+                LogicalDriveCommand.class,
         })
 public final class Main implements Callable<Integer> {
     /** Exit status when the RAID library reported a failure. */
