@@ -1,5 +1,5 @@
 # The 32-bit Windows build (see cmake/toolchain-i686-w64-mingw32.cmake and
-# docs/windows.md). Included by the top-level CMakeLists.txt on WIN32.
+# the README). Included by the top-level CMakeLists.txt on WIN32.
 
 # The JDK is found from JAVA_HOME, or else from the javac on the PATH, as
 # for the Linux build.
@@ -45,6 +45,7 @@ function(raid_win32_targets)
   # System.loadLibrary("raidbridge") looks for raidbridge.dll, and the
   # bridge imports vormex.dll by that name.
   set_target_properties(raidbridge vormex PROPERTIES PREFIX "")
+  target_include_directories(raidbridge_objects PUBLIC ${JNI_INCLUDE_DIRS})
 
   # The bridge's export names come from a module-definition file made from
   # bridge/exports.txt: each native method under the two names the JVM
