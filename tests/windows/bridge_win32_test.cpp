@@ -800,13 +800,6 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
 
 // ---------------------------------------------------------------------------
 
-std::string moduleDirectory() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of("\\/") + 1);
-}
-
 // Every native method under both names, at one address.
 void checkExports(HMODULE bridge, Checks& checks) {
   std::vector<std::string> problems;
@@ -880,27 +873,35 @@ void checkSixtyFourBitText(Checks& checks) {
 
 }  // namespace
 
-int main() {
+// Usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc != 2) {
+    std::printf("usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>\n");
+    return 2;
+  }
   // The built-in machine, whatever the environment names.
   _putenv("VORMEX_MACHINE=");
 
   Checks checks;
   checkSixtyFourBitText(checks);
 
-  const std::string dir = moduleDirectory();
+  // As the peer classes load them from java.library.path: the RAID library
+  // first, so that the bridge's import of it by name finds it loaded.
+  const std::string dir = std::string(argv[1]) + "/";
   if (GetModuleHandleA("vormex.dll") != nullptr) {
-    std::printf("FAIL vormex.dll is loaded before the bridge: the test must not link it\n");
+    std::printf("FAIL vormex.dll is loaded before the test loads it: the test must not link it\n");
     return 1;
   }
-  HMODULE bridge = LoadLibraryA((dir + "raidbridge.dll").c_str());
+  HMODULE library = LoadLibraryA((dir + "vormex.dll").c_str());
+  HMODULE bridge = library ? LoadLibraryA((dir + "raidbridge.dll").c_str()) : nullptr;
   if (bridge == nullptr) {
-    std::printf("FAIL raidbridge.dll does not load from %s (error %lu)\n", dir.c_str(), GetLastError());
+    std::printf("FAIL vormex.dll and raidbridge.dll do not load from %s (error %lu)\n", dir.c_str(), GetLastError());
     return 1;
   }
-  checks.report("raidbridge.dll loads vormex.dll by name",
-                GetModuleHandleA("vormex.dll") != nullptr ? std::vector<std::string>{}
-                                                          : std::vector<std::string>{"vormex.dll is not loaded"});
+  checks.report("raidbridge.dll takes vormex.dll, loaded before it, by name",
+                GetModuleHandleA("vormex.dll") == library ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{"another vormex.dll is in use"});
   checkExports(bridge, checks);
   checkOnLoad(bridge, checks);
   checkLibraryConvention(checks);
@@ -911,6 +912,7 @@ int main() {
   for (const Case& c : kCases) runCase(c, bridge, &env, checks);
 
   FreeLibrary(bridge);
+  FreeLibrary(library);
   std::printf("bridge_win32_test: %d passed, %d failed\n", checks.passed, checks.failed);
   return checks.failed == 0 ? 0 : 1;
 }
