@@ -61,7 +61,8 @@ class ControllerTest : public JniTest {
     return t.at(key);
   }
   jint set(const char* controller, const Table& t) {
-    return call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js(controller), t.obj()); });
+    return call(
+        [&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js(controller), t.obj()); });
   }
   // Starts afresh on the test machine: call counts and failures cleared.
   void restart() {
@@ -157,14 +158,29 @@ TEST_F(ControllerTest, FieldKeysReadTheirOffsetsOfTheInformationRecord) {
   struct Case {
     const char *key, *value;
   } cases[] = {
-      {"slotNumber", "48879"},         {"serialNumber", "SN-0815"},       {"biosVersion", "1.2.3.-1"},
-      {"rebuildRate", "10"},           {"synchronizationRate", "11"},     {"mediaPatrolRate", "12"},
-      {"onlineExpansionRate", "13"},   {"initializationRate", "14"},      {"migrationRate", "15"},
-      {"autoRebuildEnabled", "16"},    {"mediaPatrolEnabled", "17"},      {"smartEnabled", "18"},
-      {"smartCheckPollInterval", "19"}, {"enclosurePollInterval", "250"}, {"memoryType", "3"},
-      {"memoryECCType", "255"},        {"memorySpeed", "65535"},          {"memorySize", "-2147483648"},
-      {"maxLDSupport", "40"},          {"maxPDSupport", "300"},           {"maxPortSupport", "7"},
-      {"maxExtentPerDisk", "2"},       {"adapterName", "Kelvora HBA (ID=0x3515)"},
+      {"slotNumber", "48879"},
+      {"serialNumber", "SN-0815"},
+      {"biosVersion", "1.2.3.-1"},
+      {"rebuildRate", "10"},
+      {"synchronizationRate", "11"},
+      {"mediaPatrolRate", "12"},
+      {"onlineExpansionRate", "13"},
+      {"initializationRate", "14"},
+      {"migrationRate", "15"},
+      {"autoRebuildEnabled", "16"},
+      {"mediaPatrolEnabled", "17"},
+      {"smartEnabled", "18"},
+      {"smartCheckPollInterval", "19"},
+      {"enclosurePollInterval", "250"},
+      {"memoryType", "3"},
+      {"memoryECCType", "255"},
+      {"memorySpeed", "65535"},
+      {"memorySize", "-2147483648"},
+      {"maxLDSupport", "40"},
+      {"maxPDSupport", "300"},
+      {"maxPortSupport", "7"},
+      {"maxExtentPerDisk", "2"},
+      {"adapterName", "Kelvora HBA (ID=0x3515)"},
   };
   Table t;
   for (const Case& c : cases) t.put(c.key, "?");
@@ -195,11 +211,11 @@ TEST_F(ControllerTest, SerialNumberEndsAtItsFieldAndTheValueBuffer) {
 
   // Bytes that are not UTF-8 arrive as replacement characters.
   std::memset(p + controller_info::SerialNumber::offset, 0, controller_info::SerialNumber::width);
-  std::memcpy(p + controller_info::SerialNumber::offset, "A\xFF" "B", 3);
+  std::memcpy(p + controller_info::SerialNumber::offset, "A\xFF-B", 4);
   ASSERT_EQ(vx_test_set_answer("i2_getControllerInfo", 1, r.data(), r.size()), 0);
   Table bad{"serialNumber"};
   EXPECT_EQ(get("1", "0", bad), 0);
-  EXPECT_EQ(bad.at("serialNumber"), "A\xEF\xBF\xBD" "B");
+  EXPECT_EQ(bad.at("serialNumber"), "A\xEF\xBF\xBD-B");
 }
 
 TEST_F(ControllerTest, QueriesHaveTheirCallShapes) {
@@ -208,8 +224,8 @@ TEST_F(ControllerTest, QueriesHaveTheirCallShapes) {
   EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, controller_info::kSize}));
   EXPECT_EQ(lastBuffer("i2_getControllerInfo", 0), descriptor(0, 1, 0));
 
-  Table t{"firmwareVersion", "autoRebuildPolicy", "driverVersion", "buzzerEnabled", "3GTransferEnabled",
-          "batteryDetectionEnabled", "portHotPlug6", "portALPE2"};
+  Table t{"firmwareVersion",   "autoRebuildPolicy",       "driverVersion", "buzzerEnabled",
+          "3GTransferEnabled", "batteryDetectionEnabled", "portHotPlug6",  "portALPE2"};
   EXPECT_EQ(get("1", "65537", t), 0);  // controller 1 after the 16-bit wrap
   EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, firmware_info::kSize}));
   EXPECT_EQ(lastBuffer("i2_getControllerInfo", 0), descriptor(0, 1, 2));
@@ -362,8 +378,9 @@ TEST_F(ControllerTest, NullArgumentsThrowBeforeAnyLibraryCall) {
   EXPECT_EQ(takeException(), "java.lang.NullPointerException");
   EXPECT_EQ(set(nullptr, t), -1);
   EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), nullptr); }),
-            -1);
+  EXPECT_EQ(
+      call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), nullptr); }),
+      -1);
   EXPECT_EQ(takeException(), "java.lang.NullPointerException");
   EXPECT_EQ(vx_test_call_count("i2_getControllerInfo"), 0);
   EXPECT_EQ(vx_test_call_count("i2_getControllerSettings"), 0);
@@ -495,14 +512,18 @@ TEST_F(ControllerSettingsTest, SwitchesAndPortsActAtOnce) {
   EXPECT_EQ(lastArgs("i2_setDataTransferSpeedTX")[0], 1u);
   // Their failures are not reported.
   restart();
-  for (const char* fn : {"i2_turnOnBuzzer", "i2_removeIgnoreEvent", "i2_setPortHotPlug"}) vx_test_fail(fn, 0x63, -1, -1);
+  for (const char* fn : {"i2_turnOnBuzzer", "i2_removeIgnoreEvent", "i2_setPortHotPlug"})
+    vx_test_fail(fn, 0x63, -1, -1);
   EXPECT_EQ(set("0", Table::of({{"buzzerEnabled", "1"}, {"batteryDetectionEnabled", "1"}, {"portHotPlug1", "1"}})), 0);
 }
 
 TEST_F(ControllerSettingsTest, UnreadableSettingsAreNotWrittenBackButSwitchesStillAct) {
   vx_test_fail("i2_getControllerSettings", 0x64, -1, -1);
-  Table t = Table::of({{"rebuildRate", "10"}, {"buzzerEnabled", "0"}, {"portHotPlug5", "0"},
-                       {"batteryDetectionEnabled", "0"}, {"3GTransferEnabled", "1"}});
+  Table t = Table::of({{"rebuildRate", "10"},
+                       {"buzzerEnabled", "0"},
+                       {"portHotPlug5", "0"},
+                       {"batteryDetectionEnabled", "0"},
+                       {"3GTransferEnabled", "1"}});
   EXPECT_EQ(set("0", t), 0x64);
   EXPECT_EQ(vx_test_call_count("i2_setControllerSettings"), 0);
   vx_test_clear_failures();
@@ -517,11 +538,21 @@ TEST_F(ControllerSettingsTest, UnreadableSettingsAreNotWrittenBackButSwitchesSti
 }
 
 TEST_F(ControllerSettingsTest, ChangesAreKeptAndReadBack) {
-  Table t = Table::of({{"rebuildRate", "33"}, {"synchronizationRate", "34"}, {"mediaPatrolRate", "35"},
-                       {"initializationRate", "36"}, {"migrationRate", "37"}, {"autoRebuildEnabled", "0"},
-                       {"mediaPatrolEnabled", "1"}, {"smartCheckPollInterval", "5"}, {"smartEnabled", "0"},
-                       {"enclosurePollInterval", "6"}, {"autoRebuildPolicy", "0"}, {"buzzerEnabled", "0"},
-                       {"batteryDetectionEnabled", "0"}, {"portALPE4", "1"}, {"portHotPlug2", "1"},
+  Table t = Table::of({{"rebuildRate", "33"},
+                       {"synchronizationRate", "34"},
+                       {"mediaPatrolRate", "35"},
+                       {"initializationRate", "36"},
+                       {"migrationRate", "37"},
+                       {"autoRebuildEnabled", "0"},
+                       {"mediaPatrolEnabled", "1"},
+                       {"smartCheckPollInterval", "5"},
+                       {"smartEnabled", "0"},
+                       {"enclosurePollInterval", "6"},
+                       {"autoRebuildPolicy", "0"},
+                       {"buzzerEnabled", "0"},
+                       {"batteryDetectionEnabled", "0"},
+                       {"portALPE4", "1"},
+                       {"portHotPlug2", "1"},
                        {"3GTransferEnabled", "1"}});
   EXPECT_EQ(set("0", t), 0);
   Table back;
@@ -547,7 +578,8 @@ TEST_F(ControllerSettingsTest, ExceptionFromTheTableStopsBeforeTheWrite) {
   jobject t = e->NewObject(c, e->GetMethodID(c, "<init>", "(Ljava/lang/String;I)V"), js("get"), 0);
   e->CallVoidMethod(t, e->GetMethodID(c, "add", "(Ljava/lang/Object;Ljava/lang/Object;)V"), js("rebuildRate"), js("1"));
   noThrow();
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), t); }), -1);
+  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), t); }),
+            -1);
   EXPECT_EQ(takeException(), "java.lang.IllegalStateException");
   EXPECT_EQ(vx_test_call_count("i2_setControllerSettings"), 0);
 }

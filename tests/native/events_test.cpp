@@ -37,7 +37,8 @@ class EventsTest : public JniTest {
     auto buffer = std::make_unique<event_log::Buffer>();
     for (std::size_t k = 0; k < specs.size() && k < event_log::kMaxRecords; ++k) {
       const EventSpec& e = specs[k];
-      MutableByteView r = buffer->view().sub(event_log::kHeaderSize + k * event_log::kRecordSize, event_log::kRecordSize);
+      MutableByteView r =
+          buffer->view().sub(event_log::kHeaderSize + k * event_log::kRecordSize, event_log::kRecordSize);
       r.put<std::uint32_t>(event_log::kTime, e.time);
       r.put<std::uint32_t>(event_log::kId, e.id);
       for (std::size_t i = 0; i < 6; ++i) r.put<std::uint32_t>(event_log::kParameters + 4 * i, e.parameters[i]);
@@ -89,8 +90,8 @@ TEST_F(EventsTest, SeverityFollowsTheLowBitsOfTheId) {
     std::uint32_t id;
     const char* severity;
   } cases[] = {
-      {7, "2"}, {6, "2"}, {0xE, "2"}, {0x10017, "2"}, {0xFFFFFFFFu, "2"}, {3, "1"}, {0xB, "1"}, {0x40003, "1"},
-      {5, "0"}, {4, "0"}, {2, "0"},   {1, "0"},       {0, "0"},           {0x20001, "0"},
+      {7, "2"},       {6, "2"}, {0xE, "2"}, {0x10017, "2"}, {0xFFFFFFFFu, "2"}, {3, "1"}, {0xB, "1"},
+      {0x40003, "1"}, {5, "0"}, {4, "0"},   {2, "0"},       {1, "0"},           {0, "0"}, {0x20001, "0"},
   };
   std::vector<EventSpec> specs;
   for (const Case& c : cases) specs.push_back(withId(c.id));
@@ -131,7 +132,7 @@ TEST_F(EventsTest, EveryEventCarriesTheTimeItWasFormattedAt) {
 TEST_F(EventsTest, TextsAreEscapedAndEndAtTheirFields) {
   EventSpec markup;
   markup.arrayName = "<a&b>'\"";
-  markup.info = "</info><x/>\x01" "caf\xC3\xA9";
+  markup.info = "</info><x/>\x01 caf\xC3\xA9";
   EventSpec full;
   full.arrayName = std::string(event_log::kArrayNameWidth, 'N');  // no terminating zero
   full.info = std::string(event_log::kInfoWidth, 'I');
@@ -142,7 +143,7 @@ TEST_F(EventsTest, TextsAreEscapedAndEndAtTheirFields) {
   ASSERT_EQ(names.size(), 2u) << doc;
   ASSERT_EQ(infos.size(), 2u) << doc;
   EXPECT_EQ(names[0], "&lt;a&amp;b&gt;&apos;&quot;");
-  EXPECT_EQ(infos[0], "&lt;/info&gt;&lt;x/&gt;\xEF\xBF\xBD" "caf\xC3\xA9");
+  EXPECT_EQ(infos[0], "&lt;/info&gt;&lt;x/&gt;\xEF\xBF\xBD caf\xC3\xA9");
   EXPECT_EQ(names[1], std::string(event_log::kArrayNameWidth, 'N'));
   EXPECT_EQ(infos[1], std::string(event_log::kInfoWidth, 'I'));
 }

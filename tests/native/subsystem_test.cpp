@@ -84,14 +84,10 @@ TEST_F(SubsystemTest, NumbersOutsideTheTableGetTheDefaultSchemaAndTheHexText) {
   struct Case {
     const char *number, *name;
   } cases[] = {
-      {"0", "Kelvora HBA (ID=0x0)"},
-      {"", "Kelvora HBA (ID=0x0)"},
-      {"abc", "Kelvora HBA (ID=0x0)"},
-      {"33617", "Kelvora HBA (ID=0x8351)"},  // one above a key: exact match only
-      {"33537", "Kelvora HBA (ID=0x8301)"},
-      {"9808", "Kelvora HBA (ID=0x2650)"},
-      {"-1", "Kelvora HBA (ID=0xffffffff)"},
-      {"2147483647", "Kelvora HBA (ID=0x7fffffff)"},
+      {"0", "Kelvora HBA (ID=0x0)"},         {"", "Kelvora HBA (ID=0x0)"},
+      {"abc", "Kelvora HBA (ID=0x0)"},       {"33617", "Kelvora HBA (ID=0x8351)"},  // one above a key: exact match only
+      {"33537", "Kelvora HBA (ID=0x8301)"},  {"9808", "Kelvora HBA (ID=0x2650)"},
+      {"-1", "Kelvora HBA (ID=0xffffffff)"}, {"2147483647", "Kelvora HBA (ID=0x7fffffff)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(schema(c.number), "P10Series.xml") << c.number;
