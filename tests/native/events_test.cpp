@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <regex>
 
 #include "jni_fixture.h"
 #include "raidlib/records.h"
@@ -50,11 +49,17 @@ class EventsTest : public JniTest {
     ASSERT_EQ(vx_test_set_answer("i2_getHBAEvents", 0, pair, sizeof pair), 0);
     ASSERT_EQ(vx_test_set_answer("i2_getHBAEvents", 1, buffer->data(), buffer->size()), 0);
   }
+  // The texts of every <element>...</element> in the document, in order.
   static std::vector<std::string> all(const std::string& doc, const char* element) {
-    std::regex re(std::string("<") + element + ">([^<]*)</" + element + ">");
+    const std::string open = std::string("<") + element + ">", close = std::string("</") + element + ">";
     std::vector<std::string> out;
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), re); it != std::sregex_iterator(); ++it)
-      out.push_back((*it)[1]);
+    for (std::size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at)) {
+      at += open.size();
+      std::size_t end = doc.find(close, at);
+      if (end == std::string::npos) break;
+      out.push_back(doc.substr(at, end - at));
+      at = end + close.size();
+    }
     return out;
   }
 };
