@@ -55,8 +55,9 @@ scripted::Answer failing(i2_status s) { return {s, {}}; }
 
 std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> w, std::size_t size) {
   std::vector<std::uint8_t> out(size, 0);
+  MutableByteView v(out.data(), out.size());
   std::size_t k = 0;
-  for (std::uint32_t v : w) storeLe<std::uint32_t>(&out[4 * k++], v);
+  for (std::uint32_t value : w) EXPECT_TRUE(v.put<std::uint32_t>(4 * k++, value)) << "target of " << size << " bytes";
   return out;
 }
 
@@ -125,7 +126,9 @@ TEST_F(DiscoveryTest, PhysicalDrivesAreListedByTheirEntryNumber) {
   // A limit of 0 is not replaced: the list holds no entry.
   script().physical = physicalList({2, 3});
   EXPECT_EQ(ids("1", "PD"), std::vector<std::string>{});
-  EXPECT_EQ(script().physicalCalls.back().target, words({0, 0, 0xFF}, 10));
+  target = words({0, 0}, 10);
+  target[8] = 0xFF;
+  EXPECT_EQ(script().physicalCalls.back().target, target);
   EXPECT_EQ(script().physicalCalls.back().size, drive_list::kHeaderSize);
 }
 
