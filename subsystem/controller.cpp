@@ -130,9 +130,11 @@ Outcome biosVersion(ControllerKeys& c, int, ValueText& v) {
 }
 
 Outcome firmwareVersion(ControllerKeys& c, int, ValueText& v) {
-  c.query.set<controller_query::Kind>(controller_query::kFirmware);
+  // Every firmware query starts from the words the information read left.
+  controller_query::Record query = c.query;
+  query.set<controller_query::Kind>(controller_query::kFirmware);
   firmware_info::Record firmware;
-  std::int32_t status = i2_getControllerInfo(c.index, 0, 0, c.query.data(), firmware.data(), firmware_info::kSize);
+  std::int32_t status = i2_getControllerInfo(c.index, 0, 0, query.data(), firmware.data(), firmware_info::kSize);
   if (status == 0)
     putVersion(firmware.block<firmware_info::Version>(), v);
   else

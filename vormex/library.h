@@ -37,6 +37,7 @@ struct FailRule {
   i2_status status;
   std::int32_t controller = -1;
   std::int32_t object = -1;
+  std::int64_t call = -1;  // only the call with this number (counted from 1 since the reset), or every call
 };
 
 // A pointer argument of a call: its bytes at entry are logged, and an
@@ -98,7 +99,8 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
     if (b.data == nullptr && b.size > 0) return status::kBadArgument;
   for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
     for (const FailRule& r : *rules)
-      if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object))
+      if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object) &&
+          (r.call < 0 || static_cast<std::uint64_t>(r.call) == log.count))
         return r.status;
 
   const auto& canned = lib.answers[f];

@@ -60,6 +60,15 @@ extern "C" int32_t VORMEX_CALL vx_test_fail(const char* function, int32_t status
   return 0;
 }
 
+extern "C" int32_t VORMEX_CALL vx_test_fail_call(const char* function, int32_t status, int64_t call) {
+  auto f = indexOf(function);
+  if (!f || call < 1) return -1;
+  Library& lib = Library::instance();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  lib.testFailures.push_back(FailRule{static_cast<Fn>(*f), status, -1, -1, call});
+  return 0;
+}
+
 extern "C" void VORMEX_CALL vx_test_clear_failures(void) {
   Library& lib = Library::instance();
   std::lock_guard<std::mutex> lock(lib.mutex);

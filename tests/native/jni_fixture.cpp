@@ -118,11 +118,25 @@ jmethodID method(const char* cls, const char* name, const char* sig) {
 }
 }  // namespace
 
-Table::Table() {
-  jclass c = gEnv->FindClass("java/util/Hashtable");
+Table::Table() : Table("java/util/Hashtable") {}
+
+Table::Table(const char* javaClass) {
+  jclass c = gEnv->FindClass(javaClass);
   table_ = gEnv->NewObject(c, gEnv->GetMethodID(c, "<init>", "()V"));
   noThrow();
   gEnv->DeleteLocalRef(c);
+}
+
+Table Table::ordered(std::initializer_list<const char*> keys) {
+  Table t("com/kelvora/testsupport/OrderedTable");
+  for (const char* k : keys) t.put(k, "?");
+  return t;
+}
+
+Table Table::orderedOf(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  Table t("com/kelvora/testsupport/OrderedTable");
+  for (const auto& [k, v] : pairs) t.put(k, v);
+  return t;
 }
 
 Table::Table(std::initializer_list<const char*> keys) : Table() {

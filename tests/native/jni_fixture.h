@@ -35,6 +35,9 @@ class Table {
   Table();
   explicit Table(std::initializer_list<const char*> keys);
   static Table of(std::initializer_list<std::pair<const char*, const char*>> pairs);
+  // A table whose keys() enumerates the keys in the order given.
+  static Table ordered(std::initializer_list<const char*> keys);
+  static Table orderedOf(std::initializer_list<std::pair<const char*, const char*>> pairs);
   jobject obj() const { return table_; }
   void put(const std::string& key, const std::string& value);
   std::optional<std::string> get(const std::string& key) const;
@@ -43,6 +46,7 @@ class Table {
   std::vector<std::pair<std::string, std::string>> entries() const;
 
  private:
+  explicit Table(const char* javaClass);
   jobject table_;
 };
 

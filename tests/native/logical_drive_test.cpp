@@ -10,7 +10,6 @@
 
 using namespace rt;
 using ldt::Bytes;
-using ldt::OrderedTable;
 
 namespace {
 
@@ -175,7 +174,7 @@ TEST_F(LogicalDriveTest, FailingStateCallAnswersZeroAndSetsTheResult) {
   EXPECT_EQ(get("0", "0", t), 0x55);
   EXPECT_EQ(t.at("driveActivityState"), "0");
   // A later successful call resets the result.
-  OrderedTable o{"driveActivityState", "readAhead"};
+  Table o = Table::ordered({"driveActivityState", "readAhead"});
   EXPECT_EQ(get("0", "0", o), 0);
   EXPECT_EQ(o.at("driveActivityState"), "0");
 }
@@ -319,11 +318,11 @@ TEST_F(LogicalDriveTest, ProgressKeysReadTheirRecords) {
 
 TEST_F(LogicalDriveTest, FailingProgressKeyEndsTheRequest) {
   vx_test_fail("i2_getRebuildProgress", 0x66, -1, -1);
-  OrderedTable first{"rebuildProgress", "driveName", "raidLevel"};
+  Table first = Table::ordered({"rebuildProgress", "driveName", "raidLevel"});
   EXPECT_EQ(get("0", "0", first), 0x66);
   for (const char* k : {"rebuildProgress", "driveName", "raidLevel"}) EXPECT_EQ(first.at(k), "?") << k;
 
-  OrderedTable middle{"driveName", "rebuildProgress", "raidLevel"};
+  Table middle = Table::ordered({"driveName", "rebuildProgress", "raidLevel"});
   EXPECT_EQ(get("0", "0", middle), 0x66);
   EXPECT_EQ(middle.at("driveName"), "System");
   EXPECT_EQ(middle.at("rebuildProgress"), "?");
@@ -331,16 +330,16 @@ TEST_F(LogicalDriveTest, FailingProgressKeyEndsTheRequest) {
 }
 
 TEST_F(LogicalDriveTest, LastLibraryCallOrUnknownKeyDecidesTheResult) {
-  OrderedTable unknownFirst{"driveColour", "driverWriteCache"};
+  Table unknownFirst = Table::ordered({"driveColour", "driverWriteCache"});
   EXPECT_EQ(get("0", "0", unknownFirst), 0);
   EXPECT_EQ(unknownFirst.at("driveColour"), "");
   EXPECT_EQ(unknownFirst.at("driverWriteCache"), "4");  // write-back with read-ahead
 
-  OrderedTable unknownLast{"driverWriteCache", "driveColour"};
+  Table unknownLast = Table::ordered({"driverWriteCache", "driveColour"});
   EXPECT_EQ(get("0", "0", unknownLast), 256);
 
   vx_test_fail("i2_getLogDrvSettings", 0x77, -1, -1);
-  OrderedTable failing{"readAhead", "raidLevel", "driveColour", "driverWriteCacheState"};
+  Table failing = Table::ordered({"readAhead", "raidLevel", "driveColour", "driverWriteCacheState"});
   EXPECT_EQ(get("0", "0", failing), 0x77);
   EXPECT_EQ(failing.at("readAhead"), "");
   EXPECT_EQ(failing.at("raidLevel"), "1");
@@ -472,7 +471,8 @@ TEST_F(LogicalDriveTest, SettingsAreReadModifiedAndWrittenBack) {
     Bytes before = settings(c.before);
     before.answer("i2_getLogDrvSettings");
     Bytes(1).answer("i2_setLogDrvSettings", 0);  // the write is accepted as it is
-    OrderedTable t(c.keys);
+    Table t = Table::ordered({});
+    for (const auto& [k, v] : c.keys) t.put(k, v);
     EXPECT_EQ(set("0", "0", t), 0) << c.what;
     EXPECT_EQ(vx_test_call_count("i2_getLogDrvSettings"), 1) << c.what;
     ASSERT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 1) << c.what;
@@ -491,14 +491,14 @@ TEST_F(LogicalDriveTest, SettingsAreReadModifiedAndWrittenBack) {
 TEST_F(LogicalDriveTest, NameReplacesTheOldOneWithItsTerminator) {
   settings(0).text(0x50, "A much longer old name").answer("i2_getLogDrvSettings");
   Bytes(1).answer("i2_setLogDrvSettings", 0);
-  OrderedTable t{{"driveName", "New"}};
+  Table t = Table::orderedOf({{"driveName", "New"}});
   EXPECT_EQ(set("0", "0", t), 0);
   Bytes expected = settings(0).text(0x50, "A much longer old name").text(0x50, std::string("New") + '\0');
   EXPECT_EQ(ldt::firstDifference(lastBuffer("i2_setLogDrvSettings", 1), expected.b), "");
 
   // 98 characters and the terminator end exactly at the record's end.
   std::string longest(98, 'L');
-  OrderedTable fits{{"driveName", longest.c_str()}};
+  Table fits = Table::orderedOf({{"driveName", longest.c_str()}});
   EXPECT_EQ(set("0", "0", fits), 0);
   std::vector<std::uint8_t> written = lastBuffer("i2_setLogDrvSettings", 1);
   EXPECT_EQ(std::string(written.begin() + 0x50, written.begin() + 0xB2), longest);
@@ -506,14 +506,14 @@ TEST_F(LogicalDriveTest, NameReplacesTheOldOneWithItsTerminator) {
 
   // One more does not fit: refused with 8, nothing written.
   std::string tooLong(99, 'L');
-  OrderedTable refused{{"readAhead", "1"}, {"driveName", tooLong.c_str()}};
+  Table refused = Table::orderedOf({{"readAhead", "1"}, {"driveName", tooLong.c_str()}});
   EXPECT_EQ(set("0", "0", refused), 8);
   EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 2);
 }
 
 TEST_F(LogicalDriveTest, UnreadableSettingsAreNeverWritten) {
   vx_test_fail("i2_getLogDrvSettings", 0x44, -1, -1);
-  OrderedTable t{{"readAhead", "1"}};
+  Table t = Table::orderedOf({{"readAhead", "1"}});
   EXPECT_EQ(set("0", "0", t), 0x44);
   EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 0);
   EXPECT_EQ(set("0", "9", t), 0x44);
@@ -521,7 +521,7 @@ TEST_F(LogicalDriveTest, UnreadableSettingsAreNeverWritten) {
   // A write that fails returns its status; an empty table still writes.
   vx_test_clear_failures();
   vx_test_fail("i2_setLogDrvSettings", 0x45, -1, -1);
-  OrderedTable empty{};
+  Table empty = Table::ordered({});
   EXPECT_EQ(set("0", "0", empty), 0x45);
   EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 1);
   vx_test_clear_failures();
@@ -529,7 +529,7 @@ TEST_F(LogicalDriveTest, UnreadableSettingsAreNeverWritten) {
 }
 
 TEST_F(LogicalDriveTest, SettingsAreKeptByTheLibrary) {
-  OrderedTable t{{"driveName", "Renamed"}, {"driverWriteCache", "1"}, {"readAhead", "0"}};
+  Table t = Table::orderedOf({{"driveName", "Renamed"}, {"driverWriteCache", "1"}, {"readAhead", "0"}});
   EXPECT_EQ(set("0", "0", t), 0);
   Table back{"driveName", "driverWriteCache", "driverWriteCacheState", "readAhead"};
   EXPECT_EQ(get("0", "0", back), 0);
@@ -538,7 +538,7 @@ TEST_F(LogicalDriveTest, SettingsAreKeptByTheLibrary) {
   EXPECT_EQ(back.at("driverWriteCacheState"), "1");
   EXPECT_EQ(back.at("readAhead"), "0");
   // The library holds names of up to 32 bytes.
-  OrderedTable longName{{"driveName", std::string(33, 'x').c_str()}};
+  Table longName = Table::orderedOf({{"driveName", std::string(33, 'x').c_str()}});
   EXPECT_NE(set("0", "0", longName), 0);
   EXPECT_EQ(get("0", "0", back), 0);
   EXPECT_EQ(back.at("driveName"), "Renamed");

@@ -1,13 +1,10 @@
 // Helpers of the logical drive tests: raw records written at literal
-// offsets (so that a wrong offset in the record layouts shows), and a table
-// whose keys come back in the order they were put.
+// offsets, so that a wrong offset in the record layouts shows.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "jni_fixture.h"
@@ -66,59 +63,5 @@ inline std::string firstDifference(const std::vector<std::uint8_t>& actual, cons
     }
   return "";
 }
-
-// com.kelvora.testsupport.OrderedTable: keys() in the order of put.
-class OrderedTable {
- public:
-  explicit OrderedTable(std::initializer_list<std::pair<const char*, const char*>> pairs) {
-    open();
-    for (const auto& [k, v] : pairs) put(k, v);
-  }
-  OrderedTable() { open(); }
-  explicit OrderedTable(const std::vector<std::pair<const char*, const char*>>& pairs) {
-    open();
-    for (const auto& [k, v] : pairs) put(k, v);
-  }
-  OrderedTable(std::initializer_list<const char*> keys) {
-    open();
-    for (const char* k : keys) put(k, "?");
-  }
-  void put(const char* key, const char* value) {
-    JNIEnv* e = rt::env();
-    jstring k = rt::js(key), v = rt::js(value);
-    jobject old = e->CallObjectMethod(table_, put_, k, v);
-    rt::noThrow();
-    if (old) e->DeleteLocalRef(old);
-    e->DeleteLocalRef(k);
-    e->DeleteLocalRef(v);
-  }
-  jobject obj() const { return table_; }
-  std::string at(const char* key) const {
-    JNIEnv* e = rt::env();
-    jstring k = rt::js(key);
-    jobject v = e->CallObjectMethod(table_, get_, k);
-    rt::noThrow();
-    e->DeleteLocalRef(k);
-    std::string out = v ? rt::str(static_cast<jstring>(v)) : "<absent>";
-    if (v) e->DeleteLocalRef(v);
-    return out;
-  }
-
- private:
-  void open() {
-    JNIEnv* e = rt::env();
-    jclass c = e->FindClass("com/kelvora/testsupport/OrderedTable");
-    rt::noThrow();
-    table_ = e->NewObject(c, e->GetMethodID(c, "<init>", "()V"));
-    put_ = e->GetMethodID(c, "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;");
-    get_ = e->GetMethodID(c, "get", "(Ljava/lang/Object;)Ljava/lang/Object;");
-    e->DeleteLocalRef(c);
-    rt::noThrow();
-  }
-
-  jobject table_ = nullptr;
-  jmethodID put_ = nullptr;
-  jmethodID get_ = nullptr;
-};
 
 }  // namespace ldt

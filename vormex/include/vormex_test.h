@@ -32,6 +32,10 @@ VORMEX_API const char* VORMEX_CALL vx_test_last_error(void);
 /* Makes `function` return `status` for one controller and/or object (-1 for
  * any). 0 on success, -1 for an unknown function name. */
 VORMEX_API int32_t VORMEX_CALL vx_test_fail(const char* function, int32_t status, int32_t controller, int32_t object);
+/* Makes only the call numbered `call` of `function` (counted from 1 since the
+ * last reset, as vx_test_call_count counts) return `status`. 0 on success,
+ * -1 for an unknown function name or a call number below 1. */
+VORMEX_API int32_t VORMEX_CALL vx_test_fail_call(const char* function, int32_t status, int64_t call);
 VORMEX_API void VORMEX_CALL vx_test_clear_failures(void);
 
 /* From now on `function` copies `bytes` into its pointer argument `index`

@@ -23,7 +23,11 @@ public final class Controller {
      * @param kind       "LD" logical drives, "EC" enclosures, "PD" physical
      *                   drives or "BA" batteries
      * @param children   receives the identifiers, three-digit decimal text ("%03d")
-     * @return 0 on success, otherwise the library's status
+     * @return the status of the last library call: that of the controller
+     *         information read when it fails (nothing is listed), of the drive
+     *         list or battery query, or of the query for the last enclosure
+     *         number probed, even when earlier enclosures were listed; 4 when
+     *         the drive list buffer cannot be allocated; 0 for other kinds
      */
     public static native int apiDiscover(String unused, String controller, String kind, Collection<String> children);
 
@@ -34,9 +38,11 @@ public final class Controller {
      * @param subsystem  subsystem number, decimal text
      * @param controller controller index, decimal text
      * @param attributes keys to answer; values are replaced
-     * @return 0 on success, 5 when the controller information cannot be read,
-     *         256 when a key is not recognised (its value becomes "0"),
-     *         otherwise the status of the failing query
+     * @return 5 when the controller information cannot be read (nothing is
+     *         put); otherwise what the last of these events set: 256 for a key
+     *         that is not recognised (its value becomes the empty text), or
+     *         the status of a "driverVersion", "firmwareVersion" or
+     *         "autoRebuildPolicy" query; 0 when none occurred
      */
     public static native int apiGetAttribute(String subsystem, String controller,
             Dictionary<String, String> attributes);
@@ -47,7 +53,10 @@ public final class Controller {
      * @param unused     not read
      * @param controller controller index, decimal text
      * @param attributes settings to change
-     * @return the status of the settings write, 0 for success
+     * @return the status of the settings write, 0 for success; the status
+     *         of the settings read when the settings could not be read (then
+     *         nothing is written, but the buzzer, battery detection, port and
+     *         transfer speed keys still act)
      */
     public static native int apiSetAttribute(String unused, String controller,
             Dictionary<String, String> attributes);

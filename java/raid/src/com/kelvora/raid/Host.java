@@ -11,6 +11,12 @@ import java.util.Collection;
  */
 public final class Host {
     static {
+        // Windows resolves the bridge's import of vormex.dll by name, from
+        // the program's directory and PATH but not from the bridge's own
+        // directory; loaded first from java.library.path, it is found there.
+        if (System.getProperty("os.name", "").startsWith("Windows")) {
+            System.loadLibrary("vormex");
+        }
         System.loadLibrary("raidbridge");
     }
 

@@ -33,7 +33,7 @@ public final class Subsystem {
      * @param subsystem  subsystem number, decimal text
      * @param attributes keys to answer; values are replaced
      * @return 0 on success, 256 when a key is not recognised (its value becomes
-     *         "0"), otherwise the library's status
+     *         the empty text)
      */
     public static native int apiGetAttribute(String subsystem, Dictionary<String, String> attributes);
 

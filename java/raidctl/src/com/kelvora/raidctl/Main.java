@@ -20,11 +20,15 @@ import picocli.CommandLine.Spec;
 @Command(name = "raidctl",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Shows the RAID subsystems, controllers and batteries of this machine.%n"
+        description = "Shows the RAID subsystems, controllers and batteries of this machine, their event logs, "
+                + "and changes controller settings.%n"
                 + "Without a command, runs 'show'.",
         // One line per command; each command is a class of its own in this package.
         subcommands = {
                 ShowCommand.class,
+                ControllerCommand.class,
+                EventsCommand.class,
+                ConfigureCommand.class,
                 LogicalDriveCommand.class,
         })
 public final class Main implements Callable<Integer> {

@@ -1,9 +1,10 @@
 package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
+import java.util.List;
 import java.util.Map;
 
-/** Prints an indented tree: headings, and name/value fields aligned under them. */
+/** Prints an indented tree: headings, name/value fields aligned under them, and tables. */
 final class Outline {
     private static final String STEP = "  ";
 
@@ -27,6 +28,33 @@ final class Outline {
         for (Map.Entry<String, String> field : fields.entrySet()) {
             String label = field.getKey() + ":";
             out.println(STEP.repeat(depth) + label + " ".repeat(width + 2 - label.length()) + field.getValue());
+        }
+    }
+
+    /**
+     * Prints rows as a table at the given depth: every column but the last
+     * padded to its widest cell, two blanks between columns.
+     */
+    void table(int depth, List<String[]> rows) {
+        int columns = 0;
+        for (String[] row : rows) {
+            columns = Math.max(columns, row.length);
+        }
+        int[] widths = new int[columns];
+        for (String[] row : rows) {
+            for (int i = 0; i < row.length; i++) {
+                widths[i] = Math.max(widths[i], row[i].length());
+            }
+        }
+        for (String[] row : rows) {
+            StringBuilder line = new StringBuilder(STEP.repeat(depth));
+            for (int i = 0; i < row.length; i++) {
+                line.append(row[i]);
+                if (i < row.length - 1) {
+                    line.append(" ".repeat(widths[i] - row[i].length() + 2));
+                }
+            }
+            out.println(line);
         }
     }
 }

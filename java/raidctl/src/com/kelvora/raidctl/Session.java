@@ -1,9 +1,16 @@
 package com.kelvora.raidctl;
 
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
+import java.util.TreeMap;
 
 import com.kelvora.raid.Host;
+import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.Subsystem;
+
+import picocli.CommandLine;
 
 /**
  * An open library session: {@link Host#apiInitiate()} on open,
@@ -30,6 +37,47 @@ final class Session implements AutoCloseable {
         List<String> subsystems = new ArrayList<>();
         BridgeFailure.check("cannot list the RAID subsystems", Host.apiDiscover(subsystems));
         return subsystems;
+    }
+
+    /**
+     * The controllers of this machine in index order, each with its
+     * subsystem number. A subsystem whose controllers cannot be listed
+     * contributes none.
+     */
+    Map<String, String> controllers() {
+        Map<String, String> found = new TreeMap<>(ShowCommand.NUMERIC);
+        for (String subsystem : subsystems()) {
+            List<String> controllers = new ArrayList<>();
+            if (Subsystem.apiDiscover(subsystem, controllers) != ResultCode.SUCCESS) {
+                continue;
+            }
+            for (String controller : controllers) {
+                found.putIfAbsent(controller, subsystem);
+            }
+        }
+        return found;
+    }
+
+    /**
+     * The controllers a command names, in the order given, each with its
+     * subsystem number; all of them when none is named. A controller this
+     * machine does not have is a usage error.
+     */
+    Map<String, String> controllers(List<String> wanted, CommandLine cli) {
+        Map<String, String> all = controllers();
+        if (wanted == null || wanted.isEmpty()) {
+            return all;
+        }
+        Map<String, String> chosen = new LinkedHashMap<>();
+        for (String controller : wanted) {
+            String subsystem = all.get(controller);
+            if (subsystem == null) {
+                throw new CommandLine.ParameterException(cli, "no controller " + controller + " on this machine"
+                        + (all.isEmpty() ? "" : " (controllers: " + String.join(", ", all.keySet()) + ")"));
+            }
+            chosen.put(controller, subsystem);
+        }
+        return chosen;
     }
 
     @Override

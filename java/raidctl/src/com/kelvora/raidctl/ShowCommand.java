@@ -24,13 +24,15 @@ import picocli.CommandLine.Spec;
 @Command(name = "show",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Lists the RAID subsystems, their controllers and each controller's battery.")
+        description = "Lists the RAID subsystems with their model and UI schema, their controllers and each "
+                + "controller's battery.")
 final class ShowCommand implements Callable<Integer> {
     static final String EXIST = "batteryExist";
     static final String STATE = "batteryState";
     static final String TEMPERATURE = "batteryTemperature";
     static final String VOLTAGE = "batteryVoltage";
     static final String CAPACITY = "remainingCapacity";
+    static final String MODEL_NAME = "modelName";
 
     /** Orders decimal identifiers by value, ties and anything else by text. */
     static final Comparator<String> NUMERIC =
@@ -60,6 +62,7 @@ final class ShowCommand implements Callable<Integer> {
             }
             for (String subsystem : subsystems) {
                 outline.heading(0, "Subsystem " + subsystem);
+                complete &= showModel(outline, 1, subsystem);
                 List<String> controllers = new ArrayList<>();
                 int code = Subsystem.apiDiscover(subsystem, controllers);
                 if (code != ResultCode.SUCCESS) {
@@ -81,6 +84,19 @@ final class ShowCommand implements Callable<Integer> {
             return Main.EXIT_FAILURE;
         }
         return 0;
+    }
+
+    /** Prints a subsystem's model name and UI schema file; false when the name could not be read. */
+    private static boolean showModel(Outline outline, int depth, String subsystem) {
+        Hashtable<String, String> attributes = new Hashtable<>();
+        attributes.put(MODEL_NAME, "");
+        int code = Subsystem.apiGetAttribute(subsystem, attributes);
+        Map<String, String> fields = new LinkedHashMap<>();
+        fields.put("model", code == ResultCode.SUCCESS
+                ? attributes.get(MODEL_NAME) : "unreadable, result code " + ResultCode.format(code));
+        fields.put("UI schema", Subsystem.apiGetUISchema(subsystem));
+        outline.fields(depth, fields);
+        return code == ResultCode.SUCCESS;
     }
 
     /** Prints one controller's battery; false when it could not be read. */

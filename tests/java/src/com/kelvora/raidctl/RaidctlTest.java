@@ -29,10 +29,14 @@ import org.junit.jupiter.params.provider.MethodSource;
 class RaidctlTest {
     private static final String TREE = String.join("\n",
             "Subsystem 13589",
+            "  model:     Vessant M-41",
+            "  UI schema: M41Series.xml",
             "  Controller 1",
             "    Battery",
             "      present: no",
             "Subsystem 33537",
+            "  model:     Kelvora HBA (ID=0x8301)",
+            "  UI schema: P10Series.xml",
             "  Controller 0",
             "    Battery",
             "      present:            yes",
@@ -82,6 +86,135 @@ class RaidctlTest {
         assertEquals(exit, run.exit(), run::toString);
         assertTrue(run.out().contains(out), run::toString);
         assertTrue(run.err().contains(err), run::toString);
+    }
+
+    /** Controller 0 of machines/controller.json, whose drive lists fail with 4097 and 4098. */
+    private static final String CONTROLLER = String.join("\n",
+            "Controller 0 (subsystem 33536)",
+            "  Identity",
+            "    model:         Quilora Z200",
+            "    serial number: QZ21-0B1180-0007",
+            "    slot:          2",
+            "  Versions",
+            "    driver:   3.2.0.18",
+            "    BIOS:     1.4.0.12",
+            "    firmware: 2.8.0.1034",
+            "  Memory",
+            "    type:      2",
+            "    ECC type:  1",
+            "    speed:     533 MHz",
+            "    size:      512 MB",
+            "    bus width: 32 bits",
+            "  Limits",
+            "    logical drives:   32",
+            "    physical drives:  16",
+            "    ports:            4",
+            "    extents per disk: 4",
+            "  Rates",
+            "    rebuild:          80",
+            "    synchronization:  50",
+            "    media patrol:     20",
+            "    online expansion: 40",
+            "    initialization:   60",
+            "    migration:        40",
+            "  Switches",
+            "    auto rebuild:              on",
+            "    auto rebuild policy:       1",
+            "    media patrol:              off",
+            "    SMART:                     on",
+            "    SMART check poll interval: 10",
+            "    enclosure poll interval:   15",
+            "    buzzer:                    on",
+            "    battery detection:         on",
+            "    3 Gb/s transfer:           on",
+            "  Ports",
+            "    port 0: ALPE on, hot plug on",
+            "    port 1: ALPE on, hot plug off",
+            "    port 2: ALPE off, hot plug on",
+            "    port 3: ALPE off, hot plug off",
+            "  Objects",
+            "    logical drives:  unreadable, result code 4097 (library status 0x1001)",
+            "    physical drives: unreadable, result code 4098 (library status 0x1002)",
+            "    enclosures:      none",
+            "    battery:         000",
+            "");
+
+    @Test
+    void controllerShowsItsIdentityVersionsLimitsRatesSwitchesAndObjects() throws Exception {
+        Run run = raidctl("controller.json", List.of("controller", "0"));
+        assertEquals(1, run.exit(), run::toString);  // the drive lists are unreadable
+        assertEquals(CONTROLLER, run.out(), run::toString);
+        assertTrue(run.err().contains("some of the information could not be read"), run::toString);
+
+        Run all = raidctl("controller.json", List.of("controller"));
+        assertTrue(all.out().startsWith(CONTROLLER + "Controller 1 (subsystem 33536)\n"), all::toString);
+        assertTrue(all.out().contains("\nController 2 (subsystem 13593)\n  Identity\n    model:         Vessant M-31\n"),
+                all::toString);
+
+        Run missing = raidctl("controller.json", List.of("controller", "7"));
+        assertEquals(2, missing.exit(), missing::toString);
+        assertTrue(missing.err().contains("no controller 7 on this machine (controllers: 0, 1, 2)"), missing::toString);
+    }
+
+    @Test
+    void eventsPrintsTheLogAsATable() throws Exception {
+        Run run = raidctl("controller.json", List.of("events", "0", "1"));
+        assertEquals(0, run.exit(), run::toString);
+        String time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
+        List<String> expected = List.of(
+                "Controller 0",
+                "  TIME                 SEVERITY  ID          ARRAY       TEXT",
+                "  T  info      0x00010000  -           Controller started, firmware 2.8.0.1034",
+                "  T  info      0x00020000  Q&A <2025>  Logical drive 0 created (RAID 5)",
+                "  T  warning   0x00050003  -           SMART threshold exceeded on physical drive 3: "
+                        + "\"reallocated\" sectors",
+                "  T  error     0x00050006  -           Physical drive 3 failed",
+                "Controller 1",
+                "  no events");
+        // Every event carries the time the log was read: shown as T here.
+        List<String> lines = run.out().lines().map(line -> line.replaceFirst("^  " + time + "  ", "  T  ")).toList();
+        assertEquals(expected, lines, run::toString);
+        assertEquals("", run.err(), run::toString);
+    }
+
+    @Test
+    void configureChangesSettingsAndPrintsThemAsReadBack() throws Exception {
+        Run run = raidctl("controller.json",
+                List.of("configure", "0", "rebuildRate=33", "BUZZERENABLED=off", "porthotplug3=on", "migrationRate=7"));
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals(String.join("\n",
+                "Controller 0",
+                "  rebuildRate:   33",
+                "  buzzerEnabled: 0",
+                "  portHotPlug3:  1",
+                "  migrationRate: 7",
+                ""), run.out(), run::toString);
+        assertEquals("", run.err(), run::toString);
+    }
+
+    static Stream<Arguments> refusedSettings() {
+        return Stream.of(
+                Arguments.of(List.of("configure", "0", "colour=3"), 2, "unknown setting 'colour'"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=256"), 2, "from 0 to 255"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=-1"), 2, "from 0 to 255"),
+                Arguments.of(List.of("configure", "0", "rebuildRate"), 2, "expected KEY=VALUE"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=1", "REBUILDRATE=2"), 2, "given twice"),
+                Arguments.of(List.of("configure", "0", "migrationRate=1", "onlineExpansionRate=2"), 2,
+                        "give only one"),
+                Arguments.of(List.of("configure", "0"), 2, "Missing required parameter"),
+                Arguments.of(List.of("configure", "5", "rebuildRate=1"), 2, "no controller 5"),
+                // Controller 1's settings cannot be read; nothing is written.
+                Arguments.of(List.of("configure", "1", "rebuildRate=1"), 1,
+                        "raidctl: changing the settings of controller 1 failed: result code 4099"));
+    }
+
+    @ParameterizedTest(name = "raidctl {0}")
+    @MethodSource("refusedSettings")
+    void configureRefusesWhatItCannotSet(List<String> args, int exit, String message) throws Exception {
+        Run run = raidctl("controller.json", args);
+        assertEquals(exit, run.exit(), run::toString);
+        assertEquals("", run.out(), run::toString);
+        assertTrue(run.err().contains(message), run::toString);
     }
 
     @Test

@@ -1,20 +1,34 @@
 package com.kelvora.testsupport;
 
+import java.util.ArrayList;
 import java.util.Collections;
-import java.util.Dictionary;
 import java.util.Enumeration;
-import java.util.LinkedHashMap;
-import java.util.Map;
+import java.util.Hashtable;
+import java.util.List;
 
-/** A dictionary whose keys() yields its keys in the order they were first put. */
-public final class OrderedTable extends Dictionary<Object, Object> {
-    private final Map<Object, Object> data = new LinkedHashMap<>();
+/** A Hashtable whose keys() enumerates the keys in the order they were first put. */
+public final class OrderedTable extends Hashtable<Object, Object> {
+    private static final long serialVersionUID = 1L;
 
-    @Override public int size() { return data.size(); }
-    @Override public boolean isEmpty() { return data.isEmpty(); }
-    @Override public Enumeration<Object> keys() { return Collections.enumeration(data.keySet()); }
-    @Override public Enumeration<Object> elements() { return Collections.enumeration(data.values()); }
-    @Override public Object get(Object key) { return data.get(key); }
-    @Override public Object put(Object key, Object value) { return data.put(key, value); }
-    @Override public Object remove(Object key) { return data.remove(key); }
+    private final List<Object> order = new ArrayList<>();
+
+    @Override public synchronized Object put(Object key, Object value) {
+        Object previous = super.put(key, value);
+        if (previous == null) {
+            order.add(key);
+        }
+        return previous;
+    }
+
+    @Override public synchronized Object remove(Object key) {
+        Object previous = super.remove(key);
+        if (previous != null) {
+            order.remove(key);
+        }
+        return previous;
+    }
+
+    @Override public synchronized Enumeration<Object> keys() {
+        return Collections.enumeration(new ArrayList<>(order));
+    }
 }

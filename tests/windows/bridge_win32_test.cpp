@@ -1,0 +1,918 @@
+// Loads raidbridge.dll as a 32-bit Windows JVM does, finds every native
+// method under its decorated name (_Java_..._method@N) and its plain name,
+// and calls a representative method of each peer class through an
+// environment table of its own: a small model of the Java objects the
+// bridge drives (attribute tables, their key enumerations, result lists,
+// strings, exceptions), with the JNI functions the bridge uses. Each call
+// goes through a thunk that measures the stack: a native method must remove
+// exactly its N bytes of arguments. Answers are those of the library's
+// built-in machine.
+//
+// Besides the answer, every call is checked for what a JVM would object to:
+// characters of a string not released, a JNI call other than the few
+// allowed ones made while an exception is pending, a deleted or unknown
+// reference used, more than 16 local references alive at once, a string
+// made from text that is not modified UTF-8, a method looked up on a class
+// that does not have it, or called through the wrong Call...Method.
+#include <windows.h>
+
+#include <jni.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Where a ValueText's length is known, GCC 12 takes the digits of a number,
+// inlined into ValueText::append, for possibly longer than their buffer
+// (they never are: a 64-bit number has at most 20); its bounds warnings are
+// wrong there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#include "bridge/value_text.h"
+#pragma GCC diagnostic pop
+
+// Calls the stdcall function `fn` with `count` 32-bit arguments on a stack
+// aligned to 16 bytes, as a JVM's call stub does, and stores in *leftOver
+// how far the stack pointer is from where it was before the arguments were
+// pushed once the function has returned: 0 when it removed exactly its
+// arguments. Returns what the function left in EAX.
+extern "C" std::uint32_t __cdecl raidCallStdcall(const void* fn, const std::uint32_t* args, std::uint32_t count,
+                                                 std::int32_t* leftOver);
+asm(R"(
+    .text
+    .globl _raidCallStdcall
+    .def _raidCallStdcall; .scl 2; .type 32; .endef
+_raidCallStdcall:
+    pushl %ebp
+    movl  %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl  12(%ebp), %esi        # args
+    movl  16(%ebp), %ecx        # count
+    leal  0(,%ecx,4), %edx      # bytes of arguments
+    movl  %esp, %eax
+    subl  %edx, %eax
+    andl  $-16, %eax
+    addl  %edx, %eax            # the base: base - bytes is 16-byte aligned
+    movl  %eax, %esp
+    movl  %eax, %ebx            # kept across the call (callee-saved)
+1:  testl %ecx, %ecx
+    jz    2f
+    decl  %ecx
+    pushl (%esi,%ecx,4)
+    jmp   1b
+2:  call  *8(%ebp)
+    movl  %esp, %ecx
+    subl  %ebx, %ecx
+    movl  20(%ebp), %edx
+    movl  %ecx, (%edx)
+    leal  -12(%ebp), %esp
+    popl  %edi
+    popl  %esi
+    popl  %ebx
+    popl  %ebp
+    ret
+)");
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The native methods, from bridge/exports.txt.
+
+struct Export {
+  const char* cls;
+  const char* method;
+  int args;  // Java arguments, after the environment and the class
+};
+
+constexpr Export kExports[] = {
+#define RAID_EXPORT(cls, method, args) {#cls, #method, args},
+#include "bridge_exports.inc"
+#undef RAID_EXPORT
+};
+
+std::string plainName(const Export& e) { return std::string("Java_com_kelvora_raid_") + e.cls + "_" + e.method; }
+std::string decoratedName(const Export& e) { return "_" + plainName(e) + "@" + std::to_string(8 + 4 * e.args); }
+
+const Export* findExport(const std::string& qualified) {
+  for (const Export& e : kExports)
+    if (qualified == std::string(e.cls) + "." + e.method) return &e;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The Java side: objects, references to them, and the classes and methods
+// the bridge may look up (with the signatures a Dictionary, its Enumeration
+// and a Collection have).
+
+enum class Kind : std::uint8_t { kString, kTable, kEnumeration, kList, kThrowable, kClass, kPeer };
+
+struct Object {
+  Kind kind;
+  std::string text;  // a String's characters; a class's, throwable's or peer's class name
+  Kind describes = Kind::kPeer;                      // what a class object is the class of
+  std::string message;                               // a throwable's message
+  std::vector<std::pair<Object*, Object*>> entries;  // a table, in insertion order
+  std::vector<Object*> items;                        // a list, or the keys an enumeration walks
+  std::size_t position = 0;                          // an enumeration's next key
+};
+
+struct Ref {
+  Object* object;
+  bool local;  // made by a JNI function during the call (else an argument)
+  bool deleted = false;
+};
+
+enum class Returns : std::uint8_t { kObject, kBoolean };
+
+struct Method {
+  Kind owner;
+  const char* name;
+  const char* signature;
+  Returns returns;
+};
+
+constexpr Method kMethods[] = {
+    {Kind::kTable, "keys", "()Ljava/util/Enumeration;", Returns::kObject},
+    {Kind::kTable, "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;", Returns::kObject},
+    {Kind::kTable, "get", "(Ljava/lang/Object;)Ljava/lang/Object;", Returns::kObject},
+    {Kind::kEnumeration, "hasMoreElements", "()Z", Returns::kBoolean},
+    {Kind::kEnumeration, "nextElement", "()Ljava/lang/Object;", Returns::kObject},
+    {Kind::kList, "add", "(Ljava/lang/Object;)Z", Returns::kBoolean},
+    {Kind::kList, "contains", "(Ljava/lang/Object;)Z", Returns::kBoolean},
+};
+
+struct KnownClass {
+  const char* name;
+  Kind describes;
+};
+
+constexpr KnownClass kClasses[] = {
+    {"java/lang/String", Kind::kString},
+    {"java/util/Hashtable", Kind::kTable},
+    {"java/util/Hashtable$Enumerator", Kind::kEnumeration},
+    {"java/util/ArrayList", Kind::kList},
+    {"java/lang/NullPointerException", Kind::kThrowable},
+    {"java/lang/IllegalArgumentException", Kind::kThrowable},
+    {"java/lang/NoSuchMethodError", Kind::kThrowable},
+    {"java/lang/NoClassDefFoundError", Kind::kThrowable},
+    {"java/util/NoSuchElementException", Kind::kThrowable},
+};
+
+constexpr int kLocalCapacity = 16;  // local references a native method may hold without asking for more
+
+class Vm {
+ public:
+  Vm() {
+    for (const KnownClass& k : kClasses) {
+      Object& c = classes_.emplace_back();
+      c.kind = Kind::kClass;
+      c.text = k.name;
+      c.describes = k.describes;
+    }
+  }
+
+  // --- what the test does between calls
+
+  Object* make(Kind kind, std::string text = {}) {
+    Object& o = objects_.emplace_back();
+    o.kind = kind;
+    o.text = std::move(text);
+    return &o;
+  }
+  Object* peerClass(const char* cls) {
+    Object* o = make(Kind::kClass, std::string("com/kelvora/raid/") + cls);
+    o->describes = Kind::kPeer;
+    return o;
+  }
+  jobject argument(Object* o) { return o ? toJ(newRef(o, false)) : nullptr; }
+
+  void beginCall() {
+    faults_.clear();
+    liveLocals_ = maxLocals_ = 0;
+  }
+  // Faults of the call just made; also those the end of the call shows.
+  std::vector<std::string> endCall() {
+    if (!utf_.empty()) fault("characters of " + std::to_string(utf_.size()) + " string(s) not released");
+    if (maxLocals_ > kLocalCapacity)
+      fault(std::to_string(maxLocals_) + " local references alive at once (capacity " +
+            std::to_string(kLocalCapacity) + ")");
+    for (auto& [chars, owner] : utf_) std::free(const_cast<char*>(chars));
+    utf_.clear();
+    return faults_;
+  }
+  // The exception the call left pending, taken; null when none.
+  Object* takePending() { return std::exchange(pending_, nullptr); }
+  // Drops every object and reference but the classes.
+  void clear() {
+    known_.clear();
+    refs_.clear();
+    objects_.clear();
+    pending_ = nullptr;
+  }
+
+  // --- the JNI functions
+
+  static Vm& of(JNIEnv*) { return instance(); }
+  static Vm& instance();
+
+  jclass findClass(const char* name) {
+    if (!allowed("FindClass")) return nullptr;
+    for (Object& c : classes_)
+      if (c.text == name) return toJ<jclass>(newRef(&c, true));
+    throwNew("java/lang/NoClassDefFoundError", name);
+    return nullptr;
+  }
+
+  jint throwNew(jclass cls, const char* message) {
+    if (!allowed("ThrowNew")) return -1;
+    Object* c = deref(cls, "ThrowNew");
+    if (c == nullptr || c->kind != Kind::kClass || c->describes != Kind::kThrowable) {
+      fault("ThrowNew given a class that is not a Throwable");
+      return -1;
+    }
+    throwNew(c->text.c_str(), message ? message : "");
+    return 0;
+  }
+
+  jboolean exceptionCheck() const { return pending_ != nullptr ? JNI_TRUE : JNI_FALSE; }
+
+  void deleteLocalRef(jobject o) {
+    if (o == nullptr) return;
+    Ref* r = fromJ(o);
+    if (!known_.count(r)) return fault("DeleteLocalRef given an unknown reference");
+    if (!r->local) return;  // deleting a caller's argument is allowed and does nothing here
+    if (r->deleted) return fault("DeleteLocalRef given a reference deleted before");
+    r->deleted = true;
+    --liveLocals_;
+  }
+
+  jclass getObjectClass(jobject o) {
+    if (!allowed("GetObjectClass")) return nullptr;
+    Object* obj = deref(o, "GetObjectClass");
+    if (obj == nullptr) {
+      fault("GetObjectClass given null");
+      return nullptr;
+    }
+    for (Object& c : classes_)
+      if (c.kind == Kind::kClass && c.describes == obj->kind && obj->kind != Kind::kThrowable)
+        return toJ<jclass>(newRef(&c, true));
+    fault("GetObjectClass of an object without a modelled class");
+    return nullptr;
+  }
+
+  jboolean isInstanceOf(jobject o, jclass cls) {
+    if (!allowed("IsInstanceOf")) return JNI_FALSE;
+    Object* c = deref(cls, "IsInstanceOf");
+    if (c == nullptr || c->kind != Kind::kClass) {
+      fault("IsInstanceOf given no class");
+      return JNI_FALSE;
+    }
+    if (o == nullptr) return JNI_TRUE;
+    Object* obj = deref(o, "IsInstanceOf");
+    return obj != nullptr && obj->kind == c->describes ? JNI_TRUE : JNI_FALSE;
+  }
+
+  jmethodID getMethodID(jclass cls, const char* name, const char* signature) {
+    if (!allowed("GetMethodID")) return nullptr;
+    Object* c = deref(cls, "GetMethodID");
+    if (c == nullptr || c->kind != Kind::kClass) {
+      fault("GetMethodID given no class");
+      return nullptr;
+    }
+    for (const Method& m : kMethods)
+      if (m.owner == c->describes && std::strcmp(m.name, name) == 0 && std::strcmp(m.signature, signature) == 0)
+        return reinterpret_cast<jmethodID>(const_cast<Method*>(&m));
+    throwNew("java/lang/NoSuchMethodError", (std::string(name) + signature).c_str());
+    return nullptr;
+  }
+
+  // Runs a method; Java exceptions it throws are left pending. `args` holds
+  // the references the signature takes.
+  Object* call(jobject target, jmethodID id, Returns as, va_list args, bool& truth) {
+    truth = false;
+    const char* fn = as == Returns::kObject ? "CallObjectMethod" : "CallBooleanMethod";
+    if (!allowed(fn)) return nullptr;
+    const Method* m = method(id);
+    Object* self = deref(target, fn);
+    if (m == nullptr || self == nullptr) {
+      fault(std::string(fn) + " given no method or no object");
+      return nullptr;
+    }
+    if (m->returns != as) fault(std::string(fn) + " used for " + m->name + m->signature);
+    if (self->kind != m->owner) {
+      fault(std::string(m->name) + " called on an object of another class");
+      return nullptr;
+    }
+    const std::string name = m->name;
+    if (name == "keys") {
+      Object* e = make(Kind::kEnumeration);
+      for (auto& entry : self->entries) e->items.push_back(entry.first);
+      return e;
+    }
+    if (name == "hasMoreElements") {
+      truth = self->position < self->items.size();
+      return nullptr;
+    }
+    if (name == "nextElement") {
+      if (self->position >= self->items.size()) {
+        throwNew("java/util/NoSuchElementException", "");
+        return nullptr;
+      }
+      return self->items[self->position++];
+    }
+    Object* first = deref(va_arg(args, jobject), fn);
+    if (name == "get") {
+      auto* entry = find(self->entries, first);
+      return entry ? entry->second : nullptr;
+    }
+    if (name == "put") {
+      Object* value = deref(va_arg(args, jobject), fn);
+      if (first == nullptr || value == nullptr) {
+        throwNew("java/lang/NullPointerException", "");
+        return nullptr;
+      }
+      if (auto* entry = find(self->entries, first)) return std::exchange(entry->second, value);
+      self->entries.emplace_back(first, value);
+      return nullptr;
+    }
+    if (name == "add") {
+      self->items.push_back(first);
+      truth = true;
+      return nullptr;
+    }
+    // contains
+    for (Object* item : self->items) truth = truth || equal(item, first);
+    return nullptr;
+  }
+
+  jobject result(Object* o) { return o ? toJ(newRef(o, true)) : nullptr; }
+
+  jstring newStringUTF(const char* text) {
+    if (!allowed("NewStringUTF")) return nullptr;
+    if (text == nullptr) {
+      fault("NewStringUTF given null");
+      return nullptr;
+    }
+    if (!modifiedUtf8(text)) fault(std::string("NewStringUTF given text that is not modified UTF-8: ") + text);
+    return toJ<jstring>(newRef(make(Kind::kString, text), true));
+  }
+
+  const char* getStringUTFChars(jstring s, jboolean* isCopy) {
+    if (!allowed("GetStringUTFChars")) return nullptr;
+    Object* o = deref(s, "GetStringUTFChars");
+    if (o == nullptr || o->kind != Kind::kString) {
+      fault("GetStringUTFChars given something other than a String");
+      return nullptr;
+    }
+    if (isCopy) *isCopy = JNI_TRUE;
+    char* chars = static_cast<char*>(std::malloc(o->text.size() + 1));
+    std::memcpy(chars, o->text.c_str(), o->text.size() + 1);
+    utf_.emplace(chars, o);
+    return chars;
+  }
+
+  void releaseStringUTFChars(jstring s, const char* chars) {
+    auto it = utf_.find(chars);
+    if (it == utf_.end()) return fault("ReleaseStringUTFChars given characters it did not hand out");
+    if (deref(s, "ReleaseStringUTFChars") != it->second)
+      fault("ReleaseStringUTFChars given another string than the one the characters came from");
+    std::free(const_cast<char*>(it->first));
+    utf_.erase(it);
+  }
+
+ private:
+  template <class J = jobject>
+  static J toJ(Ref* r) {
+    return reinterpret_cast<J>(r);
+  }
+  static Ref* fromJ(jobject o) { return reinterpret_cast<Ref*>(o); }
+  static const Method* method(jmethodID id) {
+    for (const Method& m : kMethods)
+      if (reinterpret_cast<jmethodID>(const_cast<Method*>(&m)) == id) return &m;
+    return nullptr;
+  }
+  static bool equal(const Object* a, const Object* b) {
+    if (a == b) return true;
+    return a && b && a->kind == Kind::kString && b->kind == Kind::kString && a->text == b->text;
+  }
+  static std::pair<Object*, Object*>* find(std::vector<std::pair<Object*, Object*>>& entries, const Object* key) {
+    for (auto& entry : entries)
+      if (equal(entry.first, key)) return &entry;
+    return nullptr;
+  }
+  static bool modifiedUtf8(const char* p) {
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    while (*s) {
+      int extra = *s < 0x80 ? 0 : (*s & 0xE0) == 0xC0 ? 1 : (*s & 0xF0) == 0xE0 ? 2 : -1;
+      if (extra < 0) return false;
+      ++s;
+      for (int i = 0; i < extra; ++i, ++s)
+        if ((*s & 0xC0) != 0x80) return false;
+    }
+    return true;
+  }
+
+  Ref* newRef(Object* o, bool local) {
+    Ref* r = &refs_.emplace_back(Ref{o, local});
+    known_.insert(r);
+    if (local && ++liveLocals_ > maxLocals_) maxLocals_ = liveLocals_;
+    return r;
+  }
+  Object* deref(jobject o, const char* fn) {
+    if (o == nullptr) return nullptr;
+    Ref* r = fromJ(o);
+    if (!known_.count(r)) {
+      fault(std::string(fn) + " given an unknown reference");
+      return nullptr;
+    }
+    if (r->deleted) {
+      fault(std::string(fn) + " given a deleted local reference");
+      return nullptr;
+    }
+    return r->object;
+  }
+  bool allowed(const char* fn) {
+    if (pending_ == nullptr) return true;
+    fault(std::string(fn) + " called with an exception pending");
+    return false;
+  }
+  void throwNew(const char* cls, const char* message) {
+    Object* t = make(Kind::kThrowable, cls);
+    t->message = message;
+    if (pending_ == nullptr) pending_ = t;
+  }
+  void fault(const std::string& what) { faults_.push_back(what); }
+
+  std::deque<Object> classes_;
+  std::deque<Object> objects_;
+  std::deque<Ref> refs_;
+  std::set<const Ref*> known_;
+  std::map<const char*, Object*> utf_;
+  Object* pending_ = nullptr;
+  int liveLocals_ = 0;
+  int maxLocals_ = 0;
+  std::vector<std::string> faults_;
+};
+
+Vm& Vm::instance() {
+  static Vm vm;
+  return vm;
+}
+
+// --- the environment's function table
+
+jclass JNICALL FindClass(JNIEnv* env, const char* name) { return Vm::of(env).findClass(name); }
+jint JNICALL ThrowNew(JNIEnv* env, jclass cls, const char* message) { return Vm::of(env).throwNew(cls, message); }
+jboolean JNICALL ExceptionCheck(JNIEnv* env) { return Vm::of(env).exceptionCheck(); }
+void JNICALL DeleteLocalRef(JNIEnv* env, jobject o) { Vm::of(env).deleteLocalRef(o); }
+jclass JNICALL GetObjectClass(JNIEnv* env, jobject o) { return Vm::of(env).getObjectClass(o); }
+jboolean JNICALL IsInstanceOf(JNIEnv* env, jobject o, jclass cls) { return Vm::of(env).isInstanceOf(o, cls); }
+jmethodID JNICALL GetMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+  return Vm::of(env).getMethodID(cls, name, signature);
+}
+// The C++ form of jni.h calls the ...V functions; C code calls the others.
+jobject JNICALL CallObjectMethodV(JNIEnv* env, jobject o, jmethodID id, va_list args) {
+  bool ignored;
+  return Vm::of(env).result(Vm::of(env).call(o, id, Returns::kObject, args, ignored));
+}
+jboolean JNICALL CallBooleanMethodV(JNIEnv* env, jobject o, jmethodID id, va_list args) {
+  bool truth;
+  Vm::of(env).call(o, id, Returns::kBoolean, args, truth);
+  return truth ? JNI_TRUE : JNI_FALSE;
+}
+jobject JNICALL CallObjectMethod(JNIEnv* env, jobject o, jmethodID id, ...) {
+  va_list args;
+  va_start(args, id);
+  jobject r = CallObjectMethodV(env, o, id, args);
+  va_end(args);
+  return r;
+}
+jboolean JNICALL CallBooleanMethod(JNIEnv* env, jobject o, jmethodID id, ...) {
+  va_list args;
+  va_start(args, id);
+  jboolean r = CallBooleanMethodV(env, o, id, args);
+  va_end(args);
+  return r;
+}
+jstring JNICALL NewStringUTF(JNIEnv* env, const char* text) { return Vm::of(env).newStringUTF(text); }
+const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring s, jboolean* isCopy) {
+  return Vm::of(env).getStringUTFChars(s, isCopy);
+}
+void JNICALL ReleaseStringUTFChars(JNIEnv* env, jstring s, const char* chars) {
+  Vm::of(env).releaseStringUTFChars(s, chars);
+}
+
+// Every other slot of the table stops the program, naming the slot (its
+// 0-based position in JNINativeInterface_, counting the reserved ones).
+constexpr std::size_t kSlots = sizeof(JNINativeInterface_) / sizeof(void*);
+template <std::size_t I>
+void missingFunction() {
+  std::fprintf(stderr,
+               "bridge_win32_test: the bridge called the JNI function in slot %u of JNINativeInterface_ "
+               "(in jni.h's order, from 0), which this test does not model\n",
+               static_cast<unsigned>(I));
+  std::fflush(stderr);
+  std::_Exit(3);
+}
+template <std::size_t... I>
+void fillMissing(JNINativeInterface_& table, std::index_sequence<I...>) {
+  using Fn = void (*)();
+  const Fn traps[] = {&missingFunction<I>...};
+  static_assert(sizeof(traps) == sizeof(table), "one trap per slot");
+  std::memcpy(&table, traps, sizeof table);
+}
+
+JNINativeInterface_ makeFunctionTable() {
+  JNINativeInterface_ t;
+  fillMissing(t, std::make_index_sequence<kSlots>());
+  t.FindClass = FindClass;
+  t.ThrowNew = ThrowNew;
+  t.ExceptionCheck = ExceptionCheck;
+  t.DeleteLocalRef = DeleteLocalRef;
+  t.GetObjectClass = GetObjectClass;
+  t.IsInstanceOf = IsInstanceOf;
+  t.GetMethodID = GetMethodID;
+  t.CallObjectMethod = CallObjectMethod;
+  t.CallObjectMethodV = CallObjectMethodV;
+  t.CallBooleanMethod = CallBooleanMethod;
+  t.CallBooleanMethodV = CallBooleanMethodV;
+  t.NewStringUTF = NewStringUTF;
+  t.GetStringUTFChars = GetStringUTFChars;
+  t.ReleaseStringUTFChars = ReleaseStringUTFChars;
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// The calls and their answers on the built-in machine.
+//
+// Arguments: a Java string, nullptr for null, "{k1, k2=v}" for an attribute
+// table holding those keys (a key without a value holds "?"), "[]" for an
+// empty result list. Answers:
+//   "<code>"                    the int result;
+//   "<code> {k=v, ...}"         ... and the table afterwards (in any order);
+//   "<code> [a, b]"             ... and the list afterwards (in order);
+//   "'text'"                    the returned string; '*' stands for a run of digits;
+//   "throws <class>"            a Java exception left pending.
+// A method that lands adds one line here.
+struct Case {
+  const char* method;  // Class.method
+  std::vector<const char*> args;
+  const char* answer;
+};
+
+const Case kCases[] = {
+    {"Host.apiInitiate", {}, "0"},
+    {"Host.apiDiscover", {"[]"}, "0 [33536, 13589]"},
+    {"Host.apiDiscover", {nullptr}, "throws java/lang/NullPointerException"},
+
+    {"Subsystem.apiDiscover", {"33536", "[]"}, "0 [0, 1]"},
+    {"Subsystem.apiDiscover", {"13589", "[]"}, "0 [2]"},
+    {"Subsystem.apiGetAttribute", {"33536", "{modelName, MODELNAME, colour}"},
+     "256 {modelName=Quilora Z200, MODELNAME=Quilora Z200, colour=}"},
+    {"Subsystem.apiGetUISchema", {"13589"}, "'M41Series.xml'"},
+    {"Subsystem.apiSetAttribute", {"33536", "{modelName=x}"}, "0 {modelName=x}"},
+
+    {"Controller.apiGetAttribute",
+     {"33536", "0",
+      "{adapterName, driverVersion, biosVersion, firmwareVersion, serialNumber, memorySize, slotNumber, "
+      "maxPortSupport, maxExtentPerDisk}"},
+     "0 {adapterName=Quilora Z200, driverVersion=3.2.0.18, biosVersion=1.4.0.12, firmwareVersion=2.8.0.1034, "
+     "serialNumber=QZ21-0A4417-0031, memorySize=512, slotNumber=1, maxPortSupport=12, maxExtentPerDisk=4}"},
+    {"Controller.apiGetAttribute", {"33536", "9", "{adapterName}"}, "5 {adapterName=?}"},
+    // More keys than a native method may hold local references: one kept per key shows.
+    {"Controller.apiGetAttribute",
+     {"13589", "2",
+      "{portALPE0, portALPE1, portALPE2, portALPE3, portALPE4, portALPE5, portALPE6, portALPE7, portHotPlug0, "
+      "portHotPlug1, portHotPlug2, portHotPlug3, portHotPlug4, portHotPlug5, portHotPlug6, portHotPlug7, "
+      "memoryType, memorySize, maxPortSupport, maxExtentPerDisk, adapterName}"},
+     "0 {portALPE0=0, portALPE1=0, portALPE2=0, portALPE3=0, portALPE4=0, portALPE5=0, portALPE6=0, portALPE7=0, "
+     "portHotPlug0=0, portHotPlug1=0, portHotPlug2=0, portHotPlug3=0, portHotPlug4=0, portHotPlug5=0, "
+     "portHotPlug6=0, portHotPlug7=0, memoryType=0, memorySize=0, maxPortSupport=4, maxExtentPerDisk=2, "
+     "adapterName=Vessant M-41}"},
+    {"Controller.apiDiscover", {"", "0", "BA", "[]"}, "0 [000]"},
+    {"Controller.apiDiscover", {"", "2", "BA", "[]"}, "0 []"},
+    {"Controller.apiDiscover", {"", "0", "DA", "[]"}, "0 []"},
+    {"Controller.apiDiscover", {"", "0", nullptr, "[]"}, "throws java/lang/NullPointerException"},
+    {"Controller.apiSetAttribute", {"", "1", "{rebuildRate=50, colour=red}"}, "0 {rebuildRate=50, colour=red}"},
+    {"Controller.apiGetAttribute", {"33536", "1", "{rebuildRate}"}, "0 {rebuildRate=50}"},
+    {"Controller.apiSetAttribute", {"", "1", "{rebuildRate=90}"}, "0 {rebuildRate=90}"},
+    {"Controller.getEvents", {"", "2"}, "''"},
+    {"Controller.getEvents", {"", "1"},
+     "'<eventSet><event><timeStamp>*</timeStamp><id>458759</id><severity>2</severity><arrayName>Logs</arrayName>"
+     "<parameter source='0' value='7'/><parameter source='1' value='0'/><parameter source='2' value='0'/>"
+     "<parameter source='3' value='0'/><parameter source='4' value='0'/><parameter source='5' value='0'/>"
+     "<info>Physical drive 7 failed</info></event>"
+     "<event><timeStamp>*</timeStamp><id>524290</id><severity>0</severity><arrayName>Logs</arrayName>"
+     "<parameter source='0' value='1'/><parameter source='1' value='7'/><parameter source='2' value='0'/>"
+     "<parameter source='3' value='0'/><parameter source='4' value='0'/><parameter source='5' value='0'/>"
+     "<info>Rebuild started onto physical drive 7</info></event></eventSet>'"},
+
+    {"Battery.apiGetAttribute",
+     {"", "0", "{batteryExist, batteryState, batteryTemperature, batteryVoltage, remainingCapacity}"},
+     "0 {batteryExist=1, batteryState=0, batteryTemperature=30.00, batteryVoltage=4.11, remainingCapacity=1.85}"},
+    {"Battery.apiGetAttribute", {"", "1", "{BATTERYSTATE, batteryColour}"}, "256 {BATTERYSTATE=2, batteryColour=0}"},
+    {"Battery.apiGetAttribute", {"", "9", "{batteryExist}"}, "17 {batteryExist=?}"},
+    {"Battery.apiAction", {"", "0", "recondition", ""}, "0"},
+
+    // Methods that answer 0 whatever they are given.
+    {"LogicalDrive.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
+    {"Extend.apiSetAttribute", {"", "99", "999", "999", "{size=1}"}, "0 {size=1}"},
+    {"Enclosure.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
+    {"Enclosure.apiAction", {"", "99", "999", "locate", "on"}, "0"},
+
+    {"Host.apiFinalize", {}, "0"},
+};
+
+// ---------------------------------------------------------------------------
+// Running the cases.
+
+std::vector<std::string> split(const std::string& s) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t end = s.find(", ", start);
+    if (end == std::string::npos) end = s.size();
+    if (end > start) parts.push_back(s.substr(start, end - start));
+    start = end + 2;
+  }
+  return parts;
+}
+
+using Entries = std::map<std::string, std::string>;
+
+Entries parseTable(const std::string& body, const char* absent) {
+  Entries e;
+  for (const std::string& part : split(body)) {
+    std::size_t eq = part.find('=');
+    if (eq == std::string::npos)
+      e[part] = absent;
+    else
+      e[part.substr(0, eq)] = part.substr(eq + 1);
+  }
+  return e;
+}
+
+std::string show(const Entries& e) {
+  std::string s = "{";
+  for (auto& [k, v] : e) s += (s.size() > 1 ? ", " : "") + k + "=" + v;
+  return s + "}";
+}
+std::string show(const std::vector<std::string>& items) {
+  std::string s = "[";
+  for (const std::string& i : items) s += (s.size() > 1 ? ", " : "") + i;
+  return s + "]";
+}
+
+// '*' in the pattern matches one or more decimal digits.
+bool matches(const char* pattern, const char* text) {
+  while (*pattern) {
+    if (*pattern == '*') {
+      if (*text < '0' || *text > '9') return false;
+      while (*text >= '0' && *text <= '9') ++text;
+      ++pattern;
+    } else if (*pattern++ != *text++) {
+      return false;
+    }
+  }
+  return *text == '\0';
+}
+
+struct Checks {
+  int passed = 0;
+  int failed = 0;
+  void report(const std::string& name, const std::vector<std::string>& problems) {
+    if (problems.empty()) {
+      ++passed;
+      return;
+    }
+    ++failed;
+    std::printf("FAIL %s\n", name.c_str());
+    for (const std::string& p : problems) std::printf("    %s\n", p.c_str());
+  }
+};
+
+std::string describe(const Case& c) {
+  std::string s = std::string(c.method) + "(";
+  for (std::size_t i = 0; i < c.args.size(); ++i)
+    s += (i ? ", " : "") + (c.args[i] ? "\"" + std::string(c.args[i]) + "\"" : std::string("null"));
+  return s + ")";
+}
+
+void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
+  std::vector<std::string> problems;
+  const Export* e = findExport(c.method);
+  if (e == nullptr || static_cast<std::size_t>(e->args) != c.args.size()) {
+    checks.report(describe(c), {"the test names no exported method with that many arguments"});
+    return;
+  }
+  const FARPROC fn = GetProcAddress(bridge, decoratedName(*e).c_str());
+  if (fn == nullptr) {
+    checks.report(describe(c), {decoratedName(*e) + " is not exported"});
+    return;
+  }
+
+  Vm& vm = Vm::instance();
+  std::vector<std::uint32_t> words;
+  auto push = [&](const void* p) { words.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p))); };
+  push(env);
+  push(vm.argument(vm.peerClass(e->cls)));
+  Object* container = nullptr;
+  for (const char* a : c.args) {
+    Object* o = nullptr;
+    if (a == nullptr) {
+      o = nullptr;
+    } else if (a[0] == '{') {
+      o = container = vm.make(Kind::kTable);
+      std::string body(a + 1, std::strlen(a) - 2);
+      for (auto& [k, v] : parseTable(body, "?")) o->entries.emplace_back(vm.make(Kind::kString, k), vm.make(Kind::kString, v));
+    } else if (std::strcmp(a, "[]") == 0) {
+      o = container = vm.make(Kind::kList);
+    } else {
+      o = vm.make(Kind::kString, a);
+    }
+    push(vm.argument(o));
+  }
+
+  vm.beginCall();
+  std::int32_t leftOver = 0;
+  const std::uint32_t result =
+      raidCallStdcall(reinterpret_cast<const void*>(fn), words.data(), static_cast<std::uint32_t>(words.size()), &leftOver);
+  problems = vm.endCall();
+  if (leftOver != 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, "stack unbalanced: the method removed %d bytes of arguments instead of %d",
+                  static_cast<int>(4 * words.size()) - static_cast<int>(leftOver), static_cast<int>(4 * words.size()));
+    problems.push_back(text);
+  }
+  Object* thrown = vm.takePending();
+
+  const std::string answer = c.answer;
+  if (answer.rfind("throws ", 0) == 0) {
+    if (thrown == nullptr)
+      problems.push_back("no exception thrown; expected " + answer.substr(7));
+    else if (thrown->text != answer.substr(7))
+      problems.push_back("threw " + thrown->text + "; expected " + answer.substr(7));
+  } else if (thrown != nullptr) {
+    problems.push_back("threw " + thrown->text + " (" + thrown->message + ")");
+  } else if (answer[0] == '\'') {
+    const std::string pattern = answer.substr(1, answer.size() - 2);
+    auto* ref = reinterpret_cast<Ref*>(static_cast<std::uintptr_t>(result));
+    if (ref == nullptr)
+      problems.push_back("returned null; expected '" + pattern + "'");
+    else if (ref->object->kind != Kind::kString || !matches(pattern.c_str(), ref->object->text.c_str()))
+      problems.push_back("returned '" + ref->object->text + "'; expected '" + pattern + "'");
+  } else {
+    const std::size_t space = answer.find(' ');
+    const long code = std::strtol(answer.substr(0, space).c_str(), nullptr, 10);
+    if (static_cast<std::int32_t>(result) != code)
+      problems.push_back("result " + std::to_string(static_cast<std::int32_t>(result)) + "; expected " +
+                         std::to_string(code));
+    if (space != std::string::npos) {
+      const std::string want = answer.substr(space + 1);
+      const std::string body = want.substr(1, want.size() - 2);
+      std::string got;
+      if (container != nullptr && container->kind == Kind::kTable) {
+        Entries actual;
+        for (auto& [k, v] : container->entries) actual[k->text] = v->text;
+        if (actual != parseTable(body, "")) problems.push_back("table " + show(actual) + "; expected " + want);
+      } else if (container != nullptr) {
+        std::vector<std::string> actual;
+        for (Object* item : container->items) actual.push_back(item ? item->text : "null");
+        if (actual != split(body)) problems.push_back("list " + show(actual) + "; expected " + want);
+      }
+    }
+  }
+  vm.clear();
+  checks.report(describe(c), problems);
+}
+
+// ---------------------------------------------------------------------------
+
+// Every native method under both names, at one address.
+void checkExports(HMODULE bridge, Checks& checks) {
+  std::vector<std::string> problems;
+  for (const Export& e : kExports) {
+    FARPROC decorated = GetProcAddress(bridge, decoratedName(e).c_str());
+    FARPROC plain = GetProcAddress(bridge, plainName(e).c_str());
+    if (decorated == nullptr) problems.push_back(decoratedName(e) + " not found");
+    if (plain == nullptr) problems.push_back(plainName(e) + " not found");
+    if (decorated != nullptr && plain != nullptr && decorated != plain)
+      problems.push_back(plainName(e) + ": the two names lead to different code");
+  }
+  checks.report("every native method is exported under _Java_..._method@N and Java_..._method (" +
+                    std::to_string(sizeof kExports / sizeof kExports[0]) + " methods)",
+                problems);
+}
+
+void checkOnLoad(HMODULE bridge, Checks& checks) {
+  std::vector<std::string> problems;
+  FARPROC fn = GetProcAddress(bridge, "_JNI_OnLoad@8");
+  if (fn == nullptr || fn != GetProcAddress(bridge, "JNI_OnLoad")) {
+    checks.report("JNI_OnLoad", {"_JNI_OnLoad@8 and JNI_OnLoad are not one exported function"});
+    return;
+  }
+  static int fakeVm;
+  const std::uint32_t args[] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&fakeVm)), 0};
+  std::int32_t leftOver = 0;
+  std::uint32_t version = raidCallStdcall(reinterpret_cast<const void*>(fn), args, 2, &leftOver);
+  if (version != JNI_VERSION_1_6) problems.push_back("answered " + std::to_string(version));
+  if (leftOver != 0) problems.push_back("stack unbalanced by " + std::to_string(leftOver) + " bytes");
+  checks.report("JNI_OnLoad answers JNI_VERSION_1_6", problems);
+}
+
+// The library's functions are plain C calls: the caller removes the
+// arguments, which the stack check must see as 4 bytes per argument left.
+void checkLibraryConvention(Checks& checks) {
+  std::vector<std::string> problems;
+  FARPROC fn = GetProcAddress(GetModuleHandleA("vormex.dll"), "i2_getNumberOfHBA");
+  if (fn == nullptr) {
+    checks.report("vormex.dll's functions leave their arguments to the caller", {"i2_getNumberOfHBA not exported"});
+    return;
+  }
+  std::uint32_t count = 0;
+  const std::uint32_t args[] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count))};
+  std::int32_t leftOver = 0;
+  raidCallStdcall(reinterpret_cast<const void*>(fn), args, 1, &leftOver);
+  if (leftOver != -4) problems.push_back("the stack moved by " + std::to_string(leftOver) + " bytes, not -4");
+  checks.report("vormex.dll's functions leave their arguments to the caller", problems);
+}
+
+// Sizes in bytes pass 4 GiB; their text must be what "%I64u" prints, as on
+// every other target.
+void checkSixtyFourBitText(Checks& checks) {
+  std::vector<std::string> problems;
+  const std::uint64_t sizes[] = {0, 4294967295u, 4294967296u, UINT64_C(1000204886016), UINT64_C(4000787030016),
+                                 UINT64_C(15998753177600), UINT64_MAX};
+  const char* const texts[] = {"0", "4294967295", "4294967296", "1000204886016", "4000787030016",
+                               "15998753177600", "18446744073709551615"};
+  for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    bridge::ValueText v("0");
+    v.clear().udec(sizes[i]);
+    char crt[32];
+    std::snprintf(crt, sizeof crt, "%" PRIu64, sizes[i]);
+    if (v.view() != texts[i] || std::strcmp(crt, texts[i]) != 0)
+      problems.push_back(std::string("wrote ") + v.c_str() + " (the C library " + crt + "); expected " + texts[i]);
+  }
+  bridge::ValueText negative;
+  negative.dec(INT64_MIN);
+  if (negative.view() != "-9223372036854775808") problems.push_back(std::string("INT64_MIN as ") + negative.c_str());
+  checks.report("64-bit sizes are written as on every target", problems);
+}
+
+}  // namespace
+
+// Usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc != 2) {
+    std::printf("usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>\n");
+    return 2;
+  }
+  // The built-in machine, whatever the environment names.
+  _putenv("VORMEX_MACHINE=");
+
+  Checks checks;
+  checkSixtyFourBitText(checks);
+
+  // As the peer classes load them from java.library.path: the RAID library
+  // first, so that the bridge's import of it by name finds it loaded.
+  const std::string dir = std::string(argv[1]) + "/";
+  if (GetModuleHandleA("vormex.dll") != nullptr) {
+    std::printf("FAIL vormex.dll is loaded before the test loads it: the test must not link it\n");
+    return 1;
+  }
+  HMODULE library = LoadLibraryA((dir + "vormex.dll").c_str());
+  HMODULE bridge = library ? LoadLibraryA((dir + "raidbridge.dll").c_str()) : nullptr;
+  if (bridge == nullptr) {
+    std::printf("FAIL vormex.dll and raidbridge.dll do not load from %s (error %lu)\n", dir.c_str(), GetLastError());
+    return 1;
+  }
+  checks.report("raidbridge.dll takes vormex.dll, loaded before it, by name",
+                GetModuleHandleA("vormex.dll") == library ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{"another vormex.dll is in use"});
+  checkExports(bridge, checks);
+  checkOnLoad(bridge, checks);
+  checkLibraryConvention(checks);
+
+  static JNINativeInterface_ functions = makeFunctionTable();
+  JNIEnv env;
+  env.functions = &functions;
+  for (const Case& c : kCases) runCase(c, bridge, &env, checks);
+
+  FreeLibrary(bridge);
+  FreeLibrary(library);
+  std::printf("bridge_win32_test: %d passed, %d failed\n", checks.passed, checks.failed);
+  return checks.failed == 0 ? 0 : 1;
+}
