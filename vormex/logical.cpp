@@ -522,7 +522,11 @@ i2_status startMigration(Controller& c, const migration_request::Record& req) {
     claim(*targets[i], ld->number);
     ld->members.push_back(members[i]);
   }
+  // The target level, parity and sub-array counts describe the layout
+  // being built; the level itself changes when the migration completes.
   ld->targetRaidMode = static_cast<std::uint8_t>(level);
+  ld->parityCount = layout.parityCount;
+  ld->subArrayCount = layout.subArrayCount;
   startTask(*ld, Activity::kMigration, 0);
   return status::kOk;
 }

@@ -784,9 +784,11 @@ TEST_F(LogicalDriveTest, OperationsChangeTheDrivesActivity) {
   EXPECT_EQ(act("0", "0", "migrationStart", tag("raidLevel", "7") + drive(10, 0)), 0x2006);
   EXPECT_EQ(act("0", "0", "migrationStart", tag("raidLevel", "5") + drive(10, 0)), 0);
   EXPECT_EQ(state("0", "0"), "3/1");
-  Table migrated{"targetRaidMode", "drivesInLogicalDrive"};
+  Table migrated{"targetRaidMode", "raidLevel", "parityCount", "drivesInLogicalDrive"};
   EXPECT_EQ(get("0", "0", migrated), 0);
   EXPECT_EQ(migrated.at("targetRaidMode"), "5");
+  EXPECT_EQ(migrated.at("raidLevel"), "1");    // until the migration completes
+  EXPECT_EQ(migrated.at("parityCount"), "1");  // of the layout being built
   EXPECT_EQ(migrated.at("drivesInLogicalDrive"), "000,001,010,");
 
   // Identify and delete.
