@@ -10,8 +10,6 @@ import java.util.function.Consumer;
 
 import com.kelvora.raid.Controller;
 import com.kelvora.raid.LogicalDrive;
-import com.kelvora.raid.ResultCode;
-import com.kelvora.raid.Subsystem;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -136,18 +134,8 @@ final class LogicalDriveCommand implements Callable<Integer> {
         static int listAll(PrintWriter out, String only) {
             Outline outline = new Outline(out);
             inSession(session -> {
-                List<String> controllers = new ArrayList<>();
-                if (only != null) {
-                    controllers.add(only);
-                } else {
-                    for (String subsystem : session.subsystems()) {
-                        List<String> group = new ArrayList<>();
-                        if (Subsystem.apiDiscover(subsystem, group) == ResultCode.SUCCESS) {
-                            controllers.addAll(group);
-                        }
-                    }
-                    controllers.sort(ShowCommand.NUMERIC);
-                }
+                List<String> controllers = only != null ? List.of(only)
+                        : new ArrayList<>(session.controllers().keySet());
                 for (String controller : controllers) {
                     outline.heading(0, "Controller " + controller);
                     List<String> ids = LogicalDrives.list(controller);
