@@ -315,7 +315,7 @@ bool applySetting(logical_settings::Record& r, std::string_view key, std::string
     // the terminator stay as the library gave them.
     if (text.size() + 1 > Name::width) return false;
     MutableByteView field = r.block<Name>();
-    std::memcpy(field.mutableData(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(field.mutableData(), text.data(), text.size());
     field.put<std::uint8_t>(text.size(), 0);
     return true;
   }
