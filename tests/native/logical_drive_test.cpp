@@ -496,6 +496,12 @@ TEST_F(LogicalDriveTest, NameReplacesTheOldOneWithItsTerminator) {
   Bytes expected = settings(0).text(0x50, "A much longer old name").text(0x50, std::string("New") + '\0');
   EXPECT_EQ(ldt::firstDifference(lastBuffer("i2_setLogDrvSettings", 1), expected.b), "");
 
+  // An empty name leaves only its terminator.
+  Table empty = Table::orderedOf({{"driveName", ""}});
+  EXPECT_EQ(set("0", "0", empty), 0);
+  EXPECT_EQ(lastBuffer("i2_setLogDrvSettings", 1).at(0x50), 0);
+  EXPECT_EQ(lastBuffer("i2_setLogDrvSettings", 1).at(0x51), ' ');
+
   // 98 characters and the terminator end exactly at the record's end.
   std::string longest(98, 'L');
   Table fits = Table::orderedOf({{"driveName", longest.c_str()}});
@@ -508,7 +514,7 @@ TEST_F(LogicalDriveTest, NameReplacesTheOldOneWithItsTerminator) {
   std::string tooLong(99, 'L');
   Table refused = Table::orderedOf({{"readAhead", "1"}, {"driveName", tooLong.c_str()}});
   EXPECT_EQ(set("0", "0", refused), 8);
-  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 2);
+  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 3);
 }
 
 TEST_F(LogicalDriveTest, UnreadableSettingsAreNeverWritten) {
