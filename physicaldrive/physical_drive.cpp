@@ -56,7 +56,7 @@ Outcome patrol(DriveKeys& d, int field, ValueText& v) {
       v.dec(state >= 1 && state <= 4 ? state : 0);
       break;
     }
-    case kProgress: v.dec(static_cast<std::int16_t>(p.get<patrol_progress::Progress>())); break;
+    case kProgress: v.dec(p.get<patrol_progress::Progress>()); break;
     case kStartTime:
     case kLastResumeTime: {
       std::uint32_t t = field == kStartTime ? p.get<patrol_progress::StartTime>()
@@ -83,45 +83,45 @@ Outcome identifyState(DriveKeys& d, int, ValueText& v) {
   return Outcome::record(s);
 }
 
-// "0x" and then a 32-bit word as "%8x" prints it: padded with blanks.
-void appendHexWord(std::string& out, const char* open, std::uint32_t word, const char* close) {
-  ValueText hex;
-  hex.hex(word, 8, ' ');
-  out += open;
-  out += "0x";
-  out += hex.view();
-  out += close;
+// "0x" and then a word as "%8x" prints it: padded with blanks, not zeros.
+void appendHexWord(ValueText& out, const char* open, std::uint32_t word, const char* close) {
+  out.ascii(open).ascii("0x").hex(word, 8, ' ').ascii(close);
+}
+
+// The number of log entries: the length covers the 64-byte header and the
+// entries. It is taken as signed, so a length below the header (or with
+// the top bit set) gives none; a length beyond the record is capped at the
+// entries the record holds.
+std::size_t badSectorEntries(const bad_sector_log::Record& log) {
+  std::int32_t length = static_cast<std::int32_t>(log.get<bad_sector_log::Length>());
+  std::int32_t n = (length - static_cast<std::int32_t>(bad_sector_log::kHeaderSize)) /
+                   static_cast<std::int32_t>(bad_sector_log::kEntrySize);
+  if (length < static_cast<std::int32_t>(bad_sector_log::kHeaderSize) || n <= 0) return 0;
+  return static_cast<std::size_t>(n) < bad_sector_log::kMaxEntries ? static_cast<std::size_t>(n)
+                                                                   : bad_sector_log::kMaxEntries;
 }
 
 Outcome badSectorLog(DriveKeys& d, int, ValueText& v) {
+  v.clear();
+  v.growable();  // the log has no length limit
   bad_sector_log::Record log;
   i2_status s = i2_getHBABSL(d.controller, 0, 0, d.drive, log.data(), bad_sector_log::kSize);
-  v.clear();
-  v.growable();
   if (s != 0) return Outcome::record(s);
-  // The length covers the header and the entries; a length beyond the record
-  // is capped at the entries it holds, one below the header gives none.
-  std::uint32_t length = log.get<bad_sector_log::Length>();
-  std::size_t n = length > bad_sector_log::kHeaderSize
-                      ? (length - bad_sector_log::kHeaderSize) / bad_sector_log::kEntrySize
-                      : 0;
-  if (n > bad_sector_log::kMaxEntries) n = bad_sector_log::kMaxEntries;
-  std::string xml = "<BSLLogSet>";
+  std::size_t n = badSectorEntries(log);
+  v.ascii("<BSLLogSet>");
   for (std::size_t i = 0; i < n; ++i) {
     ByteView e = log.view().sub(bad_sector_log::kHeaderSize + i * bad_sector_log::kEntrySize,
                                 bad_sector_log::kEntrySize);
-    ValueText lba;
-    lba.hex(e.u32(bad_sector_log::kLbaHigh), 8, '0').hex(e.u32(bad_sector_log::kLbaLow), 8, '0');
-    xml += "<BSLLog><LBA>0x";
-    xml += lba.view();
-    xml += "</LBA>";
-    appendHexWord(xml, "<Count>", e.u16(bad_sector_log::kCount), "</Count>");
-    appendHexWord(xml, "<Status>", e.u16(bad_sector_log::kStatus), "</Status>");
-    appendHexWord(xml, "<Flags>", e.u16(bad_sector_log::kFlags), "</Flags>");
-    xml += "</BSLLog>";
+    v.ascii("<BSLLog><LBA>0x")
+        .hex(e.u32(bad_sector_log::kLbaHigh), 8, '0')
+        .hex(e.u32(bad_sector_log::kLbaLow), 8, '0')
+        .ascii("</LBA>");
+    appendHexWord(v, "<Count>", e.u16(bad_sector_log::kCount), "</Count>");
+    appendHexWord(v, "<Status>", e.u16(bad_sector_log::kStatus), "</Status>");
+    appendHexWord(v, "<Flags>", e.u16(bad_sector_log::kFlags), "</Flags>");
+    v.ascii("</BSLLog>");
   }
-  xml += "</BSLLogSet>";
-  v.ascii(xml);
+  v.ascii("</BSLLogSet>");
   return Outcome::record(s);
 }
 
