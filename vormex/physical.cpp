@@ -1,13 +1,16 @@
 // Physical drives, their extents, media patrol and the identify indicator.
 //
 // Extent calls name an extent by its position in the drive's extent table,
-// the order in which the information record lists the entries. A split
-// appends the new extent to the table, so positions of the other extents do
-// not move; an extent's number (its identifier in the entry) never changes.
+// the order in which the information record lists the entries. The table
+// is kept in disk order, and whenever a split or a delete changes it the
+// extents are numbered by position again, so an extent's number (its
+// identifier in the entry) and its position agree.
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "raidlib/records.h"
 #include "vormex/library.h"
@@ -207,19 +210,62 @@ i2_status locateExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std:
   return status::kOk;
 }
 
-// Why an extent cannot be given a new use: in an array it is busy; failed
-// or on a failed drive it is in no state to serve.
+// Keeps a drive's extent table in disk order and numbers every extent by
+// its position, so that the number the table lists is also the index the
+// extent calls take. Array members follow their extent to its new number.
+void settleExtents(Controller& c, PhysicalDrive& d) {
+  std::stable_sort(d.extents.begin(), d.extents.end(),
+                   [](const Extent& a, const Extent& b) { return a.startLba < b.startLba; });
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> renamed;
+  for (std::size_t i = 0; i < d.extents.size(); ++i) {
+    auto position = static_cast<std::uint16_t>(i);
+    if (d.extents[i].number != position) renamed.emplace_back(d.extents[i].number, position);
+    d.extents[i].number = position;
+  }
+  for (LogicalDrive& ld : c.logicalDrives)
+    for (Member& member : ld.members) {
+      if (member.drive != d.number) continue;
+      for (const auto& [from, to] : renamed)
+        if (member.extent == from) {
+          member.extent = to;
+          break;
+        }
+    }
+}
+
+// The most extents a drive of this controller may be cut into.
+std::size_t extentLimit(const Controller& c) {
+  return c.maxExtentsPerDisk != 0 && c.maxExtentsPerDisk < kMaxExtents ? c.maxExtentsPerDisk : kMaxExtents;
+}
+
+// Whether an extent may take a new use: an array member is busy; a failed
+// extent, or one on a failed drive, is in no state to serve.
 i2_status refuseUnlessAssignable(const PhysicalDrive& d, const Extent& e) {
   if (e.use == ExtentUse::kArray) return status::kBusy;
   if (e.failed || d.failed) return status::kInvalidState;
   return status::kOk;
 }
 
-std::uint16_t nextExtentNumber(const PhysicalDrive& d) {
-  for (std::uint16_t n = 0;; ++n) {
-    bool used = std::any_of(d.extents.begin(), d.extents.end(), [n](const Extent& e) { return e.number == n; });
-    if (!used) return n;
+// Whether `e` of drive `d` could stand in for a member of `ld`: large enough
+// for the smallest member, and not on a drive that already holds a member.
+i2_status refuseUnlessFitsArray(const Controller& c, const LogicalDrive& ld, const PhysicalDrive& d, const Extent& e) {
+  for (const Member& member : ld.members) {
+    if (member.drive == d.number) return status::kInvalidState;
+    for (const PhysicalDrive& owner : c.physicalDrives) {
+      if (owner.number != member.drive) continue;
+      for (const Extent& x : owner.extents)
+        if (x.number == member.extent && e.sectors < x.sectors) return status::kInvalidState;
+    }
   }
+  return status::kOk;
+}
+
+std::int32_t assignmentDrive(const void* assignment) {
+  return assignment ? getField<extent_assignment::Drive>(ByteView(assignment, extent_assignment::kSize)) : -1;
+}
+std::int32_t targetDrive(const void* target) {
+  return target ? static_cast<std::int32_t>(getField<extent_target::Drive>(ByteView(target, extent_target::kSize)))
+                : -1;
 }
 
 }  // namespace
@@ -470,10 +516,15 @@ extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeed(uint16_t ctrl, uint16_t
                });
 }
 
-// Makes a free (or spare) extent a dedicated spare of a logical drive.
+// The logical drive number that names no array: an extent made spare for
+// it becomes a global spare, one that any array may rebuild onto.
+constexpr std::uint16_t kGlobalSpare = 0xFFFF;
+
+// Makes a free or spare extent a spare: a dedicated spare of a logical
+// drive, or a global spare.
 extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* assignment) {
-  return serve(Fn::i2_spareHBAExtent, ctrl, -1, {ctrl, z16, z32}, {{assignment, extent_assignment::kSize, false}},
-               [&](Machine& m) {
+  return serve(Fn::i2_spareHBAExtent, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
+               {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
                  Controller* c;
                  PhysicalDrive* d;
@@ -481,11 +532,19 @@ extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, 
                  if (i2_status s = locateExtent(m, ctrl, getField<extent_assignment::Drive>(a),
                                                 getField<extent_assignment::Extent>(a), c, d, e))
                    return s;
-                 std::uint16_t ld = getField<extent_assignment::LogicalDrive>(a);
-                 if (c->logicalDrive(ld) == nullptr) return status::kNoObject;
+                 std::uint16_t number = getField<extent_assignment::LogicalDrive>(a);
+                 if (number == kGlobalSpare) {
+                   if (i2_status s = refuseUnlessAssignable(*d, *e)) return s;
+                   e->use = ExtentUse::kGlobalSpare;
+                   e->array = -1;
+                   return status::kOk;
+                 }
+                 const LogicalDrive* ld = c->logicalDrive(number);
+                 if (ld == nullptr) return status::kNoObject;
                  if (i2_status s = refuseUnlessAssignable(*d, *e)) return s;
+                 if (i2_status s = refuseUnlessFitsArray(*c, *ld, *d, *e)) return s;
                  e->use = ExtentUse::kDedicatedSpare;
-                 e->array = ld;
+                 e->array = number;
                  return status::kOk;
                });
 }
@@ -493,7 +552,7 @@ extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, 
 // Adds a free extent to a logical drive's members.
 extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                         void* assignment) {
-  return serve(Fn::i2_addHBAExtentToArray, ctrl, -1, {ctrl, z16, z32},
+  return serve(Fn::i2_addHBAExtentToArray, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
                  Controller* c;
@@ -506,7 +565,8 @@ extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t 
                  LogicalDrive* ld = c->logicalDrive(number);
                  if (ld == nullptr) return status::kNoObject;
                  if (i2_status s = refuseUnlessAssignable(*d, *e)) return s;
-                 if (e->use != ExtentUse::kFree) return status::kBusy;
+                 if (e->use != ExtentUse::kFree) return status::kBusy;  // a spare is freed first
+                 if (i2_status s = refuseUnlessFitsArray(*c, *ld, *d, *e)) return s;
                  if (ld->members.size() >= logical_drive_info::kMaxMembers) return status::kInvalidState;
                  ld->members.push_back(Member{d->number, e->number});
                  e->use = ExtentUse::kArray;
@@ -515,10 +575,10 @@ extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t 
                });
 }
 
-// Returns a spare or unused extent to the free pool.
+// Returns a spare extent to the free pool; a free extent stays free.
 extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
-  return serve(Fn::i2_freeHBAExtent, ctrl, -1, {ctrl, z16, z32}, {{target, extent_target::kSize, false}},
-               [&](Machine& m) {
+  return serve(Fn::i2_freeHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
+               {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
                  Controller* c;
                  PhysicalDrive* d;
@@ -533,10 +593,13 @@ extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, u
                });
 }
 
-// Removes a free extent from the table; its space is left unallocated.
+// Deletes a free extent: the free extent next to it on the disk (the one
+// before it, else the one after it) takes over its space, which undoes a
+// split. Without a free neighbour the space would be lost, so the request
+// is refused.
 extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
-  return serve(Fn::i2_deleteHBAExtent, ctrl, -1, {ctrl, z16, z32}, {{target, extent_target::kSize, false}},
-               [&](Machine& m) {
+  return serve(Fn::i2_deleteHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
+               {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
                  Controller* c;
                  PhysicalDrive* d;
@@ -544,18 +607,35 @@ extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16,
                  std::uint32_t index = getField<extent_target::Extent>(t);
                  if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t), index, c, d, e)) return s;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
-                 if (e->use != ExtentUse::kFree) return status::kInvalidState;
-                 d->extents.erase(d->extents.begin() + index);
+                 if (e->use != ExtentUse::kFree) return status::kInvalidState;  // a spare is freed first
+                 auto joinable = [&](const Extent& x) {
+                   return &x != e && x.use == ExtentUse::kFree && !x.failed;
+                 };
+                 Extent* heir = nullptr;
+                 for (Extent& x : d->extents)
+                   if (joinable(x) && x.startLba + x.sectors == e->startLba) heir = &x;
+                 if (heir != nullptr) {
+                   heir->sectors += e->sectors;
+                 } else {
+                   for (Extent& x : d->extents)
+                     if (joinable(x) && e->startLba + e->sectors == x.startLba) heir = &x;
+                   if (heir == nullptr) return status::kInvalidState;
+                   heir->startLba = e->startLba;
+                   heir->sectors += e->sectors;
+                 }
+                 d->extents.erase(d->extents.begin() + static_cast<std::ptrdiff_t>(index));
+                 settleExtents(*c, *d);
                  return status::kOk;
                });
 }
 
-// Splits a free extent `offset` sectors from its start; the part beyond the
-// offset becomes a new free extent at the end of the table.
+// Splits a free extent `offset` sectors from its start: the extent keeps
+// the first `offset` sectors and a new free extent right after it on the
+// disk takes the rest.
 extern "C" i2_status VORMEX_CALL i2_splitHBAExtentEx(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                      uint64_t offset) {
-  return serve(Fn::i2_splitHBAExtentEx, ctrl, -1, {ctrl, z16, z32, offset}, {{target, extent_target::kSize, false}},
-               [&](Machine& m) {
+  return serve(Fn::i2_splitHBAExtentEx, ctrl, targetDrive(target), {ctrl, z16, z32, offset},
+               {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
                  Controller* c;
                  PhysicalDrive* d;
@@ -566,13 +646,14 @@ extern "C" i2_status VORMEX_CALL i2_splitHBAExtentEx(uint16_t ctrl, uint16_t z16
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  if (e->use != ExtentUse::kFree || e->failed || d->failed) return status::kInvalidState;
                  if (offset == 0 || offset >= e->sectors) return status::kBadArgument;
-                 if (d->extents.size() >= kMaxExtents) return status::kInvalidState;
+                 if (d->extents.size() >= extentLimit(*c)) return status::kInvalidState;
                  Extent rest = *e;
-                 rest.number = nextExtentNumber(*d);
+                 rest.number = 0xFFFF;  // numbered by settleExtents
                  rest.startLba = e->startLba + offset;
                  rest.sectors = e->sectors - offset;
                  e->sectors = offset;
                  d->extents.push_back(rest);  // invalidates e
+                 settleExtents(*c, *d);
                  return status::kOk;
                });
 }
