@@ -20,11 +20,18 @@ import picocli.CommandLine.Spec;
 @Command(name = "raidctl",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Shows the RAID subsystems, controllers and batteries of this machine.%n"
+        description = "Shows and changes the RAID subsystems, controllers, physical drives and enclosures"
+                + " of this machine.%n"
                 + "Without a command, runs 'show'.",
         // One line per command; each command is a class of its own in this package.
         subcommands = {
                 ShowCommand.class,
+                DrivesCommand.class,
+                EnclosuresCommand.class,
+                PatrolCommand.class,
+                IdentifyCommand.class,
+                DriveSettingsCommand.class,
+                ExtentCommand.class,
         })
 public final class Main implements Callable<Integer> {
     /** Exit status when the RAID library reported a failure. */
