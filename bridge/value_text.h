@@ -95,6 +95,7 @@ class ValueText {
   // Appends n bytes; a fixed buffer that is full takes a divisible piece in
   // part and an indivisible one not at all (returning false).
   bool append(const char* p, std::size_t n, bool divisible) {
+    if (n == 0) return true;  // an empty view may carry no pointer at all
     if (isLong_) {
       long_.append(p, n);
       return true;

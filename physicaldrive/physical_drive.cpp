@@ -93,12 +93,12 @@ void appendHexWord(ValueText& out, const char* open, std::uint32_t word, const c
 // the top bit set) gives none; a length beyond the record is capped at the
 // entries the record holds.
 std::size_t badSectorEntries(const bad_sector_log::Record& log) {
-  std::int32_t length = static_cast<std::int32_t>(log.get<bad_sector_log::Length>());
-  std::int32_t n = (length - static_cast<std::int32_t>(bad_sector_log::kHeaderSize)) /
-                   static_cast<std::int32_t>(bad_sector_log::kEntrySize);
-  if (length < static_cast<std::int32_t>(bad_sector_log::kHeaderSize) || n <= 0) return 0;
-  return static_cast<std::size_t>(n) < bad_sector_log::kMaxEntries ? static_cast<std::size_t>(n)
-                                                                   : bad_sector_log::kMaxEntries;
+  std::int64_t length = static_cast<std::int32_t>(log.get<bad_sector_log::Length>());
+  std::int64_t n = (length - static_cast<std::int64_t>(bad_sector_log::kHeaderSize)) /
+                   static_cast<std::int64_t>(bad_sector_log::kEntrySize);
+  if (n <= 0) return 0;
+  return n < static_cast<std::int64_t>(bad_sector_log::kMaxEntries) ? static_cast<std::size_t>(n)
+                                                                     : bad_sector_log::kMaxEntries;
 }
 
 Outcome badSectorLog(DriveKeys& d, int, ValueText& v) {
