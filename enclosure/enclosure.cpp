@@ -1,10 +1,115 @@
 // Enclosure: drive enclosures behind a controller (read-only).
+//
+// The information record counts the enclosure's fans, sensors and carriers;
+// the status record ends in a table of six sensor entries, each a kind and
+// a reading. A sensor key names a kind and an ordinal: the n-th entry of
+// that kind, counting from 0, is the sensor.
 #include "bridge/attributes.h"
+#include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "raidlib/records.h"
+#include "raidlib/vormex.h"
 
 using namespace bridge;
+using namespace raidlib;
 
-RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
+namespace {
+
+namespace es = enclosure_status;
+
+struct EnclosureKeys {
+  enclosure_info::Record info;
+  es::Record status;
+};
+
+// The entry of the `ordinal`-th sensor of `kind`, or an empty view.
+ByteView findSensor(const es::Record& status, std::uint8_t kind, int ordinal) {
+  ByteView sensors = status.block<es::Sensors>();
+  int seen = 0;
+  for (std::size_t i = 0; i < es::kSensorCount; ++i) {
+    ByteView entry = sensors.sub(i * es::kSensorSize, es::kSensorSize);
+    if (entry.u8(es::kSensorKind) != kind) continue;
+    if (seen++ == ordinal) return entry;
+  }
+  return {};
+}
+
+constexpr int sensorArg(std::uint8_t kind, int ordinal) { return kind * 16 + ordinal; }
+
+// Fans and temperatures read as signed numbers; an absent sensor leaves
+// the value empty without changing the result.
+Outcome sensor(EnclosureKeys& e, int arg, ValueText& v) {
+  ByteView entry = findSensor(e.status, static_cast<std::uint8_t>(arg / 16), arg % 16);
+  if (entry.size() != 0) v.clear().dec(entry.get<std::int32_t>(es::kSensorReading));
+  return Outcome::keep();
+}
+
+// Supply voltages are unsigned millivolts, shown in volts.
+Outcome voltage(EnclosureKeys& e, int kind, ValueText& v) {
+  ByteView entry = findSensor(e.status, static_cast<std::uint8_t>(kind), 0);
+  if (entry.size() != 0) v.clear().fixed2(static_cast<double>(entry.u32(es::kSensorReading)) * 0.001);
+  return Outcome::keep();
+}
+
+enum InfoByte { kType, kFans, kTemperatures, kVoltages, kCarriers };
+
+Outcome infoByte(EnclosureKeys& e, int which, ValueText& v) {
+  std::uint8_t value = 0;
+  switch (which) {
+    case kType: value = e.info.get<enclosure_info::TypeCode>(); break;
+    case kFans: value = e.info.get<enclosure_info::FanCount>(); break;
+    case kTemperatures: value = e.info.get<enclosure_info::TemperatureCount>(); break;
+    case kVoltages: value = e.info.get<enclosure_info::VoltageCount>(); break;
+    case kCarriers: value = e.info.get<enclosure_info::CarrierCount>(); break;
+    default: break;
+  }
+  v.clear().dec(value);
+  return Outcome::keep();
+}
+
+constexpr KeyRow<EnclosureKeys> kEnclosureKeys[] = {
+    {"fanSpeed", sensor, sensorArg(es::kFan, 0)},
+    {"fanSpeed0", sensor, sensorArg(es::kFan, 0)},
+    {"fanSpeed1", sensor, sensorArg(es::kFan, 1)},
+    {"fanSpeed2", sensor, sensorArg(es::kFan, 2)},
+    {"temperature", sensor, sensorArg(es::kTemperature, 0)},
+    {"temperature0", sensor, sensorArg(es::kTemperature, 0)},
+    {"temperature1", sensor, sensorArg(es::kTemperature, 1)},
+    {"temperature2", sensor, sensorArg(es::kTemperature, 2)},
+    {"voltage3", voltage, es::kVoltage3},
+    {"voltage5", voltage, es::kVoltage5},
+    {"voltage12", voltage, es::kVoltage12},
+    {"enclosureType", infoByte, kType},
+    {"numberOfFan", infoByte, kFans},
+    {"numberOfTemperature", infoByte, kTemperatures},
+    {"numberOfVoltage", infoByte, kVoltages},
+    {"numberOfCarrier", infoByte, kCarriers},
+};
+
+}  // namespace
+
+RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jstring enclosure,
+                                              jobject table) {
+  auto ctrl = readDecimal(env, controller, "controller");
+  if (!ctrl) return kJavaException;
+  auto number = readDecimal(env, enclosure, "enclosure");
+  if (!number) return kJavaException;
+  if (throwIfNull(env, table, "attributes table")) return kJavaException;
+
+  std::uint16_t c = low16(*ctrl);
+  enclosure_target::Record target;
+  target.set<enclosure_target::Number>(low8(*number));
+  target.set<enclosure_target::One>(1);
+  EnclosureKeys e;
+  if (i2_getEnclosureInfo(c, 0, 0, target.data(), e.info.data(), enclosure_info::kSize) != 0)
+    return kEnclosureUnreadable;
+  if (i2_getEnclosureStatus(c, 0, 0, target.data(), e.status.data(), es::kSize) != 0) return kEnclosureUnreadable;
+
+  AttributeTable keys(env);
+  if (!keys.open(table, false)) return kJavaException;
+  return answerKeys(keys, kEnclosureKeys, e, {"", UnknownKey::kPutDefault});
+}
+
 RAID_NATIVE(jint, Enclosure, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
 RAID_NATIVE(jint, Enclosure, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring, jstring) { return kOk; }
 RAID_NATIVE(jint, Enclosure, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }

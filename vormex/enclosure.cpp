@@ -23,5 +23,67 @@ extern "C" i2_status VORMEX_CALL i2_getBatteryInfo(uint16_t ctrl, uint16_t z16, 
                });
 }
 
-extern "C" i2_status VORMEX_CALL i2_getEnclosureInfo(uint16_t, uint16_t, uint32_t, void*, void*, uint32_t) { return vx::unmodelled(vx::Fn::i2_getEnclosureInfo); }
-extern "C" i2_status VORMEX_CALL i2_getEnclosureStatus(uint16_t, uint16_t, uint32_t, void*, void*, uint32_t) { return vx::unmodelled(vx::Fn::i2_getEnclosureStatus); }
+namespace {
+
+// The enclosure a {number, 1} target names. Numbers below the controller's
+// enclosure slots are valid even when no enclosure answers there.
+i2_status findEnclosure(Machine& m, std::uint16_t ctrl, const void* target, Controller*& c, Enclosure*& e) {
+  c = m.controller(ctrl);
+  if (c == nullptr) return status::kNoController;
+  std::uint16_t number = getField<enclosure_target::Number>(ByteView(target, enclosure_target::kSize));
+  e = c->enclosure(number);
+  if (e == nullptr && number >= c->enclosureSlots) return status::kNoObject;
+  return status::kOk;
+}
+
+std::int32_t enclosureOf(const void* target) {
+  return target ? ByteView(target, enclosure_target::kSize).u16(0) : -1;
+}
+
+}  // namespace
+
+// An empty slot answers a record of zeros: type 0 means nothing is there.
+extern "C" i2_status VORMEX_CALL i2_getEnclosureInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
+                                                     void* record, uint32_t size) {
+  return serve(Fn::i2_getEnclosureInfo, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
+               {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
+                 Controller* c;
+                 Enclosure* e;
+                 if (i2_status s = findEnclosure(m, ctrl, target, c, e)) return s;
+                 if (size < enclosure_info::kSize) return status::kBufferTooSmall;
+                 MutableByteView out(record, size);
+                 out.sub(0, enclosure_info::kSize).zero();
+                 if (e == nullptr) return status::kOk;
+                 putField<enclosure_info::FanCount>(out, e->fans);
+                 putField<enclosure_info::CarrierCount>(out, e->carriers);
+                 putField<enclosure_info::TemperatureCount>(out, e->temperatureSensors);
+                 putField<enclosure_info::VoltageCount>(out, e->voltageSensors);
+                 putField<enclosure_info::TypeCode>(out, e->type != 0 ? e->type : std::uint8_t{1});
+                 return status::kOk;
+               });
+}
+
+// The sensor table of a present enclosure; an empty slot has none to report.
+extern "C" i2_status VORMEX_CALL i2_getEnclosureStatus(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
+                                                       void* record, uint32_t size) {
+  return serve(Fn::i2_getEnclosureStatus, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
+               {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
+                 Controller* c;
+                 Enclosure* e;
+                 if (i2_status s = findEnclosure(m, ctrl, target, c, e)) return s;
+                 if (e == nullptr) return status::kNoObject;
+                 if (size < enclosure_status::kSize) return status::kBufferTooSmall;
+                 MutableByteView out(record, size);
+                 out.sub(0, enclosure_status::kSize).zero();
+                 std::size_t n = e->sensors.size() < enclosure_status::kSensorCount ? e->sensors.size()
+                                                                                     : enclosure_status::kSensorCount;
+                 for (std::size_t i = 0; i < n; ++i) {
+                   MutableByteView entry =
+                       out.sub(enclosure_status::kSensorsOffset + i * enclosure_status::kSensorSize,
+                               enclosure_status::kSensorSize);
+                   entry.put<std::uint8_t>(enclosure_status::kSensorKind, e->sensors[i].kind);
+                   entry.put<std::int32_t>(enclosure_status::kSensorReading, e->sensors[i].reading);
+                 }
+                 return status::kOk;
+               });
+}

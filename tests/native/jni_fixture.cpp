@@ -150,7 +150,7 @@ Table Table::of(std::initializer_list<std::pair<const char*, const char*>> pairs
 }
 
 void Table::put(const std::string& key, const std::string& value) {
-  static jmethodID put = method("java/util/Hashtable", "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;");
+  static jmethodID put = method("java/util/Dictionary", "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;");
   jstring k = js(key), v = js(value);
   jobject prev = gEnv->CallObjectMethod(table_, put, k, v);
   noThrow();
@@ -160,7 +160,7 @@ void Table::put(const std::string& key, const std::string& value) {
 }
 
 std::optional<std::string> Table::get(const std::string& key) const {
-  static jmethodID get = method("java/util/Hashtable", "get", "(Ljava/lang/Object;)Ljava/lang/Object;");
+  static jmethodID get = method("java/util/Dictionary", "get", "(Ljava/lang/Object;)Ljava/lang/Object;");
   jstring k = js(key);
   auto v = static_cast<jstring>(gEnv->CallObjectMethod(table_, get, k));
   noThrow();
@@ -174,7 +174,7 @@ std::optional<std::string> Table::get(const std::string& key) const {
 std::string Table::at(const std::string& key) const { return get(key).value_or("<absent>"); }
 
 int Table::size() const {
-  static jmethodID size = method("java/util/Hashtable", "size", "()I");
+  static jmethodID size = method("java/util/Dictionary", "size", "()I");
   jint n = gEnv->CallIntMethod(table_, size);
   noThrow();
   return n;
@@ -182,7 +182,7 @@ int Table::size() const {
 }
 
 std::vector<std::pair<std::string, std::string>> Table::entries() const {
-  static jmethodID keys = method("java/util/Hashtable", "keys", "()Ljava/util/Enumeration;");
+  static jmethodID keys = method("java/util/Dictionary", "keys", "()Ljava/util/Enumeration;");
   static jmethodID more = method("java/util/Enumeration", "hasMoreElements", "()Z");
   static jmethodID next = method("java/util/Enumeration", "nextElement", "()Ljava/lang/Object;");
   std::vector<std::pair<std::string, std::string>> out;

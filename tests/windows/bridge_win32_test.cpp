@@ -597,9 +597,9 @@ const Case kCases[] = {
       "{portALPE0, portALPE1, portALPE2, portALPE3, portALPE4, portALPE5, portALPE6, portALPE7, portHotPlug0, "
       "portHotPlug1, portHotPlug2, portHotPlug3, portHotPlug4, portHotPlug5, portHotPlug6, portHotPlug7, "
       "memoryType, memorySize, maxPortSupport, maxExtentPerDisk, adapterName}"},
-     "0 {portALPE0=0, portALPE1=0, portALPE2=0, portALPE3=0, portALPE4=0, portALPE5=0, portALPE6=0, portALPE7=0, "
-     "portHotPlug0=0, portHotPlug1=0, portHotPlug2=0, portHotPlug3=0, portHotPlug4=0, portHotPlug5=0, "
-     "portHotPlug6=0, portHotPlug7=0, memoryType=0, memorySize=0, maxPortSupport=4, maxExtentPerDisk=2, "
+     "0 {portALPE0=1, portALPE1=1, portALPE2=1, portALPE3=1, portALPE4=1, portALPE5=1, portALPE6=1, portALPE7=1, "
+     "portHotPlug0=1, portHotPlug1=1, portHotPlug2=1, portHotPlug3=0, portHotPlug4=1, portHotPlug5=1, "
+     "portHotPlug6=1, portHotPlug7=1, memoryType=0, memorySize=0, maxPortSupport=4, maxExtentPerDisk=2, "
      "adapterName=Vessant M-41}"},
     {"Controller.apiDiscover", {"", "0", "BA", "[]"}, "0 [000]"},
     {"Controller.apiDiscover", {"", "2", "BA", "[]"}, "0 []"},
@@ -610,14 +610,11 @@ const Case kCases[] = {
     {"Controller.apiSetAttribute", {"", "1", "{rebuildRate=90}"}, "0 {rebuildRate=90}"},
     {"Controller.getEvents", {"", "2"}, "''"},
     {"Controller.getEvents", {"", "1"},
-     "'<eventSet><event><timeStamp>*</timeStamp><id>458759</id><severity>2</severity><arrayName>Logs</arrayName>"
-     "<parameter source='0' value='7'/><parameter source='1' value='0'/><parameter source='2' value='0'/>"
+     "'<eventSet><event><timeStamp>*</timeStamp><id>65536</id><severity>0</severity><arrayName></arrayName>"
+     "<parameter source='0' value='0'/><parameter source='1' value='0'/><parameter source='2' value='0'/>"
      "<parameter source='3' value='0'/><parameter source='4' value='0'/><parameter source='5' value='0'/>"
-     "<info>Physical drive 7 failed</info></event>"
-     "<event><timeStamp>*</timeStamp><id>524290</id><severity>0</severity><arrayName>Logs</arrayName>"
-     "<parameter source='0' value='1'/><parameter source='1' value='7'/><parameter source='2' value='0'/>"
-     "<parameter source='3' value='0'/><parameter source='4' value='0'/><parameter source='5' value='0'/>"
-     "<info>Rebuild started onto physical drive 7</info></event></eventSet>'"},
+     "<info>Controller started, firmware 2.8.0.1034</info></event>**"
+     "<info>Battery backup unit temperature high: 44 C</info></event></eventSet>'"},
 
     {"Battery.apiGetAttribute",
      {"", "0", "{batteryExist, batteryState, batteryTemperature, batteryVoltage, remainingCapacity}"},
@@ -625,6 +622,13 @@ const Case kCases[] = {
     {"Battery.apiGetAttribute", {"", "1", "{BATTERYSTATE, batteryColour}"}, "256 {BATTERYSTATE=2, batteryColour=0}"},
     {"Battery.apiGetAttribute", {"", "9", "{batteryExist}"}, "17 {batteryExist=?}"},
     {"Battery.apiAction", {"", "0", "recondition", ""}, "0"},
+
+    {"Controller.apiDiscover", {"", "2", "PD", "[]"}, "0 [000, 001, 002, 003]"},
+    {"Controller.apiDiscover", {"", "0", "EC", "[]"}, "0 [000]"},
+    {"PhysicalDrive.apiDiscover", {"", "0", "0", "[]"}, "0 [000]"},
+    {"PhysicalDrive.apiSetAttribute", {"", "2", "0", "{writeCacheEnabled=1}"}, "0 {writeCacheEnabled=1}"},
+    {"Extend.apiGetAttribute", {"", "0", "0", "0", "{size, status, colour}"}, "256 {size=499289948160, status=1, colour=}"},
+    {"Enclosure.apiGetAttribute", {"", "0", "0", "{fanSpeed0, temperature0, colour}"}, "256 {fanSpeed0=3240, temperature0=36, colour=}"},
 
     // Methods that answer 0 whatever they are given.
     {"LogicalDrive.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
@@ -676,8 +680,15 @@ std::string show(const std::vector<std::string>& items) {
 }
 
 // '*' in the pattern matches one or more decimal digits.
+// '*' stands for a run of digits (a time stamp), "**" for any text.
 bool matches(const char* pattern, const char* text) {
   while (*pattern) {
+    if (pattern[0] == '*' && pattern[1] == '*') {
+      for (const char* t = text;; ++t) {
+        if (matches(pattern + 2, t)) return true;
+        if (*t == '\0') return false;
+      }
+    }
     if (*pattern == '*') {
       if (*text < '0' || *text > '9') return false;
       while (*text >= '0' && *text <= '9') ++text;

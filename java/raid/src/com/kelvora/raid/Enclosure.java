@@ -24,7 +24,8 @@ public final class Enclosure {
      * @param enclosure  enclosure identifier, decimal text
      * @param attributes keys to answer; values are replaced
      * @return 0 on success, 11 when the enclosure cannot be read,
-     *         256 when a key is not recognised (its value becomes "0")
+     *         256 when a key is not recognised (its value becomes ""); a
+     *         sensor the enclosure lacks also reads "" without a code
      */
     public static native int apiGetAttribute(String unused, String controller, String enclosure,
             Dictionary<String, String> attributes);

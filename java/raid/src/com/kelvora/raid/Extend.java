@@ -3,8 +3,9 @@ package com.kelvora.raid;
 import java.util.Dictionary;
 
 /**
- * An extent of a physical drive, named by its three-digit decimal number as
- * listed by {@link PhysicalDrive#apiDiscover}.
+ * An extent of a physical drive, named by its position in the drive's extent
+ * table (0 for the first extent {@link PhysicalDrive#apiDiscover} lists, 1
+ * for the second, and so on).
  */
 public final class Extend {
     static {
@@ -21,10 +22,11 @@ public final class Extend {
      * @param unused        not read
      * @param controller    controller index, decimal text
      * @param physicalDrive physical drive identifier, decimal text
-     * @param extent        extent number, decimal text
+     * @param extent        extent position, decimal text
      * @param attributes    keys to answer; values are replaced
-     * @return 0 on success, 7 when the drive information cannot be read,
-     *         256 when a key is not recognised (its value becomes "0")
+     * @return 0 on success, 7 when the drive information cannot be read or
+     *         the drive has no extent at that position, 256 when a key is
+     *         not recognised (its value becomes "")
      */
     public static native int apiGetAttribute(String unused, String controller, String physicalDrive,
             String extent, Dictionary<String, String> attributes);
@@ -35,7 +37,7 @@ public final class Extend {
      * @param unused        not read
      * @param controller    controller index, decimal text
      * @param physicalDrive physical drive identifier, decimal text
-     * @param extent        extent number, decimal text
+     * @param extent        extent position, decimal text
      * @param action        action name
      * @param parameters    the action's parameters
      * @return 0 on success, 16 for an unknown action or a missing parameter,

@@ -20,8 +20,8 @@ import picocli.CommandLine.Spec;
 @Command(name = "raidctl",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Shows the RAID subsystems, controllers and batteries of this machine, their event logs, "
-                + "and changes controller settings.%n"
+        description = "Shows and changes the RAID subsystems, controllers, their event logs and settings, physical drives, extents"
+                + " and enclosures of this machine.%n"
                 + "Without a command, runs 'show'.",
         // One line per command; each command is a class of its own in this package.
         subcommands = {
@@ -29,6 +29,12 @@ import picocli.CommandLine.Spec;
                 ControllerCommand.class,
                 EventsCommand.class,
                 ConfigureCommand.class,
+                DrivesCommand.class,
+                EnclosuresCommand.class,
+                PatrolCommand.class,
+                IdentifyCommand.class,
+                DriveSettingsCommand.class,
+                ExtentCommand.class,
                 LogicalDriveCommand.class,
         })
 public final class Main implements Callable<Integer> {

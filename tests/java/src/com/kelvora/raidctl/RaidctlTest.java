@@ -15,6 +15,7 @@ import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 
+import org.junit.jupiter.api.Nested;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -51,6 +52,101 @@ class RaidctlTest {
         @Override
         public String toString() {
             return "exit " + exit + "\n--- stdout\n" + out + "--- stderr\n" + err;
+        }
+    }
+
+    /** The drive, enclosure and extent commands, each run on the built-in machine. */
+    @Nested
+    class DriveCommands {
+        static Stream<Arguments> runs() {
+            return Stream.of(
+                    Arguments.of(List.of("drives", "2", "3"), 0, lines(
+                            "Controller 2",
+                            "  Physical drive 3",
+                            "    model:          Stellan ST1000DM",
+                            "    serial number:  Z1D4Q903",
+                            "    firmware:       CC43",
+                            "    size:           1.00 TB (1953525168 sectors)",
+                            "    port:           4",
+                            "    enclosure:      0",
+                            "    slot:           0",
+                            "    features:       write cache on, SMART on, NCQ on, 3 Gb/s on",
+                            "    transfer modes: Ultra DMA 6, multiword DMA 2, PIO 4",
+                            "    media patrol:   not running",
+                            "    identify:       off",
+                            "    Extents",
+                            "      0: 999.65 GB (1952448512 sectors) from LBA 0, free, functional",
+                            "    Bad sectors",
+                            "      LBA 12345: 2 sectors, status 0x1, flags 0x0",
+                            "      LBA 12350: 1 sector, status 0x1, flags 0x0",
+                            "      LBA 998877665: 4 sectors, status 0x3, flags 0x1"), ""),
+                    Arguments.of(List.of("drives", "0", "99"), 1, lines("Controller 0",
+                            "  Physical drive 99: unreadable, result code 7 (physical drive information unreadable)"),
+                            "some of the information could not be read"),
+                    Arguments.of(List.of("enclosures", "1"), 0, lines(
+                            "Controller 1",
+                            "  Enclosure 1",
+                            "    type:                1",
+                            "    carriers:            8",
+                            "    fans:                1",
+                            "    temperature sensors: 1",
+                            "    voltage sensors:     3",
+                            "    fan 0:               2890 rpm",
+                            "    temperature 0:       33 \u00B0C",
+                            "    3.3 V supply:        3.29 V",
+                            "    5 V supply:          5.02 V",
+                            "    12 V supply:         11.94 V"), ""),
+                    Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "2TB"), 0, lines(
+                            "Controller 0",
+                            "  Physical drive 10",
+                            "    Extents",
+                            "      0: 2.00 TB (3906250000 sectors) from LBA 0, free, functional",
+                            "      1: 2.00 TB (3905641200 sectors) from LBA 3906250000, free, functional"), ""),
+                    Arguments.of(List.of("extent", "spare", "0", "11", "1", "--logical-drive", "0"), 0, lines(
+                            "Controller 0",
+                            "  Physical drive 11",
+                            "    Extents",
+                            "      0: 499.29 GB (975175680 sectors) from LBA 0, free, functional",
+                            "      1: 500.36 GB (977272832 sectors) from LBA 975175680, dedicated spare of array 0,"
+                                    + " functional"), ""),
+                    Arguments.of(List.of("extent", "delete", "0", "10", "0"), 1, "",
+                            "raidctl: cannot delete extent 0 of physical drive 10 on controller 0: result code 8202"),
+                    Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "12"), 2, "",
+                            "--offset: '12' is not a size"),
+                    Arguments.of(List.of("extent", "add-to-array", "0", "11", "0"), 2, "",
+                            "Missing required option: '--logical-drive=NUMBER'"),
+                    Arguments.of(List.of("identify", "start", "0", "3"), 0, lines(
+                            "Controller 0", "  Physical drive 3", "    identify: on"), ""),
+                    Arguments.of(List.of("drive-settings", "0", "3", "--write-cache=off", "--ncq", "off"), 0, lines(
+                            "Controller 0", "  Physical drive 3",
+                            "    features: write cache off, SMART on, NCQ off, 3 Gb/s on"), ""),
+                    Arguments.of(List.of("drive-settings", "0", "3", "--tcq", "on"), 1, "",
+                            "raidctl: cannot change the settings of physical drive 3 on controller 0"),
+                    Arguments.of(List.of("drive-settings", "0", "3"), 2, "", "Name at least one setting to change"),
+                    Arguments.of(List.of("patrol", "pause", "0", "5"), 1, "",
+                            "raidctl: cannot pause the media patrol of physical drive 5 on controller 0"));
+        }
+
+        @ParameterizedTest(name = "raidctl {0}")
+        @MethodSource("runs")
+        void printsWhatItDid(List<String> args, int exit, String out, String err) throws Exception {
+            Run run = raidctl(null, args);
+            assertEquals(exit, run.exit(), run::toString);
+            assertEquals(out, run.out(), run::toString);
+            assertTrue(run.err().contains(err), run::toString);
+        }
+
+        @Test
+        void startedPatrolShowsItsProgress() throws Exception {
+            Run run = raidctl(null, List.of("patrol", "start", "0", "5"));
+            assertEquals(0, run.exit(), run::toString);
+            assertTrue(run.out().matches("Controller 0\n  Physical drive 5\n    media patrol: running, 0 % done;"
+                    + " 0 loops completed, 0 errors; started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\\n"),
+                    run::toString);
+        }
+
+        private static String lines(String... lines) {
+            return String.join("\n", lines) + "\n";
         }
     }
 

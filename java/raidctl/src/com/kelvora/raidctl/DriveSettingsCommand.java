@@ -1,0 +1,79 @@
+package com.kelvora.raidctl;
+
+import java.util.Hashtable;
+import java.util.Map;
+import java.util.concurrent.Callable;
+
+import com.kelvora.raid.PhysicalDrive;
+
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.ParameterException;
+import picocli.CommandLine.Parameters;
+import picocli.CommandLine.Spec;
+
+/**
+ * {@code raidctl drive-settings CONTROLLER DRIVE --write-cache=on ...}:
+ * switches a physical drive's features, then shows them.
+ */
+@Command(name = "drive-settings",
+        mixinStandardHelpOptions = true,
+        versionProvider = Main.Version.class,
+        description = "Switches features of a physical drive on or off, then shows the drive's features.")
+final class DriveSettingsCommand implements Callable<Integer> {
+    /** A feature switch. */
+    enum Switch {
+        on, off
+    }
+
+    @Parameters(index = "0", paramLabel = "CONTROLLER", description = "Controller index.")
+    private String controller;
+
+    @Parameters(index = "1", paramLabel = "DRIVE", description = "Physical drive number.")
+    private String drive;
+
+    @Option(names = "--write-cache", paramLabel = "on|off", description = "The drive's write cache.")
+    private Switch writeCache;
+
+    @Option(names = "--smart", paramLabel = "on|off", description = "SMART monitoring.")
+    private Switch smart;
+
+    @Option(names = "--ncq", paramLabel = "on|off", description = "Native command queueing.")
+    private Switch ncq;
+
+    @Option(names = "--tcq", paramLabel = "on|off", description = "Tagged command queueing.")
+    private Switch tcq;
+
+    @Option(names = "--3g", paramLabel = "on|off", description = "3 Gb/s transfers.")
+    private Switch transfer3G;
+
+    @Spec
+    private CommandSpec spec;
+
+    @Override
+    public Integer call() {
+        Hashtable<String, String> settings = new Hashtable<>();
+        put(settings, "writeCacheEnabled", writeCache);
+        put(settings, "smartEnabled", smart);
+        put(settings, "NCQEnabled", ncq);
+        put(settings, "TCQEnabled", tcq);
+        put(settings, "3GTransferEnabled", transfer3G);
+        if (settings.isEmpty()) {
+            throw new ParameterException(spec.commandLine(), "Name at least one setting to change");
+        }
+        DriveAction.inSession(() -> {
+            BridgeFailure.check("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
+                    + Ids.show(controller), PhysicalDrive.apiSetAttribute("", controller, drive, settings));
+            DriveReport report = DriveReport.require(controller, drive);
+            DriveAction.show(spec, controller, drive, Map.of("features", report.features()));
+        });
+        return 0;
+    }
+
+    private static void put(Hashtable<String, String> settings, String key, Switch value) {
+        if (value != null) {
+            settings.put(key, value == Switch.on ? "1" : "0");
+        }
+    }
+}

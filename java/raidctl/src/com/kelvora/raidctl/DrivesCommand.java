@@ -1,0 +1,102 @@
+package com.kelvora.raidctl;
+
+import java.io.PrintWriter;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.Callable;
+
+import com.kelvora.raid.Controller;
+import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.Subsystem;
+
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Parameters;
+import picocli.CommandLine.Spec;
+
+/**
+ * {@code raidctl drives [CONTROLLER [DRIVE]]}: every physical drive of the
+ * machine, of one controller, or one drive, with its identity, size,
+ * location, features, media patrol, identify indicator, extents and
+ * bad-sector log.
+ */
+@Command(name = "drives",
+        mixinStandardHelpOptions = true,
+        versionProvider = Main.Version.class,
+        description = "Shows the physical drives: model, serial number, firmware, size, port, enclosure and slot,"
+                + " features, media patrol, identify indicator, extents and bad sectors.")
+final class DrivesCommand implements Callable<Integer> {
+    @Parameters(index = "0", arity = "0..1", paramLabel = "CONTROLLER",
+            description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
+    private String controller;
+
+    @Parameters(index = "1", arity = "0..1", paramLabel = "DRIVE",
+            description = "Physical drive number; all drives of the controller when left out.")
+    private String drive;
+
+    @Spec
+    private CommandSpec spec;
+
+    @Override
+    public Integer call() {
+        PrintWriter out = spec.commandLine().getOut();
+        Outline outline = new Outline(out);
+        boolean complete = true;
+        try (Session session = Session.open()) {
+            List<String> controllers = controller != null ? List.of(controller) : controllers(session);
+            for (String c : controllers) {
+                outline.heading(0, "Controller " + Ids.show(c));
+                List<String> drives = new ArrayList<>();
+                if (drive != null) {
+                    drives.add(drive);
+                } else {
+                    int code = Controller.apiDiscover("", c, "PD", drives);
+                    if (code != ResultCode.SUCCESS) {
+                        outline.heading(1, DriveReport.unreadable("Physical drives", code));
+                        complete = false;
+                        continue;
+                    }
+                    drives.sort(ShowCommand.NUMERIC);
+                    if (drives.isEmpty()) {
+                        outline.heading(1, "Physical drives: none");
+                    }
+                }
+                for (String d : drives) {
+                    DriveReport report = DriveReport.read(c, d);
+                    if (!report.readable()) {
+                        outline.heading(1, DriveReport.unreadable("Physical drive " + Ids.show(d), report.code()));
+                    } else {
+                        report.print(outline, 1, d);
+                    }
+                    complete &= report.code() == ResultCode.SUCCESS;
+                }
+            }
+        }
+        return finish(spec, complete);
+    }
+
+    /** Every controller index of the machine, in numeric order. */
+    static List<String> controllers(Session session) {
+        List<String> all = new ArrayList<>();
+        for (String subsystem : session.subsystems()) {
+            List<String> controllers = new ArrayList<>();
+            BridgeFailure.check("cannot list the controllers of subsystem " + subsystem,
+                    Subsystem.apiDiscover(subsystem, controllers));
+            all.addAll(controllers);
+        }
+        all.sort(ShowCommand.NUMERIC);
+        return all;
+    }
+
+    /** The exit status of a report: 0, or {@link Main#EXIT_FAILURE} with a note when parts were unreadable. */
+    static int finish(CommandSpec spec, boolean complete) {
+        spec.commandLine().getOut().flush();
+        if (complete) {
+            return 0;
+        }
+        PrintWriter err = spec.commandLine().getErr();
+        err.println("raidctl: some of the information could not be read (see above)");
+        err.flush();
+        return Main.EXIT_FAILURE;
+    }
+}
