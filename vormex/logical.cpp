@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "raidlib/records.h"
 #include "vormex/library.h"
@@ -251,10 +253,33 @@ void claim(Extent& e, std::uint16_t array) {
   e.array = array;
 }
 
+// Keeps a drive's extent table in disk order with every extent numbered by
+// its position, the number the extent calls take; array members follow
+// their extent to its new number.
+void orderExtents(Controller& c, PhysicalDrive& d) {
+  std::stable_sort(d.extents.begin(), d.extents.end(),
+                   [](const Extent& a, const Extent& b) { return a.startLba < b.startLba; });
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> renamed;
+  for (std::size_t i = 0; i < d.extents.size(); ++i) {
+    auto position = static_cast<std::uint16_t>(i);
+    if (d.extents[i].number != position) renamed.emplace_back(d.extents[i].number, position);
+    d.extents[i].number = position;
+  }
+  for (LogicalDrive& ld : c.logicalDrives)
+    for (Member& member : ld.members) {
+      if (member.drive != d.number) continue;
+      for (const auto& [from, to] : renamed)
+        if (member.extent == from) {
+          member.extent = to;
+          break;
+        }
+    }
+}
+
 // Joins neighbouring free extents of a drive into one.
-void mergeFree(PhysicalDrive& d) {
-  std::sort(d.extents.begin(), d.extents.end(),
-            [](const Extent& a, const Extent& b) { return a.startLba < b.startLba; });
+void mergeFree(Controller& c, PhysicalDrive& d) {
+  std::stable_sort(d.extents.begin(), d.extents.end(),
+                   [](const Extent& a, const Extent& b) { return a.startLba < b.startLba; });
   for (std::size_t i = 0; i + 1 < d.extents.size();) {
     Extent& a = d.extents[i];
     const Extent& b = d.extents[i + 1];
@@ -266,6 +291,7 @@ void mergeFree(PhysicalDrive& d) {
       ++i;
     }
   }
+  orderExtents(c, d);
 }
 
 bool validSectorSize(std::uint32_t s) { return s >= 512 && s <= 4096 && (s & (s - 1)) == 0; }
@@ -353,22 +379,22 @@ i2_status createArray(Controller& c, const array_create::Record& req) {
     for (std::size_t i = 0; i < owners.size(); ++i)
       if (largest[i]->sectors > perMember && owners[i]->extents.size() >= extentLimit)
         return status::kBusy;  // no room to split off the rest
-    // Carve: the member keeps the start of the free extent, the rest stays free.
+    // Carve: the member keeps the start of the free extent, the rest stays
+    // free right after it; the table is then put back in disk order.
     for (std::size_t i = 0; i < owners.size(); ++i) {
       PhysicalDrive& d = *owners[i];
       Extent* e = largest[i];
+      std::uint64_t start = e->startLba;
       if (e->sectors > perMember) {
-        std::uint16_t next = 0;
-        for (const auto& x : d.extents) next = std::max<std::uint16_t>(next, static_cast<std::uint16_t>(x.number + 1));
-        Extent rest;
-        rest.number = next;
-        rest.startLba = e->startLba + perMember;
+        Extent rest = *e;
+        rest.startLba = start + perMember;
         rest.sectors = e->sectors - perMember;
         e->sectors = perMember;
-        std::size_t at = static_cast<std::size_t>(e - d.extents.data());
-        d.extents.push_back(rest);
-        e = &d.extents[at];
+        d.extents.push_back(rest);  // invalidates e
+        orderExtents(c, d);
       }
+      for (auto& x : d.extents)
+        if (x.startLba == start) e = &x;
       chosen.push_back(e);
     }
   }
@@ -408,7 +434,7 @@ i2_status deleteArray(Controller& c, std::uint32_t number) {
         e.array = -1;
         freed = true;
       }
-    if (freed) mergeFree(d);
+    if (freed) mergeFree(c, d);
   }
   c.logicalDrives.erase(it);
   return status::kOk;

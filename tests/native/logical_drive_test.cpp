@@ -810,4 +810,24 @@ TEST_F(LogicalDriveTest, OperationsChangeTheDrivesActivity) {
   EXPECT_EQ(act("0", "2", "syncStart"), kNoObject);
 }
 
+// Freed extents join their free neighbours; the extents after them are
+// numbered by position again, and the arrays on them follow.
+TEST_F(LogicalDriveTest, DeletingRenumbersTheExtentsThatFollow) {
+  std::string drives;
+  for (int n = 0; n < 2; ++n)
+    drives += std::string(n ? "," : "") + R"({"number":)" + std::to_string(n) +
+              R"(,"sectors":3000,"extents":[{"number":0,"startLba":0,"sectors":1000,"use":"array","array":1},)"
+              R"({"number":1,"startLba":1000,"sectors":1000},)"
+              R"({"number":2,"startLba":2000,"sectors":1000,"use":"array","array":0}]})";
+  loadMachine(R"({"controllers":[{"physicalDrives":[)" + drives +
+              R"(],"logicalDrives":[{"number":0,"raidLevel":1,"state":"critical","sectors":1000,)"
+              R"("members":[{"drive":0,"extent":2},{"drive":1,"extent":2}]},)"
+              R"({"number":1,"raidLevel":1,"sectors":1000,"members":[{"drive":0,"extent":0},{"drive":1,"extent":0}]}]}]})");
+  ASSERT_EQ(act("0", "1", "logicalDriveDelete"), 0);
+  // Drive 0's extents are now {0: free, 1: drive 0's member}: a rebuild in
+  // place names the member by its new number.
+  EXPECT_EQ(act("0", "0", "rebuildStart", drive(0, 2)), kNoObject);
+  EXPECT_EQ(act("0", "0", "rebuildStart", drive(0, 1)), 0);
+}
+
 }  // namespace
