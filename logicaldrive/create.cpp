@@ -1,7 +1,119 @@
 // Controller.apiAction: creation of a disk array with its logical drive.
+//
+// The parameter text names the array, its RAID level, stripe size, cache
+// and initialisation choices and its drives (or extents of drives); they
+// become one array creation record and one i2_addHBAArray call. Every
+// parameter is read, even after a required one was found missing, and the
+// call is refused only then.
+#include <optional>
+#include <string_view>
+
 #include "bridge/attributes.h"
+#include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "bridge/params.h"
+#include "raidlib/records.h"
+#include "raidlib/vormex.h"
 
 using namespace bridge;
+using namespace raidlib;
 
-RAID_NATIVE(jint, Controller, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring) { return kOk; }
+namespace {
+
+constexpr std::string_view kValue = "value";
+
+enum class Creation : std::uint8_t { kByExtent, kBySize };
+
+// Fills the creation record from the parameter text. False when a required
+// parameter is missing, the name does not fit its field or no drive is
+// named; the record is then not to be sent.
+bool buildRequest(std::string_view params, Creation mode, array_create::Record& rec) {
+  using namespace array_create;
+  bool complete = true;
+  auto required = [&](std::optional<std::int32_t> v) {
+    if (!v) complete = false;
+    return v.value_or(0);
+  };
+
+  // The name is copied without a terminator. One longer than the field is
+  // refused rather than cut: the array never gets a name it was not given.
+  if (auto name = paramText(params, "arrayName", kValue)) {
+    if (!rec.view().putText(Name::offset, Name::width, *name, false)) complete = false;
+  } else {
+    complete = false;
+  }
+
+  std::optional<std::int32_t> level = paramInt(params, "raidLevel", kValue);
+  if (!level) complete = false;
+  std::uint16_t raidLevel = low16(level.value_or(0));
+  rec.set<RaidLevel>(raidLevel);
+  if (level && raidLevel == 80) {
+    rec.set<SubArrayCount>(low8(paramInt(params, "subArrayCount", kValue).value_or(2)));
+  } else if (level && raidLevel == 96) {
+    rec.set<ParityCount>(low8(paramInt(params, "subArrayCount", kValue).value_or(2)));
+    rec.set<Raid60Marker>(0xFFFF);
+    if (mode == Creation::kByExtent) rec.set<ByExtentRaid60>(1);
+  }
+
+  if (mode == Creation::kBySize)
+    rec.set<SectorSize>(static_cast<std::uint32_t>(required(paramInt(params, "sectorSize", kValue))));
+  rec.set<StripeBlockSize>(static_cast<std::uint32_t>(required(paramInt(params, "stripeBlockSize", kValue))));
+  std::int32_t writeCache = required(paramInt(params, "writeCache", kValue));
+  rec.set<WriteCache>(writeCache == 1 ? 3u : static_cast<std::uint32_t>(writeCache));
+  rec.set<GigabyteBoundary>(low8(required(paramInt(params, "gigabyteBoundary", kValue))));
+  rec.set<InitMethod>(low8(required(paramInt(params, "initMethod", kValue))));
+
+  if (mode == Creation::kBySize) {
+    // Arrays with sectors other than 512 bytes are initialised by method 8.
+    if (rec.get<SectorSize>() != 512) rec.set<InitMethod>(8);
+    std::optional<std::int64_t> size = paramInt64(params, "arraySize", kValue);
+    if (!size) complete = false;
+    rec.set<ArraySize>(static_cast<std::uint64_t>(size.value_or(0)));
+  }
+
+  if (auto parity = paramInt(params, "parityCount", kValue)) rec.set<ParityCount>(low8(*parity));
+
+  MutableByteView drives = rec.block<Drives>();
+  std::size_t count = 0;
+  for (; count < kMaxDrives; ++count) {
+    int n = static_cast<int>(count);
+    std::optional<std::int32_t> drive = paramInt(params, "physicalDrive", kValue, n);
+    if (!drive) break;
+    drives.put<std::uint32_t>(count * kDriveEntrySize + 4, static_cast<std::uint32_t>(*drive));
+    if (mode == Creation::kByExtent)
+      drives.put<std::uint32_t>(count * kDriveEntrySize,
+                                static_cast<std::uint32_t>(paramInt(params, "physicalDrive", "extent", n).value_or(0)));
+  }
+  if (count == 0) complete = false;
+
+  rec.set<One>(1);
+  rec.set<Mode>(mode == Creation::kByExtent ? kModeByExtent : kModeBySize);
+  rec.set<DriveCount>(static_cast<std::uint8_t>(count));
+  if (mode == Creation::kByExtent) rec.set<ArraySize>(0);
+  return complete;
+}
+
+}  // namespace
+
+RAID_NATIVE(jint, Controller, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring action,
+                                         jstring parameters) {
+  auto index = readDecimal(env, controller, "controller");
+  if (!index) return kJavaException;
+  if (throwIfNull(env, action, "action")) return kJavaException;
+  ScopedUtfChars actionChars(env, action);
+  if (!actionChars.ok()) return kJavaException;
+  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
+  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
+
+  Creation mode;
+  if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateByExtent"))
+    mode = Creation::kByExtent;
+  else if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateBySize"))
+    mode = Creation::kBySize;
+  else
+    return kSettingsOrActionRefused;
+
+  array_create::Record request;
+  if (!buildRequest(paramChars.view(), mode, request)) return kSettingsOrActionRefused;
+  return i2_addHBAArray(low16(*index), 0, 0, request.data());
+}

@@ -1,12 +1,572 @@
-// LogicalDrive: attributes, settings and background operations.
+// LogicalDrive: attributes, settings and background operations of one
+// logical drive (array).
+//
+// Attributes come from the drive's information record, read once per call;
+// the progress and cache keys make a library call of their own each time
+// they are asked for. Settings are a read-modify-write of the settings
+// record. Each action is one library call (migration and expansion read the
+// drive's information first).
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
 #include "bridge/attributes.h"
+#include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "bridge/params.h"
+#include "raidlib/records.h"
+#include "raidlib/vormex.h"
 
 using namespace bridge;
+using namespace raidlib;
 
-RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
-RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
-RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring, jstring) {
-  return kOk;
+namespace {
+
+// Result of LogicalDrive.apiSetAttribute when a new drive name does not fit
+// the settings record with its terminator; nothing is written.
+constexpr jint kNameTooLong = kSettingsOrActionRefused;
+
+// Bound of "rebuildStart": one entry per target drive.
+constexpr std::size_t kMaxRebuildTargets = rebuild_entry::kMaxTargets;
+
+// The target record of the per-drive calls: the drive number, and the word
+// at 4 that the information, settings and migration-progress calls want 1.
+logical_target::Record target(std::uint8_t number, std::uint32_t word4 = 0) {
+  logical_target::Record t;
+  t.set<logical_target::Number>(number);
+  t.set<logical_target::One>(word4);
+  return t;
 }
+
+i2_status readInformation(std::uint16_t index, std::uint8_t number, logical_drive_info::Record& info) {
+  logical_target::Record t = target(number, 1);
+  return i2_getLogDrvInfo(index, 0, 0, t.data(), info.data(), logical_drive_info::kSize);
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+struct DriveKeys {
+  std::uint16_t index;
+  std::uint8_t number;
+  logical_drive_info::Record info;
+
+  std::uint32_t status() const { return info.get<logical_drive_info::Status>(); }
+  std::uint64_t bytes() const { return info.get<logical_drive_info::Sectors>() * 512u; }
+};
+
+// The progress records: which call fills them and where their fields are.
+enum class Progress : int { kRebuild, kRedundancyCheck, kMigration, kInitialization };
+
+struct ProgressAnswer {
+  i2_status status;
+  std::uint8_t state;
+  std::uint32_t percent;
+};
+
+ProgressAnswer readProgress(const DriveKeys& d, Progress kind) {
+  switch (kind) {
+    case Progress::kRebuild: {
+      logical_target::Record t = target(d.number, 0);
+      rebuild_progress::Record r;
+      i2_status s = i2_getRebuildProgress(d.index, 0, 0, t.data(), r.data(), rebuild_progress::kSize);
+      return {s, r.get<rebuild_progress::State>(), r.get<rebuild_progress::Percent>()};
+    }
+    case Progress::kRedundancyCheck: {
+      logical_target::Record t = target(d.number);
+      redundancy_progress::Record r;
+      i2_status s = i2_getRedundancyCheckProgress(d.index, 0, 0, t.data(), r.data(), redundancy_progress::kSize);
+      return {s, r.get<redundancy_progress::State>(), r.get<redundancy_progress::Percent>()};
+    }
+    case Progress::kMigration: {
+      logical_target::Record t = target(d.number, 1);
+      migration_progress::Record r;
+      i2_status s = i2_getMigrationProgress(d.index, 0, 0, t.data(), r.data(), migration_progress::kSize);
+      return {s, r.get<migration_progress::State>(), r.get<migration_progress::Percent>()};
+    }
+    case Progress::kInitialization: {
+      logical_target::Record t = target(d.number);
+      init_progress::Record r;
+      i2_status s = i2_getLogDrvInitProgress(d.index, 0, 0, t.data(), r.data(), init_progress::kSize);
+      return {s, r.get<init_progress::State>(), r.get<init_progress::Percent>()};
+    }
+  }
+  return {0, 0, 0};
+}
+
+Outcome driveName(DriveKeys& d, int, ValueText& v) {
+  v.clear().text(d.info.text<logical_drive_info::Name>());
+  return Outcome::keep();
+}
+Outcome serialNumber(DriveKeys& d, int, ValueText& v) {
+  v.clear().text(d.info.text<logical_drive_info::SerialNumber>());
+  return Outcome::keep();
+}
+
+// Integer fields printed with "%d"; the argument names the field.
+enum class Scalar : int { kRaidLevel, kSectorSize, kStripeSize, kParityCount, kSubArrayCount, kTargetRaidMode };
+
+Outcome scalar(DriveKeys& d, int which, ValueText& v) {
+  using namespace logical_drive_info;
+  std::int32_t value = 0;
+  switch (static_cast<Scalar>(which)) {
+    case Scalar::kRaidLevel: value = d.info.get<RaidLevel>(); break;
+    case Scalar::kSectorSize: value = static_cast<std::int32_t>(d.info.get<SectorSize>()); break;
+    case Scalar::kStripeSize: value = static_cast<std::int32_t>(d.info.get<StripeSize>()); break;
+    case Scalar::kParityCount: value = d.info.get<ParityCount>(); break;
+    case Scalar::kSubArrayCount: value = d.info.get<SubArrayCount>(); break;
+    case Scalar::kTargetRaidMode: value = d.info.get<TargetRaidMode>(); break;
+  }
+  v.clear().dec(value);
+  return Outcome::keep();
+}
+
+Outcome driveSize(DriveKeys& d, int, ValueText& v) {
+  v.clear().udec(d.bytes());
+  return Outcome::keep();
+}
+
+// The size each member contributes: the drive size over the number of
+// members that carry data. A divisor that is not positive (no members, or
+// more parity or sub-arrays than members) answers 0.
+Outcome minDriveSize(DriveKeys& d, int, ValueText& v) {
+  using namespace logical_drive_info;
+  std::int32_t n = d.info.get<MemberCount>();
+  std::int32_t divisor = n;
+  switch (d.info.get<RaidLevel>()) {
+    case 1:
+    case 16: divisor = n / 2; break;
+    case 5: divisor = n - 1; break;
+    case 80: divisor = n - d.info.get<SubArrayCount>(); break;
+    case 96: divisor = n - d.info.get<ParityCount>(); break;
+    default: break;
+  }
+  v.clear().udec(divisor > 0 ? d.bytes() / static_cast<std::uint64_t>(divisor) : 0);
+  return Outcome::keep();
+}
+
+Outcome driveStatus(DriveKeys& d, int, ValueText& v) {
+  std::uint32_t s = d.status();
+  v.assign((s & logical_drive_info::kOnline)     ? "1"
+           : (s & logical_drive_info::kCritical) ? "2"
+           : (s & logical_drive_info::kOffline)  ? "3"
+                                                 : "0");
+  return Outcome::keep();
+}
+
+Outcome driveConfig(DriveKeys& d, int, ValueText& v) {
+  v.assign((d.status() & logical_drive_info::kConfigured) ? "1" : "0");
+  return Outcome::keep();
+}
+
+Outcome driveActivity(DriveKeys& d, int, ValueText& v) {
+  using namespace logical_drive_info;
+  std::uint32_t s = d.status();
+  v.assign((s & kRebuilding)        ? "2"
+           : (s & kRedundancyCheck) ? "1"
+           : (s & kMigrating)       ? "3"
+           : (s & kInitializing)    ? "4"
+           : (s & kSynchronizing)   ? "5"
+                                    : "0");
+  return Outcome::keep();
+}
+
+// The state byte of the progress record that belongs to the running
+// activity; no call (and "0") when nothing runs.
+Outcome driveActivityState(DriveKeys& d, int, ValueText& v) {
+  using namespace logical_drive_info;
+  std::uint32_t s = d.status();
+  std::optional<Progress> kind;
+  if (s & kRebuilding)
+    kind = Progress::kRebuild;
+  else if (s & (kSynchronizing | kRedundancyCheck))
+    kind = Progress::kRedundancyCheck;
+  else if (s & kMigrating)
+    kind = Progress::kMigration;
+  else if (s & kInitializing)
+    kind = Progress::kInitialization;
+  if (!kind) {
+    v.assign("0");
+    return Outcome::keep();
+  }
+  ProgressAnswer a = readProgress(d, *kind);
+  v.clear().dec(a.status == 0 ? a.state : 0);
+  return Outcome::record(a.status);
+}
+
+// The member drive numbers as "%03d," each; level 16 lists mirror pairs
+// (member i with member i + n/2). At most the 28 entries of the record are
+// read, whatever count it holds.
+Outcome members(DriveKeys& d, int, ValueText& v) {
+  using namespace logical_drive_info;
+  ByteView list = d.info.block<Members>();
+  std::size_t n = d.info.get<MemberCount>();
+  if (n > kMaxMembers) n = kMaxMembers;
+  v.clear();
+  auto add = [&](std::size_t i) { v.padded(list.u8(i)).ascii(","); };
+  if (d.info.get<RaidLevel>() == 16) {
+    std::size_t h = n / 2;
+    for (std::size_t i = 0; i < h; ++i) {
+      add(i);
+      add(i + h);
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) add(i);
+  }
+  return Outcome::keep();
+}
+
+// Progress keys: the controller is given 100 ms before each progress call.
+// A failing call ends the whole request with its status.
+Outcome progress(DriveKeys& d, int kind, ValueText& v) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ProgressAnswer a = readProgress(d, static_cast<Progress>(kind));
+  if (a.status != 0) return Outcome::stop(a.status);
+  v.clear().dec(static_cast<std::int64_t>(a.percent));
+  return Outcome::record(0);
+}
+
+Outcome activityStart(DriveKeys& d, int, ValueText& v) {
+  std::uint32_t t = d.info.get<logical_drive_info::ActivityStart>();
+  v.clear().udec(t <= 10000 ? 0 : t);
+  return Outcome::keep();
+}
+Outcome activityLastResume(DriveKeys& d, int, ValueText& v) {
+  std::uint32_t t = d.info.get<logical_drive_info::ActivityLastResume>();
+  v.clear().udec(t <= 10000 || t == 0xFFFFFFFFu ? 0 : t);
+  return Outcome::keep();
+}
+
+// Cache keys: the cache flags of the settings record, read afresh each time.
+enum class Cache : int { kWriteCache, kWriteCacheState, kAutoSwitch, kReadAhead };
+
+Outcome cache(DriveKeys& d, int which, ValueText& v) {
+  using namespace logical_settings;
+  logical_target::Record t = target(d.number, 1);
+  logical_settings::Record r;
+  i2_status s = i2_getLogDrvSettings(d.index, 0, 0, t.data(), r.data(), kSize);
+  if (s != 0) {
+    v.clear();
+    return Outcome::record(s);
+  }
+  std::uint32_t f = r.get<CacheFlags>();
+  const char* text = "0";
+  switch (static_cast<Cache>(which)) {
+    case Cache::kWriteCache:
+      text = (f & kAutoSwitch) ? "8" : (f & kWriteThrough) ? "1" : (f & kWriteBack) ? "4" : "0";
+      break;
+    case Cache::kWriteCacheState:
+      text = (f & kWriteThrough) ? "1" : (f & kWriteBack) ? "4" : "0";
+      break;
+    case Cache::kAutoSwitch: text = (f & kAutoSwitch) ? "1" : "0"; break;
+    case Cache::kReadAhead: text = (f & kReadAhead) ? "1" : "0"; break;
+  }
+  v.assign(text);
+  return Outcome::record(0);
+}
+
+constexpr int arg(Scalar n) { return static_cast<int>(n); }
+constexpr int arg(Progress p) { return static_cast<int>(p); }
+constexpr int arg(Cache c) { return static_cast<int>(c); }
+
+constexpr KeyRow<DriveKeys> kDriveKeys[] = {
+    {"driveName", driveName},
+    {"raidLevel", scalar, arg(Scalar::kRaidLevel)},
+    {"sectorSize", scalar, arg(Scalar::kSectorSize)},
+    {"stripeSize", scalar, arg(Scalar::kStripeSize)},
+    {"parityCount", scalar, arg(Scalar::kParityCount)},
+    {"subArrayCount", scalar, arg(Scalar::kSubArrayCount)},
+    {"driveSize", driveSize},
+    {"minDriveSize", minDriveSize},
+    {"driveStatus", driveStatus},
+    {"driveConfig", driveConfig},
+    {"driveActivity", driveActivity},
+    {"driveActivityState", driveActivityState},
+    {"drivesInLogicalDrive", members},
+    {"drivesMapping", members},
+    {"targetRaidMode", scalar, arg(Scalar::kTargetRaidMode)},
+    {"syncProgress", progress, arg(Progress::kRedundancyCheck)},
+    {"rcProgress", progress, arg(Progress::kRedundancyCheck)},
+    {"rebuildProgress", progress, arg(Progress::kRebuild)},
+    {"migrationProgress", progress, arg(Progress::kMigration)},
+    {"expansionProgress", progress, arg(Progress::kMigration)},
+    {"initProgress", progress, arg(Progress::kInitialization)},
+    {"bgaStartTime", activityStart},
+    {"bgaLastResumeTime", activityLastResume},
+    {"serialNumber", serialNumber},
+    {"driverWriteCache", cache, arg(Cache::kWriteCache)},
+    {"driverWriteCacheState", cache, arg(Cache::kWriteCacheState)},
+    {"driverWriteCacheAutoSwitch", cache, arg(Cache::kAutoSwitch)},
+    {"readAhead", cache, arg(Cache::kReadAhead)},
+};
+
+// ---------------------------------------------------------------------------
+// Settings
+
+// Applies one setting to the record; false when the value cannot be stored
+// (a name that does not fit with its terminator).
+bool applySetting(logical_settings::Record& r, std::string_view key, std::string_view text) {
+  using namespace logical_settings;
+  if (equalsIgnoreCase(key, "driveName")) {
+    // The name and its terminator replace the old name; the bytes after
+    // the terminator stay as the library gave them.
+    if (text.size() + 1 > Name::width) return false;
+    MutableByteView field = r.block<Name>();
+    if (!text.empty()) std::memcpy(field.mutableData(), text.data(), text.size());
+    field.put<std::uint8_t>(text.size(), 0);
+    return true;
+  }
+  std::uint8_t value = low8(parseDecimal(text));
+  std::uint32_t flags = r.get<CacheFlags>();
+  if (equalsIgnoreCase(key, "driverWriteCache")) {
+    flags &= ~(kWriteThrough | kWriteBack | kAutoSwitch);
+    if (value == 1) flags |= kWriteThrough;
+    else if (value == 4) flags |= kWriteBack;
+    else if (value == 8) flags |= kAutoSwitch;
+  } else if (equalsIgnoreCase(key, "driverWriteCacheAutoSwitch")) {
+    flags = value != 0 ? flags | kAutoSwitch : flags & ~kAutoSwitch;
+  } else if (equalsIgnoreCase(key, "readAhead")) {
+    flags = value != 0 ? flags | kReadAhead : flags & ~kReadAhead;
+  }
+  r.set<CacheFlags>(flags);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+constexpr std::string_view kValue = "value";
+
+// Reads the drive list of "physicalDrive" tags into `drives` (entries of
+// {u32 extent, u32 drive}), at most `limit` of them; returns the count.
+std::uint16_t readDriveList(std::string_view params, MutableByteView drives, std::size_t limit) {
+  std::size_t n = 0;
+  for (; n < limit; ++n) {
+    int occurrence = static_cast<int>(n);
+    std::optional<std::int32_t> drive = paramInt(params, "physicalDrive", kValue, occurrence);
+    if (!drive) break;
+    std::int32_t extent = paramInt(params, "physicalDrive", "extent", occurrence).value_or(0);
+    std::size_t at = n * migration_request::kDriveEntrySize;
+    drives.put<std::uint32_t>(at, static_cast<std::uint32_t>(extent));
+    drives.put<std::uint32_t>(at + 4, static_cast<std::uint32_t>(*drive));
+  }
+  return static_cast<std::uint16_t>(n);
+}
+
+struct ActionContext {
+  std::uint16_t index;
+  std::uint8_t number;
+  std::string_view params;
+};
+
+jint syncStart(const ActionContext& a) {
+  logical_target::Record t = target(a.number);
+  t.set<logical_target::Kind>(low8(paramInt(a.params, "syncKind", kValue).value_or(0)));
+  return i2_startRedundancyCheck(a.index, 0, 0, t.data());
+}
+
+template <i2_status (*Call)(uint16_t, uint16_t, uint32_t, void*)>
+jint onTarget(const ActionContext& a) {
+  logical_target::Record t = target(a.number);
+  return Call(a.index, 0, 0, t.data());
+}
+
+template <i2_status (*Call)(uint16_t, uint16_t, uint32_t, void*)>
+jint onInitRecord(const ActionContext& a) {
+  init_request::Record r;
+  r.set<init_request::Number>(a.number);
+  return Call(a.index, 0, 0, r.data());
+}
+
+jint rebuildStart(const ActionContext& a) {
+  std::int32_t count = paramInt(a.params, "targetCount", kValue).value_or(1);
+  if (count < 0 || static_cast<std::uint32_t>(count) > kMaxRebuildTargets) return kLogicalDriveActionRefused;
+  raidlib::Record<rebuild_entry::kSize * kMaxRebuildTargets> entries;
+  MutableByteView list = entries.view();
+  std::uint32_t built = 0;
+  for (; built < static_cast<std::uint32_t>(count); ++built) {
+    int occurrence = static_cast<int>(built);
+    std::optional<std::int32_t> drive = paramInt(a.params, "physicalDrive", kValue, occurrence);
+    if (!drive) break;
+    std::int32_t extent = paramInt(a.params, "physicalDrive", "extent", occurrence).value_or(0);
+    std::size_t at = built * rebuild_entry::kSize;
+    list.put<std::uint32_t>(at + rebuild_entry::kLogicalDrive, a.number);
+    list.put<std::uint32_t>(at + rebuild_entry::kPhysicalDrive, static_cast<std::uint32_t>(*drive));
+    list.put<std::uint32_t>(at + rebuild_entry::kExtent, static_cast<std::uint32_t>(extent));
+  }
+  return i2_startHBARebuildExtent(a.index, 0, 0, built, entries.data());
+}
+
+jint migrationStart(const ActionContext& a) {
+  using namespace migration_request;
+  logical_drive_info::Record info;
+  i2_status infoStatus = readInformation(a.index, a.number, info);
+
+  migration_request::Record r;
+  r.set<DriveCount>(readDriveList(a.params, r.block<Drives>(), kDriveEntries));
+  bool complete = true;
+  std::optional<std::int32_t> level = paramInt(a.params, "raidLevel", kValue);
+  if (!level) complete = false;
+  std::uint16_t raidLevel = low16(level.value_or(0));
+  r.set<RaidLevel>(raidLevel);
+  if (level && raidLevel == 96) {
+    std::optional<std::int32_t> parity = paramInt(a.params, "parityCount", kValue);
+    if (!parity) complete = false;
+    r.set<ParityCount>(low8(parity.value_or(0)));
+    r.set<Raid60Flag>(1);
+    r.set<Raid60Marker>(0xFFFF);
+  } else if (level && raidLevel == 80) {
+    std::optional<std::int32_t> groups = paramInt(a.params, "subArrayCount", kValue);
+    if (!groups) complete = false;
+    r.set<SubArrayCount>(low8(groups.value_or(0)));
+  }
+  if (!complete) return kLogicalDriveActionRefused;
+  if (infoStatus != 0) return infoStatus;
+
+  r.set<Number>(a.number);
+  r.set<StripeSize>(low16(static_cast<std::int32_t>(info.get<logical_drive_info::StripeSize>())));
+  return i2_migrateHBAArray(a.index, 0, 0, r.data());
+}
+
+// Expansion onto more drives keeps the drive's RAID level and stripe size.
+jint expansionStart(const ActionContext& a) {
+  using namespace migration_request;
+  logical_drive_info::Record info;
+  i2_status infoStatus = readInformation(a.index, a.number, info);
+
+  migration_request::Record r;
+  r.set<DriveCount>(readDriveList(a.params, r.block<Drives>(), kMaxExpansionDrives));
+  if (infoStatus != 0) return infoStatus;
+
+  r.set<Number>(a.number);
+  r.set<RaidLevel>(info.get<logical_drive_info::RaidLevel>());
+  r.set<StripeSize>(low16(static_cast<std::int32_t>(info.get<logical_drive_info::StripeSize>())));
+  return i2_migrateHBAArray(a.index, 0, 0, r.data());
+}
+
+jint initStart(const ActionContext& a) {
+  init_request::Record r;
+  r.set<init_request::Number>(a.number);
+  r.set<init_request::Kind>(low8(paramInt(a.params, "initKind", kValue).value_or(0)));
+  r.set<init_request::MarkerA>(0xFFFF);
+  r.set<init_request::MarkerB>(0xFFFF);
+  return i2_startLogDrvInit(a.index, 0, 0, r.data(), init_request::kSize);
+}
+
+jint logicalDriveDelete(const ActionContext& a) {
+  delete_request::Record r;
+  r.set<delete_request::One>(1);
+  r.set<delete_request::Number>(a.number);
+  return i2_delDiskArray(a.index, 0, 0, r.data(), delete_request::kSize);
+}
+
+jint logicalDriveActivate(const ActionContext& a) { return i2_activateLogDrv(a.index, 0, 0, a.number); }
+jint identifyStart(const ActionContext& a) { return i2_locateLogDrv(a.index, 0, 0, a.number, 0); }
+
+struct ActionRow {
+  std::string_view name;
+  jint (*run)(const ActionContext&);
+};
+
+constexpr ActionRow kActions[] = {
+    {"syncStart", syncStart},
+    {"syncPause", onTarget<i2_pauseRedundancyCheck>},
+    {"syncResume", onTarget<i2_resumeRedundancyCheck>},
+    {"syncAbort", onTarget<i2_stopRedundancyCheck>},
+    {"rebuildStart", rebuildStart},
+    {"rebuildPause", onTarget<i2_pauseRebuild>},
+    {"rebuildResume", onTarget<i2_resumeRebuild>},
+    {"rebuildAbort", onTarget<i2_stopRebuild>},
+    {"rebuildRestart", onTarget<i2_restartRebuild>},
+    {"migrationStart", migrationStart},
+    {"expansionStart", expansionStart},
+    {"migrationPause", onTarget<i2_PauseMigration>},
+    {"expansionPause", onTarget<i2_PauseMigration>},
+    {"migrationResume", onTarget<i2_ResumeMigration>},
+    {"expansionResume", onTarget<i2_ResumeMigration>},
+    {"initStart", initStart},
+    {"initPause", onInitRecord<i2_pauseLogDrvInit>},
+    {"initResume", onInitRecord<i2_resumeLogDrvInit>},
+    {"initAbort", onInitRecord<i2_stopLogDrvInit>},
+    {"logicalDriveDelete", logicalDriveDelete},
+    {"logicalDriveActivate", logicalDriveActivate},
+    {"identifyStart", identifyStart},
+};
+
+struct Identifiers {
+  std::uint16_t index;
+  std::uint8_t number;
+};
+
+// Converts the controller and logical drive arguments; nullopt when one is
+// null (a NullPointerException is then pending).
+std::optional<Identifiers> identifiers(JNIEnv* env, jstring controller, jstring logicalDrive) {
+  auto index = readDecimal(env, controller, "controller");
+  if (!index) return std::nullopt;
+  auto number = readDecimal(env, logicalDrive, "logicalDrive");
+  if (!number) return std::nullopt;
+  return Identifiers{low16(*index), low8(*number)};
+}
+
+}  // namespace
+
+RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
+                                                 jstring logicalDrive, jobject table) {
+  if (throwIfNull(env, table, "table")) return kJavaException;
+  auto ids = identifiers(env, controller, logicalDrive);
+  if (!ids) return kJavaException;
+
+  DriveKeys drive{ids->index, ids->number, {}};
+  // A drive the library cannot read answers its keys from the zero-filled
+  // record; the read's status is the result unless a later key changes it.
+  i2_status infoStatus = readInformation(drive.index, drive.number, drive.info);
+
+  AttributeTable keys(env);
+  if (!keys.open(table, false)) return kJavaException;
+  return answerKeys(keys, kDriveKeys, drive, {"", UnknownKey::kPutDefault}, infoStatus);
+}
+
+RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
+                                                 jstring logicalDrive, jobject table) {
+  if (throwIfNull(env, table, "table")) return kJavaException;
+  auto ids = identifiers(env, controller, logicalDrive);
+  if (!ids) return kJavaException;
+
+  logical_target::Record t = target(ids->number, 1);
+  logical_settings::Record settings;
+  // Without the drive's settings, writing the record back would replace
+  // them with zeros: nothing is written.
+  i2_status readStatus = i2_getLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
+  if (readStatus != 0) return readStatus;
+
+  AttributeTable keys(env);
+  if (!keys.open(table, true)) return kJavaException;
+  bool fits = true;
+  bool ok = forEachSetting(keys, [&](std::string_view key, std::string_view text) {
+    if (!applySetting(settings, key, text)) fits = false;
+  });
+  if (!ok) return kJavaException;
+  if (!fits) return kNameTooLong;
+  return i2_setLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
+}
+
+RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring logicalDrive,
+                                           jstring action, jstring parameters) {
+  auto ids = identifiers(env, controller, logicalDrive);
+  if (!ids) return kJavaException;
+  if (throwIfNull(env, action, "action")) return kJavaException;
+  ScopedUtfChars actionChars(env, action);
+  if (!actionChars.ok()) return kJavaException;
+  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
+  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
+
+  ActionContext context{ids->index, ids->number, paramChars.view()};
+  for (const ActionRow& row : kActions)
+    if (equalsIgnoreCase(row.name, actionChars.view())) return row.run(context);
+  return kLogicalDriveActionRefused;
+}
+
 RAID_NATIVE(jint, LogicalDrive, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }

@@ -24,7 +24,9 @@ public final class LogicalDrive {
      * @param logicalDrive logical drive identifier, decimal text
      * @param attributes   keys to answer; values are replaced
      * @return 0 on success, 256 when a key is not recognised (its value becomes
-     *         "0"), otherwise the library's status
+     *         empty text), otherwise the status of the last failing library
+     *         call; a failing progress key ends the call with its status and
+     *         leaves the keys not yet answered as they were
      */
     public static native int apiGetAttribute(String unused, String controller, String logicalDrive,
             Dictionary<String, String> attributes);
@@ -35,8 +37,12 @@ public final class LogicalDrive {
      * @param unused       not read
      * @param controller   controller index, decimal text
      * @param logicalDrive logical drive identifier, decimal text
-     * @param attributes   settings to change
-     * @return 0 on success, otherwise the library's status
+     * @param attributes   settings to change: "driverWriteCache" (1, 4, 8 or
+     *                     none), "driverWriteCacheAutoSwitch", "readAhead",
+     *                     "driveName"
+     * @return 0 on success, 8 when the new name is too long for the settings
+     *         record (nothing is written), otherwise the status of the settings
+     *         read or write
      */
     public static native int apiSetAttribute(String unused, String controller, String logicalDrive,
             Dictionary<String, String> attributes);

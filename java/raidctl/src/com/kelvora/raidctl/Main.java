@@ -35,6 +35,7 @@ import picocli.CommandLine.Spec;
                 IdentifyCommand.class,
                 DriveSettingsCommand.class,
                 ExtentCommand.class,
+                LogicalDriveCommand.class,
         })
 public final class Main implements Callable<Integer> {
     /** Exit status when the RAID library reported a failure. */

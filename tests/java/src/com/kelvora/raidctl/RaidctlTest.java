@@ -329,6 +329,106 @@ class RaidctlTest {
         assertTrue(unknown.err().contains("frobnicate"), unknown::toString);
     }
 
+    /** Each logical drive command and lines it must print; null machine is the built-in one. */
+    static Stream<Arguments> logicalDriveRuns() {
+        return Stream.of(
+                Arguments.of(null, List.of("ld", "list"), List.of(
+                        "Controller 0",
+                        "  Logical drive 001: Data",
+                        "    activity:      redundancy check: 37 %, running",
+                        "    members:       005+007, 006+008 (mirror pairs)",
+                        "    RAID level:    10",
+                        "  Logical drive 000: Archive",
+                        "    RAID level:    50 (2 sub-arrays)",
+                        "    activity:      rebuild: 42 %, running",
+                        "    write cache:   automatic, now write-back")),
+                Arguments.of(null, List.of("ld", "show", "-c", "1", "-d", "1"), List.of(
+                        "Logical drive 001: Logs",
+                        "  status:        critical",
+                        "  size:          931.00 GiB (999653638144 bytes)")),
+                // An array created on the built-in machine is listed with what it was created with.
+                Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "-n", "New mirror", "--drives", "10,11",
+                        "--size", "100G", "--stripe", "128", "--write-cache", "write-through"), List.of(
+                        "Created on controller 0:",
+                        "  Logical drive 003: New mirror",
+                        "    RAID level:    1",
+                        "    size:          100.00 GiB (107374182400 bytes)",
+                        "    members:       010, 011",
+                        "    stripe size:   128",
+                        "    write cache:   write-through",
+                        "    read-ahead:    on")),
+                Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "-n", "Stripe", "--drives",
+                        "5:0,6:0"), List.of(
+                        "  Logical drive 002: Stripe",
+                        "    size:          7.62 GiB (8192000000 bytes)")),
+                // A started rebuild shows its progress.
+                Arguments.of("logical.json", List.of("ld", "start", "rebuild", "-c", "0", "-d", "1", "--drives", "7"),
+                        List.of("Logical drive 001: Parity",
+                                "  activity:      rebuild: 0 %, running",
+                                "  members:       002, 003, 007")),
+                Arguments.of("logical.json", List.of("ld", "start", "migration", "-c", "0", "-d", "0", "-l", "5",
+                        "--drives", "5"), List.of("  activity:      migration to RAID 5: 0 %, running",
+                                "  members:       000, 001, 005")),
+                Arguments.of(null, List.of("ld", "pause", "check", "-c", "0", "-d", "1"),
+                        List.of("  activity:      redundancy check: 37 %, paused")),
+                Arguments.of(null, List.of("ld", "resume", "rebuild", "-c", "1", "-d", "1"), List.of()),
+                Arguments.of(null, List.of("ld", "stop", "rebuild", "-c", "1", "-d", "1"),
+                        List.of("  activity:      none")),
+                Arguments.of("logical.json", List.of("ld", "set", "-c", "0", "-d", "0", "--name", "Boot",
+                        "--write-cache", "auto", "--read-ahead", "off"), List.of(
+                        "Logical drive 000: Boot",
+                        "  write cache:   automatic, now off",
+                        "  read-ahead:    off")),
+                Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0"),
+                        List.of("Deleted logical drive 000 of controller 0.")));
+    }
+
+    @ParameterizedTest(name = "raidctl {1}")
+    @MethodSource("logicalDriveRuns")
+    void logicalDriveCommands(String machine, List<String> args, List<String> lines) throws Exception {
+        Run run = raidctl(machine, args);
+        boolean resumeOfRunning = args.contains("resume");
+        assertEquals(resumeOfRunning ? 1 : 0, run.exit(), run::toString);
+        List<String> printed = List.of(run.out().split("\n"));
+        for (String line : lines) {
+            assertTrue(printed.contains(line), () -> "missing \"" + line + "\"\n" + run);
+        }
+        if (resumeOfRunning) {
+            // Resuming a rebuild that is not paused is refused by the library.
+            assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 001 of controller 1 failed"),
+                    run::toString);
+        }
+    }
+
+    static Stream<Arguments> logicalDriveUsageErrors() {
+        return Stream.of(
+                Arguments.of(List.of("ld", "stop", "migration", "-c", "0", "-d", "0"), "a migration cannot be stopped"),
+                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "-n", "X", "--drives", "1,2", "--size", "lots"),
+                        "not a size: lots"),
+                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "-n", "X", "--drives", "1,two"),
+                        "not a drive"),
+                Arguments.of(List.of("ld", "set", "-c", "0", "-d", "0"), "nothing to change"),
+                Arguments.of(List.of("ld", "show", "-c", "0"), "Missing required option"),
+                Arguments.of(List.of("ld", "start", "defrag", "-c", "0", "-d", "0"), "defrag"));
+    }
+
+    @ParameterizedTest(name = "raidctl {0}")
+    @MethodSource("logicalDriveUsageErrors")
+    void logicalDriveUsageErrorsExitWith2(List<String> args, String message) throws Exception {
+        Run run = raidctl("logical.json", args);
+        assertEquals(2, run.exit(), run::toString);
+        assertTrue(run.err().contains(message), run::toString);
+    }
+
+    @Test
+    void refusedCreationExitsWith1() throws Exception {
+        Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "5", "-n", "X", "--drives", "5,6",
+                "--size", "1G"));
+        assertEquals(1, run.exit(), run::toString);
+        assertTrue(run.err().startsWith("raidctl: creating the array on controller 0 failed: result code "),
+                run::toString);
+    }
+
     private static Run raidctl(String machine, List<String> args) throws IOException, InterruptedException {
         Path launcher = Path.of(required("kelvora.raidctl"));
         List<String> command = new ArrayList<>();

@@ -1,0 +1,494 @@
+package com.kelvora.raidctl;
+
+import java.io.PrintWriter;
+import java.util.ArrayList;
+import java.util.Hashtable;
+import java.util.List;
+import java.util.Locale;
+import java.util.concurrent.Callable;
+import java.util.function.Consumer;
+
+import com.kelvora.raid.Controller;
+import com.kelvora.raid.LogicalDrive;
+
+import picocli.CommandLine;
+import picocli.CommandLine.Command;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.Parameters;
+import picocli.CommandLine.Spec;
+
+/**
+ * {@code raidctl ld}: logical drives (arrays). Lists and shows them, creates
+ * and deletes them, starts, pauses, resumes and stops their background
+ * operations and changes their cache settings and name. Every command that
+ * changes a drive prints the drive afterwards.
+ */
+@Command(name = "ld",
+        mixinStandardHelpOptions = true,
+        versionProvider = Main.Version.class,
+        description = "Shows and manages logical drives (arrays).",
+        subcommands = {
+                LogicalDriveCommand.ListDrives.class,
+                LogicalDriveCommand.ShowDrive.class,
+                LogicalDriveCommand.Create.class,
+                LogicalDriveCommand.Delete.class,
+                LogicalDriveCommand.Start.class,
+                LogicalDriveCommand.Pause.class,
+                LogicalDriveCommand.Resume.class,
+                LogicalDriveCommand.Stop.class,
+                LogicalDriveCommand.Set.class,
+        })
+final class LogicalDriveCommand implements Callable<Integer> {
+    @Spec
+    private CommandSpec spec;
+
+    @Override
+    public Integer call() {
+        return ListDrives.listAll(spec.commandLine().getOut(), null);
+    }
+
+    /** Options naming one controller and one of its logical drives. */
+    static final class Target {
+        @Option(names = {"-c", "--controller"}, required = true, paramLabel = "INDEX",
+                description = "Controller index, as 'raidctl show' lists it.")
+        String controller;
+
+        @Option(names = {"-d", "--drive"}, required = true, paramLabel = "ID",
+                description = "Logical drive identifier, as 'raidctl ld list' lists it.")
+        String drive;
+    }
+
+    /** The background operations a logical drive runs. */
+    enum Operation {
+        check("syncStart", "syncPause", "syncResume", "syncAbort"),
+        rebuild("rebuildStart", "rebuildPause", "rebuildResume", "rebuildAbort"),
+        migration("migrationStart", "migrationPause", "migrationResume", null),
+        expansion("expansionStart", "expansionPause", "expansionResume", null),
+        init("initStart", "initPause", "initResume", "initAbort");
+
+        final String start;
+        final String pause;
+        final String resume;
+        final String stop;
+
+        Operation(String start, String pause, String resume, String stop) {
+            this.start = start;
+            this.pause = pause;
+            this.resume = resume;
+            this.stop = stop;
+        }
+    }
+
+    /** Runs {@code body} inside an open library session. */
+    static void inSession(Consumer<Session> body) {
+        Session session = Session.open();
+        try {
+            body.accept(session);
+        } finally {
+            session.close();
+        }
+    }
+
+    /** Runs a logical drive action and prints the drive afterwards. */
+    static int act(CommandSpec spec, Target target, String action, String params, String what) {
+        PrintWriter out = spec.commandLine().getOut();
+        inSession(session -> {
+            BridgeFailure.check(what + " on logical drive " + LogicalDrives.id(target.drive) + " of controller "
+                    + target.controller
+                    + " failed", LogicalDrive.apiAction("", target.controller, target.drive, action, params));
+            if (!"logicalDriveDelete".equals(action)) {
+                LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
+            }
+        });
+        out.flush();
+        return 0;
+    }
+
+    static List<LogicalDrives.DriveRef> drives(CommandSpec spec, List<String> texts) {
+        List<LogicalDrives.DriveRef> refs = new ArrayList<>();
+        for (String t : texts) {
+            try {
+                refs.add(LogicalDrives.DriveRef.parse(t));
+            } catch (IllegalArgumentException bad) {
+                throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
+            }
+        }
+        return refs;
+    }
+
+    @Command(name = "list", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Lists the logical drives of every controller, or of one.")
+    static final class ListDrives implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @Option(names = {"-c", "--controller"}, paramLabel = "INDEX", description = "Only this controller.")
+        String controller;
+
+        @Override
+        public Integer call() {
+            return listAll(spec.commandLine().getOut(), controller);
+        }
+
+        static int listAll(PrintWriter out, String only) {
+            Outline outline = new Outline(out);
+            inSession(session -> {
+                List<String> controllers = only != null ? List.of(only)
+                        : new ArrayList<>(session.controllers().keySet());
+                for (String controller : controllers) {
+                    outline.heading(0, "Controller " + controller);
+                    List<String> ids = LogicalDrives.list(controller);
+                    if (ids.isEmpty()) {
+                        outline.heading(1, "No logical drives.");
+                    }
+                    for (String id : ids) {
+                        LogicalDrives.print(outline, 1, controller, id);
+                    }
+                }
+            });
+            out.flush();
+            return 0;
+        }
+    }
+
+    @Command(name = "show", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Shows one logical drive: level, size, status, activity with progress, members, cache.")
+    static final class ShowDrive implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @CommandLine.Mixin
+        Target target;
+
+        @Override
+        public Integer call() {
+            PrintWriter out = spec.commandLine().getOut();
+            inSession(session -> {
+                LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
+            });
+            out.flush();
+            return 0;
+        }
+    }
+
+    @Command(name = "create", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = {"Creates an array with its logical drive and shows it.",
+                    "With --size the controller carves the size out of the free space of the drives;",
+                    "without it the array is built from the given extents (DRIVE:EXTENT)."})
+    static final class Create implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @Option(names = {"-c", "--controller"}, required = true, paramLabel = "INDEX", description = "Controller index.")
+        String controller;
+
+        @Option(names = {"-l", "--level"}, required = true, paramLabel = "LEVEL",
+                description = "RAID level: 0, 1, 5, 6, 10, 50 or 60.")
+        int level;
+
+        @Option(names = {"-n", "--name"}, required = true, paramLabel = "NAME", description = "Array name.")
+        String name;
+
+        @Option(names = "--drives", required = true, split = ",", paramLabel = "DRIVE[:EXTENT]",
+                description = "Physical drives (with extents), comma-separated.")
+        List<String> drives;
+
+        @Option(names = {"-s", "--size"}, paramLabel = "SIZE",
+                description = "Size, e.g. 100G or 1.5T (binary units); 0 takes all the common free space.")
+        String size;
+
+        @Option(names = "--stripe", defaultValue = "64", paramLabel = "KIB", description = "Stripe size (default ${DEFAULT-VALUE}).")
+        int stripe;
+
+        @Option(names = "--sector-size", defaultValue = "512", paramLabel = "BYTES",
+                description = "Sector size with --size (default ${DEFAULT-VALUE}).")
+        int sectorSize;
+
+        @Option(names = "--write-cache", defaultValue = "write-back", paramLabel = "MODE",
+                description = "off, write-through, write-back or auto (default ${DEFAULT-VALUE}).")
+        String writeCache;
+
+        @Option(names = "--init", defaultValue = "0", paramLabel = "METHOD",
+                description = "Initialisation method, 0 for none (default ${DEFAULT-VALUE}).")
+        int init;
+
+        @Option(names = "--gigabyte-boundary", description = "Round the size down to whole gigabytes.")
+        boolean gigabyteBoundary;
+
+        @Option(names = "--sub-arrays", paramLabel = "N", description = "Sub-arrays of RAID 50 and 60 (default 2).")
+        Integer subArrays;
+
+        @Option(names = "--parity", paramLabel = "N", description = "Parity count.")
+        Integer parity;
+
+        @Override
+        public Integer call() {
+            String mode = writeCache.toLowerCase(Locale.ROOT);
+            int cache = switch (mode) {
+                case "off" -> 0;
+                case "write-through" -> 1;
+                case "write-back" -> 4;
+                case "auto" -> 8;
+                default -> throw new CommandLine.ParameterException(spec.commandLine(),
+                        "--write-cache must be off, write-through, write-back or auto, not " + writeCache);
+            };
+            if (name.indexOf('\'') >= 0) {
+                throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
+            }
+            boolean bySize = size != null;
+            long bytes = 0;
+            if (bySize) {
+                try {
+                    bytes = LogicalDrives.parseSize(size);
+                } catch (IllegalArgumentException bad) {
+                    throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
+                }
+            }
+            StringBuilder params = new StringBuilder();
+            params.append(LogicalDrives.param("arrayName", name));
+            params.append(LogicalDrives.param("raidLevel", LogicalDrives.libraryLevel(level)));
+            if (subArrays != null) {
+                params.append(LogicalDrives.param("subArrayCount", subArrays));
+            }
+            params.append(LogicalDrives.param("sectorSize", sectorSize));
+            params.append(LogicalDrives.param("stripeBlockSize", stripe));
+            params.append(LogicalDrives.param("writeCache", cache));
+            params.append(LogicalDrives.param("gigabyteBoundary", gigabyteBoundary ? 1 : 0));
+            params.append(LogicalDrives.param("initMethod", init));
+            params.append(LogicalDrives.param("arraySize", bytes));
+            if (parity != null) {
+                params.append(LogicalDrives.param("parityCount", parity));
+            }
+            for (LogicalDrives.DriveRef d : drives(spec, drives)) {
+                params.append(d.tag(!bySize));
+            }
+
+            PrintWriter out = spec.commandLine().getOut();
+            inSession(session -> {
+                List<String> before = LogicalDrives.list(controller);
+                String action = bySize ? "logicalDriveCreateBySize" : "logicalDriveCreateByExtent";
+                BridgeFailure.check("creating the array on controller " + controller + " failed",
+                        Controller.apiAction("", controller, action, params.toString()));
+                List<String> created = LogicalDrives.list(controller);
+                created.removeAll(before);
+                Outline outline = new Outline(out);
+                outline.heading(0, "Created on controller " + controller + ":");
+                for (String id : created) {
+                    LogicalDrives.print(outline, 1, controller, id);
+                }
+            });
+            out.flush();
+            return 0;
+        }
+    }
+
+    @Command(name = "delete", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Deletes a logical drive and frees its extents.")
+    static final class Delete implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @CommandLine.Mixin
+        Target target;
+
+        @Override
+        public Integer call() {
+            act(spec, target, "logicalDriveDelete", "", "delete");
+            spec.commandLine().getOut().println("Deleted logical drive " + LogicalDrives.id(target.drive) + " of controller "
+                    + target.controller + ".");
+            spec.commandLine().getOut().flush();
+            return 0;
+        }
+    }
+
+    @Command(name = "start", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = {"Starts a background operation: check (redundancy check), rebuild, migration,",
+                    "expansion or init (initialisation)."})
+    static final class Start implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild, migration, expansion or init.")
+        Operation operation;
+
+        @CommandLine.Mixin
+        Target target;
+
+        @Option(names = "--drives", split = ",", paramLabel = "DRIVE[:EXTENT]",
+                description = "Target drives of a rebuild, new drives of a migration or expansion.")
+        List<String> drives = new ArrayList<>();
+
+        @Option(names = {"-l", "--level"}, paramLabel = "LEVEL", description = "New RAID level of a migration.")
+        Integer level;
+
+        @Option(names = "--sub-arrays", paramLabel = "N", description = "Sub-arrays after a migration to RAID 50.")
+        Integer subArrays;
+
+        @Option(names = "--parity", paramLabel = "N", description = "Parity count after a migration to RAID 60.")
+        Integer parity;
+
+        @Option(names = "--kind", defaultValue = "0", paramLabel = "KIND",
+                description = "Kind of redundancy check or initialisation (default ${DEFAULT-VALUE}).")
+        int kind;
+
+        @Override
+        public Integer call() {
+            List<LogicalDrives.DriveRef> refs = drives(spec, drives);
+            StringBuilder params = new StringBuilder();
+            switch (operation) {
+                case check -> params.append(LogicalDrives.param("syncKind", kind));
+                case init -> params.append(LogicalDrives.param("initKind", kind));
+                case rebuild -> {
+                    if (refs.isEmpty()) {
+                        throw new CommandLine.ParameterException(spec.commandLine(), "a rebuild needs --drives");
+                    }
+                    params.append(LogicalDrives.param("targetCount", refs.size()));
+                }
+                case migration -> {
+                    if (level == null) {
+                        throw new CommandLine.ParameterException(spec.commandLine(), "a migration needs --level");
+                    }
+                    params.append(LogicalDrives.param("raidLevel", LogicalDrives.libraryLevel(level)));
+                    if (subArrays != null) {
+                        params.append(LogicalDrives.param("subArrayCount", subArrays));
+                    }
+                    if (parity != null) {
+                        params.append(LogicalDrives.param("parityCount", parity));
+                    }
+                }
+                case expansion -> {
+                    if (refs.isEmpty()) {
+                        throw new CommandLine.ParameterException(spec.commandLine(), "an expansion needs --drives");
+                    }
+                }
+                default -> {
+                }
+            }
+            for (LogicalDrives.DriveRef d : refs) {
+                params.append(d.tag(true));
+            }
+            return act(spec, target, operation.start, params.toString(), "starting the " + operation);
+        }
+    }
+
+    /** Runs the pause, resume or stop action of an operation, refusing one it does not have. */
+    static int step(CommandSpec spec, Target target, Operation operation, String action, String done,
+            String doing) {
+        if (action == null) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done);
+        }
+        return act(spec, target, action, "", doing + " the " + operation);
+    }
+
+    @Command(name = "pause", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Pauses a background operation: check, rebuild, migration, expansion or init.")
+    static final class Pause implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild, migration, expansion or init.")
+        Operation operation;
+
+        @CommandLine.Mixin
+        Target target;
+
+        @Override
+        public Integer call() {
+            return step(spec, target, operation, operation.pause, "paused", "pausing");
+        }
+    }
+
+    @Command(name = "resume", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Resumes a paused background operation: check, rebuild, migration, expansion or init.")
+    static final class Resume implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild, migration, expansion or init.")
+        Operation operation;
+
+        @CommandLine.Mixin
+        Target target;
+
+        @Override
+        public Integer call() {
+            return step(spec, target, operation, operation.resume, "resumed", "resuming");
+        }
+    }
+
+    @Command(name = "stop", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Stops a background operation: check, rebuild or init.")
+    static final class Stop implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild or init.")
+        Operation operation;
+
+        @CommandLine.Mixin
+        Target target;
+
+        @Override
+        public Integer call() {
+            return step(spec, target, operation, operation.stop, "stopped", "stopping");
+        }
+    }
+
+    @Command(name = "set", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Changes a logical drive's write cache, read-ahead or name.")
+    static final class Set implements Callable<Integer> {
+        @Spec
+        private CommandSpec spec;
+
+        @CommandLine.Mixin
+        Target target;
+
+        @Option(names = "--write-cache", paramLabel = "MODE", description = "off, write-through, write-back or auto.")
+        String writeCache;
+
+        @Option(names = "--read-ahead", paramLabel = "on|off", description = "Read-ahead on or off.")
+        String readAhead;
+
+        @Option(names = "--name", paramLabel = "NAME", description = "New name.")
+        String name;
+
+        @Override
+        public Integer call() {
+            Hashtable<String, String> settings = new Hashtable<>();
+            if (writeCache != null) {
+                settings.put("driverWriteCache", switch (writeCache.toLowerCase(Locale.ROOT)) {
+                    case "off" -> "0";
+                    case "write-through" -> "1";
+                    case "write-back" -> "4";
+                    case "auto" -> "8";
+                    default -> throw new CommandLine.ParameterException(spec.commandLine(),
+                            "--write-cache must be off, write-through, write-back or auto, not " + writeCache);
+                });
+            }
+            if (readAhead != null) {
+                settings.put("readAhead", switch (readAhead.toLowerCase(Locale.ROOT)) {
+                    case "on" -> "1";
+                    case "off" -> "0";
+                    default -> throw new CommandLine.ParameterException(spec.commandLine(),
+                            "--read-ahead must be on or off, not " + readAhead);
+                });
+            }
+            if (name != null) {
+                settings.put("driveName", name);
+            }
+            if (settings.isEmpty()) {
+                throw new CommandLine.ParameterException(spec.commandLine(),
+                        "nothing to change: give --write-cache, --read-ahead or --name");
+            }
+            PrintWriter out = spec.commandLine().getOut();
+            inSession(session -> {
+                BridgeFailure.check("changing logical drive " + target.drive + " of controller " + target.controller
+                        + " failed", LogicalDrive.apiSetAttribute("", target.controller, target.drive, settings));
+                LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
+            });
+            out.flush();
+            return 0;
+        }
+    }
+}

@@ -1,0 +1,292 @@
+package com.kelvora.raidctl;
+
+import java.math.BigDecimal;
+import java.math.RoundingMode;
+import java.util.ArrayList;
+import java.util.Hashtable;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+
+import com.kelvora.raid.Controller;
+import com.kelvora.raid.LogicalDrive;
+import com.kelvora.raid.ResultCode;
+
+/**
+ * Reading, describing and printing logical drives, and the conversions
+ * between what a user types and what the bridge takes: RAID levels (the
+ * library numbers RAID 10, 50 and 60 as 16, 80 and 96), sizes in binary
+ * units, and drive lists.
+ */
+final class LogicalDrives {
+    private static final String[] UNITS = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+
+    private LogicalDrives() {
+    }
+
+    /** The logical drive identifiers of a controller, in the library's order. */
+    static List<String> list(String controller) {
+        List<String> ids = new ArrayList<>();
+        BridgeFailure.check("cannot list the logical drives of controller " + controller,
+                Controller.apiDiscover("", controller, "LD", ids));
+        return ids;
+    }
+
+    /** Reads the given keys of one logical drive; throws when the bridge reports a failure. */
+    static Map<String, String> read(String controller, String drive, String... keys) {
+        Hashtable<String, String> table = new Hashtable<>();
+        for (String key : keys) {
+            table.put(key, "");
+        }
+        BridgeFailure.check("cannot read logical drive " + drive + " of controller " + controller,
+                LogicalDrive.apiGetAttribute("", controller, drive, table));
+        return table;
+    }
+
+    /** The RAID level as users know it: 10, 50 and 60 for the library's 16, 80 and 96. */
+    static String levelName(String libraryLevel) {
+        switch (libraryLevel) {
+            case "16":
+                return "10";
+            case "80":
+                return "50";
+            case "96":
+                return "60";
+            default:
+                return libraryLevel;
+        }
+    }
+
+    /** The library's number for a RAID level typed by a user (10, 50 and 60 become 16, 80 and 96). */
+    static int libraryLevel(int level) {
+        switch (level) {
+            case 10:
+                return 16;
+            case 50:
+                return 80;
+            case 60:
+                return 96;
+            default:
+                return level;
+        }
+    }
+
+    /** A byte count in binary units with two decimals, e.g. "100.00 GiB". */
+    static String humanSize(String bytes) {
+        BigDecimal value;
+        try {
+            value = new BigDecimal(bytes);
+        } catch (NumberFormatException notANumber) {
+            return bytes;
+        }
+        BigDecimal step = BigDecimal.valueOf(1024);
+        int unit = 0;
+        while (value.compareTo(step) >= 0 && unit < UNITS.length - 1) {
+            value = value.divide(step);
+            unit++;
+        }
+        if (unit == 0) {
+            return value.toPlainString() + " bytes";
+        }
+        return value.setScale(2, RoundingMode.DOWN).toPlainString() + " " + UNITS[unit];
+    }
+
+    /**
+     * Parses a size: a whole or decimal number with an optional binary unit
+     * K, M, G, T or P (also written KiB, KB ...); no unit means bytes.
+     *
+     * @throws IllegalArgumentException when the text is not a size
+     */
+    static long parseSize(String text) {
+        String t = text.trim().toUpperCase(Locale.ROOT);
+        int end = t.length();
+        if (t.endsWith("IB")) {
+            end -= 2;
+        } else if (t.endsWith("B")) {
+            end -= 1;
+        }
+        int shift = 0;
+        if (end > 0) {
+            int i = "KMGTP".indexOf(t.charAt(end - 1));
+            if (i >= 0) {
+                shift = 10 * (i + 1);
+                end--;
+            } else if (end < t.length()) {
+                throw new IllegalArgumentException("not a size: " + text);
+            }
+        }
+        try {
+            BigDecimal bytes = new BigDecimal(t.substring(0, end).trim()).multiply(BigDecimal.valueOf(2).pow(shift));
+            if (bytes.signum() < 0) {
+                throw new IllegalArgumentException("a size cannot be negative: " + text);
+            }
+            return bytes.setScale(0, RoundingMode.UP).longValueExact();
+        } catch (NumberFormatException | ArithmeticException notASize) {
+            throw new IllegalArgumentException("not a size: " + text);
+        }
+    }
+
+    /** A physical drive, optionally with one of its extents. */
+    record DriveRef(int drive, int extent) {
+        /**
+         * Parses "7" or "7:1" (drive 7, extent 1).
+         *
+         * @throws IllegalArgumentException when the text is neither
+         */
+        static DriveRef parse(String text) {
+            String[] parts = text.trim().split(":", -1);
+            try {
+                if (parts.length == 1) {
+                    return new DriveRef(nonNegative(parts[0]), 0);
+                }
+                if (parts.length == 2) {
+                    return new DriveRef(nonNegative(parts[0]), nonNegative(parts[1]));
+                }
+            } catch (NumberFormatException notANumber) {
+                // reported below
+            }
+            throw new IllegalArgumentException("not a drive (DRIVE or DRIVE:EXTENT): " + text);
+        }
+
+        private static int nonNegative(String s) {
+            int v = Integer.parseInt(s.trim());
+            if (v < 0) {
+                throw new NumberFormatException(s);
+            }
+            return v;
+        }
+
+        /** The drive as a parameter tag; with its extent when {@code withExtent}. */
+        String tag(boolean withExtent) {
+            return "<physicalDrive value='" + drive + "'" + (withExtent ? " extent='" + extent + "'" : "") + "/>";
+        }
+    }
+
+    /** One parameter of an action's parameter text. */
+    static String param(String name, Object value) {
+        return "<" + name + " value='" + value + "'/>";
+    }
+
+    private static final String[] DETAIL_KEYS = {
+        "driveName", "raidLevel", "driveSize", "driveStatus", "driveActivity", "driveActivityState",
+        "drivesInLogicalDrive", "stripeSize", "sectorSize", "driverWriteCache", "driverWriteCacheState",
+        "readAhead", "serialNumber", "targetRaidMode", "subArrayCount",
+    };
+
+    /** Prints one logical drive's details under a heading at {@code depth}. */
+    static void print(Outline outline, int depth, String controller, String drive) {
+        Map<String, String> a = read(controller, drive, DETAIL_KEYS);
+        String level = a.get("raidLevel");
+        outline.heading(depth, "Logical drive " + id(drive) + ": " + a.get("driveName"));
+        Map<String, String> fields = new LinkedHashMap<>();
+        fields.put("RAID level", levelName(level)
+                + ("80".equals(level) || "96".equals(level) ? " (" + a.get("subArrayCount") + " sub-arrays)" : ""));
+        fields.put("size", humanSize(a.get("driveSize")) + " (" + a.get("driveSize") + " bytes)");
+        fields.put("status", status(a.get("driveStatus")));
+        fields.put("activity", activity(controller, drive, a));
+        fields.put("members", members(level, a.get("drivesInLogicalDrive")));
+        fields.put("stripe size", a.get("stripeSize"));
+        fields.put("sector size", a.get("sectorSize"));
+        fields.put("write cache", writeCache(a.get("driverWriteCache"), a.get("driverWriteCacheState")));
+        fields.put("read-ahead", "1".equals(a.get("readAhead")) ? "on" : "off");
+        fields.put("serial number", a.get("serialNumber"));
+        outline.fields(depth + 1, fields);
+    }
+
+    /** A logical drive identifier as the bridge lists it ("%03d"), when it is a number. */
+    static String id(String drive) {
+        try {
+            return String.format(Locale.ROOT, "%03d", Integer.parseInt(drive.trim()));
+        } catch (NumberFormatException notANumber) {
+            return drive;
+        }
+    }
+
+    static String status(String code) {
+        switch (code) {
+            case "1":
+                return "online";
+            case "2":
+                return "critical";
+            case "3":
+                return "offline";
+            default:
+                return "unknown (" + code + ")";
+        }
+    }
+
+    /** The running operation with its progress, e.g. "rebuild: 42 %, running". */
+    static String activity(String controller, String drive, Map<String, String> a) {
+        String name;
+        String progressKey;
+        switch (a.get("driveActivity")) {
+            case "1":
+                name = "redundancy check";
+                progressKey = "rcProgress";
+                break;
+            case "2":
+                name = "rebuild";
+                progressKey = "rebuildProgress";
+                break;
+            case "3":
+                name = a.get("targetRaidMode").equals(a.get("raidLevel")) ? "expansion"
+                        : "migration to RAID " + levelName(a.get("targetRaidMode"));
+                progressKey = "migrationProgress";
+                break;
+            case "4":
+                name = "initialisation";
+                progressKey = "initProgress";
+                break;
+            case "5":
+                name = "synchronisation";
+                progressKey = "syncProgress";
+                break;
+            default:
+                return "none";
+        }
+        Hashtable<String, String> progress = new Hashtable<>();
+        progress.put(progressKey, "");
+        int code = LogicalDrive.apiGetAttribute("", controller, drive, progress);
+        String percent = code == ResultCode.SUCCESS ? progress.get(progressKey) + " %"
+                : "progress unreadable, result code " + ResultCode.format(code);
+        String state = a.get("driveActivityState");
+        String stateName = "1".equals(state) ? "running" : "2".equals(state) ? "paused" : "state " + state;
+        return name + ": " + percent + ", " + stateName;
+    }
+
+    /** Member drives; RAID 10 lists its mirror pairs. */
+    static String members(String level, String list) {
+        List<String> ids = new ArrayList<>();
+        for (String id : list.split(",")) {
+            if (!id.isEmpty()) {
+                ids.add(id);
+            }
+        }
+        if (ids.isEmpty()) {
+            return "none";
+        }
+        if (!"16".equals(level)) {
+            return String.join(", ", ids);
+        }
+        List<String> pairs = new ArrayList<>();
+        for (int i = 0; i + 1 < ids.size(); i += 2) {
+            pairs.add(ids.get(i) + "+" + ids.get(i + 1));
+        }
+        return String.join(", ", pairs) + " (mirror pairs)";
+    }
+
+    static String writeCache(String mode, String state) {
+        switch (mode) {
+            case "1":
+                return "write-through";
+            case "4":
+                return "write-back";
+            case "8":
+                return "automatic, now " + ("4".equals(state) ? "write-back" : "1".equals(state) ? "write-through"
+                        : "off");
+            default:
+                return "off";
+        }
+    }
+}
