@@ -253,29 +253,6 @@ void claim(Extent& e, std::uint16_t array) {
   e.array = array;
 }
 
-// Keeps a drive's extent table in disk order with every extent numbered by
-// its position, the number the extent calls take; array members follow
-// their extent to its new number.
-void orderExtents(Controller& c, PhysicalDrive& d) {
-  std::stable_sort(d.extents.begin(), d.extents.end(),
-                   [](const Extent& a, const Extent& b) { return a.startLba < b.startLba; });
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> renamed;
-  for (std::size_t i = 0; i < d.extents.size(); ++i) {
-    auto position = static_cast<std::uint16_t>(i);
-    if (d.extents[i].number != position) renamed.emplace_back(d.extents[i].number, position);
-    d.extents[i].number = position;
-  }
-  for (LogicalDrive& ld : c.logicalDrives)
-    for (Member& member : ld.members) {
-      if (member.drive != d.number) continue;
-      for (const auto& [from, to] : renamed)
-        if (member.extent == from) {
-          member.extent = to;
-          break;
-        }
-    }
-}
-
 // Joins neighbouring free extents of a drive into one.
 void mergeFree(Controller& c, PhysicalDrive& d) {
   std::stable_sort(d.extents.begin(), d.extents.end(),
@@ -291,7 +268,7 @@ void mergeFree(Controller& c, PhysicalDrive& d) {
       ++i;
     }
   }
-  orderExtents(c, d);
+  settleExtents(c, d);
 }
 
 bool validSectorSize(std::uint32_t s) { return s >= 512 && s <= 4096 && (s & (s - 1)) == 0; }
@@ -391,7 +368,7 @@ i2_status createArray(Controller& c, const array_create::Record& req) {
         rest.sectors = e->sectors - perMember;
         e->sectors = perMember;
         d.extents.push_back(rest);  // invalidates e
-        orderExtents(c, d);
+        settleExtents(c, d);
       }
       for (auto& x : d.extents)
         if (x.startLba == start) e = &x;

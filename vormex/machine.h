@@ -226,4 +226,9 @@ struct Machine {
   }
 };
 
+// Keeps a drive's extent table in disk order and numbers every extent by
+// its position, so that the number the table lists is also the index the
+// extent calls take. Array members follow their extent to its new number.
+void settleExtents(Controller& c, PhysicalDrive& d);
+
 }  // namespace vx

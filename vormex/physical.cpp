@@ -210,29 +210,6 @@ i2_status locateExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std:
   return status::kOk;
 }
 
-// Keeps a drive's extent table in disk order and numbers every extent by
-// its position, so that the number the table lists is also the index the
-// extent calls take. Array members follow their extent to its new number.
-void settleExtents(Controller& c, PhysicalDrive& d) {
-  std::stable_sort(d.extents.begin(), d.extents.end(),
-                   [](const Extent& a, const Extent& b) { return a.startLba < b.startLba; });
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> renamed;
-  for (std::size_t i = 0; i < d.extents.size(); ++i) {
-    auto position = static_cast<std::uint16_t>(i);
-    if (d.extents[i].number != position) renamed.emplace_back(d.extents[i].number, position);
-    d.extents[i].number = position;
-  }
-  for (LogicalDrive& ld : c.logicalDrives)
-    for (Member& member : ld.members) {
-      if (member.drive != d.number) continue;
-      for (const auto& [from, to] : renamed)
-        if (member.extent == from) {
-          member.extent = to;
-          break;
-        }
-    }
-}
-
 // The most extents a drive of this controller may be cut into.
 std::size_t extentLimit(const Controller& c) {
   return c.maxExtentsPerDisk != 0 && c.maxExtentsPerDisk < kMaxExtents ? c.maxExtentsPerDisk : kMaxExtents;
