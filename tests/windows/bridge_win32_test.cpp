@@ -630,6 +630,11 @@ const Case kCases[] = {
     {"Extend.apiGetAttribute", {"", "0", "0", "0", "{size, status, colour}"}, "256 {size=499289948160, status=1, colour=}"},
     {"Enclosure.apiGetAttribute", {"", "0", "0", "{fanSpeed0, temperature0, colour}"}, "256 {fanSpeed0=3240, temperature0=36, colour=}"},
 
+    {"Controller.apiDiscover", {"", "0", "LD", "[]"}, "0 [000, 001, 002]"},
+    {"LogicalDrive.apiGetAttribute", {"", "0", "1", "{driveName, raidLevel, driveStatus, drivesInLogicalDrive}"},
+     "0 {driveName=Data, raidLevel=5, driveStatus=1, drivesInLogicalDrive=002,003,004,}"},
+    {"LogicalDrive.apiSetAttribute", {"", "0", "1", "{readAhead=1}"}, "0 {readAhead=1}"},
+
     // Methods that answer 0 whatever they are given.
     {"LogicalDrive.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
     {"Extend.apiSetAttribute", {"", "99", "999", "999", "{size=1}"}, "0 {size=1}"},
