@@ -2,19 +2,7 @@
 
 namespace bridge {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool AttributeTable::open(jobject table, bool withGet) {
+bool AttributeTable::open(jobject table, bool withGet, jstring anyString) {
   table_ = table;
   {
     ScopedLocalRef<jclass> cls(env_, env_->GetObjectClass(table));
@@ -40,8 +28,9 @@ bool AttributeTable::open(jobject table, bool withGet) {
   if (hasMore_ == nullptr) return false;
   nextElement_ = env_->GetMethodID(ecls.get(), "nextElement", "()Ljava/lang/Object;");
   if (nextElement_ == nullptr) return false;
-  stringClass_.reset(env_->FindClass("java/lang/String"));
-  return !pending(env_);
+  // java.lang.String is final: the class of any String is String itself.
+  stringClass_.reset(anyString != nullptr ? env_->GetObjectClass(anyString) : env_->FindClass("java/lang/String"));
+  return !pending(env_) && stringClass_;
 }
 
 void AttributeTable::dropKey() {
