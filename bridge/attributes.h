@@ -23,14 +23,20 @@ namespace bridge {
 // ASCII letters compare equal to their other case; every other byte only
 // to itself. Inline: the key loops call it for many rows per key.
 inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    // Differing bytes match only as the two cases of one letter.
+  // Differing bytes match only as the two cases of one letter.
+  auto same = [](unsigned char x, unsigned char y) {
+    if (x == y) return true;
     unsigned char lower = static_cast<unsigned char>(x | 0x20);
-    if ((x ^ y) != 0x20 || lower < 'a' || lower > 'z') return false;
-  }
+    return (x ^ y) == 0x20 && lower >= 'a' && lower <= 'z';
+  };
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  // The last byte first: the keys of one family of rows (portALPE0 to
+  // portALPE7) differ only there.
+  std::size_t last = a.size() - 1;
+  if (!same(static_cast<unsigned char>(a[last]), static_cast<unsigned char>(b[last]))) return false;
+  for (std::size_t i = 0; i < last; ++i)
+    if (!same(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 

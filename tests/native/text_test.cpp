@@ -44,12 +44,20 @@ TEST(KeyMatchTest, OnlyAsciiLettersMatchTheirOtherCase) {
     const char* b;
     bool equal;
   } cases[] = {
-      {"batteryState", "BATTERYSTATE", true}, {"portALPE7", "portalpe7", true}, {"3GTransferEnabled", "3gtransferenabled", true},
-      {"", "", true},                         {"a", "", false},                 {"portALPE7", "portALPE6", false},
+      {"batteryState", "BATTERYSTATE", true},
+      {"portALPE7", "portalpe7", true},
+      {"3GTransferEnabled", "3gtransferenabled", true},
+      {"", "", true},
+      {"a", "", false},
+      {"portALPE7", "portALPE6", false},
+      {"xportALPE7", "yportALPE7", false},
       // Bytes 0x20 apart that are not letters: @ and `, [ and {, ] and }.
-      {"@", "`", false},                      {"[", "{", false},                {"]", "}", false},
+      {"@", "`", false},
+      {"a[", "A{", false},
+      {"]", "}", false},
       // Latin-1 and UTF-8 bytes never fold.
-      {"\xC1", "\xE1", false},                {"\xC3\x81", "\xC3\xA1", false},
+      {"\xC1", "\xE1", false},
+      {"\xC3\x81", "\xC3\xA1", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(equalsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
