@@ -2,8 +2,9 @@
 // and no formatting. Each does what the bridge does through JNI, in the
 // same order: read the index arguments' characters, look up the table's or
 // list's methods, walk the keys (characters taken and released, local
-// references deleted one by one) and make and put the value strings, with
-// an exception check after every call into Java.
+// references deleted one by one), make and put the value strings the call
+// puts and the attributes it adds under keys of their own, with an
+// exception check after every call into Java.
 #include "floor.h"
 
 #include <cstdint>
@@ -23,8 +24,9 @@ bool readIndex(JNIEnv* env, jstring s) {
   return true;
 }
 
-jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobject table, jlong values) {
-  const Texts& texts = *reinterpret_cast<const Texts*>(static_cast<std::intptr_t>(values));
+jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobject table, jlong handle) {
+  const AttributeFloor& floor = *reinterpret_cast<const AttributeFloor*>(static_cast<std::intptr_t>(handle));
+  const Texts& texts = floor.values;
   if (!readIndex(env, first) || !readIndex(env, second)) return -1;
 
   jclass cls = env->GetObjectClass(table);
@@ -49,17 +51,35 @@ jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobj
     if (pending(env)) break;
     const char* chars = env->GetStringUTFChars(key, nullptr);
     if (chars == nullptr) break;
-    jstring value = env->NewStringUTF(i < texts.size() ? texts[i].c_str() : "");
+    bool putsValue = i < floor.put.size() && floor.put[i];
+    const char* text = i < texts.size() ? texts[i].c_str() : "";
     ++i;
-    if (value == nullptr) {
-      env->ReleaseStringUTFChars(key, chars);
-      break;
+    bool failed = false;
+    if (putsValue) {
+      jstring value = env->NewStringUTF(text);
+      if (value == nullptr) {
+        env->ReleaseStringUTFChars(key, chars);
+        break;
+      }
+      jobject previous = env->CallObjectMethod(table, put, key, value);
+      failed = pending(env);
+      if (previous != nullptr) env->DeleteLocalRef(previous);
+      env->DeleteLocalRef(value);
     }
+    env->ReleaseStringUTFChars(key, chars);
+    env->DeleteLocalRef(key);
+    if (failed) break;
+  }
+  for (const auto& [k, v] : floor.added) {
+    if (pending(env)) break;
+    jstring key = env->NewStringUTF(k.c_str());
+    if (key == nullptr) break;
+    jstring value = env->NewStringUTF(v.c_str());
+    if (value == nullptr) break;
     jobject previous = env->CallObjectMethod(table, put, key, value);
     bool failed = pending(env);
     if (previous != nullptr) env->DeleteLocalRef(previous);
     env->DeleteLocalRef(value);
-    env->ReleaseStringUTFChars(key, chars);
     env->DeleteLocalRef(key);
     if (failed) break;
   }
@@ -72,9 +92,9 @@ jstring JNICALL text(JNIEnv* env, jclass, jlong handle) {
   return env->NewStringUTF(t.c_str());
 }
 
-jint JNICALL list(JNIEnv* env, jclass, jstring index, jobject list, jlong handle, jboolean unique) {
+jint JNICALL list(JNIEnv* env, jclass, jstring first, jstring second, jobject list, jlong handle, jboolean unique) {
   const Texts& texts = *reinterpret_cast<const Texts*>(static_cast<std::intptr_t>(handle));
-  if (!readIndex(env, index)) return -1;
+  if (!readIndex(env, first) || !readIndex(env, second)) return -1;
   jclass cls = env->GetObjectClass(list);
   jmethodID add = env->GetMethodID(cls, "add", "(Ljava/lang/Object;)Z");
   jmethodID contains = unique ? env->GetMethodID(cls, "contains", "(Ljava/lang/Object;)Z") : nullptr;
@@ -103,7 +123,8 @@ bool registerFloors(JNIEnv* env, jclass floorClass) {
        const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;J)I"),
        reinterpret_cast<void*>(&attributes)},
       {const_cast<char*>("text"), const_cast<char*>("(J)Ljava/lang/String;"), reinterpret_cast<void*>(&text)},
-      {const_cast<char*>("list"), const_cast<char*>("(Ljava/lang/String;Ljava/util/Collection;JZ)I"),
+      {const_cast<char*>("list"),
+       const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/util/Collection;JZ)I"),
        reinterpret_cast<void*>(&list)},
   };
   return env->RegisterNatives(floorClass, methods, sizeof methods / sizeof methods[0]) == 0;

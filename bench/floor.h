@@ -3,7 +3,9 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -11,8 +13,19 @@ namespace bench {
 // Texts a floor puts or adds, prepared from what the bridge answered.
 using Texts = std::vector<std::string>;
 
-inline jlong handle(const Texts& texts) { return static_cast<jlong>(reinterpret_cast<std::intptr_t>(&texts)); }
-inline jlong handle(const std::string& text) { return static_cast<jlong>(reinterpret_cast<std::intptr_t>(&text)); }
+// What an attribute call puts: for each key of the table, in the order they
+// enumerate, whether its value is put and which; then attributes put under
+// keys of their own (the physical drive's fixed attributes and extents).
+struct AttributeFloor {
+  Texts values;
+  std::vector<bool> put;
+  std::vector<std::pair<std::string, std::string>> added;
+};
+
+template <class T>
+jlong handle(const T& object) {
+  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(&object));
+}
 
 // False when registration failed (an exception is then pending).
 bool registerFloors(JNIEnv* env, jclass floorClass);

@@ -160,6 +160,16 @@ std::vector<std::string> tableValues(jobject table) {
   return out;
 }
 
+// The table's keys in the order they enumerate.
+std::vector<std::string> tableKeys(jobject table) {
+  static jmethodID keys = driverMethod("keys", "(Ljava/util/Hashtable;)[Ljava/lang/String;");
+  auto array = static_cast<jobjectArray>(gEnv->CallStaticObjectMethod(gDriver, keys, table));
+  check("Driver.keys");
+  auto out = strings(array);
+  gEnv->DeleteLocalRef(array);
+  return out;
+}
+
 std::vector<std::string> listItems(jobject list) {
   static jmethodID items = driverMethod("items", "(Ljava/util/ArrayList;)[Ljava/lang/String;");
   auto array = static_cast<jobjectArray>(gEnv->CallStaticObjectMethod(gDriver, items, list));
@@ -217,6 +227,7 @@ std::map<std::string, std::size_t> gListed;
 // Texts the floors use; they live as long as the program.
 std::vector<std::unique_ptr<bench::Texts>> gTexts;
 std::vector<std::unique_ptr<std::string>> gText;
+std::vector<std::unique_ptr<bench::AttributeFloor>> gFloors;
 
 const std::vector<const char*> kBatteryKeys = {"batteryExist", "batteryState", "batteryTemperature",
                                                "batteryVoltage", "remainingCapacity"};
@@ -238,10 +249,42 @@ const std::vector<const char*> kControllerKeys = {
     "portHotPlug5",       "portHotPlug6",        "portHotPlug7",
     "3GTransferEnabled"};
 
+// The physical drive's keys: the live ones, answered per requested key,
+// then the fixed attributes and the listing of 16 extents, which every call
+// puts under keys of their own.
+const std::vector<const char*> kPhysicalLiveKeys = {
+    "patrolState",     "patrolProgress",   "patrolStartTime", "patrolLastResumeTime", "patrolWatermark",
+    "patrolLoopCount", "patrolErrorCount", "identifyState",   "BSLLog",               "3GTransferEnabled"};
+
+std::vector<const char*> physicalDriveKeys() {
+  static std::vector<std::string> names;
+  const char* fixed[] = {"driveModel", "firmwareVersion", "driveSN", "driveStatus", "driveSize", "driveSector",
+                         "driveHead", "driveCylinder", "portNumber", "targetID", "smartSupport", "smartEnabled",
+                         "smartStatus", "ultraDMASupport", "ultraDMAMode", "multiWordDMASupport",
+                         "multiWordDMAMode", "pioMode", "writeCacheSupport", "writeCacheEnabled", "enclosureID",
+                         "pdType", "carrierIDInEnclosure", "3GTransferSupported", "3GTransferState", "TCQSupport",
+                         "TCQEnabled", "NCQSupport", "NCQEnabled"};
+  if (names.empty()) {
+    for (const char* k : fixed) names.push_back(k);
+    for (int e = 0; e < 16; ++e) {
+      char prefix[16];
+      std::snprintf(prefix, sizeof prefix, "ext%03d:", e);
+      for (const char* field : {"startLBA", "size", "arrayID", "status", "functionalStatus", "maintenanceStatus"})
+        names.push_back(std::string(prefix) + field);
+    }
+  }
+  std::vector<const char*> keys(kPhysicalLiveKeys);
+  for (const std::string& n : names) keys.push_back(n.c_str());
+  return keys;
+}
+
 // An attribute case, its floor and (when `jna` names a Driver loop) the
-// same table read through JNA.
+// same table read through JNA. `live`, when given, names the keys whose
+// values are put as they enumerate; the others are put afterwards under
+// keys of their own.
 void attributeCase(const std::string& what, const char* bridgeLoop, const char* jnaLoop, const char* signature,
-                   std::vector<const char*> keys, const char* first, const char* second) {
+                   std::vector<const char*> keys, const char* first, const char* second,
+                   const std::vector<const char*>* live = nullptr) {
   const std::string machine = "polled.json";
   useMachine(machine);
   jobject table = newTable(keys);
@@ -257,13 +300,26 @@ void attributeCase(const std::string& what, const char* bridgeLoop, const char* 
   if (call(bridge, 1) != 0) die(what + ": the bridge did not answer every key");
   check(what.c_str());
 
-  gTexts.push_back(std::make_unique<bench::Texts>(tableValues(table)));
-  if (gTexts.back()->size() != keys.size()) die(what + ": table lost keys");
-  jlong values = bench::handle(*gTexts.back());
+  auto floorTexts = std::make_unique<bench::AttributeFloor>();
+  std::vector<std::string> names = tableKeys(table);
+  std::vector<std::string> values = tableValues(table);
+  if (names.size() != keys.size() || values.size() != keys.size())
+    die(what + ": the table holds " + std::to_string(names.size()) + " keys, not " + std::to_string(keys.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    bool isLive = live == nullptr;
+    if (live != nullptr)
+      for (const char* k : *live) isLive = isLive || names[i] == k;
+    floorTexts->values.push_back(isLive ? values[i] : "");
+    floorTexts->put.push_back(isLive);
+    if (!isLive) floorTexts->added.emplace_back(names[i], values[i]);
+  }
+  gFloors.push_back(std::move(floorTexts));
+  const bench::AttributeFloor& floorTable = *gFloors.back();
+  jlong values_ = bench::handle(floorTable);
   static jmethodID floor =
       driverMethod("attributesFloor", "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;J)I");
   gCases.push_back({"floor/attributes/" + what, machine, 8,
-                    [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, floor, n, a, b, table, values); }, 0});
+                    [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, floor, n, a, b, table, values_); }, 0});
   gPairs.push_back({"attributes/" + what + " (" + std::to_string(keys.size()) + " keys)", "attributes/" + what,
                     "floor/attributes/" + what, 1.25, "floor"});
 
@@ -276,11 +332,11 @@ void attributeCase(const std::string& what, const char* bridgeLoop, const char* 
     };
     if (callOther(jna, 1) != 0) die(what + ": the JNA reader did not answer every key");
     check(what.c_str());
-    if (tableValues(other) != *gTexts.back()) {
+    if (tableValues(other) != floorTable.values) {
       auto mine = tableValues(other);
       for (std::size_t i = 0; i < mine.size(); ++i)
-        if (mine[i] != (*gTexts.back())[i])
-          std::fprintf(stderr, "  JNA \"%s\" vs bridge \"%s\"\n", mine[i].c_str(), (*gTexts.back())[i].c_str());
+        if (mine[i] != floorTable.values[i])
+          std::fprintf(stderr, "  JNA \"%s\" vs bridge \"%s\"\n", mine[i].c_str(), floorTable.values[i].c_str());
       die(what + ": the JNA reader's values differ from the bridge's");
     }
     gCases.push_back({"jna/attributes/" + what, machine, 8, [=](jint n) { return callOther(jna, n); }, 0});
@@ -315,10 +371,10 @@ void eventsCase() {
                     "floor/events/controller", 2.0, "floor"});
 }
 
-// A discovery case over `machine`; `index` is the argument read before the
-// list, if any.
+// A discovery case over `machine`; `first` and `second` are the string
+// arguments the call reads, if any.
 void discoveryCase(const std::string& what, const std::string& machine, std::size_t listed,
-                   std::function<jint(jint, jobject)> bridge, const char* index, bool unique) {
+                   std::function<jint(jint, jobject)> bridge, const char* first, const char* second, bool unique) {
   useMachine(machine);
   jobject list = newList();
   jint status = bridge(1, list);
@@ -328,12 +384,14 @@ void discoveryCase(const std::string& what, const std::string& machine, std::siz
         "), expected " + std::to_string(listed));
   gTexts.push_back(std::make_unique<bench::Texts>(listItems(list)));
   jlong texts = bench::handle(*gTexts.back());
-  jstring arg = index ? globalString(index) : nullptr;
-  static jmethodID floor = driverMethod("listFloor", "(ILjava/lang/String;Ljava/util/ArrayList;JZ)I");
+  jstring a = first ? globalString(first) : nullptr;
+  jstring b = second ? globalString(second) : nullptr;
+  static jmethodID floor =
+      driverMethod("listFloor", "(ILjava/lang/String;Ljava/lang/String;Ljava/util/ArrayList;JZ)I");
   gCases.push_back({"discover/" + what, machine, 4, [=](jint n) { return bridge(n, list); }, status});
   gCases.push_back({"floor/discover/" + what, machine, 4,
                     [=](jint n) {
-                      return gEnv->CallStaticIntMethod(gDriver, floor, n, arg, list, texts,
+                      return gEnv->CallStaticIntMethod(gDriver, floor, n, a, b, list, texts,
                                                        static_cast<jboolean>(unique));
                     },
                     status});
@@ -348,17 +406,28 @@ void defineCases() {
   const char* twoIndexes = "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;)I";
   attributeCase("battery", "battery", "jnaBattery", oneIndex, kBatteryKeys, nullptr, "0");
   attributeCase("controller", "controller", "jnaController", twoIndexes, kControllerKeys, "33536", "0");
+  attributeCase("physicaldrive", "physicalDrive", nullptr, twoIndexes, physicalDriveKeys(), "0", "0",
+                &kPhysicalLiveKeys);
   eventsCase();
 
   static jmethodID hosts = driverMethod("hosts", "(ILjava/util/ArrayList;)I");
   discoveryCase("host", "hosts64.json", 64,
                 [](jint n, jobject list) { return gEnv->CallStaticIntMethod(gDriver, hosts, n, list); }, nullptr,
-                true);
+                nullptr, true);
   static jmethodID subsystem = driverMethod("subsystem", "(ILjava/lang/String;Ljava/util/ArrayList;)I");
   static jstring number = globalString("33536");
   discoveryCase("subsystem", "subsystem64.json", 64,
                 [](jint n, jobject list) { return gEnv->CallStaticIntMethod(gDriver, subsystem, n, number, list); },
-                "33536", false);
+                "33536", nullptr, false);
+  static jmethodID drives =
+      driverMethod("drives", "(ILjava/lang/String;Ljava/lang/String;Ljava/util/ArrayList;)I");
+  static jstring controller = globalString("0");
+  static jstring kind = globalString("PD");
+  discoveryCase("controller-pd", "drives256.json", 256,
+                [](jint n, jobject list) {
+                  return gEnv->CallStaticIntMethod(gDriver, drives, n, controller, kind, list);
+                },
+                "0", "PD", false);
 }
 
 // ---------------------------------------------------------------------------

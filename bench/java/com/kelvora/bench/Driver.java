@@ -3,6 +3,7 @@ package com.kelvora.bench;
 import com.kelvora.raid.Battery;
 import com.kelvora.raid.Controller;
 import com.kelvora.raid.Host;
+import com.kelvora.raid.PhysicalDrive;
 import com.kelvora.raid.Subsystem;
 import java.util.ArrayList;
 import java.util.Dictionary;
@@ -39,6 +40,15 @@ final class Driver {
         return out.toArray(new String[0]);
     }
 
+    /** The table's keys in the order they enumerate. */
+    static String[] keys(Hashtable<String, String> t) {
+        ArrayList<String> out = new ArrayList<>();
+        for (Enumeration<String> e = t.keys(); e.hasMoreElements();) {
+            out.add(e.nextElement());
+        }
+        return out.toArray(new String[0]);
+    }
+
     static String[] items(ArrayList<String> list) {
         return list.toArray(new String[0]);
     }
@@ -61,6 +71,14 @@ final class Driver {
         int r = 0;
         for (int i = 0; i < n; i++) {
             r |= Controller.apiGetAttribute(subsystem, controller, t);
+        }
+        return r;
+    }
+
+    static int physicalDrive(int n, String controller, String drive, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= PhysicalDrive.apiGetAttribute(null, controller, drive, t);
         }
         return r;
     }
@@ -120,11 +138,11 @@ final class Driver {
         return r | list.size() << 16;
     }
 
-    static int listFloor(int n, String index, ArrayList<String> list, long texts, boolean unique) {
+    static int listFloor(int n, String first, String second, ArrayList<String> list, long texts, boolean unique) {
         int r = 0;
         for (int i = 0; i < n; i++) {
             list.clear();
-            r |= Floor.list(index, list, texts, unique);
+            r |= Floor.list(first, second, list, texts, unique);
         }
         return r | list.size() << 16;
     }

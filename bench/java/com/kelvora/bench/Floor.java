@@ -20,7 +20,7 @@ final class Floor {
     /** One Java string of the prepared text. */
     static native String text(long text);
 
-    /** Reads the index argument (when not null) and adds every prepared text to the list, asking contains first
-     *  when {@code unique}. */
-    static native int list(String index, Collection<String> list, long texts, boolean unique);
+    /** Reads the string arguments (null ones are passed over) and adds every prepared text to the list, asking
+     *  contains first when {@code unique}. */
+    static native int list(String first, String second, Collection<String> list, long texts, boolean unique);
 }
