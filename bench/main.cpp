@@ -27,6 +27,7 @@
 
 #include "alloc_count.h"
 #include "floor.h"
+#include "raidlib/records.h"
 #include "vormex_test.h"
 
 namespace {
@@ -401,6 +402,92 @@ void discoveryCase(const std::string& what, const std::string& machine, std::siz
                     "floor/discover/" + what, 0, "floor"});
 }
 
+// ---------------------------------------------------------------------------
+// The library's share: the same i2_ calls a request makes, called from C++
+// with no JNI at all, so that the bridge's own share can be told from the
+// simulated library's.
+
+namespace rl = raidlib;
+
+jint batteryCalls() {
+  rl::enclosure_target::Record target;
+  rl::battery_info::Record info;
+  return i2_getBatteryInfo(0, 0, 0, target.data(), info.data(), rl::battery_info::kSize);
+}
+
+jint controllerCalls() {
+  rl::controller_query::Record query;
+  query.set<rl::controller_query::Second>(1);
+  rl::controller_info::Record info;
+  jint s = i2_getControllerInfo(0, 0, 0, query.data(), info.data(), rl::controller_info::kSize);
+  rl::driver_info::Record driver;
+  s |= i2_getDriverInfo(0, 0, 0, driver.data());
+  std::uint8_t flag = 0;
+  s |= i2_getBuzzerStatus(0, 0, 0, &flag, 1);
+  rl::ignore_events::Record ignored;
+  s |= i2_getIgnoreEventList(static_cast<std::uint32_t*>(ignored.data()), rl::ignore_events::kSize);
+  query.set<rl::controller_query::Kind>(rl::controller_query::kFirmware);
+  rl::firmware_info::Record firmware;
+  s |= i2_getControllerInfo(0, 0, 0, query.data(), firmware.data(), rl::firmware_info::kSize);
+  rl::controller_query::Record settingsQuery;
+  settingsQuery.set<rl::controller_query::Second>(1);
+  rl::controller_settings::Record settings;
+  s |= i2_getControllerSettings(0, 0, 0, settingsQuery.data(), settings.data(), rl::controller_settings::kSize);
+  for (std::uint8_t port = 0; port < 8; ++port) {
+    std::uint32_t value = 0;
+    s |= i2_getPortALPE(port, &value, 4);
+    s |= i2_getPortHotPlug(port, &value, 4);
+  }
+  std::uint32_t speed = 0;
+  s |= i2_getDataTransferSpeedTX(0, 0, 0, &speed, 4);
+  return s;
+}
+
+jint eventCalls() {
+  std::uint32_t pair[2] = {rl::event_log::kAllEvents, 0};
+  rl::event_log::Buffer buffer;
+  return i2_getHBAEvents(0, 0, 0, pair, buffer.data(), rl::event_log::kBufferSize);
+}
+
+// The i2_ functions a bridge case calls, counted over one call of it.
+std::map<std::string, std::int64_t> libraryCallsOf(const std::function<jint(jint)>& run) {
+  static const char* const names[] = {"i2_getBatteryInfo",    "i2_getControllerInfo",     "i2_getDriverInfo",
+                                      "i2_getBuzzerStatus",   "i2_getIgnoreEventList",    "i2_getControllerSettings",
+                                      "i2_getPortALPE",       "i2_getPortHotPlug",        "i2_getDataTransferSpeedTX",
+                                      "i2_getHBAEvents"};
+  std::map<std::string, std::int64_t> before, out;
+  for (const char* n : names) before[n] = vx_test_call_count(n);
+  run(1);
+  check("counting library calls");
+  for (const char* n : names)
+    if (vx_test_call_count(n) != before[n]) out[n] = vx_test_call_count(n) - before[n];
+  return out;
+}
+
+// Library cases: name of the bridge case they stand beside, and the calls.
+std::map<std::string, std::string> gLibraryOf;
+
+void libraryCase(const std::string& subject, jint (*calls)()) {
+  const Case* bridge = nullptr;
+  for (const Case& c : gCases)
+    if (c.name == subject) bridge = &c;
+  if (bridge == nullptr) die("no case " + subject);
+  useMachine(bridge->machine);
+  // The replay must make exactly the calls the bridge makes.
+  auto expected = libraryCallsOf(bridge->run);
+  auto replayed = libraryCallsOf([calls](jint) { return calls(); });
+  if (expected != replayed) die(subject + ": the library replay does not make the bridge's calls");
+  std::string name = "library/" + subject;
+  gCases.push_back({name, bridge->machine, 8,
+                    [calls](jint n) {
+                      jint s = 0;
+                      for (jint i = 0; i < n; ++i) s |= calls();
+                      return s;
+                    },
+                    0});
+  gLibraryOf[subject] = name;
+}
+
 void defineCases() {
   const char* oneIndex = "(ILjava/lang/String;Ljava/util/Dictionary;)I";
   const char* twoIndexes = "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;)I";
@@ -428,6 +515,10 @@ void defineCases() {
                   return gEnv->CallStaticIntMethod(gDriver, drives, n, controller, kind, list);
                 },
                 "0", "PD", false);
+
+  libraryCase("attributes/battery", batteryCalls);
+  libraryCase("attributes/controller", controllerCalls);
+  libraryCase("events/controller", eventCalls);
 }
 
 // ---------------------------------------------------------------------------
@@ -510,6 +601,16 @@ void summary(const Collector& collected, int repetitions) {
       verdict = ratio <= p.target ? "met" : "MISSED";
     }
     std::printf("| %s | %s | %.2f× | %s | %s |\n", p.label.c_str(), against, ratio, target, verdict);
+  }
+  std::printf("\n## The simulated library's share (its i2_ calls made alone, from C++)\n\n");
+  std::printf("| case | library time | bridge without it | ratio without it | target |\n|---|---:|---:|---:|---:|\n");
+  for (const Pair& p : gPairs) {
+    auto lib = gLibraryOf.find(p.subject);
+    if (std::strcmp(p.kind, "floor") != 0 || lib == gLibraryOf.end()) continue;
+    double s = time(p.subject), r = time(p.reference), l = time(lib->second);
+    if (s == 0 || r == 0 || l == 0) continue;
+    std::printf("| %s | %s | %s | %.2f× | ≤ %.2f× |\n", p.label.c_str(), fmtTime(l).c_str(), fmtTime(s - l).c_str(),
+                (s - l) / r, p.target);
   }
   std::printf("\n## Times per call (medians)\n\n| case | time per call | per listed object |\n|---|---:|---:|\n");
   for (const Case& c : gCases) {
