@@ -250,6 +250,16 @@ const std::vector<const char*> kControllerKeys = {
     "portHotPlug5",       "portHotPlug6",        "portHotPlug7",
     "3GTransferEnabled"};
 
+// Every logical drive key but the six progress keys, each of which waits
+// 100 ms before its library call.
+const std::vector<const char*> kLogicalDriveKeys = {
+    "driveName",          "raidLevel",           "sectorSize",       "stripeSize",
+    "parityCount",        "subArrayCount",       "driveSize",        "minDriveSize",
+    "driveStatus",        "driveConfig",         "driveActivity",    "driveActivityState",
+    "drivesInLogicalDrive", "drivesMapping",     "targetRaidMode",   "bgaStartTime",
+    "bgaLastResumeTime",  "serialNumber",        "driverWriteCache", "driverWriteCacheState",
+    "driverWriteCacheAutoSwitch", "readAhead"};
+
 // The physical drive's keys: the live ones, answered per requested key,
 // then the fixed attributes and the listing of 16 extents, which every call
 // puts under keys of their own.
@@ -493,6 +503,7 @@ void defineCases() {
   const char* twoIndexes = "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;)I";
   attributeCase("battery", "battery", "jnaBattery", oneIndex, kBatteryKeys, nullptr, "0");
   attributeCase("controller", "controller", "jnaController", twoIndexes, kControllerKeys, "33536", "0");
+  attributeCase("logicaldrive", "logicalDrive", nullptr, twoIndexes, kLogicalDriveKeys, "0", "0");
   attributeCase("physicaldrive", "physicalDrive", nullptr, twoIndexes, physicalDriveKeys(), "0", "0",
                 &kPhysicalLiveKeys);
   eventsCase();

@@ -3,6 +3,7 @@ package com.kelvora.bench;
 import com.kelvora.raid.Battery;
 import com.kelvora.raid.Controller;
 import com.kelvora.raid.Host;
+import com.kelvora.raid.LogicalDrive;
 import com.kelvora.raid.PhysicalDrive;
 import com.kelvora.raid.Subsystem;
 import java.util.ArrayList;
@@ -71,6 +72,14 @@ final class Driver {
         int r = 0;
         for (int i = 0; i < n; i++) {
             r |= Controller.apiGetAttribute(subsystem, controller, t);
+        }
+        return r;
+    }
+
+    static int logicalDrive(int n, String controller, String drive, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= LogicalDrive.apiGetAttribute(null, controller, drive, t);
         }
         return r;
     }
