@@ -2,7 +2,6 @@
 // buffer sized from the log's texts; escapes that lengthen the texts past
 // that size, and texts that fill their fields, must still give the whole
 // document.
-#include <regex>
 #include <string>
 
 #include "jni_fixture.h"
@@ -15,8 +14,16 @@ class EventDocumentTest : public JniTest {
  protected:
   std::string events() {
     jstring s = call([&] { return Java_com_kelvora_raid_Controller_getEvents(env_, cls_, nullptr, js("0")); });
-    // Time stamps are the time of the call.
-    return std::regex_replace(str(s), std::regex("<timeStamp>[0-9]+</timeStamp>"), "<timeStamp>T</timeStamp>");
+    // Time stamps are the time of the call: each becomes "T".
+    std::string doc = str(s);
+    const std::string open = "<timeStamp>", close = "</timeStamp>";
+    for (std::size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at)) {
+      at += open.size();
+      std::size_t end = doc.find(close, at);
+      if (end == std::string::npos) break;
+      doc.replace(at, end - at, "T");
+    }
+    return doc;
   }
 };
 
