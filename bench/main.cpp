@@ -570,14 +570,17 @@ void warmUp(double seconds) {
 // Collects the median of every case while printing as usual.
 class Collector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> median;  // seconds per call
+  std::map<std::string, double> median;   // seconds per call
+  std::map<std::string, double> fastest;  // seconds per call, fastest repetition
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+      if (r.run_type != Run::RT_Aggregate) continue;
       auto it = r.counters.find("per_call");
-      if (it != r.counters.end()) median[r.run_name.function_name] = it->second.value;
+      if (it == r.counters.end()) continue;
+      if (r.aggregate_name == "median") median[r.run_name.function_name] = it->second.value;
+      if (r.aggregate_name == "min") fastest[r.run_name.function_name] = it->second.value;
     }
   }
 };
@@ -598,12 +601,18 @@ void summary(const Collector& collected, int repetitions) {
     auto it = collected.median.find(name);
     return it == collected.median.end() ? 0.0 : it->second;
   };
+  auto best = [&](const std::string& name) {
+    auto it = collected.fastest.find(name);
+    return it == collected.fastest.end() ? 0.0 : it->second;
+  };
   std::printf("\n## Ratios (medians of %d interleaved repetitions)\n\n", repetitions);
-  std::printf("| case | against | ratio | target | |\n|---|---|---:|---:|---|\n");
+  std::printf("| case | against | ratio | target | | ratio of the fastest repetitions |\n");
+  std::printf("|---|---|---:|---:|---|---:|\n");
   for (const Pair& p : gPairs) {
     double s = time(p.subject), r = time(p.reference);
     if (s == 0 || r == 0) continue;
     double ratio = s / r;
+    double fastRatio = best(p.reference) > 0 ? best(p.subject) / best(p.reference) : 0;
     const char* against = std::strcmp(p.kind, "jna") == 0 ? "the same table through JNA" : "floor";
     char target[16] = "";
     const char* verdict = "";
@@ -611,7 +620,8 @@ void summary(const Collector& collected, int repetitions) {
       std::snprintf(target, sizeof target, "≤ %.2f×", p.target);
       verdict = ratio <= p.target ? "met" : "MISSED";
     }
-    std::printf("| %s | %s | %.2f× | %s | %s |\n", p.label.c_str(), against, ratio, target, verdict);
+    std::printf("| %s | %s | %.2f× | %s | %s | %.2f× |\n", p.label.c_str(), against, ratio, target, verdict,
+                fastRatio);
   }
   std::printf("\n## The simulated library's share (its i2_ calls made alone, from C++)\n\n");
   std::printf("| case | library time | bridge without it | ratio without it | target |\n|---|---:|---:|---:|---:|\n");
@@ -713,21 +723,24 @@ int main(int argc, char** argv) {
 
   // Defaults for a comparable run; flags on the command line win.
   std::vector<std::string> args(argv, argv + argc);
-  int repetitions = 15;
-  if (!hasFlag(argc, argv, "--benchmark_repetitions")) args.push_back("--benchmark_repetitions=15");
+  int repetitions = 31;
+  if (!hasFlag(argc, argv, "--benchmark_repetitions")) args.push_back("--benchmark_repetitions=31");
   for (const std::string& a : args)
     if (a.rfind("--benchmark_repetitions=", 0) == 0) repetitions = std::atoi(a.c_str() + 24);
   if (!hasFlag(argc, argv, "--benchmark_enable_random_interleaving"))
     args.push_back("--benchmark_enable_random_interleaving=true");
   if (!hasFlag(argc, argv, "--benchmark_report_aggregates_only"))
     args.push_back("--benchmark_report_aggregates_only=true");
-  if (!hasFlag(argc, argv, "--benchmark_min_time")) args.push_back("--benchmark_min_time=0.2");
+  if (!hasFlag(argc, argv, "--benchmark_min_time")) args.push_back("--benchmark_min_time=0.1");
   std::vector<char*> cargs;
   for (std::string& a : args) cargs.push_back(a.data());
   int cargc = static_cast<int>(cargs.size());
   benchmark::Initialize(&cargc, cargs.data());
 
-  for (const Case& c : gCases) benchmark::RegisterBenchmark(c.name.c_str(), runCase, &c)->UseRealTime();
+  for (const Case& c : gCases)
+    benchmark::RegisterBenchmark(c.name.c_str(), runCase, &c)
+        ->UseRealTime()
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
   warmUp(0.3);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
