@@ -24,7 +24,8 @@ bool readIndex(JNIEnv* env, jstring s) {
   return true;
 }
 
-jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobject table, jlong handle) {
+jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobject table, jlong handle,
+                        jboolean typeCheck) {
   const AttributeFloor& floor = *reinterpret_cast<const AttributeFloor*>(static_cast<std::intptr_t>(handle));
   const Texts& texts = floor.values;
   if (!readIndex(env, first) || !readIndex(env, second)) return -1;
@@ -41,6 +42,9 @@ jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobj
   jmethodID nextElement = env->GetMethodID(ecls, "nextElement", "()Ljava/lang/Object;");
   env->DeleteLocalRef(ecls);
   if (hasMore == nullptr || nextElement == nullptr) return -1;
+  // With typeCheck, each key is checked to be a String before its
+  // characters are taken, against the class of a String argument.
+  jclass stringClass = typeCheck ? env->GetObjectClass(first != nullptr ? first : second) : nullptr;
 
   std::size_t i = 0;
   jint result = 0;
@@ -49,6 +53,10 @@ jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobj
     if (pending(env) || !more) break;
     auto key = static_cast<jstring>(env->CallObjectMethod(enumeration, nextElement));
     if (pending(env)) break;
+    if (stringClass != nullptr && !env->IsInstanceOf(key, stringClass)) {
+      env->DeleteLocalRef(key);
+      continue;
+    }
     const char* chars = env->GetStringUTFChars(key, nullptr);
     if (chars == nullptr) break;
     bool putsValue = i < floor.put.size() && floor.put[i];
@@ -84,6 +92,7 @@ jint JNICALL attributes(JNIEnv* env, jclass, jstring first, jstring second, jobj
     if (failed) break;
   }
   env->DeleteLocalRef(enumeration);
+  if (stringClass != nullptr) env->DeleteLocalRef(stringClass);
   return pending(env) ? -1 : result;
 }
 
@@ -120,7 +129,7 @@ jint JNICALL list(JNIEnv* env, jclass, jstring first, jstring second, jobject li
 bool registerFloors(JNIEnv* env, jclass floorClass) {
   JNINativeMethod methods[] = {
       {const_cast<char*>("attributes"),
-       const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;J)I"),
+       const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;JZ)I"),
        reinterpret_cast<void*>(&attributes)},
       {const_cast<char*>("text"), const_cast<char*>("(J)Ljava/lang/String;"), reinterpret_cast<void*>(&text)},
       {const_cast<char*>("list"),

@@ -328,11 +328,16 @@ void attributeCase(const std::string& what, const char* bridgeLoop, const char* 
   const bench::AttributeFloor& floorTable = *gFloors.back();
   jlong values_ = bench::handle(floorTable);
   static jmethodID floor =
-      driverMethod("attributesFloor", "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;J)I");
-  gCases.push_back({"floor/attributes/" + what, machine, 8,
-                    [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, floor, n, a, b, table, values_); }, 0});
-  gPairs.push_back({"attributes/" + what + " (" + std::to_string(keys.size()) + " keys)", "attributes/" + what,
-                    "floor/attributes/" + what, 1.25, "floor"});
+      driverMethod("attributesFloor", "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;JZ)I");
+  std::string label = "attributes/" + what + " (" + std::to_string(keys.size()) + " keys)";
+  for (bool typed : {false, true}) {
+    std::string name = std::string(typed ? "floor+check/attributes/" : "floor/attributes/") + what;
+    auto typeCheck = static_cast<jboolean>(typed);
+    gCases.push_back({name, machine, 8,
+                      [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, floor, n, a, b, table, values_, typeCheck); },
+                      0});
+    gPairs.push_back({label, "attributes/" + what, name, typed ? 0 : 1.25, typed ? "floor+check" : "floor"});
+  }
 
   if (jnaLoop != nullptr && gWithJna) {
     jobject other = newTable(keys);
@@ -613,7 +618,9 @@ void summary(const Collector& collected, int repetitions) {
     if (s == 0 || r == 0) continue;
     double ratio = s / r;
     double fastRatio = best(p.reference) > 0 ? best(p.subject) / best(p.reference) : 0;
-    const char* against = std::strcmp(p.kind, "jna") == 0 ? "the same table through JNA" : "floor";
+    const char* against = std::strcmp(p.kind, "jna") == 0           ? "the same table through JNA"
+                          : std::strcmp(p.kind, "floor+check") == 0 ? "floor with the key type check"
+                                                                    : "floor";
     char target[16] = "";
     const char* verdict = "";
     if (p.target > 0) {

@@ -103,6 +103,11 @@ class AttributeTable {
 
  private:
   void dropKey();
+  // Notes that Java threw (the exception is pending) and answers false.
+  bool stop() {
+    stopped_ = true;
+    return false;
+  }
 
   JNIEnv* env_;
   jobject table_ = nullptr;
@@ -115,6 +120,7 @@ class AttributeTable {
   ScopedLocalRef<jobject> key_;
   const char* keyChars_ = nullptr;
   std::size_t keyLength_ = 0;
+  bool stopped_ = false;
 };
 
 // How a loop treats a key no row knows.

@@ -92,10 +92,11 @@ final class Driver {
         return r;
     }
 
-    static int attributesFloor(int n, String first, String second, Dictionary<String, String> t, long values) {
+    static int attributesFloor(int n, String first, String second, Dictionary<String, String> t, long values,
+            boolean typeCheck) {
         int r = 0;
         for (int i = 0; i < n; i++) {
-            r |= Floor.attributes(first, second, t, values);
+            r |= Floor.attributes(first, second, t, values, typeCheck);
         }
         return r;
     }

@@ -14,8 +14,10 @@ final class Floor {
     }
 
     /** Reads the index arguments (null ones are passed over), then walks the table: every key's characters are
-     *  taken and released, and the prepared value of its position is put. */
-    static native int attributes(String first, String second, Dictionary<String, String> table, long values);
+     *  taken and released, and the prepared value of its position is put. With {@code typeCheck} each key is
+     *  first checked to be a String, as the bridge must check it. */
+    static native int attributes(String first, String second, Dictionary<String, String> table, long values,
+            boolean typeCheck);
 
     /** One Java string of the prepared text. */
     static native String text(long text);
