@@ -4,10 +4,12 @@
 // call System.loadLibrary) and com.kelvora.bench.Driver makes the calls from
 // Java, a batch per benchmark iteration. Each case is paired with a floor: a
 // native method of this program doing only the JNI work the call cannot
-// avoid (bench/floor.cpp), or the same table read through JNA. Repetitions
-// are interleaved at random, so that the machine's load falls on a case and
-// its floor alike, and the summary compares medians. A last pass counts the
-// heap allocations each call makes on the calling thread.
+// avoid (bench/floor.cpp), and some with the same table read through JNA or
+// with the simulated library's calls made alone. Repetitions are interleaved
+// at random, so that the machine's load falls on a case and its floor
+// alike, and the summary compares medians. A last pass counts the heap
+// allocations each call makes on the calling thread. docs/performance.md
+// holds the figures of a run.
 #include <benchmark/benchmark.h>
 #include <jni.h>
 
