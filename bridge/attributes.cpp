@@ -2,19 +2,7 @@
 
 namespace bridge {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool AttributeTable::open(jobject table, bool withGet) {
+bool AttributeTable::open(jobject table, bool withGet, jstring anyString) {
   table_ = table;
   {
     ScopedLocalRef<jclass> cls(env_, env_->GetObjectClass(table));
@@ -40,8 +28,9 @@ bool AttributeTable::open(jobject table, bool withGet) {
   if (hasMore_ == nullptr) return false;
   nextElement_ = env_->GetMethodID(ecls.get(), "nextElement", "()Ljava/lang/Object;");
   if (nextElement_ == nullptr) return false;
-  stringClass_.reset(env_->FindClass("java/lang/String"));
-  return !pending(env_);
+  // java.lang.String is final: the class of any String is String itself.
+  stringClass_.reset(anyString != nullptr ? env_->GetObjectClass(anyString) : env_->FindClass("java/lang/String"));
+  return !pending(env_) && stringClass_;
 }
 
 void AttributeTable::dropKey() {
@@ -55,14 +44,17 @@ void AttributeTable::dropKey() {
 
 bool AttributeTable::next() {
   dropKey();
-  if (!enumeration_ || pending(env_)) return false;
+  // A walk that saw Java throw goes no further: no JNI call is made with
+  // the exception pending, and none is needed to know it.
+  if (!enumeration_ || stopped_) return false;
   jboolean more = env_->CallBooleanMethod(enumeration_.get(), hasMore_);
-  if (pending(env_) || !more) return false;
+  if (pending(env_)) return stop();
+  if (!more) return false;
   key_.reset(env_->CallObjectMethod(enumeration_.get(), nextElement_));
-  if (pending(env_)) return false;
+  if (pending(env_)) return stop();
   if (key_ && env_->IsInstanceOf(key_.get(), stringClass_.get())) {
     keyChars_ = env_->GetStringUTFChars(static_cast<jstring>(key_.get()), nullptr);
-    if (keyChars_ == nullptr) return false;  // OutOfMemoryError pending
+    if (keyChars_ == nullptr) return stop();  // OutOfMemoryError pending
     keyLength_ = std::char_traits<char>::length(keyChars_);
   }
   return true;
@@ -70,26 +62,27 @@ bool AttributeTable::next() {
 
 bool AttributeTable::put(const char* value) {
   ScopedLocalRef<jstring> v(env_, newString(env_, value));
-  if (!v) return false;
+  if (!v) return stop();
   ScopedLocalRef<jobject> previous(env_, env_->CallObjectMethod(table_, put_, key_.get(), v.get()));
-  return !pending(env_);
+  return pending(env_) ? stop() : true;
 }
 
 bool AttributeTable::putAttribute(const char* key, const char* value) {
   ScopedLocalRef<jstring> k(env_, newString(env_, key));
-  if (!k) return false;
+  if (!k) return stop();
   ScopedLocalRef<jstring> v(env_, newString(env_, value));
-  if (!v) return false;
+  if (!v) return stop();
   ScopedLocalRef<jobject> previous(env_, env_->CallObjectMethod(table_, put_, k.get(), v.get()));
-  return !pending(env_);
+  return pending(env_) ? stop() : true;
 }
 
 bool AttributeTable::getString(std::string& out) {
   ScopedLocalRef<jobject> value(env_, env_->CallObjectMethod(table_, get_, key_.get()));
-  if (pending(env_) || !value) return false;
+  if (pending(env_)) return stop();
+  if (!value) return false;
   if (!env_->IsInstanceOf(value.get(), stringClass_.get())) return false;
   ScopedUtfChars chars(env_, static_cast<jstring>(value.get()));
-  if (!chars.ok()) return false;
+  if (!chars.ok()) return stop();  // OutOfMemoryError pending
   out.assign(chars.c_str(), chars.size());
   return true;
 }

@@ -20,7 +20,25 @@
 
 namespace bridge {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// ASCII letters compare equal to their other case; every other byte only
+// to itself. Inline: the key loops call it for many rows per key.
+inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  // Differing bytes match only as the two cases of one letter.
+  auto same = [](unsigned char x, unsigned char y) {
+    if (x == y) return true;
+    unsigned char lower = static_cast<unsigned char>(x | 0x20);
+    return (x ^ y) == 0x20 && lower >= 'a' && lower <= 'z';
+  };
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  // The last byte first: the keys of one family of rows (portALPE0 to
+  // portALPE7) differ only there.
+  std::size_t last = a.size() - 1;
+  if (!same(static_cast<unsigned char>(a[last]), static_cast<unsigned char>(b[last]))) return false;
+  for (std::size_t i = 0; i < last; ++i)
+    if (!same(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
 // What answering one key did to the method's result.
 struct Outcome {
@@ -46,8 +64,10 @@ struct KeyRow {
 
 template <class Ctx, std::size_t N>
 const KeyRow<Ctx>* findKey(const KeyRow<Ctx> (&rows)[N], std::string_view key) {
+  // Most rows differ from the key in length, which is checked here, inline,
+  // before the characters are compared.
   for (const KeyRow<Ctx>& row : rows)
-    if (equalsIgnoreCase(row.name, key)) return &row;
+    if (row.name.size() == key.size() && equalsIgnoreCase(row.name, key)) return &row;
   return nullptr;
 }
 
@@ -61,7 +81,9 @@ class AttributeTable {
 
   // Looks up keys/put (and get, for setters) on the table's class, calls
   // keys() and looks up the enumeration's methods. False when Java threw.
-  bool open(jobject table, bool withGet);
+  // `anyString`, a String argument of the call when there is one, gives the
+  // class that keys are checked against for less than finding it by name.
+  bool open(jobject table, bool withGet, jstring anyString = nullptr);
   // Advances to the next key; false at the end or when Java threw.
   bool next();
   // True when the walk stopped because of a pending Java exception.
@@ -81,6 +103,11 @@ class AttributeTable {
 
  private:
   void dropKey();
+  // Notes that Java threw (the exception is pending) and answers false.
+  bool stop() {
+    stopped_ = true;
+    return false;
+  }
 
   JNIEnv* env_;
   jobject table_ = nullptr;
@@ -93,6 +120,7 @@ class AttributeTable {
   ScopedLocalRef<jobject> key_;
   const char* keyChars_ = nullptr;
   std::size_t keyLength_ = 0;
+  bool stopped_ = false;
 };
 
 // How a loop treats a key no row knows.

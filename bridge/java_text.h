@@ -29,22 +29,42 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i);
 
 // ---------------------------------------------------------------------------
 
+namespace detail {
+
+// Which bytes pass through unchanged, as a table per mode: scanning runs of
+// them is the inner loop of every record text conversion.
+struct PlainBytes {
+  bool text[256];
+  bool xml[256];
+};
+
+constexpr PlainBytes makePlainBytes() {
+  PlainBytes t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    bool ascii = c > 0 && c < 0x80;
+    t.text[c] = ascii;
+    bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    bool markup = c == '&' || c == '<' || c == '>' || c == '\'' || c == '"';
+    t.xml[c] = ascii && !control && !markup;
+  }
+  return t;
+}
+
+inline constexpr PlainBytes kPlainBytes = makePlainBytes();
+
+}  // namespace detail
+
 template <class Sink>
 void convertRecordText(std::string_view raw, bool escapeXml, Sink&& sink) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  auto plain = [escapeXml](unsigned char c) {
-    if (c >= 0x80 || c == 0) return false;
-    if (!escapeXml) return true;
-    if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
-    return c != '&' && c != '<' && c != '>' && c != '\'' && c != '"';
-  };
+  const bool* plain = escapeXml ? detail::kPlainBytes.xml : detail::kPlainBytes.text;
   std::size_t i = 0;
   while (i < raw.size()) {
     unsigned char c = static_cast<unsigned char>(raw[i]);
-    if (plain(c)) {
+    if (plain[c]) {
       // A run of plain ASCII goes out in one piece; the sink may cut it.
       std::size_t j = i + 1;
-      while (j < raw.size() && plain(static_cast<unsigned char>(raw[j]))) ++j;
+      while (j < raw.size() && plain[static_cast<unsigned char>(raw[j])]) ++j;
       if (!sink(raw.data() + i, j - i, true)) return;
       i = j;
       continue;

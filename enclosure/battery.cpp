@@ -57,7 +57,7 @@ RAID_NATIVE(jint, Battery, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstrin
     return kBatteryUnreadable;
 
   AttributeTable keys(env);
-  if (!keys.open(table, false)) return kJavaException;
+  if (!keys.open(table, false, controller)) return kJavaException;
   return answerKeys(keys, kBatteryKeys, battery, {"0", UnknownKey::kPutDefault});
 }
 

@@ -106,7 +106,7 @@ RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstr
   if (i2_getEnclosureStatus(c, 0, 0, target.data(), e.status.data(), es::kSize) != 0) return kEnclosureUnreadable;
 
   AttributeTable keys(env);
-  if (!keys.open(table, false)) return kJavaException;
+  if (!keys.open(table, false, controller)) return kJavaException;
   return answerKeys(keys, kEnclosureKeys, e, {"", UnknownKey::kPutDefault});
 }
 

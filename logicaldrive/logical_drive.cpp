@@ -525,7 +525,7 @@ RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, j
   i2_status infoStatus = readInformation(drive.index, drive.number, drive.info);
 
   AttributeTable keys(env);
-  if (!keys.open(table, false)) return kJavaException;
+  if (!keys.open(table, false, controller)) return kJavaException;
   return answerKeys(keys, kDriveKeys, drive, {"", UnknownKey::kPutDefault}, infoStatus);
 }
 
@@ -543,7 +543,7 @@ RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, j
   if (readStatus != 0) return readStatus;
 
   AttributeTable keys(env);
-  if (!keys.open(table, true)) return kJavaException;
+  if (!keys.open(table, true, controller)) return kJavaException;
   bool fits = true;
   bool ok = forEachSetting(keys, [&](std::string_view key, std::string_view text) {
     if (!applySetting(settings, key, text)) fits = false;

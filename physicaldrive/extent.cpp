@@ -92,7 +92,7 @@ RAID_NATIVE(jint, Extend, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring
 
   ExtentKeys x{drive::extentEntry(info, index)};
   AttributeTable keys(env);
-  if (!keys.open(table, false)) return kJavaException;
+  if (!keys.open(table, false, controller)) return kJavaException;
   return answerKeys(keys, kExtentKeys, x, {"", UnknownKey::kPutDefault});
 }
 

@@ -197,10 +197,13 @@ bool putExtentListing(AttributeTable& t, const pdi::Record& info) {
     std::uint32_t flags = e.u32(extent_entry::kFlags);
     ValueText prefix;
     prefix.ascii("ext").padded(static_cast<std::int64_t>(i)).ascii(":");
-    std::string key;
+    // The longest key, "ext015:maintenanceStatus", fits the fixed buffer:
+    // no heap use per extent.
+    ValueText key;
     ValueText v;
     auto put = [&](const char* name) {
-      key.assign(prefix.view()).append(name);
+      key.assign(prefix.view());
+      key.ascii(name);
       return t.putAttribute(key.c_str(), v.c_str());
     };
     if (!put((v.clear().udec(e.u64(extent_entry::kStartLba)), "startLBA"))) return false;
@@ -253,7 +256,7 @@ RAID_NATIVE(jint, PhysicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, 
   if (drive::readInfo(d.controller, d.drive, d.info) != 0) return kPhysicalDriveUnreadable;
 
   AttributeTable keys(env);
-  if (!keys.open(table, false)) return kJavaException;
+  if (!keys.open(table, false, controller)) return kJavaException;
   jint result = answerKeys(keys, kLiveKeys, d, {"", UnknownKey::kPassOver});
   if (result == kJavaException) return result;
   if (!putFixedAttributes(keys, d) || !putExtentListing(keys, d.info)) return kJavaException;
@@ -276,7 +279,7 @@ RAID_NATIVE(jint, PhysicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, 
     return kSettingsOrActionRefused;
 
   AttributeTable keys(env);
-  if (!keys.open(table, true)) return kJavaException;
+  if (!keys.open(table, true, controller)) return kJavaException;
   bool ok = forEachSetting(keys, [&](std::string_view key, std::string_view text) {
     std::uint8_t value = low8(parseDecimal(text));
     if (equalsIgnoreCase(key, "writeCacheEnabled")) {

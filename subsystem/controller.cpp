@@ -398,7 +398,7 @@ RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv* env, jclass, jstring subs
     return kControllerUnreadable;
 
   AttributeTable t(env);
-  if (!t.open(table, false)) return kJavaException;
+  if (!t.open(table, false, controller)) return kJavaException;
   return answerKeys(t, kControllerKeys, keys, {"", UnknownKey::kPutDefault});
 }
 
@@ -414,7 +414,7 @@ RAID_NATIVE(jint, Controller, apiSetAttribute)(JNIEnv* env, jclass, jstring, jst
       i2_getControllerSettings(index, 0, 0, query.data(), settings.data(), controller_settings::kSize);
 
   AttributeTable t(env);
-  if (!t.open(table, true)) return kJavaException;
+  if (!t.open(table, true, controller)) return kJavaException;
   bool ok = forEachSetting(t, [&](std::string_view key, std::string_view text) {
     const SettingRow* row = findSetting(key);
     if (row == nullptr) return;

@@ -1,7 +1,10 @@
 // Controller.getEvents: the controller's event log as XML.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <ctime>
-#include <string>
+#include <memory>
+#include <new>
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
@@ -15,20 +18,68 @@ using namespace raidlib;
 
 namespace {
 
-void appendNumber(std::string& out, std::uint32_t v) {
-  char tmp[16];
-  auto res = std::to_chars(tmp, tmp + sizeof tmp, v);
-  out.append(tmp, static_cast<std::size_t>(res.ptr - tmp));
-}
+// The document under construction: one buffer, sized at the start for the
+// log's texts as they stand, growing only when escapes lengthen them. Its
+// appends are inline copies, as the document is made of many small pieces.
+class Document {
+ public:
+  explicit Document(std::size_t capacity) { grow(capacity); }
 
-// Record text with the XML characters escaped, so that no name or text a
-// user or the library chose can change the document's structure.
-void appendText(std::string& out, std::string_view raw) {
-  convertRecordText(raw, true, [&out](const char* p, std::size_t n, bool) {
-    out.append(p, n);
+  // False once a buffer could not be had; the document then stays empty.
+  bool ok() const { return buffer_ != nullptr; }
+
+  void put(const char* p, std::size_t n) {
+    if (!buffer_) return;
+    if (n >= capacity_ - size_ && !grow(size_ + n + 1)) return;
+    std::memcpy(buffer_.get() + size_, p, n);
+    size_ += n;
+  }
+  template <std::size_t N>
+  void literal(const char (&text)[N]) {
+    put(text, N - 1);
+  }
+  void number(std::uint32_t v) {
+    char tmp[16];
+    auto res = std::to_chars(tmp, tmp + sizeof tmp, v);
+    put(tmp, static_cast<std::size_t>(res.ptr - tmp));
+  }
+  // Record text with the XML characters escaped, so that no name or text a
+  // user or the library chose can change the document's structure.
+  void text(std::string_view raw) {
+    convertRecordText(raw, true, [this](const char* p, std::size_t n, bool) {
+      put(p, n);
+      return true;
+    });
+  }
+  // The NUL-terminated document, or null when a buffer could not be had.
+  const char* c_str() {
+    if (!ok()) return nullptr;
+    buffer_[size_] = '\0';  // room for it is always kept
+    return buffer_.get();
+  }
+
+ private:
+  bool grow(std::size_t wanted) {
+    std::size_t capacity = std::max(wanted, 2 * capacity_);
+    std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity]);
+    if (!bigger) {
+      buffer_.reset();
+      capacity_ = size_ = 0;
+      return false;
+    }
+    if (size_ > 0) std::memcpy(bigger.get(), buffer_.get(), size_);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
     return true;
-  });
-}
+  }
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // always above size_ while ok()
+};
+
+// Markup and numbers of one event, at their longest.
+constexpr std::size_t kEventMarkup = 400;
 
 // Events with both bits 1 and 2 of their id set are the most severe.
 std::uint32_t severity(std::uint32_t id) {
@@ -49,36 +100,47 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
     return newString(env, "");
 
   std::size_t count = pair[1] < event_log::kMaxRecords ? pair[1] : event_log::kMaxRecords;
-  std::string doc;
+  auto record = [&buffer](std::size_t k) {
+    return buffer.view().sub(event_log::kHeaderSize + k * event_log::kRecordSize, event_log::kRecordSize);
+  };
+  std::size_t estimate = 32;
   for (std::size_t k = 0; k < count; ++k) {
-    MutableByteView r = buffer.view().sub(event_log::kHeaderSize + k * event_log::kRecordSize, event_log::kRecordSize);
+    MutableByteView r = record(k);
+    estimate += kEventMarkup + r.text(event_log::kArrayName, event_log::kArrayNameWidth).size() +
+                r.text(event_log::kInfo, event_log::kInfoWidth).size();
+  }
+  Document doc(estimate);
+  for (std::size_t k = 0; k < count && doc.ok(); ++k) {
+    MutableByteView r = record(k);
     // Every event carries the time it was read at.
     r.put<std::uint32_t>(event_log::kTime, static_cast<std::uint32_t>(std::time(nullptr)));
     std::uint32_t id = r.u32(event_log::kId);
     std::uint8_t level = static_cast<std::uint8_t>(severity(id));
     r.put<std::uint8_t>(event_log::kSeverity, level);
 
-    if (k == 0) doc += "<eventSet>";
-    doc += "<event><timeStamp>";
-    appendNumber(doc, r.u32(event_log::kTime));
-    doc += "</timeStamp><id>";
-    appendNumber(doc, id);
-    doc += "</id><severity>";
-    appendNumber(doc, level);
-    doc += "</severity><arrayName>";
-    appendText(doc, r.text(event_log::kArrayName, event_log::kArrayNameWidth));
-    doc += "</arrayName>";
+    if (k == 0) doc.literal("<eventSet>");
+    doc.literal("<event><timeStamp>");
+    doc.number(r.u32(event_log::kTime));
+    doc.literal("</timeStamp><id>");
+    doc.number(id);
+    doc.literal("</id><severity>");
+    doc.number(level);
+    doc.literal("</severity><arrayName>");
+    doc.text(r.text(event_log::kArrayName, event_log::kArrayNameWidth));
+    doc.literal("</arrayName>");
     for (std::uint32_t i = 0; i < event_log::kParameterCount; ++i) {
-      doc += "<parameter source='";
-      appendNumber(doc, i);
-      doc += "' value='";
-      appendNumber(doc, r.u32(event_log::kParameters + 4 * i));
-      doc += "'/>";
+      doc.literal("<parameter source='");
+      doc.number(i);
+      doc.literal("' value='");
+      doc.number(r.u32(event_log::kParameters + 4 * i));
+      doc.literal("'/>");
     }
-    doc += "<info>";
-    appendText(doc, r.text(event_log::kInfo, event_log::kInfoWidth));
-    doc += "</info></event>";
+    doc.literal("<info>");
+    doc.text(r.text(event_log::kInfo, event_log::kInfoWidth));
+    doc.literal("</info></event>");
   }
-  if (count > 0) doc += "</eventSet>";
-  return newString(env, doc.c_str());
+  if (count > 0) doc.literal("</eventSet>");
+  // A document without memory for it reads as an empty log.
+  const char* text = doc.c_str();
+  return newString(env, text != nullptr ? text : "");
 }

@@ -56,7 +56,7 @@ RAID_NATIVE(jint, Subsystem, apiGetAttribute)(JNIEnv* env, jclass, jstring subsy
   if (!number) return kJavaException;
   SubsystemKeys keys{static_cast<std::uint32_t>(*number)};
   AttributeTable t(env);
-  if (!t.open(table, false)) return kJavaException;
+  if (!t.open(table, false, subsystem)) return kJavaException;
   return answerKeys(t, kSubsystemKeys, keys, {"", UnknownKey::kPutDefault});
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/value_text.h"
 #include "raidlib/record.h"
@@ -35,6 +36,33 @@ std::string converted(const std::string& raw, bool xml) {
     return true;
   });
   return out;
+}
+
+TEST(KeyMatchTest, OnlyAsciiLettersMatchTheirOtherCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"batteryState", "BATTERYSTATE", true},
+      {"portALPE7", "portalpe7", true},
+      {"3GTransferEnabled", "3gtransferenabled", true},
+      {"", "", true},
+      {"a", "", false},
+      {"portALPE7", "portALPE6", false},
+      {"xportALPE7", "yportALPE7", false},
+      // Bytes 0x20 apart that are not letters: @ and `, [ and {, ] and }.
+      {"@", "`", false},
+      {"a[", "A{", false},
+      {"]", "}", false},
+      // Latin-1 and UTF-8 bytes never fold.
+      {"\xC1", "\xE1", false},
+      {"\xC3\x81", "\xC3\xA1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equalsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(equalsIgnoreCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
 }
 
 TEST(RecordTextTest, MakesValidModifiedUtf8) {

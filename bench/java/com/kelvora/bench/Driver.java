@@ -1,0 +1,177 @@
+package com.kelvora.bench;
+
+import com.kelvora.raid.Battery;
+import com.kelvora.raid.Controller;
+import com.kelvora.raid.Host;
+import com.kelvora.raid.LogicalDrive;
+import com.kelvora.raid.PhysicalDrive;
+import com.kelvora.raid.Subsystem;
+import java.util.ArrayList;
+import java.util.Dictionary;
+import java.util.Enumeration;
+import java.util.Hashtable;
+
+/**
+ * The loops the benchmark times: each makes {@code n} calls of one kind from
+ * Java, as an application would, and returns something that depends on every
+ * call so that none can be left out.
+ */
+final class Driver {
+    private Driver() {
+    }
+
+    static Hashtable<String, String> table(String[] keys) {
+        Hashtable<String, String> t = new Hashtable<>();
+        for (String k : keys) {
+            t.put(k, "?");
+        }
+        return t;
+    }
+
+    static ArrayList<String> list() {
+        return new ArrayList<>();
+    }
+
+    /** The table's values in the order of its keys' enumeration. */
+    static String[] values(Hashtable<String, String> t) {
+        ArrayList<String> out = new ArrayList<>();
+        for (Enumeration<String> e = t.keys(); e.hasMoreElements();) {
+            out.add(t.get(e.nextElement()));
+        }
+        return out.toArray(new String[0]);
+    }
+
+    /** The table's keys in the order they enumerate. */
+    static String[] keys(Hashtable<String, String> t) {
+        ArrayList<String> out = new ArrayList<>();
+        for (Enumeration<String> e = t.keys(); e.hasMoreElements();) {
+            out.add(e.nextElement());
+        }
+        return out.toArray(new String[0]);
+    }
+
+    static String[] items(ArrayList<String> list) {
+        return list.toArray(new String[0]);
+    }
+
+    static String eventLog(String controller) {
+        return Controller.getEvents(null, controller);
+    }
+
+    // Attribute requests -------------------------------------------------------
+
+    static int battery(int n, String controller, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= Battery.apiGetAttribute(null, controller, t);
+        }
+        return r;
+    }
+
+    static int controller(int n, String subsystem, String controller, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= Controller.apiGetAttribute(subsystem, controller, t);
+        }
+        return r;
+    }
+
+    static int logicalDrive(int n, String controller, String drive, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= LogicalDrive.apiGetAttribute(null, controller, drive, t);
+        }
+        return r;
+    }
+
+    static int physicalDrive(int n, String controller, String drive, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= PhysicalDrive.apiGetAttribute(null, controller, drive, t);
+        }
+        return r;
+    }
+
+    static int attributesFloor(int n, String first, String second, Dictionary<String, String> t, long values,
+            boolean typeCheck) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= Floor.attributes(first, second, t, values, typeCheck);
+        }
+        return r;
+    }
+
+    // The event log ------------------------------------------------------------
+
+    static int events(int n, String controller) {
+        int length = 0;
+        for (int i = 0; i < n; i++) {
+            length += Controller.getEvents(null, controller).length();
+        }
+        return length;
+    }
+
+    static int eventsFloor(int n, long text) {
+        int length = 0;
+        for (int i = 0; i < n; i++) {
+            length += Floor.text(text).length();
+        }
+        return length;
+    }
+
+    // Discovery ----------------------------------------------------------------
+
+    static int hosts(int n, ArrayList<String> list) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            list.clear();
+            r |= Host.apiDiscover(list);
+        }
+        return r | list.size() << 16;
+    }
+
+    static int subsystem(int n, String subsystem, ArrayList<String> list) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            list.clear();
+            r |= Subsystem.apiDiscover(subsystem, list);
+        }
+        return r | list.size() << 16;
+    }
+
+    static int drives(int n, String controller, String kind, ArrayList<String> list) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            list.clear();
+            r |= Controller.apiDiscover(null, controller, kind, list);
+        }
+        return r | list.size() << 16;
+    }
+
+    static int listFloor(int n, String first, String second, ArrayList<String> list, long texts, boolean unique) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            list.clear();
+            r |= Floor.list(first, second, list, texts, unique);
+        }
+        return r | list.size() << 16;
+    }
+
+    // The same tables read through JNA ----------------------------------------
+
+    static int jnaBattery(int n, String controller, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= JnaTables.battery(controller, t);
+        }
+        return r;
+    }
+
+    static int jnaController(int n, String subsystem, String controller, Dictionary<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r |= JnaTables.controller(subsystem, controller, t);
+        }
+        return r;
+    }
+}
