@@ -89,9 +89,9 @@ std::u16string indexText(fuzzing::Input& in, std::size_t plainBelow) {
   static const char* const kOdd[] = {"",   " 1",    "+1",   "-1",         "1abc",  "0001", "65537",
                                      "257", "-65535", "\t2", "99999999999999999999", "-2147483648", "  -0", "x"};
   switch (in.below(8)) {
-    case 0:
+    case 6:
       return recased(kOdd[in.below(sizeof kOdd / sizeof kOdd[0])], in);
-    case 1:
+    case 7:
       return anyText(in, 24);
     default: {
       std::string s = std::to_string(in.below(plainBelow));
@@ -148,10 +148,10 @@ class FuzzArgs : public robustness::Args {
       std::string name = names[in_.below(names.size())];
       std::string element = "<" + name;
       switch (in_.below(5)) {
-        case 0: break;
-        case 1: element += " value='" + std::to_string(in_.integral<std::int32_t>()) + "'"; break;
-        case 2: element += " value='" + std::to_string(in_.integral<std::uint64_t>()) + "99'"; break;
-        case 3: element += " value='" + in_.chunk(90) + "'"; break;
+        case 1: break;
+        case 2: element += " value='" + std::to_string(in_.integral<std::int32_t>()) + "'"; break;
+        case 3: element += " value='" + std::to_string(in_.integral<std::uint64_t>()) + "99'"; break;
+        case 4: element += " value='" + in_.chunk(90) + "'"; break;
         default: element += " value='" + std::to_string(in_.below(40)) + "' extent='" + std::to_string(in_.below(4)) + "'";
       }
       element += "/>";
@@ -162,10 +162,10 @@ class FuzzArgs : public robustness::Args {
 
   jobject key() {
     switch (in_.below(12)) {
-      case 0: return env_.string(anyText(in_, 40));
-      case 1: return env_.integer(static_cast<std::int32_t>(in_.integral<std::uint32_t>()));
-      case 2: return nullptr;
-      case 3: {
+      case 9: return env_.string(anyText(in_, 40));
+      case 10: return env_.integer(static_cast<std::int32_t>(in_.integral<std::uint32_t>()));
+      case 11: return nullptr;
+      case 8: {
         const auto& slow = vocabulary(method_, "slow");
         if (!slow.empty()) return env_.string(recased(slow[in_.below(slow.size())], in_));
         [[fallthrough]];
@@ -181,9 +181,9 @@ class FuzzArgs : public robustness::Args {
   jobject value() {
     static const char* const kValues[] = {"0", "1", "2", "4", "8", "255", "256", "257", "-1", "99999999999", "x", ""};
     switch (in_.below(8)) {
-      case 0: return env_.string(anyText(in_, 120));
-      case 1: return env_.integer(1);
-      case 2: return nullptr;
+      case 5: return env_.string(anyText(in_, 120));
+      case 6: return env_.integer(1);
+      case 7: return nullptr;
       default: {
         std::string v = kValues[in_.below(sizeof kValues / sizeof kValues[0])];
         return env_.string(std::u16string(v.begin(), v.end()));
@@ -203,9 +203,9 @@ class FuzzArgs : public robustness::Args {
 
   jobject ignored() {
     switch (in_.below(4)) {
-      case 0: return nullptr;
-      case 1: return env_.table();
-      case 2: return env_.list();
+      case 1: return nullptr;
+      case 2: return env_.table();
+      case 3: return env_.list();
       default: return env_.string(anyText(in_, 8));
     }
   }
@@ -226,7 +226,7 @@ void hostileLibrary(fuzzing::Input& in, std::size_t method) {
     std::size_t fn = called.empty() || pick >= 240 ? pick % kFunctionCount : called[pick % called.size()];
     const char* name = kFunctions[fn];
     std::size_t mode = in.below(4);
-    if (mode == 0) {
+    if (mode == 3) {
       vx_test_fail(name, in.integral<std::int32_t>(), -1, -1);
       continue;
     }
@@ -234,9 +234,9 @@ void hostileLibrary(fuzzing::Input& in, std::size_t method) {
     std::uint32_t index = static_cast<std::uint32_t>(in.below(pointers));
     std::size_t size = gProfile.pointerSize[fn][index] ? gProfile.pointerSize[fn][index] : 64;
     std::string bytes;
-    if (mode == 1) {
+    if (mode == 0) {
       bytes = in.chunk(size);
-    } else if (mode == 2) {
+    } else if (mode == 1) {
       std::string pattern = in.chunk(8);
       if (pattern.empty()) pattern = "\xFF";
       while (bytes.size() < size) bytes += pattern;
@@ -362,9 +362,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hostileLibrary(in, k);
 
   switch (in.below(24)) {
-    case 0: env.throwFrom(static_cast<fakejni::JavaMethod>(in.below(7)), static_cast<unsigned>(in.below(24))); break;
-    case 1: env.failAllocation(static_cast<fakejni::Allocation>(in.below(3)), static_cast<unsigned>(in.below(24))); break;
-    case 2: env.keysAnswerNull(true); break;
+    case 21: env.throwFrom(static_cast<fakejni::JavaMethod>(in.below(7)), static_cast<unsigned>(in.below(24))); break;
+    case 22: env.failAllocation(static_cast<fakejni::Allocation>(in.below(3)), static_cast<unsigned>(in.below(24))); break;
+    case 23: env.keysAnswerNull(true); break;
     default: break;
   }
 

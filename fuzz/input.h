@@ -31,8 +31,9 @@ class Input {
     std::size_t v = n <= 256 ? byte() : integral<std::uint16_t>();
     return v % n;
   }
-  // True with a probability of about 1 in n.
-  bool oneIn(unsigned n) { return below(n) == 0; }
+  // True with a probability of about 1 in n; never for zero bytes, so
+  // that an input of zeros takes the plain paths.
+  bool oneIn(unsigned n) { return below(n) == n - 1; }
 
   // Up to `n` further bytes.
   std::string bytes(std::size_t n) {
