@@ -11,7 +11,9 @@
 //   t  attribute table              L  result list
 //   i  ignored (the method is a stub)
 // The object names the vocabulary lists (tests/robustness/vocabulary.txt)
-// that the method's keys, actions or kinds come from.
+// that the method's keys, actions or kinds come from. A method that is still
+// a stub has only 'i' roles; its row gets the roles of its arguments when it
+// is built (controller index "c", attribute table "t" and so on).
 #pragma once
 
 #include <jni.h>
@@ -99,20 +101,20 @@ inline const NativeMethod kNativeMethods[] = {
     RAID_METHOD(Controller, apiDiscover, "uckL", "controller"),
     RAID_METHOD(Controller, apiGetAttribute, "sct", "controller"),
     RAID_METHOD(Controller, apiSetAttribute, "uct", "controller"),
-    RAID_METHOD(Controller, apiAction, "ucax", "controller"),
+    RAID_METHOD(Controller, apiAction, "iiii", "controller"),
     RAID_METHOD(Controller, getEvents, "uc", "controller"),
-    RAID_METHOD(LogicalDrive, apiGetAttribute, "uclt", "logicalDrive"),
-    RAID_METHOD(LogicalDrive, apiSetAttribute, "uclt", "logicalDrive"),
-    RAID_METHOD(LogicalDrive, apiAction, "uclax", "logicalDrive"),
+    RAID_METHOD(LogicalDrive, apiGetAttribute, "iiii", "logicalDrive"),
+    RAID_METHOD(LogicalDrive, apiSetAttribute, "iiii", "logicalDrive"),
+    RAID_METHOD(LogicalDrive, apiAction, "iiiii", "logicalDrive"),
     RAID_METHOD(LogicalDrive, apiDiscover, "iiii", "logicalDrive"),
-    RAID_METHOD(PhysicalDrive, apiDiscover, "ucpL", "physicalDrive"),
-    RAID_METHOD(PhysicalDrive, apiGetAttribute, "ucpt", "physicalDrive"),
-    RAID_METHOD(PhysicalDrive, apiSetAttribute, "ucpt", "physicalDrive"),
-    RAID_METHOD(PhysicalDrive, apiAction, "ucpax", "physicalDrive"),
-    RAID_METHOD(Extend, apiGetAttribute, "ucpet", "extent"),
-    RAID_METHOD(Extend, apiAction, "ucpeax", "extent"),
+    RAID_METHOD(PhysicalDrive, apiDiscover, "iiii", "physicalDrive"),
+    RAID_METHOD(PhysicalDrive, apiGetAttribute, "iiii", "physicalDrive"),
+    RAID_METHOD(PhysicalDrive, apiSetAttribute, "iiii", "physicalDrive"),
+    RAID_METHOD(PhysicalDrive, apiAction, "iiiii", "physicalDrive"),
+    RAID_METHOD(Extend, apiGetAttribute, "iiiii", "extent"),
+    RAID_METHOD(Extend, apiAction, "iiiiii", "extent"),
     RAID_METHOD(Extend, apiSetAttribute, "iiiii", "extent"),
-    RAID_METHOD(Enclosure, apiGetAttribute, "ucnt", "enclosure"),
+    RAID_METHOD(Enclosure, apiGetAttribute, "iiii", "enclosure"),
     RAID_METHOD(Enclosure, apiSetAttribute, "iiii", "enclosure"),
     RAID_METHOD(Enclosure, apiAction, "iiiii", "enclosure"),
     RAID_METHOD(Enclosure, apiDiscover, "iiii", "enclosure"),
