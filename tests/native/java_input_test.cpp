@@ -271,8 +271,9 @@ TEST_F(JavaInputTest, NullForAnArgumentThatIsReadThrowsNullPointerException) {
       call.at(i) = nullptr;
       Answer expected = plain.run(), got = call.run();
       char role = m.roles[i];
-      if (role == 'u' || role == 'i') {
-        EXPECT_EQ(got, expected) << m.name << " argument " << i << " is not read";
+      // A null parameter text reads as an empty one.
+      if (role == 'u' || role == 'i' || role == 'x') {
+        EXPECT_EQ(got, expected) << m.name << " argument " << i << " is not read or reads as empty";
       } else {
         EXPECT_EQ(got.exception, "java.lang.NullPointerException") << m.name << " argument " << i;
       }

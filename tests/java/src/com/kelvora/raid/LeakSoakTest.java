@@ -24,6 +24,8 @@ import org.junit.jupiter.api.Test;
 class LeakSoakTest {
     /** Growth of the resident memory's floor that the run tolerates. */
     private static final long RSS_SLACK_KB = 1024;
+    /** Calls after which memory is judged; shorter runs check the JNI counts only. */
+    private static final long FULL_WARM_UP = 100_000;
 
     private static long residentKb() throws IOException {
         for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
@@ -39,7 +41,7 @@ class LeakSoakTest {
         long total = Long.parseLong(System.getProperty("kelvora.soak.calls", "1000000"));
         assertTrue(JniCounter.installed(), "the jni_counter agent is not active");
         List<MachineCalls.Call> calls = MachineCalls.of(Vocabulary.load());
-        long warmUp = Math.min(total / 10, 100_000);
+        long warmUp = Math.min(total / 10, FULL_WARM_UP);
         long sampleEvery = Math.max(1, total / 100);
 
         long[] counts = new long[4];
@@ -100,7 +102,8 @@ class LeakSoakTest {
                 peakLocals);
 
         assertEquals(0, counts[3], "string characters outstanding in the process");
-        if (floorEarly != Long.MAX_VALUE && floorLate != Long.MAX_VALUE) {
+        // A short run ends before the JVM has settled (compilation goes on).
+        if (warmUp >= FULL_WARM_UP && floorEarly != Long.MAX_VALUE && floorLate != Long.MAX_VALUE) {
             long growth = floorLate - floorEarly;
             assertTrue(growth < RSS_SLACK_KB, () -> "resident memory grew by " + growth + " kB over the run");
         }
