@@ -5,7 +5,7 @@
 // fail with any status, or succeed and fill their records with the fuzzer's
 // bytes: raw, as a repeated pattern that fills the whole record (counts and
 // lengths far beyond the record), or as a zero record with a few fields
-// patched. Texts thus lose their terminators and carry any byte. On the Java
+// patched; or make only the n-th call of a function fail. Texts thus lose their terminators and carry any byte. On the Java
 // side the fake environment (fake_jni.h) supplies tables with known,
 // re-cased, random, non-String and null keys and values, odd index strings,
 // parameter texts, and Java methods or allocations that fail at a chosen
@@ -225,9 +225,14 @@ void hostileLibrary(fuzzing::Input& in, std::size_t method) {
     std::uint8_t pick = in.byte();
     std::size_t fn = called.empty() || pick >= 240 ? pick % kFunctionCount : called[pick % called.size()];
     const char* name = kFunctions[fn];
-    std::size_t mode = in.below(4);
+    std::size_t mode = in.below(5);
     if (mode == 3) {
       vx_test_fail(name, in.integral<std::int32_t>(), -1, -1);
+      continue;
+    }
+    if (mode == 4) {
+      // Only one call fails: the ones before and after it succeed.
+      vx_test_fail_call(name, in.integral<std::int32_t>(), static_cast<std::int64_t>(1 + in.below(8)));
       continue;
     }
     std::size_t pointers = gProfile.pointers[fn] ? gProfile.pointers[fn] : 4;
