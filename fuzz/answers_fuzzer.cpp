@@ -5,11 +5,12 @@
 // fail with any status, or succeed and fill their records with the fuzzer's
 // bytes: raw, as a repeated pattern that fills the whole record (counts and
 // lengths far beyond the record), or as a zero record with a few fields
-// patched; or make only the n-th call of a function fail. Texts thus lose their terminators and carry any byte. On the Java
-// side the fake environment (fake_jni.h) supplies tables with known,
-// re-cased, random, non-String and null keys and values, odd index strings,
-// parameter texts, and Java methods or allocations that fail at a chosen
-// call; it checks every JNI rule as the method runs and when it returns.
+// patched; or make only the n-th call of a function fail. Texts thus lose
+// their terminators and carry any byte. On the Java side the fake
+// environment (fake_jni.h) supplies tables with known, re-cased, random,
+// non-String and null keys and values, odd index strings, parameter texts,
+// and Java methods or allocations that fail at a chosen call; it checks
+// every JNI rule as the method runs and when it returns.
 //
 // Which library functions a method calls, and how large their pointer
 // arguments are, is learned once at start-up by calling every method on the
@@ -191,9 +192,23 @@ class FuzzArgs : public robustness::Args {
     }
   }
 
+  // Every known key (the plain case), a few chosen ones, hundreds, or
+  // none; then a few more.
   jobject table() {
     jobject t = env_.table();
-    std::size_t n = in_.oneIn(64) ? 200 + in_.below(200) : in_.below(10);
+    std::size_t n = 0;
+    switch (in_.below(4)) {
+      case 0:
+        for (const char* list : {"get", "slow", "set"}) {
+          if (std::string_view(list) == "set" ? !method_.is("SetAttribute") : method_.is("SetAttribute")) continue;
+          for (const auto& w : vocabulary(method_, list)) env_.put(t, env_.string(recased(w, in_)), value());
+        }
+        break;
+      case 1: n = in_.below(10); break;
+      case 2: n = 200 + in_.below(200); break;
+      default: break;
+    }
+    n += in_.below(4);
     for (std::size_t i = 0; i < n; ++i) {
       jobject k = key();
       env_.put(t, k, value());
@@ -220,7 +235,7 @@ class FuzzArgs : public robustness::Args {
 
 void hostileLibrary(fuzzing::Input& in, std::size_t method) {
   const auto& called = gProfile.called[method];
-  std::size_t n = in.below(7);
+  std::size_t n = in.below(13);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t pick = in.byte();
     std::size_t fn = called.empty() || pick >= 240 ? pick % kFunctionCount : called[pick % called.size()];
@@ -236,7 +251,7 @@ void hostileLibrary(fuzzing::Input& in, std::size_t method) {
       continue;
     }
     std::size_t pointers = gProfile.pointers[fn] ? gProfile.pointers[fn] : 4;
-    std::uint32_t index = static_cast<std::uint32_t>(in.below(pointers));
+    std::uint32_t index = static_cast<std::uint32_t>(in.byte() % pointers);
     std::size_t size = gProfile.pointerSize[fn][index] ? gProfile.pointerSize[fn][index] : 64;
     std::string bytes;
     if (mode == 0) {
@@ -342,7 +357,10 @@ void learnLibrary() {
     for (std::size_t f = 0; f < kFunctionCount; ++f)
       if (seen[f] && f != 0) {  // i2_initialize is the session's, not the method's
         gProfile.called[k].push_back(f);
-        list += std::string(" ") + kFunctions[f];
+        list += std::string(" ") + kFunctions[f] + "(";
+        for (std::size_t i = 0; i < gProfile.pointers[f]; ++i)
+          list += (i ? "," : "") + std::to_string(gProfile.pointerSize[f][i]);
+        list += ")";
       }
     if (std::getenv("RAID_FUZZ_QUIET") == nullptr) std::fprintf(stderr, "%-30s calls%s\n", m.name, list.c_str());
   }

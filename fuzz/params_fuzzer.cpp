@@ -25,67 +25,16 @@
 
 #include "bridge/params.h"
 #include "fuzz/input.h"
+#include "fuzz/reference_params.h"
 
 namespace {
+
+using namespace fuzzing;
 
 [[noreturn]] void mismatch(const char* what, std::string_view text, std::string_view element, int n) {
   std::fprintf(stderr, "params: %s differs from the reference for element \"%.*s\", occurrence %d, text of %zu bytes\n",
                what, static_cast<int>(element.size()), element.data(), n, text.size());
   std::abort();
-}
-
-// ---------------------------------------------------------------------------
-// The reference reader.
-
-std::optional<std::size_t> searchFrom(std::string_view text, std::string_view needle, std::size_t from) {
-  for (std::size_t i = from; i <= text.size() && needle.size() <= text.size() - i; ++i) {
-    std::size_t k = 0;
-    while (k < needle.size() && text[i + k] == needle[k]) ++k;
-    if (k == needle.size()) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> referenceFind(std::string_view text, std::string_view element, std::string_view attribute,
-                                         int n) {
-  auto match = searchFrom(text, element, 0);
-  for (int i = 0; match && i < n; ++i) match = searchFrom(text, element, *match + element.size());
-  if (!match) return std::nullopt;
-  auto attr = searchFrom(text, attribute, *match);
-  if (!attr) return std::nullopt;
-  return *attr + attribute.size();
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-template <typename T>
-std::optional<T> referenceNumber(std::string_view text, std::string_view element, std::string_view attribute, int n) {
-  auto pos = referenceFind(text, element, attribute, n);
-  if (!pos) return std::nullopt;
-  std::size_t i = *pos;
-  while (i < text.size() && !isDigit(text[i])) ++i;
-  if (i == text.size()) return std::nullopt;
-  // The digit run compared as text with the type's maximum.
-  std::size_t end = i;
-  while (end < text.size() && isDigit(text[end])) ++end;
-  std::string digits(text.substr(i, end - i));
-  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
-  std::string max = std::to_string(std::numeric_limits<T>::max());
-  if (digits.size() > max.size() || (digits.size() == max.size() && digits > max)) return std::numeric_limits<T>::max();
-  return static_cast<T>(std::stoll(digits));
-}
-
-std::optional<std::string_view> referenceText(std::string_view text, std::string_view element,
-                                              std::string_view attribute, int n) {
-  auto pos = referenceFind(text, element, attribute, n);
-  if (!pos) return std::nullopt;
-  std::size_t i = *pos;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '=')) ++i;
-  auto open = searchFrom(text, "'", i);
-  if (!open) return std::nullopt;
-  auto close = searchFrom(text, "'", *open + 1);
-  if (!close) return std::nullopt;
-  return text.substr(*open + 1, *close - *open - 1);
 }
 
 // ---------------------------------------------------------------------------
