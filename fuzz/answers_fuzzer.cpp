@@ -384,10 +384,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   openSession(env);
   hostileLibrary(in, k);
 
-  switch (in.below(24)) {
-    case 21: env.throwFrom(static_cast<fakejni::JavaMethod>(in.below(7)), static_cast<unsigned>(in.below(24))); break;
-    case 22: env.failAllocation(static_cast<fakejni::Allocation>(in.below(3)), static_cast<unsigned>(in.below(24))); break;
-    case 23: env.keysAnswerNull(true); break;
+  switch (in.below(8)) {
+    case 5: env.throwFrom(static_cast<fakejni::JavaMethod>(in.below(7)), static_cast<unsigned>(in.below(24))); break;
+    case 6: env.failAllocation(static_cast<fakejni::Allocation>(in.below(3)), static_cast<unsigned>(in.below(24))); break;
+    case 7: env.keysAnswerNull(true); break;
     default: break;
   }
 
