@@ -61,9 +61,15 @@ class ConcurrencyStressTest {
                 Random random = new Random(id);
                 try {
                     start.await();
-                    while (true) {
+                    for (int round = 0;; round++) {
                         Collections.shuffle(order, random);
+                        // The calls that wait (100 ms per progress key) join
+                        // one round in twenty, on each thread at another time.
+                        boolean slowToo = round % 20 == id % 20;
                         for (int i : order) {
+                            if (calls.get(i).slow() && !slowToo) {
+                                continue;
+                            }
                             if (System.nanoTime() >= deadline || made.incrementAndGet() > maxCalls) {
                                 return;
                             }
