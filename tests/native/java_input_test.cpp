@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "jni_fixture.h"
@@ -42,6 +41,17 @@ std::string libraryLog() {
     out << "; ";
   }
   return out.str();
+}
+
+// The event log with its read times (the clock at the call) blanked.
+std::string withoutReadTimes(std::string text) {
+  const std::string open = "<timeStamp>", close = "</timeStamp>";
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    std::size_t end = text.find(close, at);
+    if (end == std::string::npos) break;
+    text.replace(at, end + close.size() - at, "<timeStamp/>");
+  }
+  return text;
 }
 
 // Local references made by a case are dropped with it.
@@ -218,7 +228,7 @@ class Call : public robustness::Args {
     robustness::Result r = method_.invoke(e, cls, *this);
     a.exception = takeException();
     a.code = r.code;
-    if (r.isText) a.text = std::regex_replace(str(r.text), std::regex("<timeStamp>[0-9]+</timeStamp>"), "<timeStamp/>");
+    if (r.isText) a.text = withoutReadTimes(str(r.text));
     e->PopLocalFrame(nullptr);
     e->DeleteLocalRef(cls);
     a.library = libraryLog();
