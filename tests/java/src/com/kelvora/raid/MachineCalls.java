@@ -15,7 +15,8 @@ import java.util.function.Supplier;
  * hold for settings (so that setting them changes nothing), and actions that
  * are refused without an effect. Each call answers a text holding everything
  * it produced: result code, the table after the call, the list, the returned
- * text (read times of events blanked).
+ * text (read times of events blanked). Host.apiFinalize is the one method
+ * left out: it would close the session under every other thread.
  */
 final class MachineCalls {
     /** One call; {@code slow} ones wait in the bridge (progress readings). */
