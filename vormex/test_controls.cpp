@@ -15,6 +15,15 @@ std::string& lastError() {
   return error;
 }
 
+struct SavedMachine {
+  Machine machine;
+  std::vector<FailRule> failures;
+};
+std::optional<SavedMachine>& savedMachine() {
+  static std::optional<SavedMachine> saved;
+  return saved;
+}
+
 std::optional<std::size_t> indexOf(const char* function) {
   if (function == nullptr) return std::nullopt;
   auto fn = functionByName(function);
@@ -31,6 +40,24 @@ extern "C" int32_t VORMEX_CALL vx_test_reset(void) {
   for (auto& a : lib.answers) a.clear();
   for (auto& l : lib.log) l = CallLog{};
   return lib.load();
+}
+
+extern "C" void VORMEX_CALL vx_test_save_machine(void) {
+  Library& lib = Library::instance();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  savedMachine() = SavedMachine{lib.machine, lib.machineFailures};
+}
+
+extern "C" int32_t VORMEX_CALL vx_test_restore_machine(void) {
+  Library& lib = Library::instance();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  if (!savedMachine()) return -1;
+  lib.machine = savedMachine()->machine;
+  lib.machineFailures = savedMachine()->failures;
+  lib.testFailures.clear();
+  for (auto& a : lib.answers) a.clear();
+  for (auto& l : lib.log) l = CallLog{};
+  return 0;
 }
 
 extern "C" int32_t VORMEX_CALL vx_test_load_machine(const char* json) {

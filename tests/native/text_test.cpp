@@ -100,6 +100,14 @@ TEST(ValueTextTest, FormatsAndNeverOverflowsItsBuffer) {
   v.clear().fixed2(-3.1);
   EXPECT_STREQ(v.c_str(), "-3.10");
 
+  // Empty pieces, even without storage behind them, add nothing.
+  ValueText empty;
+  empty.ascii(std::string_view()).text(std::string_view());
+  EXPECT_STREQ(empty.c_str(), "");
+  empty.growable();
+  empty.ascii(std::string_view());
+  EXPECT_EQ(empty.size(), 0u);
+
   // A long record text is cut at a character boundary, never mid-sequence.
   std::string raw(125, 'x');
   raw += "\xC3\xA9\xC3\xA9";

@@ -24,6 +24,13 @@ extern "C" {
  * it is. Returns 0, or the load's status. */
 VORMEX_API int32_t VORMEX_CALL vx_test_reset(void);
 
+/* Keeps a copy of the machine as it is now; vx_test_restore_machine puts
+ * that copy back and clears injected failures, canned answers and the call
+ * log, like vx_test_reset but without reading the description again. The
+ * restore returns -1 when no copy was kept. */
+VORMEX_API void VORMEX_CALL vx_test_save_machine(void);
+VORMEX_API int32_t VORMEX_CALL vx_test_restore_machine(void);
+
 /* Replaces the machine with a JSON description. 0 on success; otherwise
  * non-zero, with the reason in vx_test_last_error(). */
 VORMEX_API int32_t VORMEX_CALL vx_test_load_machine(const char* json);
