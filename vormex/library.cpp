@@ -28,6 +28,13 @@ std::optional<Fn> functionByName(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+bool stateFileExists(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<bool>(in);
+}
+}  // namespace
+
 Library& Library::instance() {
   static Library lib;
   return lib;
@@ -51,6 +58,34 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
 }
 
 i2_status Library::load() {
+  const char* statePath = std::getenv("VORMEX_STATE");
+  if (statePath == nullptr || *statePath == '\0') {
+    state.close();
+    return loadDescription();
+  }
+  // An existing state file is the machine; the description only seeds a
+  // new one.
+  i2_status s = status::kOk;
+  if (!stateFileExists(statePath)) {
+    s = loadDescription();
+    if (s != status::kOk) return s;
+  }
+  Machine m = machine;
+  std::vector<FailRule> failures = machineFailures;
+  s = state.open(statePath, m, failures);
+  if (s != status::kOk) {
+    // The next session tries the state file again rather than going on
+    // with a machine nobody else sees.
+    loaded = false;
+    return s;
+  }
+  machine = std::move(m);
+  machineFailures = std::move(failures);
+  loaded = true;
+  return status::kOk;
+}
+
+i2_status Library::loadDescription() {
   std::string error;
   const char* path = std::getenv("VORMEX_MACHINE");
   if (path != nullptr && *path != '\0') {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vormex/machine.h"
+#include "vormex/state.h"
 #include "vormex/status.h"
 
 namespace vx {
@@ -66,12 +67,42 @@ class Library {
   std::vector<FailRule> testFailures;     // from the test controls
   std::vector<std::vector<std::uint8_t>> answers[kFunctionCount];  // per pointer argument; empty = none
   CallLog log[kFunctionCount];
+  StateFile state;                       // the shared machine, with VORMEX_STATE
+  std::optional<std::int64_t> testClock;  // milliseconds; the wall clock when unset
 
   // Loads the machine named by VORMEX_MACHINE, or the built-in one. On
   // failure prints one line on stderr and leaves the machine unchanged.
   i2_status load();
   // Parses a machine description; false with `error` set when malformed.
   bool loadJson(std::string_view text, const std::string& origin, std::string& error);
+  // The machine description alone (VORMEX_MACHINE or the built-in one).
+  i2_status loadDescription();
+};
+
+// What happens around the body of every call, under the library's lock:
+// the state file is locked and read when another process changed it, the
+// background operations are brought up to the machine's clock, and after
+// the body the changes it made are logged as events and the machine is
+// written back when it changed.
+class CallScope {
+ public:
+  CallScope(Library& lib, Fn fn);
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+  // Non-zero when the call cannot go ahead (the state file failed).
+  i2_status status() const { return status_; }
+  // Logs, settles and stores after the body; returns `result`, or the
+  // state file's failure when the change could not be kept.
+  i2_status finish(i2_status result);
+
+ private:
+  Library& lib_;
+  Fn fn_;
+  i2_status status_ = status::kOk;
+  std::int64_t now_ = 0;
+  std::optional<Machine> before_;
 };
 
 template <class Body>
@@ -115,7 +146,9 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
     }
     return status::kOk;
   }
-  return body(lib.machine);
+  CallScope scope(lib, fn);
+  if (scope.status() != status::kOk) return scope.status();
+  return scope.finish(body(lib.machine));
 }
 
 // A function the machine does not model yet: logged, subject to injected

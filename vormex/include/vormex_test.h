@@ -36,6 +36,11 @@ VORMEX_API int32_t VORMEX_CALL vx_test_restore_machine(void);
 VORMEX_API int32_t VORMEX_CALL vx_test_load_machine(const char* json);
 VORMEX_API const char* VORMEX_CALL vx_test_last_error(void);
 
+/* Sets the library's clock to `milliseconds` since 1970-01-01 UTC, which
+ * background operations and event times then follow; a negative value
+ * returns to the wall clock. */
+VORMEX_API void VORMEX_CALL vx_test_set_clock(int64_t milliseconds);
+
 /* Makes `function` return `status` for one controller and/or object (-1 for
  * any). 0 on success, -1 for an unknown function name. */
 VORMEX_API int32_t VORMEX_CALL vx_test_fail(const char* function, int32_t status, int32_t controller, int32_t object);

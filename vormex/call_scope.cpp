@@ -1,0 +1,47 @@
+// The work around every call's body: the shared state file, the machine's
+// clock and background operations, and the event log.
+#include "vormex/events.h"
+#include "vormex/library.h"
+#include "vormex/progress.h"
+
+namespace vx {
+
+namespace {
+
+// Calls that may change the machine; only their changes are looked for.
+bool mayChange(Fn fn) {
+  if (fn == Fn::i2_initialize || fn == Fn::i2_finalize || fn == Fn::i2_discover) return false;
+  return std::string_view(functionName(fn)).substr(0, 6) != "i2_get";
+}
+
+std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
+
+}  // namespace
+
+CallScope::CallScope(Library& lib, Fn fn) : lib_(lib), fn_(fn) {
+  if (lib_.state.active()) status_ = lib_.state.begin(lib_.machine, lib_.machineFailures);
+  if (status_ != status::kOk || !lib_.loaded) return;
+  now_ = machineClock(lib_.machine, lib_.testClock);
+  settle(lib_.machine, now_);
+  if (mayChange(fn_)) before_ = lib_.machine;
+}
+
+CallScope::~CallScope() {
+  if (lib_.state.locked()) lib_.state.abandon();
+}
+
+i2_status CallScope::finish(i2_status result) {
+  if (before_) {
+    events::recordChanges(*before_, lib_.machine, fn_, seconds(now_));
+    // Operations the call started, paused, resumed or stopped are followed
+    // from now on.
+    settle(lib_.machine, now_);
+  }
+  if (lib_.state.locked()) {
+    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures);
+    if (s != status::kOk) return s;
+  }
+  return result;
+}
+
+}  // namespace vx
