@@ -22,7 +22,7 @@ CallScope::CallScope(Library& lib, Fn fn) : lib_(lib), fn_(fn) {
   if (lib_.state.active()) status_ = lib_.state.begin(lib_.machine, lib_.machineFailures);
   if (status_ != status::kOk || !lib_.loaded) return;
   now_ = machineClock(lib_.machine, lib_.testClock);
-  settle(lib_.machine, now_);
+  changed_ = settle(lib_.machine, now_);
   if (mayChange(fn_)) before_ = lib_.machine;
 }
 
@@ -38,7 +38,8 @@ i2_status CallScope::finish(i2_status result) {
     settle(lib_.machine, now_);
   }
   if (lib_.state.locked()) {
-    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures);
+    // Calls that only read change nothing but their operations' progress.
+    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || before_.has_value());
     if (s != status::kOk) return s;
   }
   return result;

@@ -102,6 +102,7 @@ class CallScope {
   Fn fn_;
   i2_status status_ = status::kOk;
   std::int64_t now_ = 0;
+  bool changed_ = false;  // settling moved an operation
   std::optional<Machine> before_;
 };
 

@@ -48,6 +48,12 @@ std::int64_t finishedAt(const Operation& o, double perMs, std::int64_t now) {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
 
+bool sameOperation(const Operation& a, const Operation& b) {
+  return a.target == b.target && a.controller == b.controller && a.object == b.object && a.kind == b.kind &&
+         a.startTime == b.startTime && a.done == b.done && a.checkpoint == b.checkpoint && a.rate == b.rate &&
+         a.percent == b.percent && a.paused == b.paused;
+}
+
 const Operation* findOperation(const std::vector<Operation>& ops, OperationTarget target, std::size_t controller,
                                std::uint16_t object) {
   for (const Operation& o : ops)
@@ -132,6 +138,8 @@ Follow follow(const Machine& m, const Operation* known, Operation fresh, std::ui
   if (same) {
     f.op = *known;
     f.perMs = pace(m, f.op.rate, work);
+    // A clock set back (by hand or by a test) counts from its new time.
+    if (now < f.op.checkpoint) f.op.checkpoint = now;
   } else {
     f.op = fresh;
     f.op.done = std::min<std::uint32_t>(percent, 100) * 10000u;
@@ -189,7 +197,8 @@ std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld) {
   return data * smallest;
 }
 
-void settle(Machine& m, std::int64_t now) {
+bool settle(Machine& m, std::int64_t now) {
+  bool changed = false;
   std::vector<Operation> kept;
   for (std::size_t ci = 0; ci < m.controllers.size(); ++ci) {
     Controller& c = m.controllers[ci];
@@ -210,8 +219,10 @@ void settle(Machine& m, std::int64_t now) {
       std::uint32_t done = doneAt(f.op, f.perMs, now);
       if (done >= kWhole) {
         completeLogicalDrive(m, ci, ld, seconds(finishedAt(f.op, f.perMs, now)));
+        changed = true;
         continue;
       }
+      changed = changed || t.percent != done / 10000;
       t.percent = static_cast<std::uint16_t>(done / 10000);
       f.op.percent = t.percent;
       kept.push_back(f.op);
@@ -231,15 +242,21 @@ void settle(Machine& m, std::int64_t now) {
       std::uint32_t done = doneAt(f.op, f.perMs, now);
       if (done >= kWhole) {
         completePatrol(m, ci, d, seconds(finishedAt(f.op, f.perMs, now)));
+        changed = true;
         continue;
       }
+      const auto watermark = static_cast<std::uint64_t>(static_cast<double>(d.sectors) * done / kWhole);
+      changed = changed || p.progress != done / 10000 || p.watermark != watermark;
       p.progress = static_cast<std::uint16_t>(done / 10000);
-      p.watermark = static_cast<std::uint64_t>(static_cast<double>(d.sectors) * done / kWhole);
+      p.watermark = watermark;
       f.op.percent = p.progress;
       kept.push_back(f.op);
     }
   }
+  changed = changed || kept.size() != m.operations.size() ||
+            !std::equal(kept.begin(), kept.end(), m.operations.begin(), sameOperation);
   m.operations = std::move(kept);
+  return changed;
 }
 
 }  // namespace vx

@@ -27,8 +27,9 @@ std::int64_t machineClock(const Machine& m, std::optional<std::int64_t> testCloc
 // Brings every operation of the machine to `now`: follows the drives'
 // tasks (adopting ones that were started, restarted, paused, resumed,
 // stopped or re-rated since the last settle), sets their progress, and
-// completes those that are done, logging the completion.
-void settle(Machine& m, std::int64_t now);
+// completes those that are done, logging the completion. True when it
+// changed anything.
+bool settle(Machine& m, std::int64_t now);
 
 // Sectors of usable capacity of `ld` from its members and RAID level, or 0
 // when a member's extent is missing or the level is unknown.

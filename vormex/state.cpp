@@ -285,6 +285,14 @@ std::string machineText(const Machine& machine, const std::vector<FailRule>& fai
   return writeMachine(machine, failures).dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+// The state file's text up to the machine.
+std::string envelopeHead(std::uint64_t generation) {
+  return "{\"format\": \"" + std::string(StateFile::kFormat) + "\", \"layout\": " +
+         std::to_string(StateFile::kLayout) + ", \"generation\": " + std::to_string(generation) + ",\n\"machine\": ";
+}
+}  // namespace
+
 StateFile::~StateFile() { close(); }
 
 int StateFile::waitMilliseconds() {
@@ -333,7 +341,7 @@ i2_status StateFile::lock() {
       return fail(status::kStateFile,
                   "locked by another process for more than " + std::to_string(waitMilliseconds()) + " ms");
     std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(4000));
+    pause = std::min(pause * 2, std::chrono::microseconds(1000));
   }
 }
 
@@ -400,7 +408,15 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
   }
   identity_ = {facts.device, facts.inode, facts.size, facts.mtime};
   mode_ = facts.mode;
-  baseline_ = machineText(machine, failures);
+  // A file this library wrote holds the machine's text as it was written;
+  // anything else (a file edited by hand) is compared in written form.
+  const std::string head = envelopeHead(generation_);
+  const std::string tail = "}\n";
+  if (text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
+      text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+    baseline_ = text.substr(head.size(), text.size() - head.size() - tail.size());
+  else
+    baseline_ = machineText(machine, failures);
   known_ = true;
   error_.clear();
   return 1;
@@ -412,8 +428,7 @@ i2_status StateFile::write(const std::string& text) {
   // read the state file, which is still whole.
   std::uint64_t g = std::max(generation_, lockedGeneration()) + 1;
   setLockedGeneration(g);
-  std::string file = "{\"format\": \"" + std::string(kFormat) + "\", \"layout\": " + std::to_string(kLayout) +
-                     ", \"generation\": " + std::to_string(g) + ",\n\"machine\": " + text + "}\n";
+  std::string file = envelopeHead(g) + text + "}\n";
   std::string why;
   if (!replaceFile(path_, file, mode_, why)) {
     known_ = false;
@@ -482,10 +497,13 @@ i2_status StateFile::begin(Machine& machine, std::vector<FailRule>& failures) {
   return status::kOk;
 }
 
-i2_status StateFile::end(const Machine& machine, const std::vector<FailRule>& failures) {
+i2_status StateFile::end(const Machine& machine, const std::vector<FailRule>& failures, bool mayDiffer) {
   if (!locked_) return status::kOk;
-  std::string text = machineText(machine, failures);
-  i2_status s = text == baseline_ ? status::kOk : write(text);
+  i2_status s = status::kOk;
+  if (mayDiffer) {
+    std::string text = machineText(machine, failures);
+    if (text != baseline_) s = write(text);
+  }
   unlock();
   return s;
 }

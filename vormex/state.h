@@ -51,8 +51,9 @@ class StateFile {
   // Takes the lock and brings `machine` up to the file's content.
   i2_status begin(Machine& machine, std::vector<FailRule>& failures);
   // Writes the machine when it differs from what the file holds, then
-  // releases the lock.
-  i2_status end(const Machine& machine, const std::vector<FailRule>& failures);
+  // releases the lock. With `mayDiffer` false the caller knows nothing
+  // changed, and the comparison is saved.
+  i2_status end(const Machine& machine, const std::vector<FailRule>& failures, bool mayDiffer = true);
   // Releases the lock without writing.
   void abandon();
   bool locked() const { return locked_; }
