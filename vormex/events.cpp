@@ -91,7 +91,8 @@ std::string drive(const LogicalDrive& ld) { return "logical drive " + std::to_st
 
 void settingsChanges(const ControllerSettings& a, const ControllerSettings& b, std::string& out) {
   auto number = [&](const char* name, unsigned x, unsigned y) {
-    if (x != y) out += std::string(out.empty() ? "" : ", ") + name + " " + std::to_string(x) + " -> " + std::to_string(y);
+    if (x != y)
+      out += std::string(out.empty() ? "" : ", ") + name + " from " + std::to_string(x) + " to " + std::to_string(y);
   };
   auto flag = [&](const char* name, bool x, bool y) {
     if (x != y) out += std::string(out.empty() ? "" : ", ") + name + (y ? " on" : " off");

@@ -16,6 +16,7 @@
 #  include <windows.h>
 #  include <io.h>
 #  include <process.h>
+#  include <sys/stat.h>
 #else
 #  include <fcntl.h>
 #  include <sys/file.h>

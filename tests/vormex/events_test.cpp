@@ -67,7 +67,7 @@ TEST_F(RecordChangesTest, SettingsChangesNameWhatChanged) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].id, ev::id(ev::kController, ev::kSettingsChanged));
   EXPECT_EQ(events[0].time, 1234u);
-  EXPECT_EQ(events[0].info, "Controller settings changed: rebuild rate 80 -> 60, SMART off");
+  EXPECT_EQ(events[0].info, "Controller settings changed: rebuild rate from 80 to 60, SMART off");
 }
 
 TEST_F(RecordChangesTest, ADriveCreatedWithItsInitialisation) {
@@ -168,7 +168,7 @@ TEST_F(CallEventsTest, ACallThatChangesSettingsLogsItAtTheMachinesTime) {
   ASSERT_EQ(i2_turnOffBuzzer(0, 0, 0), 0);
   const auto& events = lib().machine.controllers[0].events;
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].info, "Controller settings changed: rebuild rate 80 -> 30");
+  EXPECT_EQ(events[0].info, "Controller settings changed: rebuild rate from 80 to 30");
   EXPECT_EQ(events[0].time, 1750000000u);
   EXPECT_EQ(events[1].info, "Buzzer turned off");
 
