@@ -6,24 +6,24 @@
 
 namespace vx {
 
-namespace {
-
 // Calls that may change the machine; only their changes are looked for.
-bool mayChange(Fn fn) {
+bool CallScope::mayChange(Fn fn) {
   if (fn == Fn::i2_initialize || fn == Fn::i2_finalize || fn == Fn::i2_discover) return false;
   return std::string_view(functionName(fn)).substr(0, 6) != "i2_get";
 }
+
+namespace {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
 
 }  // namespace
 
-CallScope::CallScope(Library& lib, Fn fn) : lib_(lib), fn_(fn) {
+CallScope::CallScope(Library& lib, Fn fn, bool changes) : lib_(lib), fn_(fn) {
   if (lib_.state.active()) status_ = lib_.state.begin(lib_.machine, lib_.machineFailures);
   if (status_ != status::kOk || !lib_.loaded) return;
   now_ = machineClock(lib_.machine, lib_.testClock);
   changed_ = settle(lib_.machine, now_);
-  if (mayChange(fn_)) before_ = lib_.machine;
+  if (changes) before_ = lib_.machine;
 }
 
 CallScope::~CallScope() {

@@ -86,8 +86,15 @@ class Library {
 // written back when it changed.
 class CallScope {
  public:
-  CallScope(Library& lib, Fn fn);
+  CallScope(Library& lib, Fn fn) : CallScope(lib, fn, mayChange(fn)) {}
+  // `changes`: whether the body may change the machine, so that its
+  // changes are looked for and logged.
+  CallScope(Library& lib, Fn fn, bool changes);
   ~CallScope();
+  static bool mayChange(Fn fn);
+  // The body changed the machine in a way that logs no event (its clock,
+  // its speed): it is written back all the same.
+  void markChanged() { changed_ = true; }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 

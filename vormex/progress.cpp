@@ -197,6 +197,23 @@ std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld) {
   return data * smallest;
 }
 
+void checkpoint(Machine& m, std::int64_t now) {
+  for (Operation& o : m.operations) {
+    if (o.controller >= m.controllers.size()) continue;
+    const Controller& c = m.controllers[o.controller];
+    std::uint64_t work = 0;
+    if (o.target == OperationTarget::kMediaPatrol) {
+      for (const PhysicalDrive& d : c.physicalDrives)
+        if (d.number == o.object) work = d.sectors;
+    } else {
+      for (const LogicalDrive& ld : c.logicalDrives)
+        if (ld.number == o.object) work = ld.sectors;
+    }
+    o.done = doneAt(o, pace(m, o.rate, work), now);
+    o.checkpoint = now;
+  }
+}
+
 bool settle(Machine& m, std::int64_t now) {
   bool changed = false;
   std::vector<Operation> kept;

@@ -31,6 +31,10 @@ std::int64_t machineClock(const Machine& m, std::optional<std::int64_t> testCloc
 // changed anything.
 bool settle(Machine& m, std::int64_t now);
 
+// Counts every running operation's work up to `now` and counts on from
+// there: for a change of pace that applies from now on only.
+void checkpoint(Machine& m, std::int64_t now);
+
 // Sectors of usable capacity of `ld` from its members and RAID level, or 0
 // when a member's extent is missing or the level is unknown.
 std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld);

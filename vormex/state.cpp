@@ -466,6 +466,20 @@ i2_status StateFile::open(const std::string& path, Machine& machine, std::vector
   return s;
 }
 
+i2_status StateFile::create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures) {
+  close();
+  path_ = path;
+  i2_status s = lock();
+  if (s == status::kOk) s = write(machineText(machine, failures));
+  unlock();
+  if (s != status::kOk) {
+    std::string why = error_;
+    close();
+    error_ = why;
+  }
+  return s;
+}
+
 void StateFile::close() {
   unlock();
   if (lockHandle_ != -1) closeLockFile(lockHandle_);

@@ -47,6 +47,9 @@ class StateFile {
   // failure.
   i2_status open(const std::string& path, Machine& machine, std::vector<FailRule>& failures);
   void close();
+  // Starts using the state file at `path` with `machine` as its content,
+  // whatever the file held before.
+  i2_status create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures);
 
   // Takes the lock and brings `machine` up to the file's content.
   i2_status begin(Machine& machine, std::vector<FailRule>& failures);
@@ -57,6 +60,7 @@ class StateFile {
   // Releases the lock without writing.
   void abandon();
   bool locked() const { return locked_; }
+  std::uint64_t generation() const { return generation_; }
 
   // How long begin() waits for another process's lock before it gives up;
   // VORMEX_STATE_WAIT (milliseconds) overrides the default of 10 seconds.
