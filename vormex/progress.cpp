@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vormex/events.h"
+#include "vormex/library.h"
 
 namespace vx {
 
@@ -168,6 +169,12 @@ std::int64_t wallClock() {
 
 std::int64_t machineClock(const Machine& m, std::optional<std::int64_t> testClock) {
   return (testClock ? *testClock : wallClock()) + m.clockOffset;
+}
+
+std::uint32_t machineSeconds() {
+  const Library& lib = Library::instance();
+  std::int64_t ms = machineClock(lib.machine, lib.testClock);
+  return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000);
 }
 
 std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld) {

@@ -24,6 +24,10 @@ std::int64_t wallClock();
 // plus the machine's clock offset.
 std::int64_t machineClock(const Machine& m, std::optional<std::int64_t> testClock);
 
+// The machine's time in seconds, for the time stamps the library's calls
+// write (start and resume times); called from inside a call.
+std::uint32_t machineSeconds();
+
 // Brings every operation of the machine to `now`: follows the drives'
 // tasks (adopting ones that were started, restarted, paused, resumed,
 // stopped or re-rated since the last settle), sets their progress, and

@@ -39,6 +39,7 @@ extern "C" int32_t VORMEX_CALL vx_test_reset(void) {
   lib.testFailures.clear();
   for (auto& a : lib.answers) a.clear();
   for (auto& l : lib.log) l = CallLog{};
+  lib.testClock.reset();
   return lib.load();
 }
 

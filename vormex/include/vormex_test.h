@@ -20,7 +20,7 @@ extern "C" {
 #endif
 
 /* Reloads the machine (VORMEX_MACHINE or the built-in one) and clears
- * injected failures, canned answers and the call log. The session stays as
+ * injected failures, canned answers, the call log and the test clock. The session stays as
  * it is. Returns 0, or the load's status. */
 VORMEX_API int32_t VORMEX_CALL vx_test_reset(void);
 
