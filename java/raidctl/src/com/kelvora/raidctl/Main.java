@@ -36,6 +36,7 @@ import picocli.CommandLine.Spec;
                 DriveSettingsCommand.class,
                 ExtentCommand.class,
                 LogicalDriveCommand.class,
+                WatchCommand.class,
         })
 public final class Main implements Callable<Integer> {
     /** Exit status when the RAID library reported a failure. */
