@@ -66,7 +66,7 @@ std::uint32_t categoryOf(const LogicalDrive& ld) {
     case Activity::kSynchronization: return kSynchronization;
     case Activity::kInitialization: return kInitialization;
     case Activity::kMigration:
-      return ld.targetRaidMode != 0 && ld.targetRaidMode != ld.raidLevel ? kMigration : kExpansion;
+      return ld.targetRaidMode != ld.raidLevel ? kMigration : kExpansion;
     case Activity::kNone: break;
   }
   return kLogicalDrive;

@@ -92,8 +92,9 @@ void completeLogicalDrive(Machine& m, std::size_t ci, LogicalDrive& ld, std::uin
     }
     case Activity::kMigration: {
       std::uint8_t from = ld.raidLevel;
-      if (ld.targetRaidMode != 0) ld.raidLevel = ld.targetRaidMode;
-      ld.targetRaidMode = 0;
+      // The target mode names the level being built (the current one for
+      // an expansion) and stays as the drive's mode.
+      ld.raidLevel = ld.targetRaidMode;
       if (std::uint64_t size = arrayCapacity(c, ld); size != 0) ld.sectors = size;
       ld.task = BackgroundTask{};
       if (category == events::kMigration)

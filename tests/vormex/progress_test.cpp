@@ -132,15 +132,15 @@ TEST_F(ProgressTest, AFastMachineFinishesAtTheNextCall) {
 TEST_F(ProgressTest, AMigrationEndsInItsNewLevelAndSize) {
   struct Case {
     const char* name;
-    std::uint8_t target;  // 0: the level stays, an expansion
+    std::uint8_t target;  // the level being built
     bool fourthDrive;
     std::uint8_t level;
     std::uint64_t sectors;
     std::uint32_t category;
   } cases[] = {
-      {"expansion onto a fourth drive", 0, true, 5, 3 * 976562ull, vx::events::kExpansion},
-      {"expansion that names its own level", 5, true, 5, 3 * 976562ull, vx::events::kExpansion},
+      {"expansion onto a fourth drive", 5, true, 5, 3 * 976562ull, vx::events::kExpansion},
       {"RAID 5 to RAID 6 with a fourth drive", 6, true, 6, 2 * 976562ull, vx::events::kMigration},
+      {"RAID 5 to RAID 0 on its three drives", 0, false, 0, 3 * 976562ull, vx::events::kMigration},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -151,7 +151,7 @@ TEST_F(ProgressTest, AMigrationEndsInItsNewLevelAndSize) {
     at(1000);
     EXPECT_EQ(ld().task.kind, Activity::kNone);
     EXPECT_EQ(ld().raidLevel, k.level);
-    EXPECT_EQ(ld().targetRaidMode, 0);
+    EXPECT_EQ(ld().targetRaidMode, k.level);
     EXPECT_EQ(ld().sectors, k.sectors);
     EXPECT_EQ(lastEvent().id, vx::events::id(k.category, vx::events::kCompleted));
   }

@@ -193,7 +193,7 @@ final class WatchCommand implements Callable<Integer> {
             case "3":
                 String level = a.get("raidLevel");
                 String target = a.get("targetRaidMode");
-                boolean migrates = !target.equals("0") && !target.equals(level);
+                boolean migrates = !target.equals(level);
                 operation = migrates ? "migration to RAID " + Levels.name(target) : "expansion";
                 progressKey = "migrationProgress";
                 break;
