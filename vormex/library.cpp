@@ -1,11 +1,14 @@
 #include "vormex/library.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "vormex/machine_json.h"
+#include "vormex/progress.h"
 
 extern const char kVormexSampleMachine[];
 
@@ -57,7 +60,29 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
   return false;
 }
 
+// VORMEX_CLOCK holds the machine's clock for tests: "frozen" stops it at
+// the time the machine is loaded, a number sets it to that many
+// milliseconds since 1970-01-01 UTC.
+bool Library::loadClock() {
+  const char* text = std::getenv("VORMEX_CLOCK");
+  if (text == nullptr || *text == '\0') return true;
+  if (std::strcmp(text, "frozen") == 0) {
+    testClock = wallClock();
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  long long ms = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || ms < 0) {
+    std::fprintf(stderr, "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970\n", text);
+    return false;
+  }
+  testClock = ms;
+  return true;
+}
+
 i2_status Library::load() {
+  if (!loadClock()) return status::kBadArgument;
   const char* statePath = std::getenv("VORMEX_STATE");
   if (statePath == nullptr || *statePath == '\0') {
     state.close();

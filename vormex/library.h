@@ -77,6 +77,9 @@ class Library {
   bool loadJson(std::string_view text, const std::string& origin, std::string& error);
   // The machine description alone (VORMEX_MACHINE or the built-in one).
   i2_status loadDescription();
+  // Sets the test clock from VORMEX_CLOCK; false (with a message) when its
+  // value is neither "frozen" nor a number.
+  bool loadClock();
 };
 
 // What happens around the body of every call, under the library's lock:

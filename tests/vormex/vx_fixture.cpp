@@ -78,6 +78,7 @@ void LibraryTest::restartProcess() {
 void LibraryTest::SetUp() {
   ::unsetenv("VORMEX_STATE");
   ::unsetenv("VORMEX_MACHINE");
+  ::unsetenv("VORMEX_CLOCK");
   restartProcess();
   vx_test_set_clock(-1);
   ASSERT_EQ(vx_test_reset(), 0);

@@ -32,7 +32,7 @@ import picocli.CommandLine.Spec;
         description = "Shows the running background operations (rebuild, redundancy check, synchronization,"
                 + " initialization, migration, expansion, media patrol) of controllers (all of them when none"
                 + " is named) as progress bars, refreshed until all have finished or you press Ctrl-C.")
-final class WatchCommand implements Callable<Integer> {
+final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     private static final int BAR = 30;
 
     @Spec
@@ -47,9 +47,6 @@ final class WatchCommand implements Callable<Integer> {
 
     @Option(names = "--once", description = "Look once and stop.")
     private boolean once;
-
-    @Option(names = "--json", description = "Print each look as one line of JSON, for scripts.")
-    private boolean json;
 
     /** One running operation as one look saw it. */
     record Operation(String controller, String object, String name, String what, int percent, boolean paused) {
@@ -72,6 +69,8 @@ final class WatchCommand implements Callable<Integer> {
             throw new CommandLine.ParameterException(cli, "--interval must be between 0.1 and 3600 seconds");
         }
         PrintWriter out = cli.getOut();
+        // With --json, each look is one line of JSON.
+        boolean json = Output.json();
         boolean redraw = !json && System.console() != null;
         try (Session session = Session.open()) {
             Map<String, String> controllers = session.controllers(wanted, cli);
