@@ -5,16 +5,20 @@
 
 namespace vx::events {
 
-static_assert(severity(id(kPhysicalDrive, kDriveFailed)) == 2, "a failed drive is an error");
-static_assert(severity(id(kLogicalDrive, kOffline)) == 2, "an offline array is an error");
-static_assert(severity(id(kLogicalDrive, kCritical)) == 1, "a critical array is a warning");
+static_assert(severity(id(kPhysicalDrive, kFailed)) == 2, "a failed drive is an error");
+static_assert(severity(id(kLogicalDrive, kOffline)) == 2 && severity(id(kLogicalDrive, kCritical)) == 2,
+              "an array that lost redundancy or data is an error");
 static_assert(severity(id(kRebuild, kStopped)) == 1, "a stopped operation is a warning");
 static_assert(severity(id(kRebuild, kStarted)) == 0 && severity(id(kRebuild, kCompleted)) == 0 &&
                   severity(id(kRebuild, kPaused)) == 0 && severity(id(kRebuild, kResumed)) == 0 &&
                   severity(id(kRebuild, kRestarted)) == 0,
               "operation steps are information");
-static_assert(severity(id(kController, kSettingsChanged)) == 0 && severity(id(kLogicalDrive, kCreated)) == 0 &&
-                  severity(id(kPhysicalDrive, kExtentSpare)) == 0 && severity(id(kPhysicalDrive, kOnline)) == 0,
+static_assert(severity(id(kController, kSettingsChanged)) == 0 && severity(id(kController, kBuzzerOff)) == 0 &&
+                  severity(id(kLogicalDrive, kCreated)) == 0 && severity(id(kLogicalDrive, kDeleted)) == 0 &&
+                  severity(id(kLogicalDrive, kObjectSettingsChanged)) == 0 &&
+                  severity(id(kPhysicalDrive, kDedicatedSpare)) == 0 && severity(id(kPhysicalDrive, kOnline)) == 0 &&
+                  severity(id(kPhysicalDrive, kIdentifyOff)) == 0 && severity(id(kPhysicalDrive, kExtentFreed)) == 0 &&
+                  severity(id(kPhysicalDrive, kExtentDeleted)) == 0 && severity(id(kPhysicalDrive, kMetadataRemoved)) == 0,
               "changes are information");
 
 void log(Machine& m, std::size_t index, std::uint32_t time, std::uint32_t eventId,
@@ -132,8 +136,8 @@ void physicalDriveChanges(Machine& m, std::size_t ci, const PhysicalDrive& a, co
                           std::uint32_t t) {
   const std::string name = "Physical drive " + std::to_string(b.number);
   const std::uint32_t n = b.number;
-  if (!a.failed && b.failed) log(m, ci, t, id(kPhysicalDrive, kDriveFailed), {n}, name + " failed", "");
-  if (a.failed && !b.failed) log(m, ci, t, id(kPhysicalDrive, kOnline), {n}, name + " is back online", "");
+  if (!a.failed && b.failed) log(m, ci, t, id(kPhysicalDrive, kFailed), {n}, name + " failed", "");
+  if (a.failed && !b.failed) log(m, ci, t, id(kPhysicalDrive, kOnline), {n}, name + " online", "");
   if (a.locating != b.locating)
     log(m, ci, t, id(kPhysicalDrive, b.locating ? kIdentifyOn : kIdentifyOff), {n},
         name + (b.locating ? ": identify indicator on" : ": identify indicator off"), "");
@@ -153,11 +157,11 @@ void physicalDriveChanges(Machine& m, std::size_t ci, const PhysicalDrive& a, co
         switch (e.use) {
           case ExtentUse::kFree: log(m, ci, t, id(kPhysicalDrive, kExtentFreed), {n, e.number}, what + " freed", ""); break;
           case ExtentUse::kGlobalSpare:
-            log(m, ci, t, id(kPhysicalDrive, kExtentSpare), {n, e.number}, what + " is now a global spare", "");
+            log(m, ci, t, id(kPhysicalDrive, kGlobalSpare), {n, e.number}, what + " assigned as global spare", "");
             break;
           case ExtentUse::kDedicatedSpare:
-            log(m, ci, t, id(kPhysicalDrive, kExtentSpare), {n, e.number, static_cast<std::uint32_t>(e.array)},
-                what + " is now a spare of logical drive " + std::to_string(e.array), "");
+            log(m, ci, t, id(kPhysicalDrive, kDedicatedSpare), {n, e.number, static_cast<std::uint32_t>(e.array)},
+                what + " assigned as spare of logical drive " + std::to_string(e.array), "");
             break;
           case ExtentUse::kArray:
             log(m, ci, t, id(kPhysicalDrive, kExtentAdded), {n, e.number, static_cast<std::uint32_t>(e.array)},
@@ -175,7 +179,7 @@ void physicalDriveChanges(Machine& m, std::size_t ci, const PhysicalDrive& a, co
   const MediaPatrol& p = a.patrol;
   const MediaPatrol& q = b.patrol;
   if (p.state != q.state || (q.state == 1 && p.startTime != q.startTime)) {
-    std::uint32_t code = 0;
+    std::uint32_t code = kStarted;
     std::string text;
     bool wasActive = p.state == 1 || p.state == 2;
     if (q.state == 1 && p.state == 2) {
@@ -187,7 +191,7 @@ void physicalDriveChanges(Machine& m, std::size_t ci, const PhysicalDrive& a, co
     } else if (q.state == 3 && wasActive) {
       code = kStopped, text = "stopped";
     }
-    if (code != 0)
+    if (!text.empty())
       log(m, ci, t, id(kMediaPatrol, code), {n}, "Media patrol " + text + " on physical drive " + std::to_string(n), "");
   }
 }
@@ -198,16 +202,22 @@ void logicalDriveTaskChanges(Machine& m, std::size_t ci, const LogicalDrive* a, 
   const BackgroundTask& p = a != nullptr ? a->task : none;
   const BackgroundTask& q = b.task;
   const std::uint32_t n = b.number;
-  auto say = [&](const LogicalDrive& ld, std::uint32_t code, const std::string& verb) {
+  auto say = [&](const LogicalDrive& ld, std::uint32_t code, const std::string& verb, const std::string& more = "") {
     std::uint32_t category = categoryOf(ld);
-    std::string text = nameOf(category) + " " + verb + " on " + drive(ld);
+    std::string text = nameOf(category) + " " + verb + " on " + drive(ld) + more;
     if (category == kMigration && code == kStarted) text += " (to " + levelName(ld.targetRaidMode) + ")";
     log(m, ci, t, id(category, code), {n}, text, ld.name);
   };
   if (p.kind != Activity::kNone && (q.kind != p.kind)) say(*a, kStopped, "stopped");
   if (q.kind == Activity::kNone) return;
   if (q.kind != p.kind) {
-    say(b, kStarted, "started");
+    std::string onto;
+    if (q.kind == Activity::kRebuild && a != nullptr)
+      for (const Member& mb : b.members)
+        if (std::none_of(a->members.begin(), a->members.end(),
+                         [&](const Member& o) { return o.drive == mb.drive && o.extent == mb.extent; }))
+          onto += std::string(onto.empty() ? " onto physical drive " : ", ") + std::to_string(mb.drive);
+    say(b, kStarted, "started", onto);
   } else if (q.startTime != p.startTime || q.percent < p.percent) {
     say(b, kRestarted, "restarted");
   } else if (q.paused != p.paused) {
@@ -220,13 +230,13 @@ void logicalDriveChanges(Machine& m, std::size_t ci, const LogicalDrive& a, cons
   if (a.state != b.state) {
     switch (b.state) {
       case ArrayState::kCritical:
-        log(m, ci, t, id(kLogicalDrive, kCritical), {n}, "Logical drive " + std::to_string(n) + " is critical", b.name);
+        log(m, ci, t, id(kLogicalDrive, kCritical), {n}, "Logical drive " + std::to_string(n) + " critical", b.name);
         break;
       case ArrayState::kOffline:
-        log(m, ci, t, id(kLogicalDrive, kOffline), {n}, "Logical drive " + std::to_string(n) + " is offline", b.name);
+        log(m, ci, t, id(kLogicalDrive, kOffline), {n}, "Logical drive " + std::to_string(n) + " offline", b.name);
         break;
       case ArrayState::kOnline:
-        log(m, ci, t, id(kLogicalDrive, kOnline), {n}, "Logical drive " + std::to_string(n) + " is online", b.name);
+        log(m, ci, t, id(kLogicalDrive, kOnline), {n}, "Logical drive " + std::to_string(n) + " online", b.name);
         break;
     }
   }
@@ -275,8 +285,8 @@ void recordChanges(const Machine& before, Machine& after, Fn fn, std::uint32_t t
         logicalDriveChanges(after, ci, *old, b, t);
       } else {
         log(after, ci, t, id(kLogicalDrive, kCreated), {b.number},
-            "Logical drive " + std::to_string(b.number) + " created: " + levelName(b.raidLevel) + ", " +
-                std::to_string(b.members.size()) + " members, " + humanSize(b.sectors),
+            "Logical drive " + std::to_string(b.number) + " created (" + levelName(b.raidLevel) + ", " +
+                std::to_string(b.members.size()) + " members, " + humanSize(b.sectors) + ")",
             b.name);
         logicalDriveTaskChanges(after, ci, nullptr, b, t);
       }

@@ -18,46 +18,49 @@ namespace vx::events {
 
 // What the id's upper half names.
 enum Category : std::uint32_t {
-  kController = 0x0000,
+  kController = 0x0001,
   kLogicalDrive = 0x0002,
   kInitialization = 0x0003,
   kMediaPatrol = 0x0004,
+  kPhysicalDrive = 0x0005,
   kRedundancyCheck = 0x0006,
-  kPhysicalDrive = 0x0007,
-  kRebuild = 0x0008,
-  kMigration = 0x0009,
-  kExpansion = 0x000A,
-  kSynchronization = 0x000B,
+  kRebuild = 0x0007,
+  kEnclosure = 0x0008,
+  kBattery = 0x0009,
+  kMigration = 0x000A,
+  kExpansion = 0x000B,
+  kSynchronization = 0x000C,
 };
 
 // Lower halves of the background operations' events.
 enum OperationCode : std::uint32_t {
-  kStarted = 0x01,
-  kPaused = 0x02,
-  kResumed = 0x04,
-  kCompleted = 0x05,
-  kRestarted = 0x08,
+  kStarted = 0x00,
+  kCompleted = 0x01,
+  kPaused = 0x08,
+  kResumed = 0x09,
+  kRestarted = 0x0A,
   kStopped = 0x0B,  // a warning: the work is left undone
 };
 
 // Lower halves of the other events.
 enum Code : std::uint32_t {
-  kSettingsChanged = 0x20,
-  kBuzzerOn = 0x21,
-  kBuzzerOff = 0x22,
-  kCreated = 0x01,
+  kSettingsChanged = 0x01,  // of the controller
+  kBuzzerOn = 0x10,
+  kBuzzerOff = 0x11,
+  kCreated = 0x00,          // logical drive
   kDeleted = 0x02,
-  kCritical = 0x03,  // warning
-  kObjectSettingsChanged = 0x04,
-  kOffline = 0x06,   // error
-  kDriveFailed = 0x07,  // error
-  kOnline = 0x08,
+  kOnline = 0x04,           // logical or physical drive
+  kFailed = 0x06,           // physical drive, an error
+  kCritical = 0x07,         // logical drive, an error
+  kObjectSettingsChanged = 0x08,
+  kOffline = 0x0E,          // logical drive, an error
+  kGlobalSpare = 0x00,      // physical drive
+  kDedicatedSpare = 0x01,
   kIdentifyOn = 0x10,
-  kIdentifyOff = 0x12,
+  kIdentifyOff = 0x11,
   kExtentSplit = 0x20,
   kExtentAdded = 0x21,
   kExtentFreed = 0x22,
-  kExtentSpare = 0x24,
   kExtentDeleted = 0x28,
   kMetadataRemoved = 0x30,
 };

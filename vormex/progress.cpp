@@ -86,7 +86,7 @@ void completeLogicalDrive(Machine& m, std::size_t ci, LogicalDrive& ld, std::uin
       if (whole && ld.state != ArrayState::kOnline) {
         ld.state = ArrayState::kOnline;
         events::log(m, ci, when, events::id(events::kLogicalDrive, events::kOnline), {ld.number},
-                    "Logical drive " + std::to_string(ld.number) + " is online", ld.name);
+                    "Logical drive " + std::to_string(ld.number) + " online", ld.name);
       }
       return;
     }

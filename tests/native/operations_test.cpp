@@ -116,7 +116,7 @@ TEST_F(OperationsTest, RebuildOfACriticalMirrorOntoASpareUntilItIsOnline) {
   ASSERT_EQ(vx_control_fail_drive(0, 1), 0);
   EXPECT_EQ(array("driveStatus"), "2");
   EXPECT_EQ(array("driveActivity"), "0");
-  EXPECT_EQ(eventsFrom(0), (std::vector<std::string>{"Physical drive 1 failed", "Logical drive 0 is critical"}));
+  EXPECT_EQ(eventsFrom(0), (std::vector<std::string>{"Physical drive 1 failed", "Logical drive 0 critical"}));
 
   ASSERT_EQ(arrayAction("rebuildStart", "<physicalDrive value='2' extent='0'/>"), 0);
   EXPECT_EQ(array("driveActivity"), "2");
@@ -140,11 +140,11 @@ TEST_F(OperationsTest, RebuildOfACriticalMirrorOntoASpareUntilItIsOnline) {
   EXPECT_EQ(array("driveActivity"), "0");
   EXPECT_EQ(array("driveStatus"), "1");
   EXPECT_EQ(eventsFrom(2), (std::vector<std::string>{
-                               "Rebuild started on logical drive 0",
+                               "Rebuild started on logical drive 0 onto physical drive 2",
                                "Rebuild paused on logical drive 0",
                                "Rebuild resumed on logical drive 0",
                                "Rebuild completed on logical drive 0",
-                               "Logical drive 0 is online",
+                               "Logical drive 0 online",
                            }));
   // The rebuilt mirror can be checked; the check of a healthy drive ends too.
   ASSERT_EQ(arrayAction("syncStart"), 0);

@@ -69,11 +69,11 @@ TEST_F(ControlTest, AFailedDriveMakesItsArrayCriticalAndASpareRebuildsIt) {
   EXPECT_EQ(c().physicalDrive(8)->extents[0].use, vx::ExtentUse::kArray);
   EXPECT_EQ(c().physicalDrive(8)->extents[0].array, 0);
   EXPECT_EQ(c().physicalDrive(1)->extents[0].use, vx::ExtentUse::kFree);
-  EXPECT_EQ(infos(), (std::vector<std::string>{"Physical drive 1 failed", "Logical drive 0 is critical",
+  EXPECT_EQ(infos(), (std::vector<std::string>{"Physical drive 1 failed", "Logical drive 0 critical",
                                                "Redundancy check stopped on logical drive 0",
-                                               "Rebuild started on logical drive 0"}));
+                                               "Rebuild started on logical drive 0 onto physical drive 8"}));
   EXPECT_EQ(ev::severity(c().events[0].id), 2);
-  EXPECT_EQ(ev::severity(c().events[1].id), 1);
+  EXPECT_EQ(ev::severity(c().events[1].id), 2);
 
   // 2 000 MB at 10 MB/s: done after 200 s, and online again.
   ASSERT_EQ(vx_control_advance_clock(300000), 0);
@@ -81,7 +81,7 @@ TEST_F(ControlTest, AFailedDriveMakesItsArrayCriticalAndASpareRebuildsIt) {
   EXPECT_EQ(ld(0).state, vx::ArrayState::kOnline);
   EXPECT_EQ(c().events[c().events.size() - 2].info, "Rebuild completed on logical drive 0");
   EXPECT_EQ(c().events[c().events.size() - 2].time, static_cast<std::uint32_t>(kT0 / 1000 + 200));
-  EXPECT_EQ(infos().back(), "Logical drive 0 is online");
+  EXPECT_EQ(infos().back(), "Logical drive 0 online");
 }
 
 TEST_F(ControlTest, ArraysGoOfflineBeyondTheirRedundancy) {
@@ -115,7 +115,7 @@ TEST_F(ControlTest, AReplacedDriveLeavesItsArrayCriticalUntilRebuilt) {
   EXPECT_FALSE(c().physicalDrive(4)->failed);
   EXPECT_FALSE(c().physicalDrive(4)->extents[0].failed);
   EXPECT_EQ(ld(2).state, vx::ArrayState::kCritical);
-  EXPECT_EQ(infos().back(), "Physical drive 4 is back online");
+  EXPECT_EQ(infos().back(), "Physical drive 4 online");
 }
 
 TEST_F(ControlTest, ControlsRefuseWhatIsNotThere) {

@@ -40,10 +40,17 @@ std::vector<std::uint32_t> ids(const std::vector<vx::Event>& events) {
 }  // namespace
 
 TEST(EventIdsTest, SeveritiesFollowTheRuleReadersApply) {
-  EXPECT_EQ(ev::severity(ev::id(ev::kPhysicalDrive, ev::kDriveFailed)), 2);
-  EXPECT_EQ(ev::severity(ev::id(ev::kLogicalDrive, ev::kCritical)), 1);
+  EXPECT_EQ(ev::severity(ev::id(ev::kPhysicalDrive, ev::kFailed)), 2);
+  EXPECT_EQ(ev::severity(ev::id(ev::kLogicalDrive, ev::kCritical)), 2);
+  EXPECT_EQ(ev::severity(ev::id(ev::kMediaPatrol, ev::kStopped)), 1);
   EXPECT_EQ(ev::severity(ev::id(ev::kInitialization, ev::kCompleted)), 0);
-  EXPECT_EQ(ev::id(ev::kLogicalDrive, ev::kCreated), 0x20001u);
+  // The ids the built-in machine's log uses for the same events.
+  EXPECT_EQ(ev::id(ev::kLogicalDrive, ev::kCreated), 0x20000u);
+  EXPECT_EQ(ev::id(ev::kLogicalDrive, ev::kCritical), 0x20007u);
+  EXPECT_EQ(ev::id(ev::kPhysicalDrive, ev::kFailed), 0x50006u);
+  EXPECT_EQ(ev::id(ev::kRebuild, ev::kStarted), 0x70000u);
+  EXPECT_EQ(ev::id(ev::kRedundancyCheck, ev::kCompleted), 0x60001u);
+  EXPECT_EQ(ev::id(ev::kController, ev::kSettingsChanged), 0x10001u);
 }
 
 TEST(EventIdsTest, SizesAndLevelsAsUsersReadThem) {
@@ -82,7 +89,7 @@ TEST_F(RecordChangesTest, ADriveCreatedWithItsInitialisation) {
   auto events = record(vx::Fn::i2_addHBAArray);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].id, ev::id(ev::kLogicalDrive, ev::kCreated));
-  EXPECT_EQ(events[0].info, "Logical drive 1 created: RAID 50, 2 members, 2 TB");
+  EXPECT_EQ(events[0].info, "Logical drive 1 created (RAID 50, 2 members, 2 TB)");
   EXPECT_EQ(events[0].arrayName, "Scratch");
   EXPECT_EQ(events[0].parameters[0], 1u);
   EXPECT_EQ(events[1].id, ev::id(ev::kInitialization, ev::kStarted));
@@ -125,7 +132,7 @@ TEST_F(RecordChangesTest, AFailedDriveAndItsCriticalArray) {
   c().physicalDrives[1].failed = true;
   c().logicalDrives[0].state = vx::ArrayState::kCritical;
   auto events = record(vx::Fn::i2_setLogDrvSettings);
-  EXPECT_EQ(ids(events), (std::vector<std::uint32_t>{ev::id(ev::kPhysicalDrive, ev::kDriveFailed),
+  EXPECT_EQ(ids(events), (std::vector<std::uint32_t>{ev::id(ev::kPhysicalDrive, ev::kFailed),
                                                      ev::id(ev::kLogicalDrive, ev::kCritical)}));
   EXPECT_EQ(events[0].info, "Physical drive 1 failed");
   EXPECT_EQ(events[1].arrayName, "Mirror");
@@ -135,7 +142,7 @@ TEST_F(RecordChangesTest, ExtentChangesAreLoggedForTheExtentCalls) {
   c().physicalDrives[0].extents[1].use = vx::ExtentUse::kGlobalSpare;
   auto events = record(vx::Fn::i2_spareHBAExtent);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].info, "Extent 1 of physical drive 0 is now a global spare");
+  EXPECT_EQ(events[0].info, "Extent 1 of physical drive 0 assigned as global spare");
   // A call that merely uses an extent (creating an array) logs its own event.
   c().events.clear();
   before_ = machineFrom(kMachine);

@@ -263,6 +263,6 @@ final class DriveReport {
 
     /** Prints a result code problem in place, as the show command does. */
     static String unreadable(String what, int code) {
-        return what + ": unreadable, result code " + ResultCode.format(code);
+        return what + ": unreadable, result code " + BridgeFailure.format(code);
     }
 }

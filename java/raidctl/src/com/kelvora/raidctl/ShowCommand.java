@@ -71,7 +71,7 @@ final class ShowCommand implements Callable<Integer> {
                 List<String> controllers = new ArrayList<>();
                 int code = Subsystem.apiDiscover(subsystem, controllers);
                 if (code != ResultCode.SUCCESS) {
-                    outline.heading(1, "Controllers: unreadable, result code " + ResultCode.format(code));
+                    outline.heading(1, "Controllers: unreadable, result code " + BridgeFailure.format(code));
                     complete = false;
                     continue;
                 }
@@ -101,7 +101,7 @@ final class ShowCommand implements Callable<Integer> {
         int code = Subsystem.apiGetAttribute(subsystem, attributes);
         Map<String, String> fields = new LinkedHashMap<>();
         fields.put("model", code == ResultCode.SUCCESS
-                ? attributes.get(MODEL_NAME) : "unreadable, result code " + ResultCode.format(code));
+                ? attributes.get(MODEL_NAME) : "unreadable, result code " + BridgeFailure.format(code));
         fields.put("UI schema", Subsystem.apiGetUISchema(subsystem));
         outline.fields(depth, fields);
         return code == ResultCode.SUCCESS;
@@ -115,7 +115,7 @@ final class ShowCommand implements Callable<Integer> {
         }
         int code = Battery.apiGetAttribute(subsystem, controller, attributes);
         if (code != ResultCode.SUCCESS) {
-            outline.heading(depth, "Battery: unreadable, result code " + ResultCode.format(code));
+            outline.heading(depth, "Battery: unreadable, result code " + BridgeFailure.format(code));
             return false;
         }
         outline.heading(depth, "Battery");
@@ -137,7 +137,7 @@ final class ShowCommand implements Callable<Integer> {
         List<String> ids = new ArrayList<>();
         int code = Controller.apiDiscover("", controller, kind, ids);
         if (code != ResultCode.SUCCESS) {
-            outline.heading(depth, what + ": unreadable, result code " + ResultCode.format(code));
+            outline.heading(depth, what + ": unreadable, result code " + BridgeFailure.format(code));
             return null;
         }
         ids.sort(NUMERIC);
@@ -164,7 +164,7 @@ final class ShowCommand implements Callable<Integer> {
             int code = LogicalDrive.apiGetAttribute("", controller, id, a);
             if (code != ResultCode.SUCCESS) {
                 outline.heading(depth, "Logical drive " + Ids.show(id) + ": unreadable, result code "
-                        + ResultCode.format(code));
+                        + BridgeFailure.format(code));
                 complete = false;
                 continue;
             }

@@ -29,8 +29,8 @@ import picocli.CommandLine.Spec;
 @Command(name = "watch",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Shows the running background operations (rebuild, redundancy check, synchronization,"
-                + " initialization, migration, expansion, media patrol) of controllers (all of them when none"
+        description = "Shows the running background operations (rebuild, redundancy check, synchronisation,"
+                + " initialisation, migration, expansion, media patrol) of controllers (all of them when none"
                 + " is named) as progress bars, refreshed until all have finished or you press Ctrl-C.")
 final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     private static final int BAR = 30;
@@ -47,6 +47,10 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
 
     @Option(names = "--once", description = "Look once and stop.")
     private boolean once;
+
+    @Option(names = {"-d", "--drive"}, paramLabel = "ID",
+            description = "Only the operation of this logical drive (of the one controller named).")
+    private String drive;
 
     /** One running operation as one look saw it. */
     record Operation(String controller, String object, String name, String what, int percent, boolean paused) {
@@ -72,12 +76,18 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
         // With --json, each look is one line of JSON.
         boolean json = Output.json();
         boolean redraw = !json && System.console() != null;
+        if (drive != null && wanted.size() != 1) {
+            throw new CommandLine.ParameterException(cli, "--drive needs exactly one controller");
+        }
         try (Session session = Session.open()) {
             Map<String, String> controllers = session.controllers(wanted, cli);
+            if (drive != null) {
+                Checks.logicalDrive(spec, wanted.get(0), drive);
+            }
             int drawn = 0;
             boolean first = true;
             for (;;) {
-                List<Operation> running = look(controllers.keySet());
+                List<Operation> running = look(controllers.keySet(), drive);
                 if (json) {
                     Map<String, Object> sample = new LinkedHashMap<>();
                     sample.put("time", System.currentTimeMillis() / 1000);
@@ -133,15 +143,21 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
         return "[" + "#".repeat(filled) + ".".repeat(BAR - filled) + "]";
     }
 
-    /** The operations running on the controllers now. */
-    static List<Operation> look(Iterable<String> controllers) {
+    /** The operations running on the controllers now; only logical drive {@code only}'s when it is given. */
+    static List<Operation> look(Iterable<String> controllers, String only) {
         List<Operation> found = new ArrayList<>();
         for (String controller : controllers) {
             for (String drive : children(controller, "LD")) {
+                if (only != null && !Ids.show(drive).equals(Ids.show(only.trim()))) {
+                    continue;
+                }
                 Operation o = logicalDrive(controller, drive);
                 if (o != null) {
                     found.add(o);
                 }
+            }
+            if (only != null) {
+                continue;
             }
             for (String drive : children(controller, "PD")) {
                 Operation o = patrol(controller, drive);
@@ -197,11 +213,11 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                 progressKey = "migrationProgress";
                 break;
             case "4":
-                operation = "initialization";
+                operation = "initialisation";
                 progressKey = "initProgress";
                 break;
             case "5":
-                operation = "synchronization";
+                operation = "synchronisation";
                 progressKey = "syncProgress";
                 break;
             default:
