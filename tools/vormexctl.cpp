@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  // Changes made without a state file would end with this process.
+  const char* state = std::getenv("VORMEX_STATE");
+  const bool shared = state != nullptr && *state != '\0';
+  if (!shared && command != "status" && command != "show")
+    return usage((command + " acts on a state file, and VORMEX_STATE is not set").c_str());
   const std::size_t given = args.size() - 1;
   auto arguments = [&](std::size_t n) { return given == n; };
   std::uint64_t a = 0, b = 0;

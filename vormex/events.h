@@ -73,7 +73,7 @@ constexpr int severity(std::uint32_t eventId) {
 }
 
 // The log keeps this many events; the oldest go first.
-inline constexpr std::size_t kCapacity = 1000;
+inline constexpr std::size_t kCapacity = 500;
 
 // Appends an event to controller `index`'s log, unless its id is on the
 // machine's ignore list.

@@ -209,7 +209,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                 String level = a.get("raidLevel");
                 String target = a.get("targetRaidMode");
                 boolean migrates = !target.equals(level);
-                operation = migrates ? "migration to RAID " + Levels.name(target) : "expansion";
+                operation = migrates ? "migration to RAID " + LogicalDrives.levelName(target) : "expansion";
                 progressKey = "migrationProgress";
                 break;
             case "4":
