@@ -265,6 +265,15 @@ TEST_F(StateFileTest, ADirectoryInPlaceOfTheFileIsRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read it"), std::string::npos);
 }
 
+TEST_F(StateFileTest, AFileInAMissingDirectoryIsRefused) {
+  env_.emplace("VORMEX_STATE", dir_.file("gone/state.json"));
+  restartProcess();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(openSession(), vx::status::kStateFile);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("gone/state.json.lock: No such file or directory"), std::string::npos) << said;
+}
+
 TEST_F(StateFileTest, ALinkPlantedAsTheLockFileIsNotFollowed) {
   std::string victim = dir_.file("victim");
   writeFile(victim, "precious");
