@@ -51,6 +51,7 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
     machine = std::move(m);
     machineFailures = std::move(failures);
     loaded = true;
+    mayRun = true;
     return true;
   } catch (const nlohmann::json::exception& e) {
     error = origin + ": " + e.what();
@@ -107,6 +108,7 @@ i2_status Library::load() {
   machine = std::move(m);
   machineFailures = std::move(failures);
   loaded = true;
+  mayRun = true;
   return status::kOk;
 }
 

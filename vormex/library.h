@@ -4,6 +4,7 @@
 // function's body act on the machine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -69,6 +70,9 @@ class Library {
   CallLog log[kFunctionCount];
   StateFile state;                       // the shared machine, with VORMEX_STATE
   std::optional<std::int64_t> testClock;  // milliseconds; the wall clock when unset
+  // False once a call found no operation running; whatever may change the
+  // machine (a change, a new machine) sets it again.
+  bool mayRun = true;
 
   // Loads the machine named by VORMEX_MACHINE, or the built-in one. On
   // failure prints one line on stderr and leaves the machine unchanged.
@@ -89,25 +93,40 @@ class Library {
 // written back when it changed.
 class CallScope {
  public:
+  // A call of `fn`: whether its changes are looked for follows from the
+  // function (every one but the queries may change the machine).
   CallScope(Library& lib, Fn fn) : CallScope(lib, fn, mayChange(fn)) {}
   // `changes`: whether the body may change the machine, so that its
   // changes are looked for and logged.
-  CallScope(Library& lib, Fn fn, bool changes);
-  ~CallScope();
-  static bool mayChange(Fn fn);
+  CallScope(Library& lib, Fn fn, bool changes) : lib_(lib), fn_(fn) {
+    // A query on a machine without a state file where nothing runs has
+    // nothing to do here: the common case costs a few tests.
+    if (changes || lib.state.active() || lib.mayRun) begin(changes);
+  }
+  ~CallScope() {
+    if (lib_.state.locked()) lib_.state.abandon();
+  }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+  static bool mayChange(Fn fn) { return kChanging[static_cast<std::size_t>(fn)]; }
   // The body changed the machine in a way that logs no event (its clock,
   // its speed): it is written back all the same.
   void markChanged() { changed_ = true; }
-  CallScope(const CallScope&) = delete;
-  CallScope& operator=(const CallScope&) = delete;
 
   // Non-zero when the call cannot go ahead (the state file failed).
   i2_status status() const { return status_; }
   // Logs, settles and stores after the body; returns `result`, or the
   // state file's failure when the change could not be kept.
-  i2_status finish(i2_status result);
+  i2_status finish(i2_status result) {
+    return before_ || lib_.state.locked() ? end(result) : result;
+  }
 
  private:
+  static const std::array<bool, kFunctionCount> kChanging;
+  void begin(bool changes);
+  i2_status end(i2_status result);
+
   Library& lib_;
   Fn fn_;
   i2_status status_ = status::kOk;

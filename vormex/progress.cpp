@@ -205,6 +205,17 @@ std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld) {
   return data * smallest;
 }
 
+bool anyRunning(const Machine& m) {
+  if (!m.operations.empty()) return true;
+  for (const Controller& c : m.controllers) {
+    for (const LogicalDrive& ld : c.logicalDrives)
+      if (ld.task.kind != Activity::kNone) return true;
+    for (const PhysicalDrive& d : c.physicalDrives)
+      if (d.patrol.state == 1 || d.patrol.state == 2) return true;
+  }
+  return false;
+}
+
 void checkpoint(Machine& m, std::int64_t now) {
   for (Operation& o : m.operations) {
     if (o.controller >= m.controllers.size()) continue;
@@ -224,7 +235,11 @@ void checkpoint(Machine& m, std::int64_t now) {
 
 bool settle(Machine& m, std::int64_t now) {
   bool changed = false;
-  std::vector<Operation> kept;
+  // The operations that go on are gathered in a list kept from call to
+  // call, which then trades places with the machine's: after the first
+  // calls settling allocates nothing.
+  static thread_local std::vector<Operation> kept;
+  kept.clear();
   for (std::size_t ci = 0; ci < m.controllers.size(); ++ci) {
     Controller& c = m.controllers[ci];
     const auto controller = static_cast<std::uint16_t>(ci);
@@ -280,7 +295,7 @@ bool settle(Machine& m, std::int64_t now) {
   }
   changed = changed || kept.size() != m.operations.size() ||
             !std::equal(kept.begin(), kept.end(), m.operations.begin(), sameOperation);
-  m.operations = std::move(kept);
+  m.operations.swap(kept);
   return changed;
 }
 

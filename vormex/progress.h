@@ -35,6 +35,10 @@ std::uint32_t machineSeconds();
 // changed anything.
 bool settle(Machine& m, std::int64_t now);
 
+// Whether any operation runs (or is paused): only then does settling have
+// anything to do.
+bool anyRunning(const Machine& m);
+
 // Counts every running operation's work up to `now` and counts on from
 // there: for a change of pace that applies from now on only.
 void checkpoint(Machine& m, std::int64_t now);
