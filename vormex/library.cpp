@@ -1,11 +1,14 @@
 #include "vormex/library.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "vormex/machine_json.h"
+#include "vormex/progress.h"
 
 extern const char kVormexSampleMachine[];
 
@@ -28,6 +31,13 @@ std::optional<Fn> functionByName(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+bool stateFileExists(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<bool>(in);
+}
+}  // namespace
+
 Library& Library::instance() {
   static Library lib;
   return lib;
@@ -41,6 +51,7 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
     machine = std::move(m);
     machineFailures = std::move(failures);
     loaded = true;
+    mayRun = true;
     return true;
   } catch (const nlohmann::json::exception& e) {
     error = origin + ": " + e.what();
@@ -50,7 +61,58 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
   return false;
 }
 
+// VORMEX_CLOCK holds the machine's clock for tests: "frozen" stops it at
+// the time the machine is loaded, a number sets it to that many
+// milliseconds since 1970-01-01 UTC.
+bool Library::loadClock() {
+  const char* text = std::getenv("VORMEX_CLOCK");
+  if (text == nullptr || *text == '\0') return true;
+  if (std::strcmp(text, "frozen") == 0) {
+    testClock = wallClock();
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  long long ms = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || ms < 0) {
+    std::fprintf(stderr, "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970\n", text);
+    return false;
+  }
+  testClock = ms;
+  return true;
+}
+
 i2_status Library::load() {
+  if (!loadClock()) return status::kBadArgument;
+  const char* statePath = std::getenv("VORMEX_STATE");
+  if (statePath == nullptr || *statePath == '\0') {
+    state.close();
+    return loadDescription();
+  }
+  // An existing state file is the machine; the description only seeds a
+  // new one.
+  i2_status s = status::kOk;
+  if (!stateFileExists(statePath)) {
+    s = loadDescription();
+    if (s != status::kOk) return s;
+  }
+  Machine m = machine;
+  std::vector<FailRule> failures = machineFailures;
+  s = state.open(statePath, m, failures);
+  if (s != status::kOk) {
+    // The next session tries the state file again rather than going on
+    // with a machine nobody else sees.
+    loaded = false;
+    return s;
+  }
+  machine = std::move(m);
+  machineFailures = std::move(failures);
+  loaded = true;
+  mayRun = true;
+  return status::kOk;
+}
+
+i2_status Library::loadDescription() {
   std::string error;
   const char* path = std::getenv("VORMEX_MACHINE");
   if (path != nullptr && *path != '\0') {

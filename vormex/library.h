@@ -4,6 +4,7 @@
 // function's body act on the machine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "vormex/machine.h"
+#include "vormex/state.h"
 #include "vormex/status.h"
 
 namespace vx {
@@ -66,12 +68,71 @@ class Library {
   std::vector<FailRule> testFailures;     // from the test controls
   std::vector<std::vector<std::uint8_t>> answers[kFunctionCount];  // per pointer argument; empty = none
   CallLog log[kFunctionCount];
+  StateFile state;                       // the shared machine, with VORMEX_STATE
+  std::optional<std::int64_t> testClock;  // milliseconds; the wall clock when unset
+  // False once a call found no operation running; whatever may change the
+  // machine (a change, a new machine) sets it again.
+  bool mayRun = true;
 
   // Loads the machine named by VORMEX_MACHINE, or the built-in one. On
   // failure prints one line on stderr and leaves the machine unchanged.
   i2_status load();
   // Parses a machine description; false with `error` set when malformed.
   bool loadJson(std::string_view text, const std::string& origin, std::string& error);
+  // The machine description alone (VORMEX_MACHINE or the built-in one).
+  i2_status loadDescription();
+  // Sets the test clock from VORMEX_CLOCK; false (with a message) when its
+  // value is neither "frozen" nor a number.
+  bool loadClock();
+};
+
+// What happens around the body of every call, under the library's lock:
+// the state file is locked and read when another process changed it, the
+// background operations are brought up to the machine's clock, and after
+// the body the changes it made are logged as events and the machine is
+// written back when it changed.
+class CallScope {
+ public:
+  // A call of `fn`: whether its changes are looked for follows from the
+  // function (every one but the queries may change the machine).
+  CallScope(Library& lib, Fn fn) : CallScope(lib, fn, mayChange(fn)) {}
+  // `changes`: whether the body may change the machine, so that its
+  // changes are looked for and logged.
+  CallScope(Library& lib, Fn fn, bool changes) : lib_(lib), fn_(fn) {
+    // A query on a machine without a state file where nothing runs has
+    // nothing to do here: the common case costs a few tests.
+    if (changes || lib.state.active() || lib.mayRun) begin(changes);
+  }
+  ~CallScope() {
+    if (lib_.state.locked()) lib_.state.abandon();
+  }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+  static bool mayChange(Fn fn) { return kChanging[static_cast<std::size_t>(fn)]; }
+  // The body changed the machine in a way that logs no event (its clock,
+  // its speed): it is written back all the same.
+  void markChanged() { changed_ = true; }
+
+  // Non-zero when the call cannot go ahead (the state file failed).
+  i2_status status() const { return status_; }
+  // Logs, settles and stores after the body; returns `result`, or the
+  // state file's failure when the change could not be kept.
+  i2_status finish(i2_status result) {
+    return before_ || lib_.state.locked() ? end(result) : result;
+  }
+
+ private:
+  static const std::array<bool, kFunctionCount> kChanging;
+  void begin(bool changes);
+  i2_status end(i2_status result);
+
+  Library& lib_;
+  Fn fn_;
+  i2_status status_ = status::kOk;
+  std::int64_t now_ = 0;
+  bool changed_ = false;  // settling moved an operation
+  std::optional<Machine> before_;
 };
 
 template <class Body>
@@ -115,7 +176,9 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
     }
     return status::kOk;
   }
-  return body(lib.machine);
+  CallScope scope(lib, fn);
+  if (scope.status() != status::kOk) return scope.status();
+  return scope.finish(body(lib.machine));
 }
 
 // A function the machine does not model yet: logged, subject to injected

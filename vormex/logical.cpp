@@ -8,12 +8,12 @@
 // state, and the progress calls report what the task holds.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 #include <vector>
 
 #include "raidlib/records.h"
 #include "vormex/library.h"
+#include "vormex/progress.h"
 
 using namespace raidlib;
 using namespace vx;
@@ -31,7 +31,7 @@ constexpr std::size_t kQueryTargetSize = 8;
 constexpr std::size_t kMaxNameBytes = logical_drive_info::Name::width;
 constexpr std::uint64_t kGigabyteSectors = 2097152;  // 1 GiB in 512-byte sectors
 
-std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+std::uint32_t now() { return machineSeconds(); }
 
 // The shape a RAID level gives an array of `n` members: how many of them
 // carry data, and the parity and sub-array counts its records report.

@@ -214,12 +214,36 @@ struct Controller {
   }
 };
 
+// The bookkeeping behind a running background operation: how much of it
+// was done at its last checkpoint and at which controller rate it has run
+// since. Progress is worked out from these whenever the machine is asked.
+enum class OperationTarget : std::uint8_t { kLogicalDrive, kMediaPatrol };
+
+struct Operation {
+  OperationTarget target = OperationTarget::kLogicalDrive;
+  std::uint16_t controller = 0;
+  std::uint16_t object = 0;      // logical or physical drive number
+  Activity kind = Activity::kNone;  // of a logical drive operation
+  std::uint32_t startTime = 0;   // the task's start time, to tell a restart
+  std::uint32_t done = 0;        // millionths of the work, at the checkpoint
+  std::int64_t checkpoint = 0;   // milliseconds since 1970-01-01 UTC
+  std::uint8_t rate = 0;         // controller rate in force since the checkpoint
+  std::uint16_t percent = 0;     // progress last shown in the task
+  bool paused = false;
+};
+
 struct Machine {
   std::vector<Controller> controllers;
   // Settings the library keeps for the whole machine, not per controller.
   std::vector<std::uint32_t> ignoredEvents;
   std::array<std::uint32_t, 256> portAlpe{};
   std::array<std::uint32_t, 256> portHotPlug{};
+  // Megabytes a background operation covers per second at controller rate
+  // 100; 0 keeps every operation where it stands.
+  std::uint32_t operationSpeed = 0;
+  // Milliseconds added to the wall clock: the machine's own idea of now.
+  std::int64_t clockOffset = 0;
+  std::vector<Operation> operations;
 
   Controller* controller(std::uint32_t index) {
     return index < controllers.size() ? &controllers[index] : nullptr;

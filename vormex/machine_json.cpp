@@ -293,6 +293,30 @@ void readSettings(const json& j, const std::string& w, ControllerSettings& s) {
   optionalNumber(j, "autoRebuildPolicy", w, s.autoRebuildPolicy);
 }
 
+void readOperation(const json& j, const std::string& w, Operation& o) {
+  optionalChoice<OperationTarget>(j, "target", w,
+                                  {{"logicalDrive", OperationTarget::kLogicalDrive},
+                                   {"mediaPatrol", OperationTarget::kMediaPatrol}},
+                                  o.target);
+  optionalNumber(j, "controller", w, o.controller);
+  optionalNumber(j, "object", w, o.object);
+  optionalChoice<Activity>(j, "kind", w,
+                           {{"none", Activity::kNone},
+                            {"rebuild", Activity::kRebuild},
+                            {"redundancyCheck", Activity::kRedundancyCheck},
+                            {"synchronization", Activity::kSynchronization},
+                            {"migration", Activity::kMigration},
+                            {"initialization", Activity::kInitialization}},
+                           o.kind);
+  optionalNumber(j, "startTime", w, o.startTime);
+  optionalNumber(j, "done", w, o.done);
+  if (o.done > 1000000) throw MachineError(w + ".done: above 1000000");
+  optionalNumber(j, "checkpoint", w, o.checkpoint);
+  optionalNumber(j, "rate", w, o.rate);
+  optionalNumber(j, "percent", w, o.percent);
+  optionalBool(j, "paused", w, o.paused);
+}
+
 }  // namespace
 
 void readController(const json& j, const std::string& where, Controller& c) {
@@ -357,6 +381,9 @@ Machine parseMachine(const json& doc, std::vector<FailRule>& failures) {
       optionalNumber(p, "hotPlug", w, m.portHotPlug[port]);
     }
   }
+  optionalNumber(doc, "operationSpeed", "machine", m.operationSpeed);
+  optionalNumber(doc, "clockOffset", "machine", m.clockOffset);
+  readList(doc, "operations", "machine", 4096, m.operations, readOperation);
   failures.clear();
   auto fails = doc.find("failures");
   if (fails != doc.end()) {

@@ -7,13 +7,13 @@
 // identifier in the entry) and its position agree.
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "raidlib/records.h"
 #include "vormex/library.h"
+#include "vormex/progress.h"
 
 using namespace raidlib;
 using namespace vx;
@@ -24,7 +24,7 @@ namespace pdi = physical_drive_info;
 
 constexpr std::size_t kMaxExtents = pdi::kMaxExtents;
 
-std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+std::uint32_t now() { return machineSeconds(); }
 
 const LogicalDrive* findLogical(const Controller& c, std::int32_t number) {
   if (number < 0) return nullptr;

@@ -39,6 +39,7 @@ extern "C" int32_t VORMEX_CALL vx_test_reset(void) {
   lib.testFailures.clear();
   for (auto& a : lib.answers) a.clear();
   for (auto& l : lib.log) l = CallLog{};
+  lib.testClock.reset();
   return lib.load();
 }
 
@@ -64,11 +65,30 @@ extern "C" int32_t VORMEX_CALL vx_test_load_machine(const char* json) {
   Library& lib = Library::instance();
   std::lock_guard<std::mutex> lock(lib.mutex);
   std::string error;
+  // With a state file the new machine replaces the file's.
+  if (lib.state.active() && lib.state.begin(lib.machine, lib.machineFailures) != status::kOk) {
+    lastError() = lib.state.error();
+    return status::kStateFile;
+  }
   if (json == nullptr || !lib.loadJson(json, "machine description", error)) {
     lastError() = json == nullptr ? "no description" : error;
+    lib.state.abandon();
     return status::kMachineFile;
   }
+  if (lib.state.locked() && lib.state.end(lib.machine, lib.machineFailures) != status::kOk) {
+    lastError() = lib.state.error();
+    return status::kStateFile;
+  }
   return 0;
+}
+
+extern "C" void VORMEX_CALL vx_test_set_clock(int64_t milliseconds) {
+  Library& lib = Library::instance();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  if (milliseconds < 0)
+    lib.testClock.reset();
+  else
+    lib.testClock = milliseconds;
 }
 
 extern "C" const char* VORMEX_CALL vx_test_last_error(void) {

@@ -614,7 +614,16 @@ const Case kCases[] = {
      "<parameter source='0' value='0'/><parameter source='1' value='0'/><parameter source='2' value='0'/>"
      "<parameter source='3' value='0'/><parameter source='4' value='0'/><parameter source='5' value='0'/>"
      "<info>Controller started, firmware 2.8.0.1034</info></event>**"
-     "<info>Battery backup unit temperature high: 44 C</info></event></eventSet>'"},
+     "<info>Battery backup unit temperature high: 44 C</info></event>"
+     // The library logs the two settings changes above.
+     "<event><timeStamp>*</timeStamp><id>65537</id><severity>0</severity><arrayName></arrayName>"
+     "<parameter source='0' value='0'/><parameter source='1' value='0'/><parameter source='2' value='0'/>"
+     "<parameter source='3' value='0'/><parameter source='4' value='0'/><parameter source='5' value='0'/>"
+     "<info>Controller settings changed: rebuild rate from 90 to 50</info></event>"
+     "<event><timeStamp>*</timeStamp><id>65537</id><severity>0</severity><arrayName></arrayName>"
+     "<parameter source='0' value='0'/><parameter source='1' value='0'/><parameter source='2' value='0'/>"
+     "<parameter source='3' value='0'/><parameter source='4' value='0'/><parameter source='5' value='0'/>"
+     "<info>Controller settings changed: rebuild rate from 50 to 90</info></event></eventSet>'"},
 
     {"Battery.apiGetAttribute",
      {"", "0", "{batteryExist, batteryState, batteryTemperature, batteryVoltage, remainingCapacity}"},

@@ -20,7 +20,7 @@ extern "C" {
 #endif
 
 /* Reloads the machine (VORMEX_MACHINE or the built-in one) and clears
- * injected failures, canned answers and the call log. The session stays as
+ * injected failures, canned answers, the call log and the test clock. The session stays as
  * it is. Returns 0, or the load's status. */
 VORMEX_API int32_t VORMEX_CALL vx_test_reset(void);
 
@@ -35,6 +35,11 @@ VORMEX_API int32_t VORMEX_CALL vx_test_restore_machine(void);
  * non-zero, with the reason in vx_test_last_error(). */
 VORMEX_API int32_t VORMEX_CALL vx_test_load_machine(const char* json);
 VORMEX_API const char* VORMEX_CALL vx_test_last_error(void);
+
+/* Sets the library's clock to `milliseconds` since 1970-01-01 UTC, which
+ * background operations and event times then follow; a negative value
+ * returns to the wall clock. */
+VORMEX_API void VORMEX_CALL vx_test_set_clock(int64_t milliseconds);
 
 /* Makes `function` return `status` for one controller and/or object (-1 for
  * any). 0 on success, -1 for an unknown function name. */

@@ -1,5 +1,7 @@
 package com.kelvora.raidctl;
 
+import java.util.Map;
+
 import com.kelvora.raid.ResultCode;
 
 /**
@@ -15,7 +17,33 @@ final class BridgeFailure extends RuntimeException {
     }
 
     BridgeFailure(String what, int code) {
-        this(what + ": result code " + ResultCode.format(code));
+        this(what + ": result code " + format(code));
+    }
+
+    /** Statuses of the replacement RAID library that simulates a machine, in words. */
+    private static final Map<Integer, String> SIMULATED = Map.ofEntries(
+            Map.entry(0x2001, "no open library session"),
+            Map.entry(0x2002, "initialisation block not recognised"),
+            Map.entry(0x2003, "machine description unreadable or malformed"),
+            Map.entry(0x2004, "no such controller"),
+            Map.entry(0x2005, "no such drive, array, extent, enclosure or battery"),
+            Map.entry(0x2006, "request not valid"),
+            Map.entry(0x2007, "record too small"),
+            Map.entry(0x2008, "not supported"),
+            Map.entry(0x2009, "busy: in use by another array or operation"),
+            Map.entry(0x200A, "not possible in the object's present state"),
+            Map.entry(0x200B, "state file unreadable, corrupt or locked"));
+
+    /**
+     * A result code with its meaning, e.g. "17 (battery information
+     * unreadable)" or "8202 (library status 0x200A: not possible in the
+     * object's present state)".
+     */
+    static String format(int code) {
+        String words = SIMULATED.get(code);
+        String meaning = ResultCode.describe(code);
+        return code + " (" + meaning + (words != null && meaning.startsWith("library status") ? ": " + words : "")
+                + ")";
     }
 
     /** Throws when {@code code} is not success. */

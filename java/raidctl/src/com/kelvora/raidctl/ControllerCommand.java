@@ -113,13 +113,13 @@ final class ControllerCommand implements Callable<Integer> {
         }
         int code = Controller.apiGetAttribute(subsystem, controller, attributes);
         if (code == ResultCode.CONTROLLER_UNREADABLE) {
-            outline.heading(0, "Controller " + controller + ": unreadable, result code " + ResultCode.format(code));
+            outline.heading(0, "Controller " + controller + ": unreadable, result code " + BridgeFailure.format(code));
             return false;
         }
         boolean complete = code == ResultCode.SUCCESS;
         outline.heading(0, "Controller " + controller + " (subsystem " + subsystem + ")");
         if (!complete) {
-            outline.fields(1, Map.of("note", "some values could not be read, result code " + ResultCode.format(code)));
+            outline.fields(1, Map.of("note", "some values could not be read, result code " + BridgeFailure.format(code)));
         }
         for (Map.Entry<String, Map<String, String>> section : SECTIONS.entrySet()) {
             outline.heading(1, section.getKey());
@@ -149,7 +149,7 @@ final class ControllerCommand implements Callable<Integer> {
             List<String> ids = new ArrayList<>();
             int listed = Controller.apiDiscover("", controller, kind.getValue(), ids);
             if (listed != ResultCode.SUCCESS) {
-                objects.put(kind.getKey(), "unreadable, result code " + ResultCode.format(listed));
+                objects.put(kind.getKey(), "unreadable, result code " + BridgeFailure.format(listed));
                 complete = false;
             } else {
                 objects.put(kind.getKey(), ids.isEmpty() ? "none" : String.join(", ", ids));

@@ -19,8 +19,13 @@ final class DriveAction {
         }
     }
 
-    /** Runs a physical drive action, or throws naming {@code what} when the bridge refuses it. */
-    static void run(String controller, String drive, String action, String what) {
+    /**
+     * Runs a physical drive action, or throws naming {@code what} when the
+     * bridge refuses it; a drive the controller does not have is a usage
+     * error, found before the action.
+     */
+    static void run(CommandSpec spec, String controller, String drive, String action, String what) {
+        Checks.physicalDrive(spec, controller, drive);
         BridgeFailure.check("cannot " + what + " of physical drive " + Ids.show(drive) + " on controller "
                 + Ids.show(controller), PhysicalDrive.apiAction("", controller, drive, action, ""));
     }

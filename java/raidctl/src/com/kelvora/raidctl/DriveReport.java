@@ -103,6 +103,40 @@ final class DriveReport {
         printBadSectors(outline, depth + 1);
     }
 
+    /** A few lines for the machine tree: model, size and what each extent is used for. */
+    Map<String, String> summary() {
+        Map<String, String> fields = new LinkedHashMap<>();
+        fields.put("model", get("driveModel"));
+        fields.put("size", size(get("driveSize")));
+        List<String> uses = new ArrayList<>();
+        for (int i = 0; attributes.containsKey(String.format(Locale.ROOT, "ext%03d:status", i)); i++) {
+            String p = String.format(Locale.ROOT, "ext%03d:", i);
+            String status = get(p + "status");
+            StringBuilder use = new StringBuilder(ASSIGNMENTS.getOrDefault(status, "status " + status));
+            if ("1".equals(status) || "2".equals(status)) {
+                use.append(' ').append(Ids.show(get(p + "arrayID")));
+            }
+            if (!"1".equals(get(p + "functionalStatus"))) {
+                use.append(" (not functional)");
+            }
+            String maintenance = get(p + "maintenanceStatus");
+            if (!"0".equals(maintenance) && !maintenance.isEmpty()) {
+                use.append(" (").append(MAINTENANCE.getOrDefault(maintenance, "maintenance " + maintenance)).append(')');
+            }
+            uses.add(Units.bytes(parse(get(p + "size"))) + " " + use);
+        }
+        fields.put("extents", uses.isEmpty() ? "none" : String.join("; ", uses));
+        return fields;
+    }
+
+    private static long parse(String bytes) {
+        try {
+            return Long.parseUnsignedLong(bytes);
+        } catch (NumberFormatException notANumber) {
+            return 0;
+        }
+    }
+
     /** The supported features, each with its switch, e.g. "write cache on, SMART on, NCQ off". */
     String features() {
         List<String> features = new ArrayList<>();
@@ -229,6 +263,6 @@ final class DriveReport {
 
     /** Prints a result code problem in place, as the show command does. */
     static String unreadable(String what, int code) {
-        return what + ": unreadable, result code " + ResultCode.format(code);
+        return what + ": unreadable, result code " + BridgeFailure.format(code);
     }
 }

@@ -63,6 +63,7 @@ final class DriveSettingsCommand implements Callable<Integer> {
             throw new ParameterException(spec.commandLine(), "Name at least one setting to change");
         }
         DriveAction.inSession(() -> {
+            Checks.physicalDrive(spec, controller, drive);
             BridgeFailure.check("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
                     + Ids.show(controller), PhysicalDrive.apiSetAttribute("", controller, drive, settings));
             DriveReport report = DriveReport.require(controller, drive);

@@ -64,14 +64,15 @@ final class EnclosuresCommand implements Callable<Integer> {
                     outline.heading(1, "Enclosures: none");
                 }
                 for (String enclosure : enclosures) {
-                    complete &= show(outline, c, enclosure);
+                    complete &= show(outline, 1, c, enclosure);
                 }
             }
         }
         return DrivesCommand.finish(spec, complete);
     }
 
-    private static boolean show(Outline outline, String controller, String enclosure) {
+    /** Prints one enclosure under a heading at {@code depth}; false when it could not be read. */
+    static boolean show(Outline outline, int depth, String controller, String enclosure) {
         Hashtable<String, String> attributes = new Hashtable<>();
         for (String[] count : COUNTS) {
             attributes.put(count[0], "");
@@ -82,10 +83,10 @@ final class EnclosuresCommand implements Callable<Integer> {
         int code = Enclosure.apiGetAttribute("", controller, enclosure, attributes);
         String heading = "Enclosure " + Ids.show(enclosure);
         if (code != ResultCode.SUCCESS) {
-            outline.heading(1, DriveReport.unreadable(heading, code));
+            outline.heading(depth, DriveReport.unreadable(heading, code));
             return false;
         }
-        outline.heading(1, heading);
+        outline.heading(depth, heading);
         Map<String, String> fields = new LinkedHashMap<>();
         for (String[] count : COUNTS) {
             fields.put(count[1], attributes.get(count[0]));
@@ -96,7 +97,7 @@ final class EnclosuresCommand implements Callable<Integer> {
                 fields.put(sensor[1], reading + " " + (sensor[2] != null ? sensor[2] : Console.celsius()));
             }
         }
-        outline.fields(2, fields);
+        outline.fields(depth + 1, fields);
         return true;
     }
 }

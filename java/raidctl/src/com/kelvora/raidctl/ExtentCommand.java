@@ -103,6 +103,7 @@ final class ExtentCommand {
 
     private int run(String controller, String drive, String extent, String action, String parameters, String what) {
         DriveAction.inSession(() -> {
+            Checks.extent(spec, controller, drive, extent);
             BridgeFailure.check("cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
                     + Ids.show(drive) + " on controller " + Ids.show(controller),
                     Extend.apiAction("", controller, drive, extent, action, parameters));

@@ -30,7 +30,7 @@ final class IdentifyCommand {
 
     private int run(String controller, String drive, String action, String what) {
         DriveAction.inSession(() -> {
-            DriveAction.run(controller, drive, action, what);
+            DriveAction.run(spec, controller, drive, action, what);
             DriveReport report = DriveReport.require(controller, drive);
             DriveAction.show(spec, controller, drive, Map.of("identify", report.identify()));
         });

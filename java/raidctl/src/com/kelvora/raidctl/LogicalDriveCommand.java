@@ -92,8 +92,18 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
     /** Runs a logical drive action and prints the drive afterwards. */
     static int act(CommandSpec spec, Target target, String action, String params, String what) {
+        return act(spec, target, action, params, what, () -> { });
+    }
+
+    /**
+     * Runs a logical drive action once the drive and {@code checks} have
+     * been found sound, and prints the drive afterwards.
+     */
+    static int act(CommandSpec spec, Target target, String action, String params, String what, Runnable checks) {
         PrintWriter out = spec.commandLine().getOut();
         inSession(session -> {
+            Checks.logicalDrive(spec, target.controller, target.drive);
+            checks.run();
             BridgeFailure.check(what + " on logical drive " + LogicalDrives.id(target.drive) + " of controller "
                     + target.controller
                     + " failed", LogicalDrive.apiAction("", target.controller, target.drive, action, params));
@@ -165,6 +175,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         public Integer call() {
             PrintWriter out = spec.commandLine().getOut();
             inSession(session -> {
+                Checks.logicalDrive(spec, target.controller, target.drive);
                 LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
             });
             out.flush();
@@ -236,6 +247,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
             if (name.indexOf('\'') >= 0) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
             }
+            Checks.level(spec, level);
             boolean bySize = size != null;
             long bytes = 0;
             if (bySize) {
@@ -265,7 +277,10 @@ final class LogicalDriveCommand implements Callable<Integer> {
             }
 
             PrintWriter out = spec.commandLine().getOut();
+            List<LogicalDrives.DriveRef> members = drives(spec, drives);
+            Long asked = bySize ? bytes : null;
             inSession(session -> {
+                Checks.newArray(spec, controller, level, subArrays, members, asked);
                 List<String> before = LogicalDrives.list(controller);
                 String action = bySize ? "logicalDriveCreateBySize" : "logicalDriveCreateByExtent";
                 BridgeFailure.check("creating the array on controller " + controller + " failed",
@@ -368,7 +383,20 @@ final class LogicalDriveCommand implements Callable<Integer> {
             for (LogicalDrives.DriveRef d : refs) {
                 params.append(d.tag(true));
             }
-            return act(spec, target, operation.start, params.toString(), "starting the " + operation);
+            Runnable checks = switch (operation) {
+                case rebuild -> () -> {
+                    for (LogicalDrives.DriveRef d : refs) {
+                        Checks.extent(spec, target.controller, Integer.toString(d.drive()),
+                                Integer.toString(d.extent()));
+                    }
+                };
+                case migration, expansion -> () -> Checks.freeExtents(spec, target.controller, refs);
+                default -> () -> { };
+            };
+            if (operation == Operation.migration) {
+                Checks.level(spec, level);
+            }
+            return act(spec, target, operation.start, params.toString(), "starting the " + operation, checks);
         }
     }
 
@@ -483,6 +511,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
             }
             PrintWriter out = spec.commandLine().getOut();
             inSession(session -> {
+                Checks.logicalDrive(spec, target.controller, target.drive);
                 BridgeFailure.check("changing logical drive " + target.drive + " of controller " + target.controller
                         + " failed", LogicalDrive.apiSetAttribute("", target.controller, target.drive, settings));
                 LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);

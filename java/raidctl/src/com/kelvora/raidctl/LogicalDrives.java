@@ -249,7 +249,7 @@ final class LogicalDrives {
         progress.put(progressKey, "");
         int code = LogicalDrive.apiGetAttribute("", controller, drive, progress);
         String percent = code == ResultCode.SUCCESS ? progress.get(progressKey) + " %"
-                : "progress unreadable, result code " + ResultCode.format(code);
+                : "progress unreadable, result code " + BridgeFailure.format(code);
         String state = a.get("driveActivityState");
         String stateName = "1".equals(state) ? "running" : "2".equals(state) ? "paused" : "state " + state;
         return name + ": " + percent + ", " + stateName;

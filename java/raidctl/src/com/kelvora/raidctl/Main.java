@@ -2,12 +2,16 @@ package com.kelvora.raidctl;
 
 import java.io.OutputStreamWriter;
 import java.io.PrintWriter;
+import java.io.Writer;
 import java.nio.charset.Charset;
 import java.util.concurrent.Callable;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Option;
+import picocli.CommandLine.ParseResult;
+import picocli.CommandLine.ScopeType;
 import picocli.CommandLine.Spec;
 
 /**
@@ -15,7 +19,8 @@ import picocli.CommandLine.Spec;
  * does what {@code raidctl show} does.
  *
  * <p>Exit status: 0 on success, 1 when the RAID library reported a failure,
- * 2 for a usage error.
+ * 2 for a usage error (nothing was changed then). With {@code --json} the
+ * read commands print one JSON document (see {@link Output}).
  */
 @Command(name = "raidctl",
         mixinStandardHelpOptions = true,
@@ -36,13 +41,28 @@ import picocli.CommandLine.Spec;
                 DriveSettingsCommand.class,
                 ExtentCommand.class,
                 LogicalDriveCommand.class,
+                WatchCommand.class,
+                // The array commands also at the top: raidctl create, delete, start ...
+                LogicalDriveCommand.Create.class,
+                LogicalDriveCommand.Delete.class,
+                LogicalDriveCommand.Set.class,
+                LogicalDriveCommand.Start.class,
+                LogicalDriveCommand.Pause.class,
+                LogicalDriveCommand.Resume.class,
+                LogicalDriveCommand.Stop.class,
         })
 public final class Main implements Callable<Integer> {
     /** Exit status when the RAID library reported a failure. */
     public static final int EXIT_FAILURE = 1;
+    /** Exit status of a usage error: an unknown command, option, controller, drive, level or size. */
+    public static final int EXIT_USAGE = 2;
 
     @Spec
     private CommandSpec spec;
+
+    @Option(names = "--json", scope = ScopeType.INHERIT,
+            description = "Print what is read as JSON, for scripts (see the README for its shape).")
+    private boolean json;
 
     @Override
     public Integer call() {
@@ -67,11 +87,47 @@ public final class Main implements Callable<Integer> {
             }
             throw ex;
         });
+        // A usage error is one line; the command's --help has the rest.
+        cli.setParameterExceptionHandler((ex, given) -> {
+            CommandLine where = ex.getCommandLine();
+            where.getErr().println("raidctl: " + ex.getMessage().replace(System.lineSeparator(), " ").trim()
+                    + " (see '" + where.getCommandSpec().qualifiedName() + " --help')");
+            where.getErr().flush();
+            return EXIT_USAGE;
+        });
+        cli.setExecutionStrategy(Main::execute);
         try {
             return cli.execute(args);
         } finally {
             out.flush();
             err.flush();
+        }
+    }
+
+    /** Runs the command; with --json a read command's outline is collected and printed as JSON. */
+    private static int execute(ParseResult parsed) {
+        boolean asJson = false;
+        CommandLine last = parsed.commandSpec().commandLine();
+        for (ParseResult p = parsed; p != null; p = p.subcommand()) {
+            asJson |= p.hasMatchedOption("--json");
+            last = p.commandSpec().commandLine();
+        }
+        boolean own = last.getCommand() instanceof Output.OwnJson;
+        Output.begin(asJson, !own);
+        if (!asJson || own) {
+            return new CommandLine.RunLast().execute(parsed);
+        }
+        CommandLine root = parsed.commandSpec().commandLine();
+        PrintWriter out = root.getOut();
+        root.setOut(new PrintWriter(Writer.nullWriter()));
+        try {
+            int status = new CommandLine.RunLast().execute(parsed);
+            out.println(Output.end());
+            return status;
+        } finally {
+            Output.end();
+            root.setOut(out);
+            out.flush();
         }
     }
 

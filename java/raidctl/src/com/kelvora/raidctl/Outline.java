@@ -4,7 +4,10 @@ import java.io.PrintWriter;
 import java.util.List;
 import java.util.Map;
 
-/** Prints an indented tree: headings, name/value fields aligned under them, and tables. */
+/**
+ * Prints an indented tree: headings, name/value fields aligned under them,
+ * and tables. With {@code --json} the tree goes to {@link Output} instead.
+ */
 final class Outline {
     private static final String STEP = "  ";
 
@@ -16,11 +19,19 @@ final class Outline {
 
     /** Prints a heading at the given depth (0 is the left margin). */
     void heading(int depth, String text) {
+        if (Output.collecting()) {
+            Output.heading(depth, text);
+            return;
+        }
         out.println(STEP.repeat(depth) + text);
     }
 
     /** Prints fields at the given depth, their values lined up in one column. */
     void fields(int depth, Map<String, String> fields) {
+        if (Output.collecting()) {
+            Output.fields(depth, fields);
+            return;
+        }
         int width = 0;
         for (String name : fields.keySet()) {
             width = Math.max(width, name.length());
@@ -36,6 +47,10 @@ final class Outline {
      * padded to its widest cell, two blanks between columns.
      */
     void table(int depth, List<String[]> rows) {
+        if (Output.collecting()) {
+            Output.table(depth, rows);
+            return;
+        }
         int columns = 0;
         for (String[] row : rows) {
             columns = Math.max(columns, row.length);

@@ -10,6 +10,8 @@ import java.util.Map;
 import java.util.concurrent.Callable;
 
 import com.kelvora.raid.Battery;
+import com.kelvora.raid.Controller;
+import com.kelvora.raid.LogicalDrive;
 import com.kelvora.raid.ResultCode;
 import com.kelvora.raid.Subsystem;
 
@@ -18,14 +20,17 @@ import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Spec;
 
 /**
- * {@code raidctl show}: the subsystems, their controllers and each
- * controller's battery, as an indented tree.
+ * {@code raidctl show}: the whole machine as an indented tree: subsystems,
+ * controllers, and each controller's battery, logical drives, physical
+ * drives and enclosures.
  */
 @Command(name = "show",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Lists the RAID subsystems with their model and UI schema, their controllers and each "
-                + "controller's battery.")
+        description = "Shows the whole machine as a tree: the RAID subsystems with their model and UI schema,"
+                + " their controllers, and each controller's battery, logical drives (RAID level, size, status,"
+                + " activity with progress, members), physical drives (model, size, use of their extents) and"
+                + " enclosures.")
 final class ShowCommand implements Callable<Integer> {
     static final String EXIST = "batteryExist";
     static final String STATE = "batteryState";
@@ -66,7 +71,7 @@ final class ShowCommand implements Callable<Integer> {
                 List<String> controllers = new ArrayList<>();
                 int code = Subsystem.apiDiscover(subsystem, controllers);
                 if (code != ResultCode.SUCCESS) {
-                    outline.heading(1, "Controllers: unreadable, result code " + ResultCode.format(code));
+                    outline.heading(1, "Controllers: unreadable, result code " + BridgeFailure.format(code));
                     complete = false;
                     continue;
                 }
@@ -74,6 +79,9 @@ final class ShowCommand implements Callable<Integer> {
                 for (String controller : controllers) {
                     outline.heading(1, "Controller " + controller);
                     complete &= showBattery(outline, 2, subsystem, controller);
+                    complete &= showArrays(outline, 2, controller);
+                    complete &= showDrives(outline, 2, controller);
+                    complete &= showEnclosures(outline, 2, controller);
                 }
             }
         }
@@ -93,7 +101,7 @@ final class ShowCommand implements Callable<Integer> {
         int code = Subsystem.apiGetAttribute(subsystem, attributes);
         Map<String, String> fields = new LinkedHashMap<>();
         fields.put("model", code == ResultCode.SUCCESS
-                ? attributes.get(MODEL_NAME) : "unreadable, result code " + ResultCode.format(code));
+                ? attributes.get(MODEL_NAME) : "unreadable, result code " + BridgeFailure.format(code));
         fields.put("UI schema", Subsystem.apiGetUISchema(subsystem));
         outline.fields(depth, fields);
         return code == ResultCode.SUCCESS;
@@ -107,7 +115,7 @@ final class ShowCommand implements Callable<Integer> {
         }
         int code = Battery.apiGetAttribute(subsystem, controller, attributes);
         if (code != ResultCode.SUCCESS) {
-            outline.heading(depth, "Battery: unreadable, result code " + ResultCode.format(code));
+            outline.heading(depth, "Battery: unreadable, result code " + BridgeFailure.format(code));
             return false;
         }
         outline.heading(depth, "Battery");
@@ -122,6 +130,86 @@ final class ShowCommand implements Callable<Integer> {
         }
         outline.fields(depth + 1, fields);
         return true;
+    }
+
+    /** The children of one kind, in order; null (with a line in place) when they cannot be listed. */
+    private static List<String> children(Outline outline, int depth, String controller, String kind, String what) {
+        List<String> ids = new ArrayList<>();
+        int code = Controller.apiDiscover("", controller, kind, ids);
+        if (code != ResultCode.SUCCESS) {
+            outline.heading(depth, what + ": unreadable, result code " + BridgeFailure.format(code));
+            return null;
+        }
+        ids.sort(NUMERIC);
+        return ids;
+    }
+
+    private static final String[] ARRAY_KEYS = {
+        "driveName", "raidLevel", "driveSize", "driveStatus", "driveActivity", "driveActivityState",
+        "drivesInLogicalDrive", "targetRaidMode",
+    };
+
+    /** Each logical drive: its level as users name it, size, status, activity with progress and members. */
+    private static boolean showArrays(Outline outline, int depth, String controller) {
+        List<String> ids = children(outline, depth, controller, "LD", "Logical drives");
+        if (ids == null) {
+            return false;
+        }
+        boolean complete = true;
+        for (String id : ids) {
+            Hashtable<String, String> a = new Hashtable<>();
+            for (String key : ARRAY_KEYS) {
+                a.put(key, "");
+            }
+            int code = LogicalDrive.apiGetAttribute("", controller, id, a);
+            if (code != ResultCode.SUCCESS) {
+                outline.heading(depth, "Logical drive " + Ids.show(id) + ": unreadable, result code "
+                        + BridgeFailure.format(code));
+                complete = false;
+                continue;
+            }
+            outline.heading(depth, "Logical drive " + Ids.show(id) + ": " + a.get("driveName"));
+            Map<String, String> fields = new LinkedHashMap<>();
+            fields.put("RAID level", LogicalDrives.levelName(a.get("raidLevel")));
+            fields.put("size", LogicalDrives.humanSize(a.get("driveSize")));
+            fields.put("status", LogicalDrives.status(a.get("driveStatus")));
+            fields.put("activity", LogicalDrives.activity(controller, id, a));
+            fields.put("members", LogicalDrives.members(a.get("raidLevel"), a.get("drivesInLogicalDrive")));
+            outline.fields(depth + 1, fields);
+        }
+        return complete;
+    }
+
+    /** Each physical drive: model, size and the use of its extents. */
+    private static boolean showDrives(Outline outline, int depth, String controller) {
+        List<String> ids = children(outline, depth, controller, "PD", "Physical drives");
+        if (ids == null) {
+            return false;
+        }
+        boolean complete = true;
+        for (String id : ids) {
+            DriveReport report = DriveReport.read(controller, id);
+            if (!report.readable()) {
+                outline.heading(depth, DriveReport.unreadable("Physical drive " + Ids.show(id), report.code()));
+                complete = false;
+                continue;
+            }
+            outline.heading(depth, "Physical drive " + Ids.show(id));
+            outline.fields(depth + 1, report.summary());
+        }
+        return complete;
+    }
+
+    private static boolean showEnclosures(Outline outline, int depth, String controller) {
+        List<String> ids = children(outline, depth, controller, "EC", "Enclosures");
+        if (ids == null) {
+            return false;
+        }
+        boolean complete = true;
+        for (String id : ids) {
+            complete &= EnclosuresCommand.show(outline, depth, controller, id);
+        }
+        return complete;
     }
 
     private static long numericValue(String id) {

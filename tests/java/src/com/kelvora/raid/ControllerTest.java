@@ -135,7 +135,11 @@ class ControllerTest {
                 "327683 1 [] 0=3 SMART threshold exceeded on physical drive 3: \"reallocated\" sectors",
                 "327686 2 [] 0=3 Physical drive 3 failed"), rows);
 
-        assertEquals("", Controller.getEvents("", "1"));
+        // Controller 1's description has no events; the library logs what
+        // this run changes there (the settings test turns its buzzer off).
+        String one = Controller.getEvents("", "1");
+        assertTrue(one.isEmpty() || one.matches("<eventSet>(<event>((?!</event>).)*<info>Buzzer turned (on|off)</info>"
+                + "</event>)+</eventSet>"), one);
         assertEquals("", Controller.getEvents("", "7"));
     }
 

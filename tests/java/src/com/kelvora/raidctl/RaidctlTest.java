@@ -422,10 +422,11 @@ class RaidctlTest {
 
     @Test
     void refusedCreationExitsWith1() throws Exception {
-        Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "5", "-n", "X", "--drives", "5,6",
-                "--size", "1G"));
+        // The bridge refuses a name longer than its 64-byte field.
+        Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
+                "--drives", "5,6", "--size", "1G"));
         assertEquals(1, run.exit(), run::toString);
-        assertTrue(run.err().startsWith("raidctl: creating the array on controller 0 failed: result code "),
+        assertTrue(run.err().startsWith("raidctl: creating the array on controller 0 failed: result code 8 ("),
                 run::toString);
     }
 

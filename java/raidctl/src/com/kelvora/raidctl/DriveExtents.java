@@ -1,0 +1,56 @@
+package com.kelvora.raidctl;
+
+import java.util.Hashtable;
+import java.util.Locale;
+
+import com.kelvora.raid.PhysicalDrive;
+
+/** A physical drive's extent listing, as every attribute request of the drive answers it. */
+final class DriveExtents {
+    private final Hashtable<String, String> attributes;
+
+    private DriveExtents(Hashtable<String, String> attributes) {
+        this.attributes = attributes;
+    }
+
+    /** Reads the listing, or throws when the drive cannot be read. */
+    static DriveExtents read(String controller, String drive) {
+        Hashtable<String, String> attributes = new Hashtable<>();
+        BridgeFailure.check("cannot read physical drive " + Ids.show(drive) + " of controller " + Ids.show(controller),
+                PhysicalDrive.apiGetAttribute("", controller, drive, attributes));
+        return new DriveExtents(attributes);
+    }
+
+    private static String key(int position, String name) {
+        return String.format(Locale.ROOT, "ext%03d:%s", position, name);
+    }
+
+    /** How many extents the drive has. */
+    int count() {
+        int n = 0;
+        while (attributes.containsKey(key(n, "status"))) {
+            n++;
+        }
+        return n;
+    }
+
+    /** Whether the extent at this position is free for a new array. */
+    boolean free(int position) {
+        return "0".equals(attributes.get(key(position, "status")));
+    }
+
+    /** Sectors of the drive's largest free extent; 0 when it has none. */
+    long largestFree() {
+        long largest = 0;
+        for (int i = 0, n = count(); i < n; i++) {
+            if (free(i)) {
+                try {
+                    largest = Math.max(largest, Long.parseUnsignedLong(attributes.get(key(i, "size"))) / 512);
+                } catch (NumberFormatException notANumber) {
+                    // an extent without a readable size offers nothing
+                }
+            }
+        }
+        return largest;
+    }
+}

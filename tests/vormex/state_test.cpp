@@ -1,0 +1,408 @@
+// The machine written as text and read back, and the state file that
+// processes share.
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "vormex/machine_json.h"
+#include "vormex/machine_writer.h"
+#include "vormex/state.h"
+#include "vormex_test.h"
+#include "vx_fixture.h"
+
+extern const char kVormexSampleMachine[];
+
+using nlohmann::json;
+using namespace vt;
+
+namespace {
+
+// Numbers given as text ("0x8350") compare by value.
+std::optional<long long> numberOf(const json& j) {
+  if (j.is_number_integer()) return j.get<long long>();
+  if (j.is_string()) {
+    const std::string s = j.get<std::string>();
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 0);
+    if (!s.empty() && *end == '\0') return v;
+  }
+  return std::nullopt;
+}
+
+// The first place where `written` lacks or changes what `given` says, or "".
+std::string firstLoss(const json& given, const json& written, const std::string& at) {
+  if (given.is_object()) {
+    if (!written.is_object()) return at + ": not an object";
+    for (auto it = given.begin(); it != given.end(); ++it) {
+      if (!written.contains(it.key())) return at + "." + it.key() + ": missing";
+      std::string loss = firstLoss(it.value(), written[it.key()], at + "." + it.key());
+      if (!loss.empty()) return loss;
+    }
+    return "";
+  }
+  if (given.is_array()) {
+    if (!written.is_array() || written.size() != given.size()) return at + ": list differs";
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      std::string loss = firstLoss(given[i], written[i], at + "[" + std::to_string(i) + "]");
+      if (!loss.empty()) return loss;
+    }
+    return "";
+  }
+  auto a = numberOf(given), b = numberOf(written);
+  if (a && b) return *a == *b ? "" : at + ": " + given.dump() + " became " + written.dump();
+  if (given.is_boolean() && b) return given.get<bool>() == (*b != 0) ? "" : at + ": flag changed";
+  return given == written ? "" : at + ": " + given.dump() + " became " + written.dump();
+}
+
+void expectRoundTrip(const std::string& description) {
+  json given = json::parse(description);
+  std::vector<vx::FailRule> failures;
+  vx::Machine m = vx::parseMachine(given, failures);
+  std::string text = vx::machineText(m, failures);
+  EXPECT_EQ(firstLoss(given, json::parse(text), "machine"), "");
+  std::vector<vx::FailRule> again;
+  vx::Machine back = vx::parseMachine(json::parse(text), again);
+  EXPECT_EQ(vx::machineText(back, again), text);
+}
+
+// A description that sets every field the reader knows to a value other
+// than its default.
+const char* const kEveryField = R"({
+  "controllers": [{
+    "deviceId": 4660, "subsystemId": 22136, "slot": 3, "serialNumber": "S-1",
+    "driverVersion": [1, 2, 3, 4], "biosVersion": [5, 6, 7, 8], "firmwareVersion": [9, 10, 11, 12],
+    "memoryType": 3, "memoryEccType": 0, "memorySpeed": 667, "memorySize": 1024,
+    "maxLogicalDrives": 8, "maxPhysicalDrives": 12, "enclosureSlots": 2, "maxExtentsPerDisk": 6, "portCount": 4,
+    "settings": {"rebuildRate": 11, "synchronizationRate": 12, "mediaPatrolRate": 13, "reserved49": 14,
+                 "initializationRate": 15, "migrationRate": 16, "autoRebuild": false, "mediaPatrol": false,
+                 "smartCheckPollInterval": 17, "smart": false, "enclosurePollInterval": 18, "autoRebuildPolicy": 2},
+    "buzzer": false, "transferSpeedTX": 3,
+    "battery": {"present": true, "state": 5, "temperature": 2900, "voltage": 4000, "capacity": 900},
+    "physicalDrives": [{
+      "number": 4, "port": 2, "targetId": 7, "enclosure": 1, "carrier": 9, "model": "M \u00e9", "serialNumber": "X",
+      "firmware": "F1", "sectors": 123456789, "cylinders": 77, "heads": 8, "sectorsPerTrack": 32,
+      "driveType": 2, "writeCacheSupport": false, "writeCacheEnabled": false, "smartSupport": false,
+      "smartEnabled": false, "multiwordDmaSupport": 3, "multiwordDmaMode": 1, "pioMode": 2, "ultraDmaSupport": 31,
+      "ultraDmaMode": 4, "transfer3GSupported": false, "transfer3GState": false, "transferSpeed": 2,
+      "tcqSupported": true, "ncqSupported": false, "tcqEnabled": true, "ncqEnabled": false, "failed": true,
+      "locating": true,
+      "extents": [{"number": 0, "startLba": 0, "sectors": 1000, "use": "array", "array": 1},
+                  {"number": 1, "startLba": 1000, "sectors": 2000, "use": "dedicatedSpare", "array": 1, "failed": true},
+                  {"number": 2, "startLba": 3000, "sectors": 3000, "use": "globalSpare"},
+                  {"number": 3, "startLba": 6000, "sectors": 4000, "use": "free"}],
+      "patrol": {"state": 2, "progress": 40, "loops": 3, "errors": 1, "watermark": 5000, "startTime": 20000,
+                 "lastResumeTime": 30000},
+      "badSectors": [{"lba": 99, "count": 2, "status": 1, "flags": 4}]
+    }],
+    "logicalDrives": [{
+      "number": 1, "name": "Data", "serialNumber": "L-1", "raidLevel": 80, "targetRaidMode": 96,
+      "state": "critical", "sectors": 5555, "stripeSize": 128, "sectorSize": 4096, "parityCount": 2,
+      "subArrayCount": 2, "members": [{"drive": 4, "extent": 0}], "cacheFlags": 9,
+      "task": {"kind": "migration", "paused": true, "detail": 2, "percent": 55, "startTime": 40000,
+               "lastResumeTime": 50000}
+    }],
+    "enclosures": [{"number": 0, "type": 2, "fans": 2, "carriers": 8, "temperatureSensors": 1, "voltageSensors": 3,
+                    "sensors": [{"kind": 1, "reading": 4200}, {"kind": 5, "reading": -3}]}],
+    "events": [{"time": 1700000000, "id": 458759, "parameters": [1, 2, 3, 4, 5, 6], "info": "i", "arrayName": "a"}]
+  }],
+  "ignoredEvents": [65559, 7],
+  "ports": [{"port": 3, "alpe": 1, "hotPlug": 2}, {"port": 200, "alpe": 5, "hotPlug": 0}],
+  "operationSpeed": 250, "clockOffset": -5000,
+  "operations": [{"target": "logicalDrive", "controller": 0, "object": 1, "kind": "migration", "startTime": 40000,
+                  "done": 550000, "checkpoint": 1700000000000, "rate": 16, "percent": 55, "paused": true},
+                 {"target": "mediaPatrol", "controller": 0, "object": 4, "kind": "none", "startTime": 20000,
+                  "done": 400000, "checkpoint": 1700000000001, "rate": 13, "percent": 40, "paused": true}],
+  "failures": [{"function": "i2_getBatteryInfo", "status": 4099, "controller": 0, "object": -1}]
+})";
+
+class StateFileTest : public LibraryTest {
+ protected:
+  std::string statePath() const { return dir_.file("state.json"); }
+  // As a process started with VORMEX_STATE would.
+  void useState() {
+    env_.emplace("VORMEX_STATE", statePath());
+    restartProcess();
+  }
+
+  static std::uint32_t alpe(std::uint8_t port, i2_status* s = nullptr) {
+    std::uint32_t v = 0;
+    i2_status r = i2_getPortALPE(port, &v, 4);
+    if (s != nullptr) *s = r;
+    return v;
+  }
+  static i2_status setAlpe(std::uint8_t port, std::uint32_t v) { return i2_setPortALPE(port, &v, 4); }
+  json stateDoc() const { return json::parse(readFile(statePath())); }
+
+  TempDir dir_;
+  std::optional<ScopedEnv> env_;
+};
+
+}  // namespace
+
+TEST(MachineTextTest, BuiltInMachineSurvivesTheRoundTrip) { expectRoundTrip(kVormexSampleMachine); }
+
+TEST(MachineTextTest, EveryFieldSurvivesTheRoundTrip) { expectRoundTrip(kEveryField); }
+
+TEST(MachineTextTest, TextsThatAreNotUtf8StillMakeAFile) {
+  vx::Machine m = machineFrom(R"({"controllers": [{"logicalDrives": [{"name": "x"}]}]})");
+  m.controllers[0].logicalDrives[0].name = std::string("A\xff" "B", 3);
+  std::string text = vx::machineText(m, {});
+  EXPECT_EQ(machineFrom(text).controllers[0].logicalDrives[0].name, "A\xEF\xBF\xBD" "B");
+}
+
+TEST_F(StateFileTest, MadeFromTheBuiltInMachineOnFirstUse) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  json doc = stateDoc();
+  EXPECT_EQ(doc["format"], "vormex machine state");
+  EXPECT_EQ(doc["layout"], 1);
+  EXPECT_EQ(doc["generation"], 1);
+  EXPECT_EQ(firstLoss(json::parse(kVormexSampleMachine), doc["machine"], "machine"), "");
+  EXPECT_TRUE(std::filesystem::exists(statePath() + ".lock"));
+}
+
+TEST_F(StateFileTest, MadeFromTheMachineDescriptionAndThenPreferredToIt) {
+  std::string description = dir_.file("machine.json");
+  writeFile(description, R"({"controllers": [{"serialNumber": "FROM-FILE"}]})");
+  ScopedEnv machine("VORMEX_MACHINE", description);
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  EXPECT_EQ(stateDoc()["machine"]["controllers"][0]["serialNumber"], "FROM-FILE");
+  // Once the state exists, the description is no longer read at all.
+  writeFile(description, "not json");
+  restartProcess();
+  ASSERT_EQ(openSession(), 0);
+  EXPECT_EQ(lib().machine.controllers.at(0).serialNumber, "FROM-FILE");
+}
+
+TEST_F(StateFileTest, ChangesAreWrittenAndReadBackByTheNextProcess) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(5, 77), 0);
+  EXPECT_EQ(stateDoc()["generation"], 2);
+  // Calls that change nothing write nothing.
+  EXPECT_EQ(alpe(5), 77u);
+  EXPECT_EQ(setAlpe(5, 77), 0);
+  EXPECT_EQ(stateDoc()["generation"], 2);
+
+  restartProcess();
+  ASSERT_EQ(openSession(), 0);
+  EXPECT_EQ(alpe(5), 77u);
+}
+
+TEST_F(StateFileTest, ChangesOfAnotherProcessAreSeenAtTheNextCall) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(0, 5), 0);
+  // The hammer owns ports 0-7 as process 0 with one thread.
+  std::string command = std::string(VX_HAMMER) + " 0 1 1";
+  std::FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::map<int, std::uint32_t> written;
+  char line[128];
+  while (std::fgets(line, sizeof line, p) != nullptr) {
+    int port = 0;
+    unsigned value = 0;
+    if (std::sscanf(line, "port %d %u", &port, &value) == 2) written[port] = value;
+  }
+  ASSERT_EQ(::pclose(p), 0);
+  ASSERT_FALSE(written.empty());
+  for (const auto& [port, value] : written) EXPECT_EQ(alpe(static_cast<std::uint8_t>(port)), value) << port;
+}
+
+TEST_F(StateFileTest, UnusableFilesAreRefusedAndLeftAsTheyAre) {
+  std::string description = json::parse(kVormexSampleMachine).dump();
+  std::string good = "{\"format\": \"vormex machine state\", \"layout\": 1, \"generation\": 3, \"machine\": " +
+                     description + "}";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* says;
+  } cases[] = {
+      {"older layout", "{\"format\": \"vormex machine state\", \"layout\": 0, \"generation\": 3, \"machine\": {}}",
+       "written in layout 0 by an older library"},
+      {"newer layout", "{\"format\": \"vormex machine state\", \"layout\": 2, \"generation\": 3, \"machine\": {}}",
+       "written in layout 2 by a newer library"},
+      {"machine description", description, "not a machine state file"},
+      {"cut short", good.substr(0, good.size() / 2), "corrupt"},
+      {"bad field",
+       "{\"format\": \"vormex machine state\", \"layout\": 1, \"generation\": 3, \"machine\": "
+       "{\"controllers\": [{\"slot\": -1}]}}",
+       "controllers[0].slot"},
+      {"empty", "", "corrupt"},
+  };
+  useState();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(statePath(), c.content);
+    restartProcess();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openSession(), vx::status::kStateFile);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(statePath()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(readFile(statePath()), c.content);
+    // A second try refuses again rather than carrying on in memory.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openSession(), vx::status::kStateFile);
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST_F(StateFileTest, ADirectoryInPlaceOfTheFileIsRefused) {
+  std::filesystem::create_directory(statePath());
+  useState();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(openSession(), vx::status::kStateFile);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read it"), std::string::npos);
+}
+
+TEST_F(StateFileTest, AFileInAMissingDirectoryIsRefused) {
+  env_.emplace("VORMEX_STATE", dir_.file("gone/state.json"));
+  restartProcess();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(openSession(), vx::status::kStateFile);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("gone/state.json.lock: No such file or directory"), std::string::npos) << said;
+}
+
+TEST_F(StateFileTest, ALinkPlantedAsTheLockFileIsNotFollowed) {
+  std::string victim = dir_.file("victim");
+  writeFile(victim, "precious");
+  std::filesystem::create_symlink(victim, statePath() + ".lock");
+  useState();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(openSession(), vx::status::kStateFile);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open the lock file"), std::string::npos);
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_FALSE(std::filesystem::exists(statePath()));
+}
+
+TEST_F(StateFileTest, AFileLockedTooLongIsRefusedAfterTheWait) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  restartProcess();
+  std::string before = readFile(statePath());
+  int fd = ::open((statePath() + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  {
+    ScopedEnv wait("VORMEX_STATE_WAIT", "200");
+    auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openSession(), vx::status::kStateFile);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("locked by another process for more than 200 ms"),
+              std::string::npos);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(readFile(statePath()), before);
+  ::close(fd);
+  EXPECT_EQ(openSession(), 0);
+}
+
+TEST_F(StateFileTest, AFileThatVanishesFailsTheCallsAndIsNotMadeAgain) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  std::filesystem::remove(statePath());
+  testing::internal::CaptureStderr();
+  i2_status s = 0;
+  alpe(1, &s);
+  EXPECT_EQ(s, vx::status::kStateFile);
+  EXPECT_EQ(setAlpe(1, 9), vx::status::kStateFile);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("has disappeared"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(statePath()));
+}
+
+TEST_F(StateFileTest, AChangeThatCannotBeWrittenFailsAndIsNotKept) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(2, 1), 0);
+  // Something the writer can neither create nor remove sits where its
+  // temporary file goes.
+  std::string temp = statePath() + ".tmp." + std::to_string(::getpid());
+  std::filesystem::create_directory(temp);
+  std::filesystem::create_directory(temp + "/inside");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(setAlpe(2, 2), vx::status::kStateFile);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
+  std::filesystem::remove_all(temp);
+  EXPECT_EQ(alpe(2), 1u);
+}
+
+TEST_F(StateFileTest, MachineFailuresAndTestMachinesGoIntoTheFile) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(vx_test_load_machine(
+                R"({"controllers": [{}], "failures": [{"function": "i2_getPortALPE", "status": 77}]})"),
+            0);
+  json doc = stateDoc();
+  EXPECT_EQ(doc["machine"]["failures"][0]["function"], "i2_getPortALPE");
+  restartProcess();
+  ASSERT_EQ(openSession(), 0);
+  i2_status s = 0;
+  alpe(0, &s);
+  EXPECT_EQ(s, 77);
+}
+
+TEST_F(StateFileTest, WithoutTheVariableNothingIsWritten) {
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(3, 3), 0);
+  EXPECT_FALSE(lib().state.active());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+// Eight processes of two threads each change the one state file at once;
+// every change the library acknowledged must be in the file afterwards.
+// VORMEX_HAMMER_SECONDS sets how long (3 s by default).
+TEST_F(StateFileTest, ProcessesAndThreadsLoseNoAcknowledgedChange) {
+  const char* given = std::getenv("VORMEX_HAMMER_SECONDS");
+  const int seconds = given != nullptr ? std::atoi(given) : 3;
+  constexpr int kProcesses = 8;
+  useState();
+  ASSERT_EQ(openSession(), 0);  // the file exists before the processes start
+  restartProcess();
+
+  std::vector<std::FILE*> pipes;
+  for (int p = 0; p < kProcesses; ++p) {
+    std::string command = std::string(VX_HAMMER) + " " + std::to_string(p) + " " + std::to_string(seconds) + " 2";
+    pipes.push_back(::popen(command.c_str(), "r"));
+    ASSERT_NE(pipes.back(), nullptr);
+  }
+  std::map<int, std::uint32_t> ports;
+  std::set<std::uint32_t> ids;
+  long calls = 0, failures = 0;
+  for (std::FILE* p : pipes) {
+    char line[128];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+      int port = 0;
+      unsigned value = 0;
+      long c = 0, f = 0;
+      if (std::sscanf(line, "port %d %u", &port, &value) == 2) ports[port] = value;
+      if (std::sscanf(line, "ignore %u", &value) == 1) ids.insert(value);
+      if (std::sscanf(line, "calls %ld failures %ld", &c, &f) == 2) calls += c, failures += f;
+    }
+    EXPECT_EQ(::pclose(p), 0);
+  }
+  std::printf("[ figures  ] %d processes x 2 threads, %d s: %ld calls acknowledged (%.0f per second), %ld refused\n",
+              kProcesses, seconds, calls - failures, static_cast<double>(calls - failures) / seconds, failures);
+  EXPECT_EQ(failures, 0);
+  // Every process got its turn (ports 16p to 16p+15 are process p's).
+  for (int p = 0; p < kProcesses; ++p)
+    EXPECT_NE(ports.lower_bound(16 * p), ports.lower_bound(16 * p + 16)) << "process " << p << " never got through";
+
+  json machine = stateDoc()["machine"];
+  std::map<int, std::uint32_t> stored;
+  for (const json& p : machine["ports"]) stored[p["port"].get<int>()] = p["alpe"].get<std::uint32_t>();
+  for (const auto& [port, value] : ports) EXPECT_EQ(stored[port], value) << "port " << port;
+  std::set<std::uint32_t> storedIds;
+  for (const json& id : machine["ignoredEvents"]) storedIds.insert(id.get<std::uint32_t>());
+  for (std::uint32_t id : ids) EXPECT_TRUE(storedIds.count(id)) << "ignored event " << id;
+}

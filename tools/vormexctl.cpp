@@ -1,0 +1,179 @@
+// vormexctl: controls of the simulated machine that the management
+// application cannot reach (a drive failing, the clock moving on), and a
+// look at the state file. Acts on the state file named by VORMEX_STATE.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "vormex_control.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: vormexctl COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Controls the simulated RAID machine kept in the state file named by VORMEX_STATE,\n"
+    "which every process using the replacement RAID library with that variable shares.\n"
+    "\n"
+    "commands:\n"
+    "  status                  the state file, the machine's clock and the running operations\n"
+    "  show                    the whole machine as a machine description (JSON)\n"
+    "  reset                   make the state file anew from VORMEX_MACHINE or the built-in machine\n"
+    "  fail-drive CTRL DRIVE   physical drive DRIVE of controller CTRL fails; with auto rebuild\n"
+    "                          on, a fitting spare takes its place and a rebuild starts\n"
+    "  replace-drive CTRL DRIVE\n"
+    "                          a working drive takes the failed one's place; its arrays stay\n"
+    "                          critical until rebuilt\n"
+    "  advance SECONDS         move the machine's clock on (operations progress meanwhile)\n"
+    "  speed MB_PER_SECOND     how fast background operations run at rate 100 (0 holds them)\n"
+    "\n"
+    "exit status: 0 done, 1 the library refused, 2 bad usage\n";
+
+int usage(const char* complaint) {
+  std::fprintf(stderr, "vormexctl: %s\n\n%s", complaint, kUsage);
+  return 2;
+}
+
+// A whole decimal number within [0, max].
+bool number(const char* text, std::uint64_t max, std::uint64_t& out) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  out = v;
+  return true;
+}
+
+int outcome(int32_t status) {
+  if (status == 0) return 0;
+  const char* why = vx_control_last_error();
+  std::fprintf(stderr, "vormexctl: %s (status 0x%x)\n", *why != '\0' ? why : "the library refused",
+               static_cast<unsigned>(status));
+  return 1;
+}
+
+bool machine(nlohmann::json& out) {
+  std::size_t length = 0;
+  if (outcome(vx_control_machine(nullptr, 0, &length)) != 0) return false;
+  std::string text(length, '\0');
+  if (outcome(vx_control_machine(text.data(), text.size(), &length)) != 0) return false;
+  out = nlohmann::json::parse(text);
+  return true;
+}
+
+const char* activity(const std::string& kind) {
+  if (kind == "rebuild") return "rebuild";
+  if (kind == "redundancyCheck") return "redundancy check";
+  if (kind == "synchronization") return "synchronization";
+  if (kind == "migration") return "migration";
+  if (kind == "initialization") return "initialization";
+  return kind.c_str();
+}
+
+int status() {
+  char path[4096] = {};
+  std::uint32_t layout = 0;
+  std::uint64_t generation = 0;
+  std::int64_t clock = 0;
+  if (int r = outcome(vx_control_state_info(path, sizeof path, &layout, &generation, &clock)); r != 0) return r;
+  nlohmann::json m;
+  if (!machine(m)) return 1;
+  if (*path != '\0')
+    std::printf("state file   %s (layout %u, generation %" PRIu64 ")\n", path, layout, generation);
+  else
+    std::printf("state file   none: VORMEX_STATE is not set, this machine lives in this process only\n");
+  std::time_t seconds = static_cast<std::time_t>(clock / 1000);
+  char when[64];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&seconds));
+  std::printf("clock        %s (%+" PRId64 " s from the wall clock)\n", when,
+              m.value("clockOffset", std::int64_t{0}) / 1000);
+  std::uint32_t speed = m.value("operationSpeed", 0u);
+  if (speed == 0)
+    std::printf("speed        0: background operations stand still\n");
+  else
+    std::printf("speed        %u MB/s at rate 100\n", speed);
+  int running = 0;
+  const auto& controllers = m["controllers"];
+  for (std::size_t c = 0; c < controllers.size(); ++c) {
+    for (const auto& ld : controllers[c]["logicalDrives"]) {
+      const auto& t = ld["task"];
+      if (t["kind"] == "none") continue;
+      std::printf("operation    controller %zu, logical drive %d \"%s\": %s %d%%%s\n", c, ld["number"].get<int>(),
+                  ld["name"].get<std::string>().c_str(), activity(t["kind"].get<std::string>()),
+                  t["percent"].get<int>(), t["paused"].get<bool>() ? ", paused" : "");
+      ++running;
+    }
+    for (const auto& d : controllers[c]["physicalDrives"]) {
+      int state = d["patrol"]["state"].get<int>();
+      if (state != 1 && state != 2) continue;
+      std::printf("operation    controller %zu, physical drive %d: media patrol %d%%%s\n", c, d["number"].get<int>(),
+                  d["patrol"]["progress"].get<int>(), state == 2 ? ", paused" : "");
+      ++running;
+    }
+  }
+  if (running == 0) std::printf("operation    none running\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage("no command given");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // Changes made without a state file would end with this process.
+  const char* state = std::getenv("VORMEX_STATE");
+  const bool shared = state != nullptr && *state != '\0';
+  if (!shared && command != "status" && command != "show")
+    return usage((command + " acts on a state file, and VORMEX_STATE is not set").c_str());
+  const std::size_t given = args.size() - 1;
+  auto arguments = [&](std::size_t n) { return given == n; };
+  std::uint64_t a = 0, b = 0;
+
+  if (command == "status") {
+    if (!arguments(0)) return usage("status takes no arguments");
+    return status();
+  }
+  if (command == "show") {
+    if (!arguments(0)) return usage("show takes no arguments");
+    nlohmann::json m;
+    if (!machine(m)) return 1;
+    std::printf("%s\n", m.dump(1).c_str());
+    return 0;
+  }
+  if (command == "reset") {
+    if (!arguments(0)) return usage("reset takes no arguments");
+    int r = outcome(vx_control_reset());
+    if (r == 0) std::printf("state file made anew\n");
+    return r;
+  }
+  if (command == "fail-drive" || command == "replace-drive") {
+    if (!arguments(2)) return usage((command + " takes a controller index and a physical drive number").c_str());
+    if (!number(args[1].c_str(), 0xFFFF, a)) return usage(("not a controller index: " + args[1]).c_str());
+    if (!number(args[2].c_str(), 0xFFFF, b)) return usage(("not a physical drive number: " + args[2]).c_str());
+    auto ctrl = static_cast<std::uint16_t>(a);
+    auto drive = static_cast<std::uint16_t>(b);
+    return outcome(command == "fail-drive" ? vx_control_fail_drive(ctrl, drive) : vx_control_replace_drive(ctrl, drive));
+  }
+  if (command == "advance") {
+    if (!arguments(1) || !number(args[1].c_str(), 100ull * 365 * 86400, a))
+      return usage("advance takes a number of seconds");
+    return outcome(vx_control_advance_clock(static_cast<std::int64_t>(a) * 1000));
+  }
+  if (command == "speed") {
+    if (!arguments(1) || !number(args[1].c_str(), 0xFFFFFFFFu, a))
+      return usage("speed takes megabytes per second (0 holds the operations)");
+    return outcome(vx_control_set_speed(static_cast<std::uint32_t>(a)));
+  }
+  return usage(("unknown command: " + command).c_str());
+}

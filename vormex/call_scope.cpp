@@ -1,0 +1,56 @@
+// The work around every call's body: the shared state file, the machine's
+// clock and background operations, and the event log.
+#include "vormex/events.h"
+#include "vormex/library.h"
+#include "vormex/progress.h"
+
+namespace vx {
+
+// Calls that may change the machine: every one but the queries.
+const std::array<bool, kFunctionCount> CallScope::kChanging = [] {
+  std::array<bool, kFunctionCount> changing{};
+  for (std::size_t i = 0; i < kFunctionCount; ++i) {
+    Fn fn = static_cast<Fn>(i);
+    changing[i] = fn != Fn::i2_initialize && fn != Fn::i2_finalize && fn != Fn::i2_discover &&
+                  std::string_view(functionName(fn)).substr(0, 6) != "i2_get";
+  }
+  return changing;
+}();
+
+namespace {
+
+std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
+
+}  // namespace
+
+void CallScope::begin(bool changes) {
+  if (lib_.state.active()) status_ = lib_.state.begin(lib_.machine, lib_.machineFailures);
+  if (status_ != status::kOk || !lib_.loaded) return;
+  // A call that only reads a machine where nothing runs has nothing to
+  // settle and needs no clock.
+  if (!changes && !anyRunning(lib_.machine)) {
+    lib_.mayRun = false;
+    return;
+  }
+  lib_.mayRun = true;
+  now_ = machineClock(lib_.machine, lib_.testClock);
+  changed_ = settle(lib_.machine, now_);
+  if (changes) before_ = lib_.machine;
+}
+
+i2_status CallScope::end(i2_status result) {
+  if (before_) {
+    events::recordChanges(*before_, lib_.machine, fn_, seconds(now_));
+    // Operations the call started, paused, resumed or stopped are followed
+    // from now on.
+    settle(lib_.machine, now_);
+  }
+  if (lib_.state.locked()) {
+    // Calls that only read change nothing but their operations' progress.
+    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || before_.has_value());
+    if (s != status::kOk) return s;
+  }
+  return result;
+}
+
+}  // namespace vx

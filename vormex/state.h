@@ -1,0 +1,101 @@
+// The machine kept in a file that several processes share (VORMEX_STATE).
+//
+// Every library call takes an exclusive lock on a lock file beside the
+// state file, reads the state again when another process changed it since,
+// acts, and when the machine changed writes the whole machine to a new file
+// that then replaces the old one. A reader therefore sees either the old or
+// the new machine, never a mixture, and no change made under the lock is
+// lost to another process's write.
+//
+// The lock file ("<state>.lock") lives as long as the state file and holds
+// the state's generation, a number that grows with every write: a process
+// whose copy of the machine has that generation skips reading the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vormex/machine.h"
+#include "vormex/status.h"
+
+namespace vx {
+
+struct FailRule;
+
+class StateFile {
+ public:
+  // The layout of the file this library writes and reads. Raise it when a
+  // field changes meaning; a file of another layout is refused, never
+  // guessed at.
+  static constexpr std::uint32_t kLayout = 1;
+  static constexpr const char* kFormat = "vormex machine state";
+
+  StateFile() = default;
+  StateFile(const StateFile&) = delete;
+  StateFile& operator=(const StateFile&) = delete;
+  ~StateFile();
+
+  bool active() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+  // The reason of the last failure, one line naming the file.
+  const std::string& error() const { return error_; }
+
+  // Starts using the state file at `path`. When it exists, its machine
+  // replaces `machine` and `failures`; when it does not, the file is written
+  // from them. Leaves the file untouched and this object inactive on
+  // failure.
+  i2_status open(const std::string& path, Machine& machine, std::vector<FailRule>& failures);
+  void close();
+  // Starts using the state file at `path` with `machine` as its content,
+  // whatever the file held before.
+  i2_status create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures);
+
+  // Takes the lock and brings `machine` up to the file's content.
+  i2_status begin(Machine& machine, std::vector<FailRule>& failures);
+  // Writes the machine when it differs from what the file holds, then
+  // releases the lock. With `mayDiffer` false the caller knows nothing
+  // changed, and the comparison is saved.
+  i2_status end(const Machine& machine, const std::vector<FailRule>& failures, bool mayDiffer = true);
+  // Releases the lock without writing.
+  void abandon();
+  bool locked() const { return locked_; }
+  std::uint64_t generation() const { return generation_; }
+
+  // How long begin() waits for another process's lock before it gives up;
+  // VORMEX_STATE_WAIT (milliseconds) overrides the default of 10 seconds.
+  static int waitMilliseconds();
+
+ private:
+  struct Identity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t mtime = 0;
+    bool operator==(const Identity& o) const {
+      return device == o.device && inode == o.inode && size == o.size && mtime == o.mtime;
+    }
+  };
+
+  i2_status fail(i2_status s, const std::string& why);
+  i2_status lock();
+  void unlock();
+  std::uint64_t lockedGeneration();
+  void setLockedGeneration(std::uint64_t g);
+  // 1 read, 0 absent, negative: failure with error_ set.
+  int read(Machine& machine, std::vector<FailRule>& failures);
+  i2_status write(const std::string& machineText);
+
+  std::string path_;
+  std::string error_;
+  std::intptr_t lockHandle_ = -1;
+  bool locked_ = false;
+  bool known_ = false;           // machine matches the file at generation_/identity_
+  std::uint64_t generation_ = 0;
+  Identity identity_;
+  std::uint32_t mode_ = 0;       // permissions of the file read, kept on replacement
+  std::string baseline_;         // the machine text the file holds
+};
+
+// The machine in its written form, as begin() compares it.
+std::string machineText(const Machine& machine, const std::vector<FailRule>& failures);
+
+}  // namespace vx
