@@ -7,15 +7,6 @@ using namespace rt;
 
 namespace {
 
-jobject newObject(const char* cls, const char* sig, jstring a, jint b) {
-  JNIEnv* e = env();
-  jclass c = e->FindClass(cls);
-  jobject o = e->NewObject(c, e->GetMethodID(c, "<init>", sig), a, b);
-  noThrow();
-  e->DeleteLocalRef(c);
-  return o;
-}
-
 jobject throwingTable(const char* failing, int goodCalls, std::initializer_list<const char*> keys) {
   JNIEnv* e = env();
   jobject t = newObject("com/kelvora/testsupport/ThrowingTable", "(Ljava/lang/String;I)V", js(failing), goodCalls);

@@ -168,15 +168,6 @@ std::vector<std::string> listItems(jobject list) {
   return out;
 }
 
-jobject newObject(const char* cls, const char* sig, jstring a, jint b) {
-  JNIEnv* e = env();
-  jclass c = e->FindClass(cls);
-  jobject o = e->NewObject(c, e->GetMethodID(c, "<init>", sig), a, b);
-  noThrow();
-  e->DeleteLocalRef(c);
-  return o;
-}
-
 jobject boxed(int v) {
   JNIEnv* e = env();
   jclass c = e->FindClass("java/lang/Integer");

@@ -270,6 +270,15 @@ std::vector<std::uint64_t> lastArgs(const char* function) {
   return out;
 }
 
+jobject newObject(const char* cls, const char* sig, jstring a, jint b) {
+  JNIEnv* e = env();
+  jclass c = e->FindClass(cls);
+  jobject o = e->NewObject(c, e->GetMethodID(c, "<init>", sig), a, b);
+  noThrow();
+  e->DeleteLocalRef(c);
+  return o;
+}
+
 }  // namespace rt
 
 int main(int argc, char** argv) {

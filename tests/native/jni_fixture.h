@@ -84,6 +84,10 @@ auto call(F&& f) -> decltype(f()) {
 // The Java string's characters ("<null>" for null).
 std::string str(jstring s);
 
+// new cls(a, b) for a test-support class whose constructor takes a String
+// and an int (the throwing tables and lists).
+jobject newObject(const char* cls, const char* sig, jstring a, jint b);
+
 // Test base: resets the replacement library, opens the session, and checks
 // the JVM's output afterwards.
 class JniTest : public ::testing::Test {
