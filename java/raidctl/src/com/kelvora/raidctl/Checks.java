@@ -4,12 +4,8 @@ import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
-import java.util.TreeSet;
 
 import com.kelvora.raid.Controller;
-import com.kelvora.raid.Host;
-import com.kelvora.raid.ResultCode;
-import com.kelvora.raid.Subsystem;
 
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.ParameterException;
@@ -57,15 +53,7 @@ final class Checks {
 
     /** The controller exists on this machine (the session is open). */
     static void controller(CommandSpec spec, String controller) {
-        Set<String> all = new TreeSet<>(ShowCommand.NUMERIC);
-        List<String> subsystems = new ArrayList<>();
-        BridgeFailure.check("cannot list the RAID subsystems", Host.apiDiscover(subsystems));
-        for (String subsystem : subsystems) {
-            List<String> controllers = new ArrayList<>();
-            if (Subsystem.apiDiscover(subsystem, controllers) == ResultCode.SUCCESS) {
-                all.addAll(controllers);
-            }
-        }
+        Set<String> all = Session.listControllers().keySet();
         if (!all.contains(controller.trim())) {
             throw refuse(spec, "no controller " + controller + " on this machine"
                     + (all.isEmpty() ? "" : " (controllers: " + String.join(", ", all) + ")"));

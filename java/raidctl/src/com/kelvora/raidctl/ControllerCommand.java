@@ -78,7 +78,6 @@ final class ControllerCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         PrintWriter out = spec.commandLine().getOut();
-        PrintWriter err = spec.commandLine().getErr();
         Outline outline = new Outline(out);
         boolean complete = true;
         try (Session session = Session.open()) {
@@ -90,13 +89,7 @@ final class ControllerCommand implements Callable<Integer> {
                 complete &= show(outline, c.getKey(), c.getValue());
             }
         }
-        out.flush();
-        if (!complete) {
-            err.println("raidctl: some of the information could not be read (see above)");
-            err.flush();
-            return Main.EXIT_FAILURE;
-        }
-        return 0;
+        return DrivesCommand.finish(spec, complete);
     }
 
     /** Prints one controller; false when any part could not be read. */

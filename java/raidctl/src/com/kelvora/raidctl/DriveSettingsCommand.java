@@ -1,7 +1,6 @@
 package com.kelvora.raidctl;
 
 import java.util.Hashtable;
-import java.util.Map;
 import java.util.concurrent.Callable;
 
 import com.kelvora.raid.PhysicalDrive;
@@ -66,8 +65,7 @@ final class DriveSettingsCommand implements Callable<Integer> {
             Checks.physicalDrive(spec, controller, drive);
             BridgeFailure.check("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
                     + Ids.show(controller), PhysicalDrive.apiSetAttribute("", controller, drive, settings));
-            DriveReport report = DriveReport.require(controller, drive);
-            DriveAction.show(spec, controller, drive, Map.of("features", report.features()));
+            DriveAction.showPart(spec, controller, drive, "features", DriveReport::features);
         });
         return 0;
     }

@@ -90,11 +90,15 @@ final class DrivesCommand implements Callable<Integer> {
 
     /** The exit status of a report: 0, or {@link Main#EXIT_FAILURE} with a note when parts were unreadable. */
     static int finish(CommandSpec spec, boolean complete) {
-        spec.commandLine().getOut().flush();
+        return finish(spec.commandLine().getOut(), spec.commandLine().getErr(), complete);
+    }
+
+    /** {@link #finish(CommandSpec, boolean)} for a report written to {@code out} and {@code err}. */
+    static int finish(PrintWriter out, PrintWriter err, boolean complete) {
+        out.flush();
         if (complete) {
             return 0;
         }
-        PrintWriter err = spec.commandLine().getErr();
         err.println("raidctl: some of the information could not be read (see above)");
         err.flush();
         return Main.EXIT_FAILURE;

@@ -108,10 +108,7 @@ final class ExtentCommand {
                     + Ids.show(drive) + " on controller " + Ids.show(controller),
                     Extend.apiAction("", controller, drive, extent, action, parameters));
             DriveReport report = DriveReport.require(controller, drive);
-            Outline outline = new Outline(spec.commandLine().getOut());
-            outline.heading(0, "Controller " + Ids.show(controller));
-            outline.heading(1, "Physical drive " + Ids.show(drive));
-            report.printExtents(outline, 2);
+            report.printExtents(DriveAction.headed(spec, controller, drive), 2);
             spec.commandLine().getOut().flush();
         });
         return 0;

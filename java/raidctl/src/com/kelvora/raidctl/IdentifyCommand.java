@@ -1,7 +1,5 @@
 package com.kelvora.raidctl;
 
-import java.util.Map;
-
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Parameters;
@@ -29,11 +27,6 @@ final class IdentifyCommand {
     }
 
     private int run(String controller, String drive, String action, String what) {
-        DriveAction.inSession(() -> {
-            DriveAction.run(spec, controller, drive, action, what);
-            DriveReport report = DriveReport.require(controller, drive);
-            DriveAction.show(spec, controller, drive, Map.of("identify", report.identify()));
-        });
-        return 0;
+        return DriveAction.runAndShow(spec, controller, drive, action, what, "identify", DriveReport::identify);
     }
 }

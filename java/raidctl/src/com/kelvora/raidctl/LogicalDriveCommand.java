@@ -100,19 +100,41 @@ final class LogicalDriveCommand implements Callable<Integer> {
      * been found sound, and prints the drive afterwards.
      */
     static int act(CommandSpec spec, Target target, String action, String params, String what, Runnable checks) {
-        PrintWriter out = spec.commandLine().getOut();
-        inSession(session -> {
-            Checks.logicalDrive(spec, target.controller, target.drive);
+        return onDrive(spec, target, () -> {
             checks.run();
             BridgeFailure.check(what + " on logical drive " + LogicalDrives.id(target.drive) + " of controller "
                     + target.controller
                     + " failed", LogicalDrive.apiAction("", target.controller, target.drive, action, params));
-            if (!"logicalDriveDelete".equals(action)) {
+        }, !"logicalDriveDelete".equals(action));
+    }
+
+    /**
+     * Inside a session, checks that the target drive exists, runs
+     * {@code change} and, when {@code show}, prints the drive afterwards.
+     */
+    static int onDrive(CommandSpec spec, Target target, Runnable change, boolean show) {
+        PrintWriter out = spec.commandLine().getOut();
+        inSession(session -> {
+            Checks.logicalDrive(spec, target.controller, target.drive);
+            change.run();
+            if (show) {
                 LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
             }
         });
         out.flush();
         return 0;
+    }
+
+    /** The library's number for a write cache mode: off, write-through, write-back or auto. */
+    static int writeCacheMode(CommandSpec spec, String mode) {
+        return switch (mode.toLowerCase(Locale.ROOT)) {
+            case "off" -> 0;
+            case "write-through" -> 1;
+            case "write-back" -> 4;
+            case "auto" -> 8;
+            default -> throw new CommandLine.ParameterException(spec.commandLine(),
+                    "--write-cache must be off, write-through, write-back or auto, not " + mode);
+        };
     }
 
     static List<LogicalDrives.DriveRef> drives(CommandSpec spec, List<String> texts) {
@@ -173,13 +195,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            PrintWriter out = spec.commandLine().getOut();
-            inSession(session -> {
-                Checks.logicalDrive(spec, target.controller, target.drive);
-                LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
-            });
-            out.flush();
-            return 0;
+            return onDrive(spec, target, () -> { }, true);
         }
     }
 
@@ -235,15 +251,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            String mode = writeCache.toLowerCase(Locale.ROOT);
-            int cache = switch (mode) {
-                case "off" -> 0;
-                case "write-through" -> 1;
-                case "write-back" -> 4;
-                case "auto" -> 8;
-                default -> throw new CommandLine.ParameterException(spec.commandLine(),
-                        "--write-cache must be off, write-through, write-back or auto, not " + writeCache);
-            };
+            int cache = writeCacheMode(spec, writeCache);
             if (name.indexOf('\'') >= 0) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
             }
@@ -272,12 +280,12 @@ final class LogicalDriveCommand implements Callable<Integer> {
             if (parity != null) {
                 params.append(LogicalDrives.param("parityCount", parity));
             }
-            for (LogicalDrives.DriveRef d : drives(spec, drives)) {
+            List<LogicalDrives.DriveRef> members = drives(spec, drives);
+            for (LogicalDrives.DriveRef d : members) {
                 params.append(d.tag(!bySize));
             }
 
             PrintWriter out = spec.commandLine().getOut();
-            List<LogicalDrives.DriveRef> members = drives(spec, drives);
             Long asked = bySize ? bytes : null;
             inSession(session -> {
                 Checks.newArray(spec, controller, level, subArrays, members, asked);
@@ -485,14 +493,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         public Integer call() {
             Hashtable<String, String> settings = new Hashtable<>();
             if (writeCache != null) {
-                settings.put("driverWriteCache", switch (writeCache.toLowerCase(Locale.ROOT)) {
-                    case "off" -> "0";
-                    case "write-through" -> "1";
-                    case "write-back" -> "4";
-                    case "auto" -> "8";
-                    default -> throw new CommandLine.ParameterException(spec.commandLine(),
-                            "--write-cache must be off, write-through, write-back or auto, not " + writeCache);
-                });
+                settings.put("driverWriteCache", Integer.toString(writeCacheMode(spec, writeCache)));
             }
             if (readAhead != null) {
                 settings.put("readAhead", switch (readAhead.toLowerCase(Locale.ROOT)) {
@@ -509,15 +510,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 throw new CommandLine.ParameterException(spec.commandLine(),
                         "nothing to change: give --write-cache, --read-ahead or --name");
             }
-            PrintWriter out = spec.commandLine().getOut();
-            inSession(session -> {
-                Checks.logicalDrive(spec, target.controller, target.drive);
-                BridgeFailure.check("changing logical drive " + target.drive + " of controller " + target.controller
-                        + " failed", LogicalDrive.apiSetAttribute("", target.controller, target.drive, settings));
-                LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
-            });
-            out.flush();
-            return 0;
+            return onDrive(spec, target, () -> BridgeFailure.check("changing logical drive " + target.drive
+                    + " of controller " + target.controller + " failed",
+                    LogicalDrive.apiSetAttribute("", target.controller, target.drive, settings)), true);
         }
     }
 }

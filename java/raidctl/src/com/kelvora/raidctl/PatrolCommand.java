@@ -1,7 +1,5 @@
 package com.kelvora.raidctl;
 
-import java.util.Map;
-
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Parameters;
@@ -42,11 +40,6 @@ final class PatrolCommand {
     }
 
     private int run(String controller, String drive, String action, String what) {
-        DriveAction.inSession(() -> {
-            DriveAction.run(spec, controller, drive, action, what);
-            DriveReport report = DriveReport.require(controller, drive);
-            DriveAction.show(spec, controller, drive, Map.of("media patrol", report.patrol()));
-        });
-        return 0;
+        return DriveAction.runAndShow(spec, controller, drive, action, what, "media patrol", DriveReport::patrol);
     }
 }

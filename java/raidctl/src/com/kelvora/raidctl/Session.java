@@ -34,6 +34,10 @@ final class Session implements AutoCloseable {
 
     /** The subsystem numbers of this machine, as decimal text. */
     List<String> subsystems() {
+        return listSubsystems();
+    }
+
+    private static List<String> listSubsystems() {
         List<String> subsystems = new ArrayList<>();
         BridgeFailure.check("cannot list the RAID subsystems", Host.apiDiscover(subsystems));
         return subsystems;
@@ -45,8 +49,13 @@ final class Session implements AutoCloseable {
      * contributes none.
      */
     Map<String, String> controllers() {
+        return listControllers();
+    }
+
+    /** {@link #controllers()} for code that runs inside a session opened elsewhere. */
+    static Map<String, String> listControllers() {
         Map<String, String> found = new TreeMap<>(ShowCommand.NUMERIC);
-        for (String subsystem : subsystems()) {
+        for (String subsystem : listSubsystems()) {
             List<String> controllers = new ArrayList<>();
             if (Subsystem.apiDiscover(subsystem, controllers) != ResultCode.SUCCESS) {
                 continue;

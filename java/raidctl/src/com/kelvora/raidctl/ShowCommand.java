@@ -85,13 +85,7 @@ final class ShowCommand implements Callable<Integer> {
                 }
             }
         }
-        out.flush();
-        if (!complete) {
-            err.println("raidctl: some of the information could not be read (see above)");
-            err.flush();
-            return Main.EXIT_FAILURE;
-        }
-        return 0;
+        return DrivesCommand.finish(out, err, complete);
     }
 
     /** Prints a subsystem's model name and UI schema file; false when the name could not be read. */
