@@ -237,6 +237,17 @@ i2_status refuseUnlessFitsArray(const Controller& c, const LogicalDrive& ld, con
   return status::kOk;
 }
 
+// The drive a settings call names, once its query and record size are checked.
+i2_status locateForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size,
+                            PhysicalDrive*& d) {
+  ByteView q(target, drive_query::kSize);
+  if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
+  Controller* c;
+  if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
+  if (size < physical_settings::kSize) return status::kBufferTooSmall;
+  return status::kOk;
+}
+
 std::int32_t assignmentDrive(const void* assignment) {
   return assignment ? getField<extent_assignment::Drive>(ByteView(assignment, extent_assignment::kSize)) : -1;
 }
@@ -274,12 +285,8 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z1
                                                       void* record, uint32_t size) {
   return serve(Fn::i2_getPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 ByteView q(target, drive_query::kSize);
-                 if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
-                 Controller* c;
                  PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
-                 if (size < physical_settings::kSize) return status::kBufferTooSmall;
+                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
                  MutableByteView out(record, size);
                  putField<physical_settings::WriteCacheEnabled>(out, d->writeCacheEnabled);
                  putField<physical_settings::SmartEnabled>(out, d->smartEnabled);
@@ -295,12 +302,8 @@ extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z1
                                                       void* record, uint32_t size) {
   return serve(Fn::i2_setPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
-                 ByteView q(target, drive_query::kSize);
-                 if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
-                 Controller* c;
                  PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
-                 if (size < physical_settings::kSize) return status::kBufferTooSmall;
+                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
                  ByteView in(record, size);
                  bool writeCache = getField<physical_settings::WriteCacheEnabled>(in) != 0;
                  bool smart = getField<physical_settings::SmartEnabled>(in) != 0;
