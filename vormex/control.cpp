@@ -52,17 +52,6 @@ i2_status control(Changes changes, Body&& body) {
   return s;
 }
 
-bool memberFailed(const Controller& c, const Member& m) {
-  for (const PhysicalDrive& d : c.physicalDrives) {
-    if (d.number != m.drive) continue;
-    if (d.failed) return true;
-    for (const Extent& e : d.extents)
-      if (e.number == m.extent) return e.failed;
-    return true;
-  }
-  return true;
-}
-
 // The state an array is in with the members it has: offline once a group
 // of members has lost more than its redundancy.
 ArrayState arrayState(const Controller& c, const LogicalDrive& ld) {

@@ -130,6 +130,28 @@ void optionalChoice(const json& j, const char* key, const std::string& where,
   throw MachineError(where + "." + key + ": expected one of " + choices);
 }
 
+// The background work a logical drive's task or a running operation does.
+void optionalActivity(const json& j, const char* key, const std::string& where, Activity& out) {
+  optionalChoice<Activity>(j, key, where,
+                           {{"none", Activity::kNone},
+                            {"rebuild", Activity::kRebuild},
+                            {"redundancyCheck", Activity::kRedundancyCheck},
+                            {"synchronization", Activity::kSynchronization},
+                            {"migration", Activity::kMigration},
+                            {"initialization", Activity::kInitialization}},
+                           out);
+}
+
+// Reads the object at `key`, when there is one, with `read`.
+template <class T, class Read>
+void optionalObject(const json& j, const char* key, const std::string& where, T& out, Read read) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  std::string here = where + "." + key;
+  if (!it->is_object()) throw MachineError(here + ": expected an object");
+  read(*it, here, out);
+}
+
 void readExtent(const json& j, const std::string& w, Extent& e) {
   optionalNumber(j, "number", w, e.number);
   optionalNumber(j, "startLba", w, e.startLba);
@@ -198,10 +220,7 @@ void readPhysicalDrive(const json& j, const std::string& w, PhysicalDrive& d) {
     std::uint64_t c = d.sectors / (std::uint64_t{d.heads} * d.sectorsPerTrack);
     d.cylinders = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(c);
   }
-  if (auto it = j.find("patrol"); it != j.end()) {
-    if (!it->is_object()) throw MachineError(w + ".patrol: expected an object");
-    readPatrol(*it, w + ".patrol", d.patrol);
-  }
+  optionalObject(j, "patrol", w, d.patrol, readPatrol);
   readList(j, "badSectors", w, 64, d.badSectors, readBadSector);
 }
 
@@ -211,14 +230,7 @@ void readMember(const json& j, const std::string& w, Member& m) {
 }
 
 void readTask(const json& j, const std::string& w, BackgroundTask& t) {
-  optionalChoice<Activity>(j, "kind", w,
-                           {{"none", Activity::kNone},
-                            {"rebuild", Activity::kRebuild},
-                            {"redundancyCheck", Activity::kRedundancyCheck},
-                            {"synchronization", Activity::kSynchronization},
-                            {"migration", Activity::kMigration},
-                            {"initialization", Activity::kInitialization}},
-                           t.kind);
+  optionalActivity(j, "kind", w, t.kind);
   optionalBool(j, "paused", w, t.paused);
   optionalNumber(j, "detail", w, t.detail);
   optionalNumber(j, "percent", w, t.percent);
@@ -245,10 +257,7 @@ void readLogicalDrive(const json& j, const std::string& w, LogicalDrive& d) {
   optionalNumber(j, "subArrayCount", w, d.subArrayCount);
   readList(j, "members", w, 28, d.members, readMember);
   optionalNumber(j, "cacheFlags", w, d.cacheFlags);
-  if (auto it = j.find("task"); it != j.end()) {
-    if (!it->is_object()) throw MachineError(w + ".task: expected an object");
-    readTask(*it, w + ".task", d.task);
-  }
+  optionalObject(j, "task", w, d.task, readTask);
 }
 
 void readSensor(const json& j, const std::string& w, Sensor& s) {
@@ -300,14 +309,7 @@ void readOperation(const json& j, const std::string& w, Operation& o) {
                                   o.target);
   optionalNumber(j, "controller", w, o.controller);
   optionalNumber(j, "object", w, o.object);
-  optionalChoice<Activity>(j, "kind", w,
-                           {{"none", Activity::kNone},
-                            {"rebuild", Activity::kRebuild},
-                            {"redundancyCheck", Activity::kRedundancyCheck},
-                            {"synchronization", Activity::kSynchronization},
-                            {"migration", Activity::kMigration},
-                            {"initialization", Activity::kInitialization}},
-                           o.kind);
+  optionalActivity(j, "kind", w, o.kind);
   optionalNumber(j, "startTime", w, o.startTime);
   optionalNumber(j, "done", w, o.done);
   if (o.done > 1000000) throw MachineError(w + ".done: above 1000000");
@@ -338,10 +340,7 @@ void readController(const json& j, const std::string& where, Controller& c) {
   optionalNumber(j, "enclosureSlots", w, c.enclosureSlots);
   optionalNumber(j, "maxExtentsPerDisk", w, c.maxExtentsPerDisk);
   optionalNumber(j, "portCount", w, c.portCount);
-  if (auto it = j.find("settings"); it != j.end()) {
-    if (!it->is_object()) throw MachineError(w + ".settings: expected an object");
-    readSettings(*it, w + ".settings", c.settings);
-  }
+  optionalObject(j, "settings", w, c.settings, readSettings);
   optionalBool(j, "buzzer", w, c.buzzer);
   optionalNumber(j, "transferSpeedTX", w, c.transferSpeedTX);
   if (auto it = j.find("battery"); it != j.end()) readBattery(*it, w + ".battery", c.battery);

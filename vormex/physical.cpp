@@ -237,6 +237,17 @@ i2_status refuseUnlessFitsArray(const Controller& c, const LogicalDrive& ld, con
   return status::kOk;
 }
 
+// The drive a settings call names, once its query and record size are checked.
+i2_status locateForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size,
+                            PhysicalDrive*& d) {
+  ByteView q(target, drive_query::kSize);
+  if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
+  Controller* c;
+  if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
+  if (size < physical_settings::kSize) return status::kBufferTooSmall;
+  return status::kOk;
+}
+
 std::int32_t assignmentDrive(const void* assignment) {
   return assignment ? getField<extent_assignment::Drive>(ByteView(assignment, extent_assignment::kSize)) : -1;
 }
@@ -274,12 +285,8 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z1
                                                       void* record, uint32_t size) {
   return serve(Fn::i2_getPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 ByteView q(target, drive_query::kSize);
-                 if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
-                 Controller* c;
                  PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
-                 if (size < physical_settings::kSize) return status::kBufferTooSmall;
+                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
                  MutableByteView out(record, size);
                  putField<physical_settings::WriteCacheEnabled>(out, d->writeCacheEnabled);
                  putField<physical_settings::SmartEnabled>(out, d->smartEnabled);
@@ -295,12 +302,8 @@ extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z1
                                                       void* record, uint32_t size) {
   return serve(Fn::i2_setPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
-                 ByteView q(target, drive_query::kSize);
-                 if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
-                 Controller* c;
                  PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
-                 if (size < physical_settings::kSize) return status::kBufferTooSmall;
+                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
                  ByteView in(record, size);
                  bool writeCache = getField<physical_settings::WriteCacheEnabled>(in) != 0;
                  bool smart = getField<physical_settings::SmartEnabled>(in) != 0;
@@ -441,56 +444,65 @@ extern "C" i2_status VORMEX_CALL i2_getHBABSL(uint16_t ctrl, uint16_t z16, uint3
 // The transfer speed is kept per drive model and firmware: 1 is 3 Gb/s,
 // 0 is 1.5 Gb/s. Getting it answers the first matching drive; setting it
 // changes every matching drive of the controller.
-extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeed(uint16_t ctrl, uint16_t z16, uint32_t z32, const char* model,
-                                                         const char* firmware, uint32_t* value, uint32_t size) {
-  return serve(Fn::i2_getDataTransferSpeed, ctrl, -1, {ctrl, z16, z32, size},
+namespace {
+
+bool sameModel(const PhysicalDrive& d, const char* model, const char* firmware) {
+  return sameText(model, pdi::Model::width, d.model) && sameText(firmware, pdi::Firmware::width, d.firmware);
+}
+
+// Checks the arguments both transfer-speed calls take, then runs `body` on
+// the controller. `fills` tells whether the value is written or read.
+template <class Body>
+i2_status transferSpeedCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::uint32_t z32, const char* model,
+                            const char* firmware, uint32_t* value, uint32_t size, bool fills, Body&& body) {
+  return serve(fn, ctrl, -1, {ctrl, z16, z32, size},
                {{const_cast<char*>(model), textSize(model, pdi::Model::width), false},
                 {const_cast<char*>(firmware), textSize(firmware, pdi::Firmware::width), false},
-                {value, size, true}},
+                {value, size, fills}},
                [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
                  if (c == nullptr) return status::kNoController;
                  if (model == nullptr || firmware == nullptr) return status::kBadArgument;
                  if (size < sizeof(std::uint32_t)) return status::kBufferTooSmall;
-                 for (const PhysicalDrive& d : c->physicalDrives)
-                   if (sameText(model, pdi::Model::width, d.model) &&
-                       sameText(firmware, pdi::Firmware::width, d.firmware)) {
-                     MutableByteView(value, size).put<std::uint32_t>(0, d.transferSpeed);
-                     return status::kOk;
-                   }
-                 return status::kNoObject;
+                 return body(*c);
                });
+}
+
+}  // namespace
+
+extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeed(uint16_t ctrl, uint16_t z16, uint32_t z32, const char* model,
+                                                         const char* firmware, uint32_t* value, uint32_t size) {
+  return transferSpeedCall(Fn::i2_getDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size, true,
+                           [&](Controller& c) {
+                             for (const PhysicalDrive& d : c.physicalDrives)
+                               if (sameModel(d, model, firmware)) {
+                                 MutableByteView(value, size).put<std::uint32_t>(0, d.transferSpeed);
+                                 return status::kOk;
+                               }
+                             return status::kNoObject;
+                           });
 }
 
 extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeed(uint16_t ctrl, uint16_t z16, uint32_t z32, const char* model,
                                                          const char* firmware, uint32_t* value, uint32_t size) {
-  return serve(Fn::i2_setDataTransferSpeed, ctrl, -1, {ctrl, z16, z32, size},
-               {{const_cast<char*>(model), textSize(model, pdi::Model::width), false},
-                {const_cast<char*>(firmware), textSize(firmware, pdi::Firmware::width), false},
-                {value, size, false}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
-                 if (model == nullptr || firmware == nullptr) return status::kBadArgument;
-                 if (size < sizeof(std::uint32_t)) return status::kBufferTooSmall;
-                 std::uint32_t speed = ByteView(value, size).u32(0);
-                 if (speed > 1) return status::kBadArgument;
-                 bool found = false;
-                 for (PhysicalDrive& d : c->physicalDrives)
-                   if (sameText(model, pdi::Model::width, d.model) &&
-                       sameText(firmware, pdi::Firmware::width, d.firmware)) {
-                     if (speed == 1 && !d.transfer3GSupported) return status::kNotSupported;
-                     found = true;
-                   }
-                 if (!found) return status::kNoObject;
-                 for (PhysicalDrive& d : c->physicalDrives)
-                   if (sameText(model, pdi::Model::width, d.model) &&
-                       sameText(firmware, pdi::Firmware::width, d.firmware)) {
-                     d.transferSpeed = speed;
-                     d.transfer3GState = speed == 1;
-                   }
-                 return status::kOk;
-               });
+  return transferSpeedCall(Fn::i2_setDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size, false,
+                           [&](Controller& c) {
+                             std::uint32_t speed = ByteView(value, size).u32(0);
+                             if (speed > 1) return status::kBadArgument;
+                             bool found = false;
+                             for (const PhysicalDrive& d : c.physicalDrives)
+                               if (sameModel(d, model, firmware)) {
+                                 if (speed == 1 && !d.transfer3GSupported) return status::kNotSupported;
+                                 found = true;
+                               }
+                             if (!found) return status::kNoObject;
+                             for (PhysicalDrive& d : c.physicalDrives)
+                               if (sameModel(d, model, firmware)) {
+                                 d.transferSpeed = speed;
+                                 d.transfer3GState = speed == 1;
+                               }
+                             return status::kOk;
+                           });
 }
 
 // The logical drive number that names no array: an extent made spare for

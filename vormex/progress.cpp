@@ -9,6 +9,17 @@
 
 namespace vx {
 
+bool memberFailed(const Controller& c, const Member& member) {
+  for (const PhysicalDrive& d : c.physicalDrives) {
+    if (d.number != member.drive) continue;
+    if (d.failed) return true;
+    for (const Extent& e : d.extents)
+      if (e.number == member.extent) return e.failed;
+    return true;
+  }
+  return true;
+}
+
 namespace {
 
 constexpr std::uint32_t kWhole = 1000000;  // millionths
@@ -60,17 +71,6 @@ const Operation* findOperation(const std::vector<Operation>& ops, OperationTarge
   for (const Operation& o : ops)
     if (o.target == target && o.controller == controller && o.object == object) return &o;
   return nullptr;
-}
-
-bool memberFailed(const Controller& c, const Member& member) {
-  for (const PhysicalDrive& d : c.physicalDrives) {
-    if (d.number != member.drive) continue;
-    if (d.failed) return true;
-    for (const Extent& e : d.extents)
-      if (e.number == member.extent) return e.failed;
-    return true;
-  }
-  return true;
 }
 
 void completeLogicalDrive(Machine& m, std::size_t ci, LogicalDrive& ld, std::uint32_t when) {

@@ -43,6 +43,10 @@ bool anyRunning(const Machine& m);
 // there: for a change of pace that applies from now on only.
 void checkpoint(Machine& m, std::int64_t now);
 
+// Whether a member of an array is lost: its drive is missing or failed, or
+// the drive no longer has the member's extent, or that extent failed.
+bool memberFailed(const Controller& c, const Member& member);
+
 // Sectors of usable capacity of `ld` from its members and RAID level, or 0
 // when a member's extent is missing or the level is unknown.
 std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld);
