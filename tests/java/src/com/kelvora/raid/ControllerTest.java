@@ -123,7 +123,9 @@ class ControllerTest {
         for (int i = 0; i < events.getLength(); i++) {
             Element event = (Element) events.item(i);
             long stamp = Long.parseLong(text(event, "timeStamp"));
-            assertTrue(stamp >= before && stamp <= after, "time stamp " + stamp);
+            // time() reads a coarse clock that may still show the previous
+            // second when Java's clock has just turned over.
+            assertTrue(stamp >= before - 1 && stamp <= after, "time stamp " + stamp);
             Element firstParameter = (Element) event.getElementsByTagName("parameter").item(0);
             rows.add(text(event, "id") + " " + text(event, "severity") + " [" + text(event, "arrayName") + "] "
                     + firstParameter.getAttribute("source") + "=" + firstParameter.getAttribute("value") + " "
