@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -12,8 +13,9 @@ struct Window {
   bool armed;
   std::size_t count;
   std::size_t failAt;
+  bool otherError;
 };
-thread_local Window window = {false, 0, 0};
+thread_local Window window = {false, 0, 0, false};
 
 // True when this allocation is the one to fail.
 bool failsNow() {
@@ -22,7 +24,10 @@ bool failsNow() {
 }
 
 void* allocate(std::size_t size) {
-  if (failsNow()) throw std::bad_alloc();
+  if (failsNow()) {
+    if (window.otherError) throw std::length_error("injected");
+    throw std::bad_alloc();
+  }
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -37,7 +42,7 @@ void* allocateOrNull(std::size_t size) noexcept {
 
 namespace allocation_failure {
 
-void arm(std::size_t failAt) { window = {true, 0, failAt}; }
+void arm(std::size_t failAt, bool otherError) { window = {true, 0, failAt, otherError}; }
 
 std::size_t disarm() {
   window.armed = false;

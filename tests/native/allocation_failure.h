@@ -10,8 +10,9 @@
 namespace allocation_failure {
 
 // Starts counting; the allocation numbered `failAt` (from 1) fails, none
-// when it is 0.
-void arm(std::size_t failAt);
+// when it is 0. With `otherError` it throws std::length_error instead of
+// std::bad_alloc: an exception of another kind from deep inside a call.
+void arm(std::size_t failAt, bool otherError = false);
 // Stops counting and answers how many allocations were asked for.
 std::size_t disarm();
 

@@ -182,6 +182,7 @@ jobject boxed(int v) {
 // The allocations one call made, and the one of them to fail (0: none).
 struct AllocationProbe {
   std::size_t failAt = 0;
+  bool otherError = false;  // std::length_error in place of std::bad_alloc
   std::size_t made = 0;
 };
 
@@ -225,7 +226,7 @@ class Call : public robustness::Args {
     Java_com_kelvora_raid_Host_apiInitiate(e, cls);
     Answer a;
     e->PushLocalFrame(16);
-    if (probe != nullptr) allocation_failure::arm(probe->failAt);
+    if (probe != nullptr) allocation_failure::arm(probe->failAt, probe->otherError);
     robustness::Result r = method_.invoke(e, cls, *this);
     if (probe != nullptr) probe->made = allocation_failure::disarm();
     a.exception = takeException();
@@ -515,6 +516,25 @@ TEST_F(JavaInputTest, EachFailedAllocationLeavesOutOfMemoryErrorAndLosesNothing)
   }
   EXPECT_GT(outOfMemory, 0u);
   std::cout << "[ allocation failures ] " << cases << " cases, " << outOfMemory << " with OutOfMemoryError\n";
+}
+
+// Any other C++ exception stops at the boundary too, as a RuntimeException.
+TEST_F(JavaInputTest, OtherExceptionsBecomeRuntimeException) {
+  std::size_t methods = 0;
+  for (const NativeMethod& m : kNativeMethods) {
+    if (m.stub()) continue;
+    LocalScope scope;
+    AllocationProbe count;
+    Answer plain = Call(m).run(&count);
+    if (count.made == 0) continue;
+    AllocationProbe probe;
+    probe.failAt = 1;
+    probe.otherError = true;
+    EXPECT_EQ(Call(m).run(&probe).exception, "java.lang.RuntimeException") << m.name;
+    EXPECT_EQ(Call(m).run(), plain) << m.name;
+    ++methods;
+  }
+  EXPECT_GT(methods, 0u);
 }
 
 }  // namespace
