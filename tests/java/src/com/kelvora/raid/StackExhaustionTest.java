@@ -7,6 +7,7 @@ import java.nio.file.Path;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
+import java.util.regex.PatternSyntaxException;
 
 import org.junit.jupiter.api.Test;
 
@@ -33,7 +34,16 @@ class StackExhaustionTest {
         for (MachineCalls.Call c : calls) {
             if (!c.slow()) {
                 started.incrementAndGet();
-                c.run().get();
+                try {
+                    c.run().get();
+                } catch (PatternSyntaxException e) {
+                    // Pattern turns an overflow while compiling into this; the
+                    // answer's formatting is the test's, not the bridge's.
+                    if (!e.getDescription().startsWith("Stack overflow")) {
+                        throw e;
+                    }
+                    throw new StackOverflowError();
+                }
             }
         }
         Host.apiFinalize();
