@@ -15,7 +15,7 @@ namespace {
 
 // Throws `className` with `message` unless an exception is pending. Makes
 // no allocation of its own: this runs when the heap may be exhausted.
-void raise(JNIEnv* env, const char* className, const char* message) noexcept {
+void throwJava(JNIEnv* env, const char* className, const char* message) noexcept {
   if (pending(env)) return;
   jclass cls = env->FindClass(className);
   if (cls == nullptr) return;  // FindClass left its own exception pending
@@ -23,11 +23,16 @@ void raise(JNIEnv* env, const char* className, const char* message) noexcept {
   env->DeleteLocalRef(cls);
 }
 
-void raiseFault(JNIEnv* env, const char* method, const char* what) noexcept {
+// Throws `className` with the message "<method>: <what>". An exception's
+// text may carry bytes from anywhere: all but printable ASCII become '?',
+// so that the message is valid modified UTF-8.
+void throwFrom(JNIEnv* env, const char* className, const char* method, const char* what) noexcept {
   if (pending(env)) return;
   char message[256];
-  std::snprintf(message, sizeof message, "%s: internal fault: %s", method, what);
-  raise(env, "java/lang/RuntimeException", message);
+  std::snprintf(message, sizeof message, "%s: %s", method, what);
+  for (char* p = message; *p != '\0'; ++p)
+    if (*p < 0x20 || *p > 0x7E) *p = '?';
+  throwJava(env, className, message);
 }
 
 jint toJava(NativeResult r) { return r.forJava(); }
@@ -38,11 +43,11 @@ R guarded(JNIEnv* env, const char* method, Body&& body) noexcept {
   try {
     return toJava(body());
   } catch (const std::bad_alloc&) {
-    raise(env, "java/lang/OutOfMemoryError", method);
+    throwFrom(env, "java/lang/OutOfMemoryError", method, "out of native memory");
   } catch (const std::exception& e) {
-    raiseFault(env, method, e.what());
+    throwFrom(env, "java/lang/RuntimeException", method, e.what());
   } catch (...) {
-    raiseFault(env, method, "unknown exception");
+    throwFrom(env, "java/lang/RuntimeException", method, "unknown exception");
   }
   // Java has an exception pending: the value is not seen.
   if constexpr (std::is_same_v<R, jint>)

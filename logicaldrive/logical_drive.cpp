@@ -27,7 +27,8 @@ using namespace raidlib;
 namespace {
 
 // Result of LogicalDrive.apiSetAttribute when a new drive name does not fit
-// the settings record with its terminator; nothing is written.
+// the settings record with its terminator, or cannot be written in UTF-8
+// (it holds U+0000); nothing is written.
 constexpr jint kNameRefused = kSettingsOrActionRefused;
 
 // Bound of "rebuildStart": one entry per target drive.
