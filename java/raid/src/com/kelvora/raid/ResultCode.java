@@ -19,7 +19,10 @@ public final class ResultCode {
     public static final int NO_CONTROLLER = 3;
     public static final int CONTROLLER_UNREADABLE = 5;
     public static final int PHYSICAL_DRIVE_UNREADABLE = 7;
-    /** Settings unreadable (physical drive), unknown action / missing parameter (controller), or a name too long (logical drive). */
+    /**
+     * Settings unreadable (physical drive), unknown action / missing parameter (controller), or a name too long
+     * or holding U+0000 (logical drive, new array).
+     */
     public static final int SETTINGS_OR_ACTION = 8;
     public static final int ENCLOSURE_UNREADABLE = 11;
     public static final int UNKNOWN_PHYSICAL_DRIVE_ACTION = 12;
@@ -36,7 +39,7 @@ public final class ResultCode {
             Map.entry(NO_CONTROLLER, "no controller present"),
             Map.entry(CONTROLLER_UNREADABLE, "controller information unreadable"),
             Map.entry(PHYSICAL_DRIVE_UNREADABLE, "physical drive information unreadable"),
-            Map.entry(SETTINGS_OR_ACTION, "settings unreadable, unknown action, missing parameter or name too long"),
+            Map.entry(SETTINGS_OR_ACTION, "settings unreadable, unknown action, missing parameter or name refused"),
             Map.entry(ENCLOSURE_UNREADABLE, "enclosure information unreadable"),
             Map.entry(UNKNOWN_PHYSICAL_DRIVE_ACTION, "unknown physical drive action"),
             Map.entry(PHYSICAL_DRIVE_LIST_UNREADABLE, "physical drive information unreadable"),
