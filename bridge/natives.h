@@ -10,6 +10,8 @@
 RAID_NATIVE(jint, Host, apiInitiate)(JNIEnv*, jclass);
 RAID_NATIVE(jint, Host, apiFinalize)(JNIEnv*, jclass);
 RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv*, jclass, jobject list);
+// Beside the application's methods: the bridge's own version.
+RAID_NATIVE(jstring, Host, bridgeVersion)(JNIEnv*, jclass);
 
 RAID_NATIVE(jint, Subsystem, apiDiscover)(JNIEnv*, jclass, jstring subsystem, jobject list);
 RAID_NATIVE(jint, Subsystem, apiGetAttribute)(JNIEnv*, jclass, jstring subsystem, jobject table);
