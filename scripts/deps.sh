@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh base|windows|fuzz|bench ...
+# Usage: scripts/deps.sh base|windows|fuzz|bench|package ...
 set -euo pipefail
 
 packages_for() {
@@ -9,6 +9,7 @@ packages_for() {
     windows) echo g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev libjna-java ;;
+    package) echo dpkg-dev lintian ;;
     *) echo "unknown package set: $1" >&2; exit 2 ;;
   esac
 }
