@@ -1,5 +1,6 @@
 package com.kelvora.raid;
 
+import java.io.File;
 import java.util.Collection;
 
 /**
@@ -45,19 +46,23 @@ public final class Host {
                 }
                 System.loadLibrary("raidbridge");
             } else {
-                java.io.File dir = new java.io.File(folder).getAbsoluteFile();
+                File dir = new File(folder).getAbsoluteFile();
                 if (windows) {
-                    System.load(new java.io.File(dir, System.mapLibraryName("vormex")).getPath());
+                    System.load(new File(dir, System.mapLibraryName("vormex")).getPath());
                 }
-                System.load(new java.io.File(dir, bridge).getPath());
+                System.load(new File(dir, bridge).getPath());
             }
             return null;
         } catch (UnsatisfiedLinkError | SecurityException e) {
             String where = folder == null || folder.isEmpty()
                     ? "java.library.path (" + System.getProperty("java.library.path", "") + ")"
-                    : new java.io.File(folder).getAbsolutePath() + " (" + LIBRARY_PATH_PROPERTY + ")";
-            // The JVM's own message for a library it did not find only repeats the path.
-            String why = e.getMessage() == null || e.getMessage().startsWith("no ") ? "" : ": " + e.getMessage();
+                    : new File(folder).getAbsolutePath() + " (" + LIBRARY_PATH_PROPERTY + ")";
+            // The JVM's message for a library not on java.library.path repeats the path: keep its start.
+            String why = e.getMessage() == null ? "" : ": " + e.getMessage();
+            int repeated = why.indexOf(" in java.library.path");
+            if (repeated >= 0) {
+                why = why.substring(0, repeated);
+            }
             return "cannot load the RAID bridge " + bridge + " from " + where + why
                     + "; name its folder with -D" + LIBRARY_PATH_PROPERTY + "=FOLDER";
         }
