@@ -64,5 +64,5 @@ R guarded(JNIEnv* env, const char* method, Body&& body) noexcept {
     return ::bridge::guarded<ret>(env, #cls "." #method,                                  \
                                   [&]() { return ::bridge::natives::cls##_##method args; }); \
   }
-RAID_NATIVE_METHODS(RAID_NATIVE_EXPORT_DEFINITION)
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_EXPORT_DEFINITION)
 #undef RAID_NATIVE_EXPORT_DEFINITION

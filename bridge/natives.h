@@ -92,6 +92,13 @@
   X(jint, Battery, apiAction, (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jstring d),          \
     (env, clazz, a, b, c, d))
 
+// Natives beside the application's 31, made and guarded the same way.
+#define RAID_ADDED_NATIVE_METHODS(X) \
+  X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))
+
+// Every exported native.
+#define RAID_ALL_NATIVE_METHODS(X) RAID_NATIVE_METHODS(X) RAID_ADDED_NATIVE_METHODS(X)
+
 namespace bridge {
 
 // What the body of a native method answers: a NativeResult for the int
@@ -109,7 +116,7 @@ using NativeReturn = typename NativeReturnOf<R>::type;
 
 namespace natives {
 #define RAID_NATIVE_BODY_DECLARATION(ret, cls, method, params, args) NativeReturn<ret> cls##_##method params;
-RAID_NATIVE_METHODS(RAID_NATIVE_BODY_DECLARATION)
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_BODY_DECLARATION)
 #undef RAID_NATIVE_BODY_DECLARATION
 }  // namespace natives
 
@@ -118,7 +125,7 @@ RAID_NATIVE_METHODS(RAID_NATIVE_BODY_DECLARATION)
 extern "C" {
 #define RAID_NATIVE_EXPORT_DECLARATION(ret, cls, method, params, args) \
   JNIEXPORT ret JNICALL Java_com_kelvora_raid_##cls##_##method params;
-RAID_NATIVE_METHODS(RAID_NATIVE_EXPORT_DECLARATION)
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_EXPORT_DECLARATION)
 #undef RAID_NATIVE_EXPORT_DECLARATION
 }
 
