@@ -56,3 +56,8 @@ RAID_NATIVE(jint, Enclosure, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jst
 RAID_NATIVE(jint, Battery, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring controller, jobject table);
 RAID_NATIVE(jint, Battery, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jobject);
 RAID_NATIVE(jint, Battery, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring);
+
+// The typed reads of com.kelvora.raid.api: one call per object answers the
+// library's records for it in one byte[] (layouts in raidlib/snapshots.h).
+RAID_NATIVE(jbyteArray, api_NativeReads, controller)(JNIEnv*, jclass, jint subsystem, jint controller);
+RAID_NATIVE(jbyteArray, api_NativeReads, battery)(JNIEnv*, jclass, jint controller);

@@ -1,0 +1,26 @@
+package com.kelvora.raid.api;
+
+/**
+ * The bridge's typed reads: each makes the library calls of one object's peer
+ * read and answers their statuses and records in one array, laid out as
+ * {@link Layout} gives it. Nothing here interprets the bytes.
+ */
+final class NativeReads {
+    static {
+        try {
+            // Loading the peer class Host loads the bridge.
+            Class.forName("com.kelvora.raid.Host", true, NativeReads.class.getClassLoader());
+        } catch (ClassNotFoundException e) {
+            throw new LinkageError("com.kelvora.raid.Host is missing", e);
+        }
+    }
+
+    private NativeReads() {
+    }
+
+    /** The controller snapshot of controller {@code controller} in subsystem {@code subsystem}. */
+    static native byte[] controller(int subsystem, int controller);
+
+    /** The battery snapshot of controller {@code controller}. */
+    static native byte[] battery(int controller);
+}
