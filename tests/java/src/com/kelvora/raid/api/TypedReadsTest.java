@@ -1,0 +1,154 @@
+package com.kelvora.raid.api;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import com.kelvora.raid.Battery;
+import com.kelvora.raid.Controller;
+import java.math.BigDecimal;
+import java.math.RoundingMode;
+import java.util.ArrayList;
+import java.util.Hashtable;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Function;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+
+/**
+ * Every value of the typed snapshots, formatted as the peer methods format
+ * it, equals the text the peer method puts for its key, on every object of
+ * whatever machine the run is given (VORMEX_MACHINE, or the built-in one).
+ * Where the peer read reports a failing status, the typed read throws with
+ * that code instead of answering.
+ */
+class TypedReadsTest {
+    private static RaidSystem raid;
+
+    @BeforeAll
+    static void open() {
+        raid = RaidSystem.open();
+    }
+
+    @AfterAll
+    static void close() {
+        raid.close();
+    }
+
+    static String flag(boolean b) {
+        return b ? "1" : "0";
+    }
+
+    static String fixed2(double v) {
+        return new BigDecimal(v).setScale(2, RoundingMode.HALF_EVEN).toPlainString();
+    }
+
+    /** Peer key and the typed value formatted as the peer formats it. */
+    static final Map<String, Function<ControllerInfo, String>> CONTROLLER = new LinkedHashMap<>();
+    static final Map<String, Function<BatteryInfo, String>> BATTERY = new LinkedHashMap<>();
+
+    static {
+        Map<String, Function<ControllerInfo, String>> c = CONTROLLER;
+        c.put("adapterName", ControllerInfo::modelName);
+        c.put("driverVersion", i -> i.driverVersion().toString());
+        c.put("memoryType", i -> Integer.toString(i.memoryType()));
+        c.put("memoryECCType", i -> Integer.toString(i.memoryEccType()));
+        c.put("memorySpeed", i -> Integer.toString(i.memorySpeed()));
+        c.put("memorySize", i -> Integer.toString(i.memorySize()));
+        c.put("maxPDSupport", i -> Integer.toString(i.maxPhysicalDrives()));
+        c.put("maxLDSupport", i -> Integer.toString(i.maxLogicalDrives()));
+        c.put("rebuildRate", i -> Integer.toString(i.rebuildRate()));
+        c.put("synchronizationRate", i -> Integer.toString(i.synchronizationRate()));
+        c.put("mediaPatrolRate", i -> Integer.toString(i.mediaPatrolRate()));
+        c.put("onlineExpansionRate", i -> Integer.toString(i.onlineExpansionRate()));
+        c.put("initializationRate", i -> Integer.toString(i.initializationRate()));
+        c.put("migrationRate", i -> Integer.toString(i.migrationRate()));
+        c.put("autoRebuildEnabled", i -> flag(i.autoRebuildEnabled()));
+        c.put("mediaPatrolEnabled", i -> flag(i.mediaPatrolEnabled()));
+        c.put("smartEnabled", i -> flag(i.smartEnabled()));
+        c.put("smartCheckPollInterval", i -> Integer.toString(i.smartCheckPollInterval()));
+        c.put("enclosurePollInterval", i -> Integer.toString(i.enclosurePollInterval()));
+        c.put("slotNumber", i -> Integer.toString(i.slotNumber()));
+        c.put("memoryBusWidth", i -> Integer.toString(i.memoryBusWidth()));
+        c.put("maxPortSupport", i -> Integer.toString(i.maxPorts()));
+        c.put("maxExtentPerDisk", i -> Integer.toString(i.maxExtentsPerDisk()));
+        c.put("buzzerEnabled", i -> flag(i.buzzerEnabled()));
+        c.put("batteryDetectionEnabled", i -> flag(i.batteryDetectionEnabled()));
+        c.put("biosVersion", i -> i.biosVersion().toString());
+        c.put("firmwareVersion", i -> i.firmwareVersion().toString());
+        c.put("serialNumber", ControllerInfo::serialNumber);
+        c.put("autoRebuildPolicy", i -> Integer.toString(i.autoRebuildPolicy()));
+        for (int port = 0; port < 8; port++) {
+            int p = port;
+            c.put("portALPE" + p, i -> flag(i.portAlpe().get(p)));
+            c.put("portHotPlug" + p, i -> flag(i.portHotPlug().get(p)));
+        }
+        c.put("3GTransferEnabled", i -> flag(i.threeGigabitTransfer()));
+
+        BATTERY.put("batteryExist", b -> flag(b.present()));
+        BATTERY.put("batteryState", b -> Integer.toString(b.state()));
+        BATTERY.put("batteryTemperature", b -> fixed2(b.temperatureCelsius()));
+        BATTERY.put("batteryVoltage", b -> fixed2(b.voltageVolts()));
+        BATTERY.put("remainingCapacity", b -> fixed2(b.remainingCapacity()));
+    }
+
+    static Hashtable<String, String> table(Iterable<String> keys) {
+        Hashtable<String, String> t = new Hashtable<>();
+        for (String k : keys) {
+            t.put(k, "?");
+        }
+        return t;
+    }
+
+    /** Values per key, or the failing code when the peer read answered one. */
+    static <T> void compare(String object, int peerCode, Hashtable<String, String> peer,
+            Map<String, Function<T, String>> formats, java.util.function.Supplier<T> typed, List<String> drift) {
+        if (peerCode != 0) {
+            RaidException e = assertThrows(RaidException.class, typed::get, object);
+            assertEquals(peerCode, e.code(), object + ": " + e.getMessage());
+            return;
+        }
+        T value = typed.get();
+        for (Map.Entry<String, Function<T, String>> f : formats.entrySet()) {
+            String expected = peer.get(f.getKey());
+            String actual = f.getValue().apply(value);
+            if (!expected.equals(actual)) {
+                drift.add(object + " " + f.getKey() + ": peer \"" + expected + "\", typed \"" + actual + "\"");
+            }
+        }
+    }
+
+    @Test
+    void everyTypedValueEqualsThePeerText() {
+        List<String> drift = new ArrayList<>();
+        List<RaidController> controllers = raid.controllers();
+        assertFalse(controllers.isEmpty() && System.getenv("VORMEX_MACHINE") == null, "the built-in machine has controllers");
+        assertEquals(46, CONTROLLER.size());
+        for (RaidController c : controllers) {
+            String index = Integer.toString(c.index());
+            String subsystem = Integer.toUnsignedString(c.subsystem().number());
+            Hashtable<String, String> peer = table(CONTROLLER.keySet());
+            int code = Controller.apiGetAttribute(subsystem, index, peer);
+            compare("controller " + index, code, peer, CONTROLLER, c::info, drift);
+
+            Hashtable<String, String> battery = table(BATTERY.keySet());
+            code = Battery.apiGetAttribute(null, index, battery);
+            compare("battery " + index, code, battery, BATTERY, c::batteryInfo, drift);
+            if (code == 0) {
+                assertEquals(battery.get("batteryExist").equals("1"), c.battery().isPresent());
+            }
+        }
+        assertEquals(List.of(), drift);
+    }
+
+    @Test
+    void aControllerTheLibraryCannotReadThrowsItsCode() {
+        RaidController missing = new RaidController(raid, raid.subsystems().isEmpty() ? new RaidSubsystem(raid, 0)
+                : raid.subsystems().get(0), 999);
+        assertEquals(5, assertThrows(RaidException.class, missing::info).code());
+        assertEquals(17, assertThrows(RaidException.class, missing::battery).code());
+    }
+}
