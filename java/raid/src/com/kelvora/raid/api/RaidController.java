@@ -1,5 +1,8 @@
 package com.kelvora.raid.api;
 
+import com.kelvora.raid.Controller;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Optional;
 
 /**
@@ -68,6 +71,81 @@ public final class RaidController {
     public BatteryInfo batteryInfo() {
         system.checkOpen();
         return Snapshots.battery(NativeReads.battery(index));
+    }
+
+    RaidSystem system() {
+        return system;
+    }
+
+    /**
+     * Starts a change of the controller's settings.
+     *
+     * @return a builder; {@link Settings#apply()} writes it
+     */
+    public ControllerSettings settings() {
+        return new ControllerSettings(this);
+    }
+
+    /**
+     * The logical drives of the controller.
+     *
+     * @return the drives, in the library's order
+     * @throws RaidException with the library's status when they cannot be listed
+     */
+    public List<RaidLogicalDrive> logicalDrives() {
+        system.checkOpen();
+        List<RaidLogicalDrive> out = new ArrayList<>();
+        for (int n : Actions.children(index, "LD", "logical drives of " + this)) {
+            out.add(new RaidLogicalDrive(this, n));
+        }
+        return List.copyOf(out);
+    }
+
+    /**
+     * The physical drives of the controller.
+     *
+     * @return the drives, in the library's order
+     * @throws RaidException with the library's status when they cannot be listed
+     */
+    public List<RaidPhysicalDrive> physicalDrives() {
+        system.checkOpen();
+        List<RaidPhysicalDrive> out = new ArrayList<>();
+        for (int n : Actions.children(index, "PD", "physical drives of " + this)) {
+            out.add(new RaidPhysicalDrive(this, n));
+        }
+        return List.copyOf(out);
+    }
+
+    /**
+     * A logical drive by number, listed or not.
+     *
+     * @param number 0 to 255
+     * @return the drive
+     */
+    public RaidLogicalDrive logicalDrive(int number) {
+        return new RaidLogicalDrive(this, Settings.byteValue("the logical drive number", number));
+    }
+
+    /**
+     * A physical drive by number, listed or not.
+     *
+     * @param number 0 to 255
+     * @return the drive
+     */
+    public RaidPhysicalDrive physicalDrive(int number) {
+        return new RaidPhysicalDrive(this, Settings.byteValue("the physical drive number", number));
+    }
+
+    /**
+     * Creates a disk array with its logical drive.
+     *
+     * @param spec the array, checked when it was built
+     * @throws RaidException with the library's status when it refused (8 when the bridge did)
+     */
+    public void createArray(ArraySpec spec) {
+        system.checkOpen();
+        Actions.check(Controller.apiAction(Integer.toUnsignedString(subsystem.number()), Integer.toString(index),
+                spec.action(), spec.parameters()), "creating array \"" + spec.name() + "\" on " + this);
     }
 
     @Override

@@ -13,6 +13,7 @@ public final class RaidException extends RuntimeException {
     /** The code of an answer whose records do not hold what they must. */
     public static final int MALFORMED_ANSWER = -2;
 
+    /** The result code. */
     private final int code;
 
     /**

@@ -9,10 +9,10 @@ import java.util.concurrent.atomic.AtomicBoolean;
 /**
  * A session with the RAID library: the machine's subsystems and controllers.
  *
- * <p>{@link #open()} initialises the library and {@link #close()} finalises
- * it, as the peer class {@code Host} does; open one session per process and
- * close it when done. Everything read is an immutable snapshot, and every
- * method may be called from any thread at once.
+ * <p>The library has one session per process: the first {@link #open()}
+ * initialises it and the last {@link #close()} of the sessions open
+ * finalises it, as the peer class {@code Host} does. Everything read is an
+ * immutable snapshot, and every method may be called from any thread at once.
  *
  * <pre>{@code
  * try (RaidSystem raid = RaidSystem.open()) {
@@ -23,6 +23,10 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * }</pre>
  */
 public final class RaidSystem implements AutoCloseable {
+    /** Guards {@link #sessions}, the sessions open in this process. */
+    private static final Object LOCK = new Object();
+    private static int sessions;
+
     private final AtomicBoolean open = new AtomicBoolean(true);
 
     private RaidSystem() {
@@ -35,11 +39,16 @@ public final class RaidSystem implements AutoCloseable {
      * @throws RaidException code 1 when the library failed to initialise
      */
     public static RaidSystem open() {
-        int code = Host.apiInitiate();
-        if (code != ResultCode.SUCCESS) {
-            throw new RaidException(code, "opening the RAID library");
+        synchronized (LOCK) {
+            if (sessions == 0) {
+                int code = Host.apiInitiate();
+                if (code != ResultCode.SUCCESS) {
+                    throw new RaidException(code, "opening the RAID library");
+                }
+            }
+            sessions++;
+            return new RaidSystem();
         }
-        return new RaidSystem();
     }
 
     /**
@@ -84,16 +93,22 @@ public final class RaidSystem implements AutoCloseable {
 
     /**
      * Closes the session; later calls on it throw {@link IllegalStateException}.
-     * Closing twice does nothing.
+     * The library is finalised when the last open session closes. Closing
+     * twice does nothing.
      *
      * @throws RaidException with the library's status when it failed to finalise
      */
     @Override
     public void close() {
-        if (open.compareAndSet(true, false)) {
-            int status = Host.apiFinalize();
-            if (status != ResultCode.SUCCESS) {
-                throw new RaidException(status, "closing the RAID library");
+        if (!open.compareAndSet(true, false)) {
+            return;
+        }
+        synchronized (LOCK) {
+            if (--sessions == 0) {
+                int status = Host.apiFinalize();
+                if (status != ResultCode.SUCCESS) {
+                    throw new RaidException(status, "closing the RAID library");
+                }
             }
         }
     }
