@@ -47,4 +47,29 @@ inline constexpr std::size_t kSize = kModelName + kModelNameWidth;
 static_assert(kSize <= 4096, "a controller snapshot fits a small stack buffer");
 }  // namespace controller_snapshot
 
+// A logical drive: a flags word, then the sections. The activity section
+// holds the progress record of the running activity (which one the status
+// bits of the information record tell); the four progress sections are
+// filled only when the flags say so.
+namespace logical_drive_snapshot {
+inline constexpr std::size_t kFlags = 0;
+inline constexpr std::uint32_t kProgressRead = 1;
+// Bits 8-15 of the flags: which progress record the activity section holds.
+inline constexpr std::uint32_t kActivityShift = 8;
+inline constexpr std::uint32_t kNoActivityRecord = 0;
+inline constexpr std::uint32_t kRebuildRecord = 1;
+inline constexpr std::uint32_t kRedundancyRecord = 2;
+inline constexpr std::uint32_t kMigrationRecord = 3;
+inline constexpr std::uint32_t kInitRecord = 4;
+using Info = Section<4, logical_drive_info::kSize>;
+using Settings = Section<Info::end, logical_settings::kSize>;
+using Activity = Section<Settings::end, init_progress::kSize>;
+using RedundancyCheck = Section<Activity::end, redundancy_progress::kSize>;
+using Rebuild = Section<RedundancyCheck::end, rebuild_progress::kSize>;
+using Migration = Section<Rebuild::end, migration_progress::kSize>;
+using Initialization = Section<Migration::end, init_progress::kSize>;
+inline constexpr std::size_t kSize = Initialization::end;
+static_assert(kSize <= 4096, "a logical drive snapshot fits a small stack buffer");
+}  // namespace logical_drive_snapshot
+
 }  // namespace raidlib

@@ -21,6 +21,12 @@ final class NativeReads {
     /** The controller snapshot of controller {@code controller} in subsystem {@code subsystem}. */
     static native byte[] controller(int subsystem, int controller);
 
+    /**
+     * The logical drive snapshot; with {@code progress} the four progress
+     * records too, each read after a wait of 100 ms as the peer read waits.
+     */
+    static native byte[] logicalDrive(int controller, int drive, boolean progress);
+
     /** The battery snapshot of controller {@code controller}. */
     static native byte[] battery(int controller);
 }

@@ -36,6 +36,34 @@ public final class RaidLogicalDrive {
     }
 
     /**
+     * Reads the drive: its information, settings and the state of its
+     * running operation, without the progress readings (which make the
+     * library wait).
+     *
+     * @return the drive as it is now
+     * @throws RaidException with the library's status when a read failed
+     */
+    public LogicalDriveInfo info() {
+        controller.system().checkOpen();
+        return Snapshots.logicalDrive(NativeReads.logicalDrive(controller.index(), number, false), number);
+    }
+
+    /**
+     * Reads the drive with the progress of each kind of operation. As the
+     * peer read of the progress keys does, the bridge gives the controller
+     * 100 ms before each of the four progress readings (redundancy check,
+     * rebuild, migration, initialisation, in this order): the call takes
+     * at least 0.4 s.
+     *
+     * @return the drive as it is now, with {@link LogicalDriveInfo#progress()} present
+     * @throws RaidException with the library's status when a read failed
+     */
+    public LogicalDriveInfo infoWithProgress() {
+        controller.system().checkOpen();
+        return Snapshots.logicalDrive(NativeReads.logicalDrive(controller.index(), number, true), number);
+    }
+
+    /**
      * Starts a change of the drive's settings.
      *
      * @return a builder; {@link Settings#apply()} writes it

@@ -119,6 +119,122 @@ public final class Snapshots {
                 alpe, hotPlug);
     }
 
+    /**
+     * Decodes a logical drive snapshot: a flags word, then the status and
+     * output of the information read, the settings read, the progress read
+     * of the running activity and, when the flags say they were read, the
+     * four progress reads.
+     *
+     * @param snapshot what the bridge answered
+     * @param number the logical drive number asked for
+     * @return the logical drive
+     * @throws RaidException with the library's status when one of the reads failed
+     */
+    public static LogicalDriveInfo logicalDrive(byte[] snapshot, int number) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.LogicalDriveSnapshot.SIZE, "logical drive");
+        String what = "logical drive " + number;
+        checkStatus(s, Layout.LogicalDriveSnapshot.INFO_STATUS, what, "");
+        checkStatus(s, Layout.LogicalDriveSnapshot.SETTINGS_STATUS, what, " settings");
+        checkStatus(s, Layout.LogicalDriveSnapshot.ACTIVITY_STATUS, what, " activity");
+        RecordBytes d = s.sub(Layout.LogicalDriveSnapshot.INFO, Layout.LogicalDriveSnapshot.SETTINGS_STATUS
+                - Layout.LogicalDriveSnapshot.INFO);
+        int flags = s.i32(Layout.LogicalDriveSnapshot.FLAGS);
+        int status = d.i32(Layout.LogicalDriveInfo.STATUS);
+        int level = d.u8(Layout.LogicalDriveInfo.RAID_LEVEL);
+        int parity = d.u8(Layout.LogicalDriveInfo.PARITY_COUNT);
+        int subArrays = d.u8(Layout.LogicalDriveInfo.SUB_ARRAY_COUNT);
+        long bytes = d.u64(Layout.LogicalDriveInfo.SECTORS) * 512;
+
+        int count = Math.min(d.u16(Layout.LogicalDriveInfo.MEMBER_COUNT), Layout.LogicalDriveInfo.MAX_MEMBERS);
+        Integer[] members = new Integer[count];
+        for (int i = 0; i < count; i++) {
+            members[i] = d.u8(Layout.LogicalDriveInfo.MEMBERS + i);
+        }
+        // The share is worked out from the record's member count, as the peer read does.
+        int listed = d.u16(Layout.LogicalDriveInfo.MEMBER_COUNT);
+        int divisor = level == 1 || level == 16 ? listed / 2 : level == 5 ? listed - 1
+                : level == 80 ? listed - subArrays : level == 96 ? listed - parity : listed;
+        long share = divisor > 0 ? Long.divideUnsigned(bytes, divisor) : 0;
+
+        int cache = s.i32(Layout.LogicalDriveSnapshot.SETTINGS + Layout.LogicalSettings.CACHE_FLAGS);
+        boolean auto = (cache & Layout.LogicalSettings.AUTO_SWITCH) != 0;
+        WriteCacheMode state = (cache & Layout.LogicalSettings.WRITE_THROUGH) != 0 ? WriteCacheMode.WRITE_THROUGH
+                : (cache & Layout.LogicalSettings.WRITE_BACK) != 0 ? WriteCacheMode.WRITE_BACK : WriteCacheMode.OFF;
+
+        long start = d.u32(Layout.LogicalDriveInfo.ACTIVITY_START);
+        long resume = d.u32(Layout.LogicalDriveInfo.ACTIVITY_LAST_RESUME);
+        BackgroundActivity activity = new BackgroundActivity(activityKind(status),
+                activityState(s, flags >>> Layout.LogicalDriveSnapshot.ACTIVITY_SHIFT & 0xFF),
+                start <= 10000 ? 0 : start, resume <= 10000 || resume == 0xFFFF_FFFFL ? 0 : resume);
+
+        java.util.Optional<ProgressReadings> progress = java.util.Optional.empty();
+        if ((flags & Layout.LogicalDriveSnapshot.PROGRESS_READ) != 0) {
+            checkStatus(s, Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK_STATUS, what, " redundancy check progress");
+            checkStatus(s, Layout.LogicalDriveSnapshot.REBUILD_STATUS, what, " rebuild progress");
+            checkStatus(s, Layout.LogicalDriveSnapshot.MIGRATION_STATUS, what, " migration progress");
+            checkStatus(s, Layout.LogicalDriveSnapshot.INITIALIZATION_STATUS, what, " initialization progress");
+            progress = java.util.Optional.of(new ProgressReadings(
+                    s.u8(Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK + Layout.RedundancyProgress.PERCENT),
+                    s.u8(Layout.LogicalDriveSnapshot.REBUILD + Layout.RebuildProgress.PERCENT),
+                    s.u16(Layout.LogicalDriveSnapshot.MIGRATION + Layout.MigrationProgress.PERCENT),
+                    s.u8(Layout.LogicalDriveSnapshot.INITIALIZATION + Layout.InitProgress.PERCENT)));
+        }
+
+        return new LogicalDriveInfo(number,
+                d.text(Layout.LogicalDriveInfo.NAME, Layout.LogicalDriveInfo.NAME_WIDTH),
+                d.text(Layout.LogicalDriveInfo.SERIAL_NUMBER, Layout.LogicalDriveInfo.SERIAL_NUMBER_WIDTH),
+                level, d.u8(Layout.LogicalDriveInfo.TARGET_RAID_MODE), d.i32(Layout.LogicalDriveInfo.SECTOR_SIZE),
+                d.i32(Layout.LogicalDriveInfo.STRIPE_SIZE), parity, subArrays, bytes, share,
+                (status & Layout.LogicalDriveInfo.ONLINE) != 0 ? LogicalDriveStatus.ONLINE
+                        : (status & Layout.LogicalDriveInfo.CRITICAL) != 0 ? LogicalDriveStatus.CRITICAL
+                        : (status & Layout.LogicalDriveInfo.OFFLINE) != 0 ? LogicalDriveStatus.OFFLINE
+                        : LogicalDriveStatus.UNKNOWN,
+                (status & Layout.LogicalDriveInfo.CONFIGURED) != 0, activity, List.of(members),
+                auto ? WriteCacheMode.AUTO : state, state, auto, (cache & Layout.LogicalSettings.READ_AHEAD) != 0,
+                progress);
+    }
+
+    private static ActivityKind activityKind(int status) {
+        if ((status & Layout.LogicalDriveInfo.REBUILDING) != 0) {
+            return ActivityKind.REBUILD;
+        }
+        if ((status & Layout.LogicalDriveInfo.REDUNDANCY_CHECK) != 0) {
+            return ActivityKind.REDUNDANCY_CHECK;
+        }
+        if ((status & Layout.LogicalDriveInfo.MIGRATING) != 0) {
+            return ActivityKind.MIGRATION;
+        }
+        if ((status & Layout.LogicalDriveInfo.INITIALIZING) != 0) {
+            return ActivityKind.INITIALIZATION;
+        }
+        return (status & Layout.LogicalDriveInfo.SYNCHRONIZING) != 0 ? ActivityKind.SYNCHRONIZATION
+                : ActivityKind.NONE;
+    }
+
+    /** The state byte of the progress record the activity section holds. */
+    private static int activityState(RecordBytes s, int record) {
+        int at = Layout.LogicalDriveSnapshot.ACTIVITY;
+        switch (record) {
+            case Layout.LogicalDriveSnapshot.REBUILD_RECORD:
+                return s.u8(at + Layout.RebuildProgress.STATE);
+            case Layout.LogicalDriveSnapshot.REDUNDANCY_RECORD:
+                return s.u8(at + Layout.RedundancyProgress.STATE);
+            case Layout.LogicalDriveSnapshot.MIGRATION_RECORD:
+                return s.u8(at + Layout.MigrationProgress.STATE);
+            case Layout.LogicalDriveSnapshot.INIT_RECORD:
+                return s.u8(at + Layout.InitProgress.STATE);
+            default:
+                return 0;
+        }
+    }
+
+    private static void checkStatus(RecordBytes s, int offset, String object, String what) {
+        int status = s.i32(offset);
+        if (status != 0) {
+            throw new RaidException(status, object + what);
+        }
+    }
+
     private static void checkStatus(RecordBytes s, int offset, String what) {
         int status = s.i32(offset);
         if (status != 0) {

@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import com.kelvora.raid.Battery;
 import com.kelvora.raid.Controller;
+import com.kelvora.raid.LogicalDrive;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.util.ArrayList;
@@ -49,6 +50,24 @@ class TypedReadsTest {
     /** Peer key and the typed value formatted as the peer formats it. */
     static final Map<String, Function<ControllerInfo, String>> CONTROLLER = new LinkedHashMap<>();
     static final Map<String, Function<BatteryInfo, String>> BATTERY = new LinkedHashMap<>();
+    static final Map<String, Function<LogicalDriveInfo, String>> LOGICAL = new LinkedHashMap<>();
+    /** The progress keys: each makes the peer read wait 100 ms. */
+    static final Map<String, Function<LogicalDriveInfo, String>> PROGRESS = new LinkedHashMap<>();
+
+    /** Members as "%03d," each; RAID 10 lists mirror pairs (member i with member i + n/2). */
+    static String members(LogicalDriveInfo d) {
+        StringBuilder out = new StringBuilder();
+        List<Integer> m = d.members();
+        if (d.raidLevelCode() == 16) {
+            int h = m.size() / 2;
+            for (int i = 0; i < h; i++) {
+                out.append(String.format("%03d,%03d,", m.get(i), m.get(i + h)));
+            }
+        } else {
+            m.forEach(n -> out.append(String.format("%03d,", n)));
+        }
+        return out.toString();
+    }
 
     static {
         Map<String, Function<ControllerInfo, String>> c = CONTROLLER;
@@ -88,6 +107,36 @@ class TypedReadsTest {
         }
         c.put("3GTransferEnabled", i -> flag(i.threeGigabitTransfer()));
 
+        Map<String, Function<LogicalDriveInfo, String>> l = LOGICAL;
+        l.put("driveName", LogicalDriveInfo::name);
+        l.put("raidLevel", d -> Integer.toString(d.raidLevelCode()));
+        l.put("sectorSize", d -> Integer.toString(d.sectorSize()));
+        l.put("stripeSize", d -> Integer.toString(d.stripeSize()));
+        l.put("parityCount", d -> Integer.toString(d.parityCount()));
+        l.put("subArrayCount", d -> Integer.toString(d.subArrayCount()));
+        l.put("driveSize", d -> Long.toUnsignedString(d.sizeBytes()));
+        l.put("minDriveSize", d -> Long.toUnsignedString(d.memberSizeBytes()));
+        l.put("driveStatus", d -> Integer.toString(d.status().code()));
+        l.put("driveConfig", d -> flag(d.configured()));
+        l.put("driveActivity", d -> Integer.toString(d.activity().kind().code()));
+        l.put("driveActivityState", d -> Integer.toString(d.activity().state()));
+        l.put("drivesInLogicalDrive", TypedReadsTest::members);
+        l.put("drivesMapping", TypedReadsTest::members);
+        l.put("targetRaidMode", d -> Integer.toString(d.targetRaidMode()));
+        l.put("bgaStartTime", d -> Long.toString(d.activity().startTime()));
+        l.put("bgaLastResumeTime", d -> Long.toString(d.activity().lastResumeTime()));
+        l.put("serialNumber", LogicalDriveInfo::serialNumber);
+        l.put("driverWriteCache", d -> Integer.toString(d.writeCache().code()));
+        l.put("driverWriteCacheState", d -> Integer.toString(d.writeCacheState().code()));
+        l.put("driverWriteCacheAutoSwitch", d -> flag(d.writeCacheAutoSwitch()));
+        l.put("readAhead", d -> flag(d.readAhead()));
+        PROGRESS.put("syncProgress", d -> Integer.toString(d.progress().get().redundancyCheck()));
+        PROGRESS.put("rcProgress", d -> Integer.toString(d.progress().get().redundancyCheck()));
+        PROGRESS.put("rebuildProgress", d -> Integer.toString(d.progress().get().rebuild()));
+        PROGRESS.put("migrationProgress", d -> Integer.toString(d.progress().get().migration()));
+        PROGRESS.put("expansionProgress", d -> Integer.toString(d.progress().get().migration()));
+        PROGRESS.put("initProgress", d -> Integer.toString(d.progress().get().initialization()));
+
         BATTERY.put("batteryExist", b -> flag(b.present()));
         BATTERY.put("batteryState", b -> Integer.toString(b.state()));
         BATTERY.put("batteryTemperature", b -> fixed2(b.temperatureCelsius()));
@@ -125,6 +174,9 @@ class TypedReadsTest {
     void everyTypedValueEqualsThePeerText() {
         List<String> drift = new ArrayList<>();
         List<RaidController> controllers = raid.controllers();
+        // The progress readings wait 1 s per drive (peer and typed): the
+        // first drives of the machine are enough to show they agree.
+        int slowChecks = 6;
         assertFalse(controllers.isEmpty() && System.getenv("VORMEX_MACHINE") == null, "the built-in machine has controllers");
         assertEquals(46, CONTROLLER.size());
         for (RaidController c : controllers) {
@@ -139,6 +191,26 @@ class TypedReadsTest {
             compare("battery " + index, code, battery, BATTERY, c::batteryInfo, drift);
             if (code == 0) {
                 assertEquals(battery.get("batteryExist").equals("1"), c.battery().isPresent());
+            }
+
+            List<String> listed = new ArrayList<>();
+            code = Controller.apiDiscover(null, index, "LD", listed);
+            if (code != 0) {
+                assertEquals(code, assertThrows(RaidException.class, c::logicalDrives).code());
+                continue;
+            }
+            List<RaidLogicalDrive> drives = c.logicalDrives();
+            assertEquals(listed.size(), drives.size());
+            for (RaidLogicalDrive d : drives) {
+                String object = "controller " + index + " logical drive " + d.number();
+                Hashtable<String, String> peerDrive = table(LOGICAL.keySet());
+                code = LogicalDrive.apiGetAttribute(null, index, Integer.toString(d.number()), peerDrive);
+                compare(object, code, peerDrive, LOGICAL, d::info, drift);
+                if (slowChecks-- > 0) {
+                    Hashtable<String, String> peerProgress = table(PROGRESS.keySet());
+                    code = LogicalDrive.apiGetAttribute(null, index, Integer.toString(d.number()), peerProgress);
+                    compare(object + " progress", code, peerProgress, PROGRESS, d::infoWithProgress, drift);
+                }
             }
         }
         assertEquals(List.of(), drift);
