@@ -61,5 +61,6 @@ RAID_NATIVE(jint, Battery, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring
 // library's records for it in one byte[] (layouts in raidlib/snapshots.h).
 RAID_NATIVE(jbyteArray, api_NativeReads, controller)(JNIEnv*, jclass, jint subsystem, jint controller);
 RAID_NATIVE(jbyteArray, api_NativeReads, battery)(JNIEnv*, jclass, jint controller);
+RAID_NATIVE(jbyteArray, api_NativeReads, events)(JNIEnv*, jclass, jint controller);
 RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv*, jclass, jint controller, jint drive,
                                                        jboolean progress);

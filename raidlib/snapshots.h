@@ -72,4 +72,14 @@ inline constexpr std::size_t kSize = Initialization::end;
 static_assert(kSize <= 4096, "a logical drive snapshot fits a small stack buffer");
 }  // namespace logical_drive_snapshot
 
+// The event log: the status of the read, the pair of words the call was
+// given and wrote back {first, count}, then the log buffer.
+namespace events_snapshot {
+inline constexpr std::size_t kStatus = 0;
+inline constexpr std::size_t kFirst = 4;
+inline constexpr std::size_t kCount = 8;
+inline constexpr std::size_t kBuffer = 12;
+inline constexpr std::size_t kSize = kBuffer + event_log::kBufferSize;
+}  // namespace events_snapshot
+
 }  // namespace raidlib

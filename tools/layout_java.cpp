@@ -201,6 +201,25 @@ int main(int argc, char** argv) {
   SECTION(logical_drive_snapshot, Migration);
   SECTION(logical_drive_snapshot, Initialization);
   w.close();
+  w.open("EventLog", "Event log buffer and its records.");
+  w.value("HeaderSize", event_log::kHeaderSize);
+  w.value("RecordSize", event_log::kRecordSize);
+  w.value("MaxRecords", event_log::kMaxRecords);
+  w.value("Time", event_log::kTime);
+  w.value("Id", event_log::kId);
+  w.value("Parameters", event_log::kParameters);
+  w.value("ParameterCount", event_log::kParameterCount);
+  w.value("Info", event_log::kInfo);
+  w.value("InfoWidth", event_log::kInfoWidth);
+  w.value("ArrayName", event_log::kArrayName);
+  w.value("ArrayNameWidth", event_log::kArrayNameWidth);
+  w.close();
+  w.open("EventsSnapshot", "What NativeReads.events answers.");
+  w.value("Size", events_snapshot::kSize);
+  w.value("Status", events_snapshot::kStatus);
+  w.value("Count", events_snapshot::kCount);
+  w.value("Buffer", events_snapshot::kBuffer);
+  w.close();
   w.text += "}\n";
 
   std::string path = argv[1];

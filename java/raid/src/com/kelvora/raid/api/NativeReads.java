@@ -27,6 +27,9 @@ final class NativeReads {
      */
     static native byte[] logicalDrive(int controller, int drive, boolean progress);
 
+    /** The event log of controller {@code controller}, with the library's own time stamps. */
+    static native byte[] events(int controller);
+
     /** The battery snapshot of controller {@code controller}. */
     static native byte[] battery(int controller);
 }

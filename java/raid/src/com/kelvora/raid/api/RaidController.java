@@ -73,6 +73,18 @@ public final class RaidController {
         return Snapshots.battery(NativeReads.battery(index));
     }
 
+    /**
+     * Reads the event log, each event with the time the library recorded
+     * it (the peer method {@code getEvents} puts the time of reading instead).
+     *
+     * @return the events, oldest first
+     * @throws RaidException with the library's status when the log cannot be read
+     */
+    public List<Event> events() {
+        system.checkOpen();
+        return Snapshots.events(NativeReads.events(index));
+    }
+
     RaidSystem system() {
         return system;
     }

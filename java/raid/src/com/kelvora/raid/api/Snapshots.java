@@ -194,6 +194,36 @@ public final class Snapshots {
                 progress);
     }
 
+    /**
+     * Decodes an event log snapshot: the read's status, the words {first,
+     * count} the library wrote back, then its buffer of a 64-byte header
+     * and up to 51 records. A count beyond the records the buffer holds
+     * reads as the records it holds.
+     *
+     * @param snapshot what the bridge answered
+     * @return the events, oldest first
+     * @throws RaidException with the library's status when the log could not be read
+     */
+    public static List<Event> events(byte[] snapshot) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.EventsSnapshot.SIZE, "event log");
+        checkStatus(s, Layout.EventsSnapshot.STATUS, "event log", "");
+        long count = Math.min(s.u32(Layout.EventsSnapshot.COUNT), Layout.EventLog.MAX_RECORDS);
+        List<Event> out = new ArrayList<>((int) count);
+        for (int k = 0; k < count; k++) {
+            RecordBytes r = s.sub(Layout.EventsSnapshot.BUFFER + Layout.EventLog.HEADER_SIZE
+                    + k * Layout.EventLog.RECORD_SIZE, Layout.EventLog.RECORD_SIZE);
+            long id = r.u32(Layout.EventLog.ID);
+            Long[] parameters = new Long[Layout.EventLog.PARAMETER_COUNT];
+            for (int i = 0; i < parameters.length; i++) {
+                parameters[i] = r.u32(Layout.EventLog.PARAMETERS + 4 * i);
+            }
+            out.add(new Event(java.time.Instant.ofEpochSecond(r.u32(Layout.EventLog.TIME)), id,
+                    Severity.ofEventId(id), r.text(Layout.EventLog.ARRAY_NAME, Layout.EventLog.ARRAY_NAME_WIDTH),
+                    List.of(parameters), r.text(Layout.EventLog.INFO, Layout.EventLog.INFO_WIDTH)));
+        }
+        return List.copyOf(out);
+    }
+
     private static ActivityKind activityKind(int status) {
         if ((status & Layout.LogicalDriveInfo.REBUILDING) != 0) {
             return ActivityKind.REBUILD;

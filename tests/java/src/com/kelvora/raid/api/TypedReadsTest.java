@@ -3,6 +3,7 @@ package com.kelvora.raid.api;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kelvora.raid.Battery;
 import com.kelvora.raid.Controller;
@@ -214,6 +215,65 @@ class TypedReadsTest {
             }
         }
         assertEquals(List.of(), drift);
+    }
+
+    /** Record text as the event document escapes it. */
+    static String xml(String text) {
+        StringBuilder out = new StringBuilder();
+        text.codePoints().forEach(c -> {
+            switch (c) {
+                case '&' -> out.append("&amp;");
+                case '<' -> out.append("&lt;");
+                case '>' -> out.append("&gt;");
+                case '\'' -> out.append("&apos;");
+                case '"' -> out.append("&quot;");
+                default -> out.appendCodePoint(c < 0x20 && c != '\t' && c != '\n' && c != '\r' ? 0xFFFD : c);
+            }
+        });
+        return out.toString();
+    }
+
+    /** The event document the peer method writes, with the time stamps left out. */
+    static String document(List<Event> events) {
+        StringBuilder out = new StringBuilder(events.isEmpty() ? "" : "<eventSet>");
+        for (Event e : events) {
+            out.append("<event><timeStamp></timeStamp><id>").append(e.id()).append("</id><severity>")
+                    .append(e.severity().code()).append("</severity><arrayName>").append(xml(e.arrayName()))
+                    .append("</arrayName>");
+            for (int i = 0; i < e.parameters().size(); i++) {
+                out.append("<parameter source='").append(i).append("' value='").append(e.parameters().get(i))
+                        .append("'/>");
+            }
+            out.append("<info>").append(xml(e.text())).append("</info></event>");
+        }
+        return out.append(events.isEmpty() ? "" : "</eventSet>").toString();
+    }
+
+    @Test
+    void eventsAreThePeerDocumentsEventsWithTheLibrarysOwnTimes() {
+        long now = java.time.Instant.now().getEpochSecond();
+        boolean older = false;
+        for (RaidController c : raid.controllers()) {
+            String peer = Controller.getEvents(null, Integer.toString(c.index()));
+            if (peer.isEmpty()) {
+                // The peer method reads a failing log as an empty one.
+                try {
+                    assertEquals(List.of(), c.events());
+                } catch (RaidException refused) {
+                    assertTrue(refused.code() != 0);
+                }
+                continue;
+            }
+            List<Event> events = c.events();
+            assertEquals(peer.replaceAll("<timeStamp>[0-9]+</timeStamp>", "<timeStamp></timeStamp>"),
+                    document(events), "controller " + c.index());
+            for (Event e : events) {
+                older |= e.time().getEpochSecond() < now - 3600;
+            }
+        }
+        if (System.getenv("VORMEX_MACHINE") == null) {
+            assertTrue(older, "the built-in machine's events keep the times it recorded, not the time of reading");
+        }
     }
 
     @Test
