@@ -72,6 +72,12 @@ inline constexpr std::size_t kSize = Initialization::end;
 static_assert(kSize <= 4096, "a logical drive snapshot fits a small stack buffer");
 }  // namespace logical_drive_snapshot
 
+namespace enclosure_snapshot {
+using Info = Section<0, enclosure_info::kSize>;
+using Status = Section<Info::end, enclosure_status::kSize>;
+inline constexpr std::size_t kSize = Status::end;
+}  // namespace enclosure_snapshot
+
 // The event log: the status of the read, the pair of words the call was
 // given and wrote back {first, count}, then the log buffer.
 namespace events_snapshot {

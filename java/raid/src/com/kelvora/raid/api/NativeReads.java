@@ -30,6 +30,9 @@ final class NativeReads {
     /** The event log of controller {@code controller}, with the library's own time stamps. */
     static native byte[] events(int controller);
 
+    /** The enclosure snapshot of enclosure {@code enclosure} of controller {@code controller}. */
+    static native byte[] enclosure(int controller, int enclosure);
+
     /** The battery snapshot of controller {@code controller}. */
     static native byte[] battery(int controller);
 }

@@ -85,6 +85,34 @@ public final class RaidController {
         return Snapshots.events(NativeReads.events(index));
     }
 
+    /**
+     * Reads the enclosures the controller lists.
+     *
+     * @return the enclosures, in the library's order
+     * @throws RaidException with the library's status, or 11 when one cannot be read
+     */
+    public List<EnclosureInfo> enclosures() {
+        system.checkOpen();
+        List<EnclosureInfo> out = new ArrayList<>();
+        for (int n : Actions.children(index, "EC", "enclosures of " + this)) {
+            out.add(Snapshots.enclosure(NativeReads.enclosure(index, n), n));
+        }
+        return List.copyOf(out);
+    }
+
+    /**
+     * Reads one enclosure, listed or not.
+     *
+     * @param number the enclosure number, 0 to 255
+     * @return the enclosure
+     * @throws RaidException code 11 when it cannot be read
+     */
+    public EnclosureInfo enclosure(int number) {
+        system.checkOpen();
+        int n = Settings.byteValue("the enclosure number", number);
+        return Snapshots.enclosure(NativeReads.enclosure(index, n), n);
+    }
+
     RaidSystem system() {
         return system;
     }

@@ -224,6 +224,47 @@ public final class Snapshots {
         return List.copyOf(out);
     }
 
+    /**
+     * Decodes an enclosure snapshot: the status and record of the
+     * information read, then of the status read.
+     *
+     * @param snapshot what the bridge answered
+     * @param number the enclosure number asked for
+     * @return the enclosure
+     * @throws RaidException code 11 when either record could not be read
+     */
+    public static EnclosureInfo enclosure(byte[] snapshot, int number) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.EnclosureSnapshot.SIZE, "enclosure");
+        if (s.i32(Layout.EnclosureSnapshot.INFO_STATUS) != 0 || s.i32(Layout.EnclosureSnapshot.STATUS_STATUS) != 0) {
+            throw new RaidException(com.kelvora.raid.ResultCode.ENCLOSURE_UNREADABLE, "enclosure " + number);
+        }
+        int info = Layout.EnclosureSnapshot.INFO;
+        List<Integer> fans = new ArrayList<>();
+        List<Integer> temperatures = new ArrayList<>();
+        long[] supplies = {-1, -1, -1};
+        for (int i = 0; i < Layout.EnclosureStatus.SENSOR_COUNT; i++) {
+            int at = Layout.EnclosureSnapshot.STATUS + Layout.EnclosureStatus.SENSORS + i * Layout.EnclosureStatus.SENSOR_SIZE;
+            int kind = s.u8(at + Layout.EnclosureStatus.SENSOR_KIND);
+            int reading = s.i32(at + Layout.EnclosureStatus.SENSOR_READING);
+            if (kind == Layout.EnclosureStatus.FAN) {
+                fans.add(reading);
+            } else if (kind == Layout.EnclosureStatus.TEMPERATURE) {
+                temperatures.add(reading);
+            } else if (kind >= Layout.EnclosureStatus.VOLTAGE3 && kind <= Layout.EnclosureStatus.VOLTAGE12
+                    && supplies[kind - Layout.EnclosureStatus.VOLTAGE3] < 0) {
+                supplies[kind - Layout.EnclosureStatus.VOLTAGE3] = reading & 0xFFFF_FFFFL;
+            }
+        }
+        return new EnclosureInfo(number, s.u8(info + Layout.EnclosureInfo.TYPE_CODE),
+                s.u8(info + Layout.EnclosureInfo.FAN_COUNT), s.u8(info + Layout.EnclosureInfo.TEMPERATURE_COUNT),
+                s.u8(info + Layout.EnclosureInfo.VOLTAGE_COUNT), s.u8(info + Layout.EnclosureInfo.CARRIER_COUNT),
+                fans, temperatures, supply(supplies[0]), supply(supplies[1]), supply(supplies[2]));
+    }
+
+    private static java.util.OptionalLong supply(long millivolts) {
+        return millivolts < 0 ? java.util.OptionalLong.empty() : java.util.OptionalLong.of(millivolts);
+    }
+
     private static ActivityKind activityKind(int status) {
         if ((status & Layout.LogicalDriveInfo.REBUILDING) != 0) {
             return ActivityKind.REBUILD;

@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.kelvora.raid.Battery;
 import com.kelvora.raid.Controller;
+import com.kelvora.raid.Enclosure;
 import com.kelvora.raid.LogicalDrive;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
@@ -52,6 +53,15 @@ class TypedReadsTest {
     static final Map<String, Function<ControllerInfo, String>> CONTROLLER = new LinkedHashMap<>();
     static final Map<String, Function<BatteryInfo, String>> BATTERY = new LinkedHashMap<>();
     static final Map<String, Function<LogicalDriveInfo, String>> LOGICAL = new LinkedHashMap<>();
+    static final Map<String, Function<EnclosureInfo, String>> ENCLOSURE = new LinkedHashMap<>();
+
+    static String nth(List<Integer> readings, int n) {
+        return n < readings.size() ? Integer.toString(readings.get(n)) : "";
+    }
+
+    static String volts(java.util.OptionalLong millivolts) {
+        return millivolts.isPresent() ? fixed2(millivolts.getAsLong() * 0.001) : "";
+    }
     /** The progress keys: each makes the peer read wait 100 ms. */
     static final Map<String, Function<LogicalDriveInfo, String>> PROGRESS = new LinkedHashMap<>();
 
@@ -138,6 +148,23 @@ class TypedReadsTest {
         PROGRESS.put("expansionProgress", d -> Integer.toString(d.progress().get().migration()));
         PROGRESS.put("initProgress", d -> Integer.toString(d.progress().get().initialization()));
 
+        Map<String, Function<EnclosureInfo, String>> e = ENCLOSURE;
+        e.put("fanSpeed", x -> nth(x.fanSpeeds(), 0));
+        e.put("temperature", x -> nth(x.temperatures(), 0));
+        for (int i = 0; i < 3; i++) {
+            int n = i;
+            e.put("fanSpeed" + n, x -> nth(x.fanSpeeds(), n));
+            e.put("temperature" + n, x -> nth(x.temperatures(), n));
+        }
+        e.put("voltage3", x -> volts(x.supply3Millivolts()));
+        e.put("voltage5", x -> volts(x.supply5Millivolts()));
+        e.put("voltage12", x -> volts(x.supply12Millivolts()));
+        e.put("enclosureType", x -> Integer.toString(x.type()));
+        e.put("numberOfFan", x -> Integer.toString(x.fanCount()));
+        e.put("numberOfTemperature", x -> Integer.toString(x.temperatureCount()));
+        e.put("numberOfVoltage", x -> Integer.toString(x.voltageCount()));
+        e.put("numberOfCarrier", x -> Integer.toString(x.carrierCount()));
+
         BATTERY.put("batteryExist", b -> flag(b.present()));
         BATTERY.put("batteryState", b -> Integer.toString(b.state()));
         BATTERY.put("batteryTemperature", b -> fixed2(b.temperatureCelsius()));
@@ -193,6 +220,21 @@ class TypedReadsTest {
             if (code == 0) {
                 assertEquals(battery.get("batteryExist").equals("1"), c.battery().isPresent());
             }
+
+            List<String> enclosures = new ArrayList<>();
+            code = Controller.apiDiscover(null, index, "EC", enclosures);
+            if (code == 0) {
+                List<EnclosureInfo> typedEnclosures = c.enclosures();
+                assertEquals(enclosures.size(), typedEnclosures.size());
+                for (String n : enclosures) {
+                    int number = Integer.parseInt(n.trim());
+                    Hashtable<String, String> peerEnclosure = table(ENCLOSURE.keySet());
+                    int peerCode = Enclosure.apiGetAttribute(null, index, n, peerEnclosure);
+                    compare("controller " + index + " enclosure " + n, peerCode, peerEnclosure, ENCLOSURE,
+                            () -> c.enclosure(number), drift);
+                }
+            }
+            assertEquals(11, assertThrows(RaidException.class, () -> c.enclosure(250)).code());
 
             List<String> listed = new ArrayList<>();
             code = Controller.apiDiscover(null, index, "LD", listed);
