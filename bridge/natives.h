@@ -62,6 +62,7 @@ RAID_NATIVE(jint, Battery, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring
 RAID_NATIVE(jbyteArray, api_NativeReads, controller)(JNIEnv*, jclass, jint subsystem, jint controller);
 RAID_NATIVE(jbyteArray, api_NativeReads, battery)(JNIEnv*, jclass, jint controller);
 RAID_NATIVE(jbyteArray, api_NativeReads, events)(JNIEnv*, jclass, jint controller);
+RAID_NATIVE(jbyteArray, api_NativeReads, physicalDrive)(JNIEnv*, jclass, jint controller, jint drive);
 RAID_NATIVE(jbyteArray, api_NativeReads, enclosure)(JNIEnv*, jclass, jint controller, jint enclosure);
 RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv*, jclass, jint controller, jint drive,
                                                        jboolean progress);

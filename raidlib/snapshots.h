@@ -72,6 +72,18 @@ inline constexpr std::size_t kSize = Initialization::end;
 static_assert(kSize <= 4096, "a logical drive snapshot fits a small stack buffer");
 }  // namespace logical_drive_snapshot
 
+// A physical drive: its records and the answers of its live queries.
+namespace physical_drive_snapshot {
+using Info = Section<0, physical_drive_info::kSize>;
+using Settings = Section<Info::end, physical_settings::kSize>;
+using Patrol = Section<Settings::end, patrol_progress::kSize>;
+using Locate = Section<Patrol::end, 1>;
+using BadSectors = Section<Locate::end, bad_sector_log::kSize>;
+using TransferSpeed = Section<BadSectors::end, 4>;
+inline constexpr std::size_t kSize = TransferSpeed::end;
+static_assert(kSize <= 4096, "a physical drive snapshot fits a small stack buffer");
+}  // namespace physical_drive_snapshot
+
 namespace enclosure_snapshot {
 using Info = Section<0, enclosure_info::kSize>;
 using Status = Section<Info::end, enclosure_status::kSize>;

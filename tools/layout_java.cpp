@@ -14,14 +14,22 @@ namespace {
 
 using namespace raidlib;
 
+// CamelCase to UPPER_SNAKE: a word starts at a capital after a small letter,
+// at a capital that ends an acronym, and at a number after a letter
+// ("Transfer3GSupported" is TRANSFER_3G_SUPPORTED).
 std::string constantName(const char* camel) {
   std::string out;
+  auto lower = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
+  auto upper = [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; };
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   for (const char* p = camel; *p != '\0'; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (std::isupper(c) && p != camel && (std::islower(static_cast<unsigned char>(p[-1])) ||
-                                          std::isdigit(static_cast<unsigned char>(p[-1]))))
-      out += '_';
-    out += static_cast<char>(std::toupper(c));
+    if (p != camel) {
+      char prev = p[-1];
+      bool wordStart = (upper(*p) && lower(prev)) ||
+                       (upper(*p) && upper(prev) && lower(p[1])) || (digit(*p) && !digit(prev));
+      if (wordStart) out += '_';
+    }
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   }
   return out;
 }
@@ -200,6 +208,95 @@ int main(int argc, char** argv) {
   SECTION(logical_drive_snapshot, Rebuild);
   SECTION(logical_drive_snapshot, Migration);
   SECTION(logical_drive_snapshot, Initialization);
+  w.close();
+  w.open("PhysicalDriveInfo", "Physical drive information record.");
+  FIELD(physical_drive_info, Port);
+  FIELD(physical_drive_info, TargetId);
+  FIELD(physical_drive_info, EnclosureId);
+  FIELD(physical_drive_info, Carrier);
+  FIELD(physical_drive_info, WriteCacheSupport);
+  FIELD(physical_drive_info, WriteCacheEnabled);
+  FIELD(physical_drive_info, SmartSupport);
+  FIELD(physical_drive_info, SmartEnabled);
+  FIELD(physical_drive_info, Sectors);
+  FIELD(physical_drive_info, Cylinders);
+  FIELD(physical_drive_info, Heads);
+  FIELD(physical_drive_info, SectorsPerTrack);
+  FIELD(physical_drive_info, DriveType);
+  w.value("SataType", physical_drive_info::kSataType);
+  FIELD(physical_drive_info, Model);
+  w.value("ModelWidth", physical_drive_info::Model::width);
+  FIELD(physical_drive_info, SerialNumber);
+  w.value("SerialNumberWidth", physical_drive_info::SerialNumber::width);
+  FIELD(physical_drive_info, Firmware);
+  w.value("FirmwareWidth", physical_drive_info::Firmware::width);
+  FIELD(physical_drive_info, MultiwordDmaSupport);
+  FIELD(physical_drive_info, MultiwordDmaMode);
+  FIELD(physical_drive_info, PioMode);
+  FIELD(physical_drive_info, UltraDmaSupport);
+  FIELD(physical_drive_info, UltraDmaMode);
+  FIELD(physical_drive_info, Transfer3GSupported);
+  FIELD(physical_drive_info, Transfer3GState);
+  FIELD(physical_drive_info, ExtentCount);
+  w.value("Extents", physical_drive_info::kExtentsOffset);
+  w.value("ExtentSize", physical_drive_info::kExtentSize);
+  w.value("MaxExtents", physical_drive_info::kMaxExtents);
+  w.close();
+  w.open("ExtentEntry", "One extent entry of the physical drive information record.");
+  w.value("Number", extent_entry::kNumber);
+  w.value("Flags", extent_entry::kFlags);
+  w.value("Array", extent_entry::kArray);
+  w.value("StartLba", extent_entry::kStartLba);
+  w.value("Sectors", extent_entry::kSectors);
+  w.value("InArray", extent_entry::kInArray);
+  w.value("Spare", extent_entry::kSpare);
+  w.value("DedicatedSpare", extent_entry::kDedicatedSpare);
+  w.value("Rebuilding", extent_entry::kRebuilding);
+  w.value("Initializing", extent_entry::kInitializing);
+  w.value("Synchronizing", extent_entry::kSynchronizing);
+  w.value("Patrolling", extent_entry::kPatrolling);
+  w.value("Free", extent_entry::kFree);
+  w.value("Valid", extent_entry::kValid);
+  w.value("Functional", extent_entry::kFunctional);
+  w.value("Failed", extent_entry::kFailed);
+  w.value("Pfa", extent_entry::kPfa);
+  w.close();
+  w.open("PhysicalSettings", "Physical drive settings record.");
+  FIELD(physical_settings, WriteCacheEnabled);
+  FIELD(physical_settings, SmartEnabled);
+  FIELD(physical_settings, TcqSupported);
+  FIELD(physical_settings, NcqSupported);
+  FIELD(physical_settings, TcqEnabled);
+  FIELD(physical_settings, NcqEnabled);
+  w.close();
+  w.open("PatrolProgress", "Media patrol progress record.");
+  FIELD(patrol_progress, Watermark);
+  FIELD(patrol_progress, State);
+  FIELD(patrol_progress, Loops);
+  FIELD(patrol_progress, Errors);
+  FIELD(patrol_progress, Progress);
+  FIELD(patrol_progress, StartTime);
+  FIELD(patrol_progress, LastResumeTime);
+  w.close();
+  w.open("BadSectorLog", "Bad-sector log record.");
+  FIELD(bad_sector_log, Length);
+  w.value("HeaderSize", bad_sector_log::kHeaderSize);
+  w.value("EntrySize", bad_sector_log::kEntrySize);
+  w.value("MaxEntries", bad_sector_log::kMaxEntries);
+  w.value("Count", bad_sector_log::kCount);
+  w.value("Status", bad_sector_log::kStatus);
+  w.value("Flags", bad_sector_log::kFlags);
+  w.value("LbaHigh", bad_sector_log::kLbaHigh);
+  w.value("LbaLow", bad_sector_log::kLbaLow);
+  w.close();
+  w.open("PhysicalDriveSnapshot", "What NativeReads.physicalDrive answers.");
+  w.value("Size", physical_drive_snapshot::kSize);
+  SECTION(physical_drive_snapshot, Info);
+  SECTION(physical_drive_snapshot, Settings);
+  SECTION(physical_drive_snapshot, Patrol);
+  SECTION(physical_drive_snapshot, Locate);
+  SECTION(physical_drive_snapshot, BadSectors);
+  SECTION(physical_drive_snapshot, TransferSpeed);
   w.close();
   w.open("EnclosureInfo", "Enclosure information record.");
   FIELD(enclosure_info, FanCount);

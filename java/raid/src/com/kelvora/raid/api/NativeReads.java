@@ -33,6 +33,9 @@ final class NativeReads {
     /** The enclosure snapshot of enclosure {@code enclosure} of controller {@code controller}. */
     static native byte[] enclosure(int controller, int enclosure);
 
+    /** The physical drive snapshot of drive {@code drive} of controller {@code controller}. */
+    static native byte[] physicalDrive(int controller, int drive);
+
     /** The battery snapshot of controller {@code controller}. */
     static native byte[] battery(int controller);
 }

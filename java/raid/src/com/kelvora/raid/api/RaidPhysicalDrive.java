@@ -33,6 +33,19 @@ public final class RaidPhysicalDrive {
     }
 
     /**
+     * Reads the drive: its information and settings, media patrol,
+     * identify indicator, bad-sector log and transfer speed, in one call.
+     *
+     * @return the drive as it is now
+     * @throws RaidException code 7 when the drive cannot be read, the
+     *         library's status when one of its other reads failed
+     */
+    public PhysicalDriveInfo info() {
+        controller.system().checkOpen();
+        return Snapshots.physicalDrive(NativeReads.physicalDrive(controller.index(), number), number);
+    }
+
+    /**
      * Starts a change of the drive's feature switches.
      *
      * @return a builder; {@link Settings#apply()} writes it

@@ -250,9 +250,9 @@ public final class Snapshots {
                 fans.add(reading);
             } else if (kind == Layout.EnclosureStatus.TEMPERATURE) {
                 temperatures.add(reading);
-            } else if (kind >= Layout.EnclosureStatus.VOLTAGE3 && kind <= Layout.EnclosureStatus.VOLTAGE12
-                    && supplies[kind - Layout.EnclosureStatus.VOLTAGE3] < 0) {
-                supplies[kind - Layout.EnclosureStatus.VOLTAGE3] = reading & 0xFFFF_FFFFL;
+            } else if (kind >= Layout.EnclosureStatus.VOLTAGE_3 && kind <= Layout.EnclosureStatus.VOLTAGE_12
+                    && supplies[kind - Layout.EnclosureStatus.VOLTAGE_3] < 0) {
+                supplies[kind - Layout.EnclosureStatus.VOLTAGE_3] = reading & 0xFFFF_FFFFL;
             }
         }
         return new EnclosureInfo(number, s.u8(info + Layout.EnclosureInfo.TYPE_CODE),
@@ -263,6 +263,124 @@ public final class Snapshots {
 
     private static java.util.OptionalLong supply(long millivolts) {
         return millivolts < 0 ? java.util.OptionalLong.empty() : java.util.OptionalLong.of(millivolts);
+    }
+
+    /**
+     * Decodes a physical drive snapshot: the status and output of the
+     * information, settings, media patrol, identify, bad-sector log and
+     * transfer speed reads. An extent count beyond the record's sixteen
+     * entries, or a log length beyond its thirty, reads as what the record
+     * holds.
+     *
+     * @param snapshot what the bridge answered
+     * @param number the physical drive number asked for
+     * @return the drive
+     * @throws RaidException code 7 when the drive cannot be read, the
+     *         library's status when one of its other reads failed
+     */
+    public static PhysicalDriveInfo physicalDrive(byte[] snapshot, int number) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.PhysicalDriveSnapshot.SIZE, "physical drive");
+        String what = "physical drive " + number;
+        if (s.i32(Layout.PhysicalDriveSnapshot.INFO_STATUS) != 0) {
+            throw new RaidException(com.kelvora.raid.ResultCode.PHYSICAL_DRIVE_UNREADABLE, what);
+        }
+        checkStatus(s, Layout.PhysicalDriveSnapshot.SETTINGS_STATUS, what, " settings");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.PATROL_STATUS, what, " media patrol");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.LOCATE_STATUS, what, " identify indicator");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.BAD_SECTORS_STATUS, what, " bad-sector log");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.TRANSFER_SPEED_STATUS, what, " transfer speed");
+        RecordBytes d = s.sub(Layout.PhysicalDriveSnapshot.INFO, Layout.PhysicalDriveSnapshot.SETTINGS_STATUS
+                - Layout.PhysicalDriveSnapshot.INFO);
+        RecordBytes settings = s.sub(Layout.PhysicalDriveSnapshot.SETTINGS,
+                Layout.PhysicalDriveSnapshot.PATROL_STATUS - Layout.PhysicalDriveSnapshot.SETTINGS);
+        RecordBytes p = s.sub(Layout.PhysicalDriveSnapshot.PATROL,
+                Layout.PhysicalDriveSnapshot.LOCATE_STATUS - Layout.PhysicalDriveSnapshot.PATROL);
+
+        int extentCount = d.u8(Layout.PhysicalDriveInfo.EXTENT_COUNT);
+        List<ExtentInfo> extents = new ArrayList<>();
+        for (int i = 0; i < Math.min(extentCount, Layout.PhysicalDriveInfo.MAX_EXTENTS); i++) {
+            RecordBytes e = d.sub(Layout.PhysicalDriveInfo.EXTENTS + i * Layout.PhysicalDriveInfo.EXTENT_SIZE,
+                    Layout.PhysicalDriveInfo.EXTENT_SIZE);
+            int flags = e.i32(Layout.ExtentEntry.FLAGS);
+            extents.add(new ExtentInfo(i, e.u16(Layout.ExtentEntry.NUMBER), e.u64(Layout.ExtentEntry.START_LBA),
+                    e.u64(Layout.ExtentEntry.SECTORS) * 512, e.u16(Layout.ExtentEntry.ARRAY), extentUse(flags),
+                    (flags & Layout.ExtentEntry.FUNCTIONAL) != 0, maintenance(flags),
+                    (flags & Layout.ExtentEntry.PFA) != 0));
+        }
+
+        RecordBytes log = s.sub(Layout.PhysicalDriveSnapshot.BAD_SECTORS,
+                Layout.PhysicalDriveSnapshot.TRANSFER_SPEED_STATUS - Layout.PhysicalDriveSnapshot.BAD_SECTORS);
+        // The length covers the header and the entries, taken as signed.
+        long entries = ((long) log.i32(Layout.BadSectorLog.LENGTH) - Layout.BadSectorLog.HEADER_SIZE)
+                / Layout.BadSectorLog.ENTRY_SIZE;
+        List<BadSector> badSectors = new ArrayList<>();
+        for (int i = 0; i < Math.min(Math.max(entries, 0), Layout.BadSectorLog.MAX_ENTRIES); i++) {
+            int at = Layout.BadSectorLog.HEADER_SIZE + i * Layout.BadSectorLog.ENTRY_SIZE;
+            badSectors.add(new BadSector(log.u32(at + Layout.BadSectorLog.LBA_HIGH) << 32
+                    | log.u32(at + Layout.BadSectorLog.LBA_LOW), log.u16(at + Layout.BadSectorLog.COUNT),
+                    log.u16(at + Layout.BadSectorLog.STATUS), log.u16(at + Layout.BadSectorLog.FLAGS)));
+        }
+
+        int patrolState = p.u16(Layout.PatrolProgress.STATE);
+        long start = p.u32(Layout.PatrolProgress.START_TIME);
+        long resume = p.u32(Layout.PatrolProgress.LAST_RESUME_TIME);
+        MediaPatrol patrol = new MediaPatrol(patrolState >= 1 && patrolState <= 4 ? patrolState : 0,
+                p.u16(Layout.PatrolProgress.PROGRESS), (int) start > 10000 ? start : 0,
+                (int) resume > 10000 ? resume : 0, p.u64(Layout.PatrolProgress.WATERMARK),
+                p.u16(Layout.PatrolProgress.LOOPS), p.u16(Layout.PatrolProgress.ERRORS));
+
+        return new PhysicalDriveInfo(number,
+                d.text(Layout.PhysicalDriveInfo.MODEL, Layout.PhysicalDriveInfo.MODEL_WIDTH),
+                d.text(Layout.PhysicalDriveInfo.FIRMWARE, Layout.PhysicalDriveInfo.FIRMWARE_WIDTH),
+                d.text(Layout.PhysicalDriveInfo.SERIAL_NUMBER, Layout.PhysicalDriveInfo.SERIAL_NUMBER_WIDTH),
+                extentCount > 0, d.u64(Layout.PhysicalDriveInfo.SECTORS) * 512,
+                d.u16(Layout.PhysicalDriveInfo.SECTORS_PER_TRACK), d.u16(Layout.PhysicalDriveInfo.HEADS),
+                d.u32(Layout.PhysicalDriveInfo.CYLINDERS), d.u16(Layout.PhysicalDriveInfo.PORT) + 1,
+                d.u16(Layout.PhysicalDriveInfo.TARGET_ID), d.u8(Layout.PhysicalDriveInfo.SMART_SUPPORT),
+                d.u8(Layout.PhysicalDriveInfo.SMART_ENABLED), d.u8(Layout.PhysicalDriveInfo.ULTRA_DMA_SUPPORT),
+                d.u8(Layout.PhysicalDriveInfo.ULTRA_DMA_MODE), d.u8(Layout.PhysicalDriveInfo.MULTIWORD_DMA_SUPPORT),
+                d.u8(Layout.PhysicalDriveInfo.MULTIWORD_DMA_MODE), d.u8(Layout.PhysicalDriveInfo.PIO_MODE),
+                d.u8(Layout.PhysicalDriveInfo.WRITE_CACHE_SUPPORT), d.u8(Layout.PhysicalDriveInfo.WRITE_CACHE_ENABLED),
+                d.u16(Layout.PhysicalDriveInfo.ENCLOSURE_ID),
+                d.i32(Layout.PhysicalDriveInfo.DRIVE_TYPE) == Layout.PhysicalDriveInfo.SATA_TYPE,
+                d.u16(Layout.PhysicalDriveInfo.CARRIER), d.u8(Layout.PhysicalDriveInfo.TRANSFER_3G_SUPPORTED),
+                d.u8(Layout.PhysicalDriveInfo.TRANSFER_3G_STATE), settings.u8(Layout.PhysicalSettings.TCQ_SUPPORTED),
+                settings.u8(Layout.PhysicalSettings.TCQ_ENABLED), settings.u8(Layout.PhysicalSettings.NCQ_SUPPORTED),
+                settings.u8(Layout.PhysicalSettings.NCQ_ENABLED),
+                s.i32(Layout.PhysicalDriveSnapshot.TRANSFER_SPEED), patrol,
+                s.u8(Layout.PhysicalDriveSnapshot.LOCATE), extents, badSectors);
+    }
+
+    private static ExtentUse extentUse(int flags) {
+        if ((flags & Layout.ExtentEntry.VALID) == 0) {
+            return ExtentUse.INVALID;
+        }
+        if ((flags & Layout.ExtentEntry.IN_ARRAY) != 0) {
+            return ExtentUse.IN_ARRAY;
+        }
+        if ((flags & Layout.ExtentEntry.SPARE) != 0) {
+            return ExtentUse.SPARE;
+        }
+        if ((flags & Layout.ExtentEntry.DEDICATED_SPARE) != 0) {
+            return ExtentUse.DEDICATED_SPARE;
+        }
+        return (flags & Layout.ExtentEntry.FREE) != 0 ? ExtentUse.FREE : ExtentUse.OTHER;
+    }
+
+    private static ExtentMaintenance maintenance(int flags) {
+        if ((flags & Layout.ExtentEntry.FAILED) != 0) {
+            return ExtentMaintenance.FAILED;
+        }
+        if ((flags & Layout.ExtentEntry.REBUILDING) != 0) {
+            return ExtentMaintenance.REBUILDING;
+        }
+        if ((flags & Layout.ExtentEntry.SYNCHRONIZING) != 0) {
+            return ExtentMaintenance.SYNCHRONIZING;
+        }
+        if ((flags & Layout.ExtentEntry.INITIALIZING) != 0) {
+            return ExtentMaintenance.INITIALIZING;
+        }
+        return (flags & Layout.ExtentEntry.PATROLLING) != 0 ? ExtentMaintenance.PATROLLING : ExtentMaintenance.NONE;
     }
 
     private static ActivityKind activityKind(int status) {

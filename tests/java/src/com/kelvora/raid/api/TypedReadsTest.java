@@ -8,6 +8,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.kelvora.raid.Battery;
 import com.kelvora.raid.Controller;
 import com.kelvora.raid.Enclosure;
+import com.kelvora.raid.Extend;
+import com.kelvora.raid.PhysicalDrive;
 import com.kelvora.raid.LogicalDrive;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
@@ -54,6 +56,79 @@ class TypedReadsTest {
     static final Map<String, Function<BatteryInfo, String>> BATTERY = new LinkedHashMap<>();
     static final Map<String, Function<LogicalDriveInfo, String>> LOGICAL = new LinkedHashMap<>();
     static final Map<String, Function<EnclosureInfo, String>> ENCLOSURE = new LinkedHashMap<>();
+
+    /** The live keys of a physical drive: asked for, the fixed ones and the extent listing come with them. */
+    static final List<String> PHYSICAL_LIVE = List.of("patrolState", "patrolProgress", "patrolStartTime",
+            "patrolLastResumeTime", "patrolWatermark", "patrolLoopCount", "patrolErrorCount", "identifyState", "BSLLog",
+            "3GTransferEnabled");
+    static final Map<String, Function<ExtentInfo, String>> EXTENT = new LinkedHashMap<>();
+
+    static String hex8(long word) {
+        return String.format("0x%8x", word);
+    }
+
+    /** Every key the peer read puts for a drive, with the typed value formatted as it formats it. */
+    static Map<String, String> physicalTexts(PhysicalDriveInfo d) {
+        Map<String, String> m = new LinkedHashMap<>();
+        MediaPatrol p = d.patrol();
+        m.put("patrolState", Integer.toString(p.state()));
+        m.put("patrolProgress", Integer.toString(p.progress()));
+        m.put("patrolStartTime", Long.toString(p.startTime()));
+        m.put("patrolLastResumeTime", Long.toString(p.lastResumeTime()));
+        m.put("patrolWatermark", Long.toUnsignedString(p.watermark()));
+        m.put("patrolLoopCount", Integer.toString(p.loops()));
+        m.put("patrolErrorCount", Integer.toString(p.errors()));
+        m.put("identifyState", Integer.toString(d.identifyState()));
+        StringBuilder log = new StringBuilder("<BSLLogSet>");
+        for (BadSector b : d.badSectors()) {
+            log.append(String.format("<BSLLog><LBA>0x%08x%08x</LBA>", b.lba() >>> 32, b.lba() & 0xFFFF_FFFFL))
+                    .append("<Count>").append(hex8(b.count())).append("</Count><Status>").append(hex8(b.status()))
+                    .append("</Status><Flags>").append(hex8(b.flags())).append("</Flags></BSLLog>");
+        }
+        m.put("BSLLog", log.append("</BSLLogSet>").toString());
+        m.put("3GTransferEnabled", Integer.toString(d.transferSpeed()));
+        m.put("driveModel", d.model());
+        m.put("firmwareVersion", d.firmware());
+        m.put("driveSN", d.serialNumber());
+        m.put("driveStatus", flag(d.hasExtents()));
+        m.put("driveSize", Long.toUnsignedString(d.sizeBytes()));
+        m.put("driveSector", Integer.toString(d.sectorsPerTrack()));
+        m.put("driveHead", Integer.toString(d.heads()));
+        m.put("driveCylinder", Long.toString(d.cylinders()));
+        m.put("portNumber", Integer.toString(d.portNumber()));
+        m.put("targetID", Integer.toString(d.targetId()));
+        m.put("smartSupport", Integer.toString(d.smartSupport()));
+        m.put("smartEnabled", Integer.toString(d.smartEnabled()));
+        m.put("smartStatus", Integer.toString(d.smartEnabled()));
+        m.put("ultraDMASupport", Integer.toString(d.ultraDmaSupport()));
+        m.put("ultraDMAMode", Integer.toString(d.ultraDmaMode()));
+        m.put("multiWordDMASupport", Integer.toString(d.multiwordDmaSupport()));
+        m.put("multiWordDMAMode", Integer.toString(d.multiwordDmaMode()));
+        m.put("pioMode", Integer.toString(d.pioMode()));
+        m.put("writeCacheSupport", Integer.toString(d.writeCacheSupport()));
+        m.put("writeCacheEnabled", Integer.toString(d.writeCacheEnabled()));
+        m.put("enclosureID", String.format("%03d", d.enclosureId()));
+        m.put("pdType", flag(d.sata()));
+        m.put("carrierIDInEnclosure", Integer.toString(d.carrier()));
+        m.put("3GTransferSupported", Integer.toString(d.transfer3GSupported()));
+        m.put("3GTransferState", Integer.toString(d.transfer3GState()));
+        m.put("TCQSupport", Integer.toString(d.tcqSupport()));
+        m.put("TCQEnabled", Integer.toString(d.tcqEnabled()));
+        m.put("NCQSupport", Integer.toString(d.ncqSupport()));
+        m.put("NCQEnabled", Integer.toString(d.ncqEnabled()));
+        for (ExtentInfo e : d.extents()) {
+            String prefix = String.format("ext%03d:", e.position());
+            m.put(prefix + "startLBA", Long.toUnsignedString(e.startLba()));
+            m.put(prefix + "size", Long.toUnsignedString(e.sizeBytes()));
+            m.put(prefix + "arrayID", String.format("%03d", e.arrayId()));
+            m.put(prefix + "status", Integer.toString(e.use().code()));
+            m.put(prefix + "functionalStatus", flag(e.functional()));
+            // The listing reports a predicted failure before the activities.
+            m.put(prefix + "maintenanceStatus", e.maintenance() != ExtentMaintenance.FAILED && e.predictiveFailure()
+                    ? "6" : Integer.toString(e.maintenance().code()));
+        }
+        return m;
+    }
 
     static String nth(List<Integer> readings, int n) {
         return n < readings.size() ? Integer.toString(readings.get(n)) : "";
@@ -165,6 +240,14 @@ class TypedReadsTest {
         e.put("numberOfVoltage", x -> Integer.toString(x.voltageCount()));
         e.put("numberOfCarrier", x -> Integer.toString(x.carrierCount()));
 
+        EXTENT.put("startLBA", x -> Long.toUnsignedString(x.startLba()));
+        EXTENT.put("size", x -> Long.toUnsignedString(x.sizeBytes()));
+        EXTENT.put("arrayID", x -> String.format("%03d", x.arrayId()));
+        EXTENT.put("status", x -> Integer.toString(x.use().code()));
+        EXTENT.put("assignmentStatus", x -> Integer.toString(x.use().code()));
+        EXTENT.put("functionalStatus", x -> flag(x.functional()));
+        EXTENT.put("maintenanceStatus", x -> Integer.toString(x.maintenance().code()));
+
         BATTERY.put("batteryExist", b -> flag(b.present()));
         BATTERY.put("batteryState", b -> Integer.toString(b.state()));
         BATTERY.put("batteryTemperature", b -> fixed2(b.temperatureCelsius()));
@@ -236,6 +319,23 @@ class TypedReadsTest {
             }
             assertEquals(11, assertThrows(RaidException.class, () -> c.enclosure(250)).code());
 
+            List<String> physical = new ArrayList<>();
+            code = Controller.apiDiscover(null, index, "PD", physical);
+            if (code != 0) {
+                assertEquals(code, assertThrows(RaidException.class, c::physicalDrives).code());
+            } else {
+                for (RaidPhysicalDrive d : c.physicalDrives()) {
+                    comparePhysical(index, d, drift);
+                }
+                for (int n = 255; n >= 0; n--) {
+                    if (!physical.contains(String.format("%03d", n)) && !physical.contains(Integer.toString(n))) {
+                        RaidPhysicalDrive missing = c.physicalDrive(n);
+                        assertEquals(7, assertThrows(RaidException.class, missing::info).code());
+                        break;
+                    }
+                }
+            }
+
             List<String> listed = new ArrayList<>();
             code = Controller.apiDiscover(null, index, "LD", listed);
             if (code != 0) {
@@ -257,6 +357,34 @@ class TypedReadsTest {
             }
         }
         assertEquals(List.of(), drift);
+    }
+
+    static void comparePhysical(String index, RaidPhysicalDrive d, List<String> drift) {
+        String object = "controller " + index + " physical drive " + d.number();
+        String number = Integer.toString(d.number());
+        Hashtable<String, String> peer = table(PHYSICAL_LIVE);
+        int code = PhysicalDrive.apiGetAttribute(null, index, number, peer);
+        if (code != 0) {
+            assertEquals(code, assertThrows(RaidException.class, d::info).code(), object);
+            return;
+        }
+        PhysicalDriveInfo info = d.info();
+        Map<String, String> typed = physicalTexts(info);
+        assertEquals(new java.util.TreeSet<>(peer.keySet()), new java.util.TreeSet<>(typed.keySet()), object);
+        for (Map.Entry<String, String> t : typed.entrySet()) {
+            if (!t.getValue().equals(peer.get(t.getKey()))) {
+                drift.add(object + " " + t.getKey() + ": peer \"" + peer.get(t.getKey()) + "\", typed \""
+                        + t.getValue() + "\"");
+            }
+        }
+        for (ExtentInfo e : info.extents()) {
+            Hashtable<String, String> extent = table(EXTENT.keySet());
+            code = Extend.apiGetAttribute(null, index, number, Integer.toString(e.position()), extent);
+            compare(object + " extent " + e.position(), code, extent, EXTENT, () -> e, drift);
+        }
+        List<String> ids = new ArrayList<>();
+        assertEquals(0, PhysicalDrive.apiDiscover(null, index, number, ids));
+        assertEquals(ids.size(), d.extents().size(), object + " extents");
     }
 
     /** Record text as the event document escapes it. */
