@@ -18,8 +18,8 @@ public final class LogicalDriveSettings extends Settings<LogicalDriveSettings> {
 
     @Override
     int write(Hashtable<String, String> table) {
-        return LogicalDrive.apiSetAttribute(null, Integer.toString(drive.controller().index()),
-                Integer.toString(drive.number()), table);
+        return LogicalDrive.apiSetAttribute(null, drive.controllerText(),
+                drive.numberText(), table);
     }
 
     @Override

@@ -18,8 +18,8 @@ public final class PhysicalDriveSettings extends Settings<PhysicalDriveSettings>
 
     @Override
     int write(Hashtable<String, String> table) {
-        return PhysicalDrive.apiSetAttribute(null, Integer.toString(drive.controller().index()),
-                Integer.toString(drive.number()), table);
+        return PhysicalDrive.apiSetAttribute(null, drive.controllerText(),
+                drive.numberText(), table);
     }
 
     @Override

@@ -32,8 +32,8 @@ public final class RaidExtent {
 
     private void act(String action, ParameterText parameters) {
         drive.controller().system().checkOpen();
-        Actions.check(Extend.apiAction(null, Integer.toString(drive.controller().index()),
-                Integer.toString(drive.number()), Integer.toString(position), action, parameters.toString()),
+        Actions.check(Extend.apiAction(null, drive.controllerText(),
+                drive.numberText(), Integer.toString(position), action, parameters.toString()),
                 action + " on " + this);
     }
 

@@ -8,31 +8,9 @@ import java.util.List;
  * action is one call of the bridge and throws {@link RaidException} with the
  * library's status (or 15 for a request the bridge refuses) when refused.
  */
-public final class RaidLogicalDrive {
-    private final RaidController controller;
-    private final int number;
-
+public final class RaidLogicalDrive extends DriveHandle {
     RaidLogicalDrive(RaidController controller, int number) {
-        this.controller = controller;
-        this.number = number;
-    }
-
-    /**
-     * The controller of the drive.
-     *
-     * @return the controller
-     */
-    public RaidController controller() {
-        return controller;
-    }
-
-    /**
-     * The logical drive number.
-     *
-     * @return the number, 0 to 255
-     */
-    public int number() {
-        return number;
+        super(controller, number);
     }
 
     /**
@@ -74,7 +52,7 @@ public final class RaidLogicalDrive {
 
     private void act(String action, ParameterText parameters) {
         controller.system().checkOpen();
-        Actions.check(LogicalDrive.apiAction(null, Integer.toString(controller.index()), Integer.toString(number),
+        Actions.check(LogicalDrive.apiAction(null, controllerText(), numberText(),
                 action, parameters.toString()), action + " on " + this);
     }
 

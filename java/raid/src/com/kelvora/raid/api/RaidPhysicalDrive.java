@@ -5,31 +5,9 @@ import java.util.ArrayList;
 import java.util.List;
 
 /** One physical drive of a controller: its settings, actions and extents. */
-public final class RaidPhysicalDrive {
-    private final RaidController controller;
-    private final int number;
-
+public final class RaidPhysicalDrive extends DriveHandle {
     RaidPhysicalDrive(RaidController controller, int number) {
-        this.controller = controller;
-        this.number = number;
-    }
-
-    /**
-     * The controller of the drive.
-     *
-     * @return the controller
-     */
-    public RaidController controller() {
-        return controller;
-    }
-
-    /**
-     * The physical drive number.
-     *
-     * @return the number, 0 to 255
-     */
-    public int number() {
-        return number;
+        super(controller, number);
     }
 
     /**
@@ -63,7 +41,7 @@ public final class RaidPhysicalDrive {
     public List<RaidExtent> extents() {
         controller.system().checkOpen();
         List<String> ids = new ArrayList<>();
-        Actions.check(PhysicalDrive.apiDiscover(null, Integer.toString(controller.index()), Integer.toString(number),
+        Actions.check(PhysicalDrive.apiDiscover(null, controllerText(), numberText(),
                 ids), "listing the extents of " + this);
         List<RaidExtent> out = new ArrayList<>(ids.size());
         for (String id : ids) {
@@ -84,7 +62,7 @@ public final class RaidPhysicalDrive {
 
     private void act(String action) {
         controller.system().checkOpen();
-        Actions.check(PhysicalDrive.apiAction(null, Integer.toString(controller.index()), Integer.toString(number),
+        Actions.check(PhysicalDrive.apiAction(null, controllerText(), numberText(),
                 action, ""), action + " on " + this);
     }
 
