@@ -677,8 +677,7 @@ void summary(const Collector& collected, int repetitions) {
     auto it = collected.fastest.find(name);
     return it == collected.fastest.end() ? 0.0 : it->second;
   };
-  std::printf("\n## Ratios (%d interleaved repetitions: median and interquartile range of the ratios of the\n"
-              "repetitions run in the same round)\n\n",
+  std::printf("\n## Ratios (%d interleaved repetitions; median and interquartile range of the paired ratios)\n\n",
               repetitions);
   std::printf("| case | against | ratio | interquartile range | target | | ratio of the fastest repetitions |\n");
   std::printf("|---|---|---:|---:|---:|---|---:|\n");
@@ -755,9 +754,11 @@ void counts() {
                 s.bytes, r.allocations, r.bytes, s.allocations - r.allocations, s.bytes - r.bytes);
   }
   for (const Pair& p : gPairs) {
-    if (std::strcmp(p.kind, "jna") != 0) continue;
-    const Counted& r = counted[p.reference];
-    std::printf("| %s | %.2f | %.0f | | | |\n", p.reference.c_str(), r.allocations, r.bytes);
+    bool typed = std::strcmp(p.kind, "typed") == 0;
+    if (std::strcmp(p.kind, "jna") != 0 && !typed) continue;
+    const std::string& name = typed ? p.subject : p.reference;
+    const Counted& r = counted[name];
+    std::printf("| %s | %.2f | %.0f | | | |\n", name.c_str(), r.allocations, r.bytes);
   }
 }
 
