@@ -383,6 +383,114 @@ public final class Snapshots {
         return (flags & Layout.ExtentEntry.PATROLLING) != 0 ? ExtentMaintenance.PATROLLING : ExtentMaintenance.NONE;
     }
 
+    // Single records ------------------------------------------------------------
+    //
+    // Each record the library fills can be decoded on its own: it is placed in
+    // a snapshot whose other sections read as successful zero answers.
+
+    private static byte[] embed(int size, int at, byte[] record, int width, String what) {
+        if (record == null || record.length < width) {
+            throw new RaidException(RaidException.MALFORMED_ANSWER, what);
+        }
+        byte[] snapshot = new byte[size];
+        System.arraycopy(record, 0, snapshot, at, width);
+        return snapshot;
+    }
+
+    /**
+     * Decodes a controller information record (432 bytes) alone; the values
+     * of the other records of a controller read (versions, switches, ports,
+     * model name) read as zero or empty.
+     *
+     * @param record the record as the library fills it
+     * @return the controller
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static ControllerInfo controllerRecord(byte[] record) {
+        return controller(embed(Layout.ControllerSnapshot.SIZE, Layout.ControllerSnapshot.INFO, record,
+                Layout.ControllerInfo.SIZE, "controller record"));
+    }
+
+    /**
+     * Decodes a logical drive information record (264 bytes) alone; the
+     * settings read as zero (no write cache, no read-ahead).
+     *
+     * @param record the record as the library fills it
+     * @param number the logical drive number
+     * @return the logical drive
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static LogicalDriveInfo logicalDriveRecord(byte[] record, int number) {
+        return logicalDrive(embed(Layout.LogicalDriveSnapshot.SIZE, Layout.LogicalDriveSnapshot.INFO, record,
+                Layout.LogicalDriveSnapshot.SETTINGS_STATUS - Layout.LogicalDriveSnapshot.INFO,
+                "logical drive record"), number);
+    }
+
+    /**
+     * Decodes a physical drive information record (728 bytes) alone, with
+     * its extents; settings, media patrol and bad-sector log read as zero.
+     *
+     * @param record the record as the library fills it
+     * @param number the physical drive number
+     * @return the physical drive
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static PhysicalDriveInfo physicalDriveRecord(byte[] record, int number) {
+        return physicalDrive(embed(Layout.PhysicalDriveSnapshot.SIZE, Layout.PhysicalDriveSnapshot.INFO, record,
+                Layout.PhysicalDriveSnapshot.SETTINGS_STATUS - Layout.PhysicalDriveSnapshot.INFO,
+                "physical drive record"), number);
+    }
+
+    /**
+     * Decodes a bad-sector log record (544 bytes) alone.
+     *
+     * @param record the record as the library fills it
+     * @return the entries its length covers, at most the thirty it holds
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static List<BadSector> badSectorLogRecord(byte[] record) {
+        int width = Layout.PhysicalDriveSnapshot.TRANSFER_SPEED_STATUS - Layout.PhysicalDriveSnapshot.BAD_SECTORS;
+        byte[] snapshot = embed(Layout.PhysicalDriveSnapshot.SIZE, Layout.PhysicalDriveSnapshot.BAD_SECTORS, record,
+                width, "bad-sector log record");
+        return physicalDrive(snapshot, 0).badSectors();
+    }
+
+    /**
+     * Decodes an enclosure's information record (80 bytes) and status record
+     * (116 bytes).
+     *
+     * @param info the information record
+     * @param status the status record
+     * @param number the enclosure number
+     * @return the enclosure
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static EnclosureInfo enclosureRecords(byte[] info, byte[] status, int number) {
+        int infoWidth = Layout.EnclosureSnapshot.STATUS_STATUS - Layout.EnclosureSnapshot.INFO;
+        byte[] snapshot = embed(Layout.EnclosureSnapshot.SIZE, Layout.EnclosureSnapshot.INFO, info, infoWidth,
+                "enclosure record");
+        int statusWidth = Layout.EnclosureSnapshot.SIZE - Layout.EnclosureSnapshot.STATUS;
+        if (status == null || status.length < statusWidth) {
+            throw new RaidException(RaidException.MALFORMED_ANSWER, "enclosure status record");
+        }
+        System.arraycopy(status, 0, snapshot, Layout.EnclosureSnapshot.STATUS, statusWidth);
+        return enclosure(snapshot, number);
+    }
+
+    /**
+     * Decodes one event record (408 bytes) alone.
+     *
+     * @param record the record as the library stores it in its log
+     * @return the event
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static Event eventRecord(byte[] record) {
+        byte[] snapshot = embed(Layout.EventsSnapshot.SIZE, Layout.EventsSnapshot.BUFFER + Layout.EventLog.HEADER_SIZE,
+                record, Layout.EventLog.RECORD_SIZE, "event record");
+        snapshot[Layout.EventsSnapshot.COUNT] = 1;
+        return events(snapshot).get(0);
+    }
+
     private static ActivityKind activityKind(int status) {
         if ((status & Layout.LogicalDriveInfo.REBUILDING) != 0) {
             return ActivityKind.REBUILD;

@@ -130,18 +130,91 @@ class SnapshotDecoderTest {
     @Test
     void randomBytesGiveAValueOrACodeNeverAnotherException() {
         Random random = new Random(16);
-        for (int round = 0; round < 2000; round++) {
-            byte[] s = new byte[random.nextInt(Layout.ControllerSnapshot.SIZE + 64)];
+        int[] sizes = {Layout.ControllerSnapshot.SIZE, Layout.BatterySnapshot.SIZE, Layout.LogicalDriveSnapshot.SIZE,
+            Layout.PhysicalDriveSnapshot.SIZE, Layout.EnclosureSnapshot.SIZE, Layout.EventsSnapshot.SIZE};
+        for (int round = 0; round < 3000; round++) {
+            int kind = round % sizes.length;
+            byte[] s = new byte[random.nextInt(8) == 0 ? random.nextInt(sizes[kind]) : sizes[kind]];
             random.nextBytes(s);
-            if (random.nextBoolean() && s.length >= 4) {
-                Arrays.fill(s, 0, 4, (byte) 0);
+            // Mostly successful statuses, so that the records themselves are decoded.
+            for (int at = 0; at + 4 <= s.length && random.nextInt(4) != 0; at += 4 + 4 * random.nextInt(200)) {
+                Arrays.fill(s, at, at + 4, (byte) 0);
             }
             try {
-                Snapshots.controller(s);
-                Snapshots.battery(s);
+                switch (kind) {
+                    case 0 -> Snapshots.controller(s);
+                    case 1 -> Snapshots.battery(s);
+                    case 2 -> Snapshots.logicalDrive(s, 0);
+                    case 3 -> Snapshots.physicalDrive(s, 0);
+                    case 4 -> Snapshots.enclosure(s, 0);
+                    default -> Snapshots.events(s);
+                }
             } catch (RaidException expected) {
                 // a failing status or a malformed answer
             }
         }
+    }
+
+    @Test
+    void singleRecordsDecodeAtTheLibrarysOffsets() {
+        byte[] ld = new byte[0x108];
+        System.arraycopy("Data".getBytes(java.nio.charset.StandardCharsets.US_ASCII), 0, ld, 0x74, 4);
+        ld[0x42] = 16;                       // RAID 10
+        putLe(ld, 0x44, 1 << 24 | 1 << 8, 4); // online, rebuilding
+        putLe(ld, 0x4C, 1000, 8);            // sectors
+        putLe(ld, 0x66, 4, 2);               // members
+        ld[0xCC] = 3;
+        ld[0xCF] = 9;
+        LogicalDriveInfo d = Snapshots.logicalDriveRecord(ld, 2);
+        assertEquals("Data", d.name());
+        assertEquals(RaidLevel.RAID10, d.raidLevel().orElseThrow());
+        assertEquals(512_000, d.sizeBytes());
+        assertEquals(256_000, d.memberSizeBytes());
+        assertEquals(LogicalDriveStatus.ONLINE, d.status());
+        assertEquals(ActivityKind.REBUILD, d.activity().kind());
+        assertEquals(java.util.List.of(3, 0, 0, 9), d.members());
+
+        byte[] pd = new byte[0x2D8];
+        Arrays.fill(pd, 0x80, 0x96, (byte) 'M');  // a model filling its field
+        pd[0xD7] = (byte) 200;                   // more extents than the record holds
+        putLe(pd, 0xD8 + 32 + 0x04, 1 << 22 | 1 << 21, 4);  // second extent: valid, free
+        putLe(pd, 0xD8 + 32 + 0x18, 8, 8);
+        PhysicalDriveInfo p = Snapshots.physicalDriveRecord(pd, 1);
+        assertEquals("M".repeat(0x96 - 0x80), p.model());
+        assertEquals(16, p.extents().size());
+        assertEquals(ExtentUse.FREE, p.extents().get(1).use());
+        assertEquals(4096, p.extents().get(1).sizeBytes());
+
+        byte[] log = new byte[0x220];
+        putLe(log, 0x24, 0x7FFF_FFFF, 4);  // a length far beyond the record
+        putLe(log, 64 + 0x08, 1, 4);
+        putLe(log, 64 + 0x0C, 2, 4);
+        assertEquals(30, Snapshots.badSectorLogRecord(log).size());
+        assertEquals(1L << 32 | 2, Snapshots.badSectorLogRecord(log).get(0).lba());
+        putLe(log, 0x24, 0x8000_0000L, 4);  // negative as signed: no entries
+        assertEquals(0, Snapshots.badSectorLogRecord(log).size());
+
+        byte[] event = new byte[0x198];
+        putLe(event, 0x00, 1_765_180_800L, 4);
+        putLe(event, 0x0C, 0x50006, 4);
+        System.arraycopy("Logs".getBytes(java.nio.charset.StandardCharsets.US_ASCII), 0, event, 0x158, 4);
+        Arrays.fill(event, 0x54, 0x158, (byte) 'x');  // a text without terminator
+        Event e = Snapshots.eventRecord(event);
+        assertEquals(1_765_180_800L, e.time().getEpochSecond());
+        assertEquals(Severity.ERROR, e.severity());
+        assertEquals("Logs", e.arrayName());
+        assertEquals(0x158 - 0x54, e.text().length());
+
+        byte[] info = new byte[0x50];
+        info[0x4E] = 1;
+        byte[] status = new byte[0x74];
+        status[0x44] = 5;                     // a temperature sensor
+        putLe(status, 0x44 + 4, -3, 4);
+        status[0x44 + 8] = 4;                 // the 12 V supply
+        putLe(status, 0x44 + 12, 12_100, 4);
+        EnclosureInfo enclosure = Snapshots.enclosureRecords(info, status, 0);
+        assertEquals(java.util.List.of(-3), enclosure.temperatures());
+        assertEquals(12_100, enclosure.supply12Millivolts().getAsLong());
+        assertEquals(false, enclosure.supply5Millivolts().isPresent());
     }
 }
