@@ -402,6 +402,12 @@ class RecordLayoutTest : public JniTest, public ::testing::WithParamInterface<st
                                                                              t.obj());
                 }),
                 0);
+    } else if (f == "array_create") {
+      EXPECT_EQ(call([&] {
+                  return Java_com_kelvora_raid_Controller_apiAction(env_, cls_, nullptr, js("0"),
+                                                                    js("logicalDriveCreateBySize"), js(params));
+                }),
+                0);
     } else {
       ADD_FAILURE() << f << ".txt: no peer method writes this record";
     }
@@ -459,7 +465,7 @@ TEST(RecordLayoutFiles, EveryRecordOfTheBridgeHasItsFile) {
                         "ignore_events", "enclosure_info", "enclosure_status", "event_record", "logical_drive_info",
                         "rebuild_progress", "redundancy_progress", "migration_progress", "init_progress",
                         "logical_settings", "physical_drive_info", "extent_entry", "physical_settings",
-                        "patrol_progress", "bad_sector_log"})
+                        "patrol_progress", "bad_sector_log", "array_create"})
     EXPECT_EQ(files.count(f), 1u) << "tests/layouts/" << f << ".txt";
 }
 
