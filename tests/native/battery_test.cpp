@@ -63,7 +63,7 @@ TEST_F(BatteryTest, ReadsTheBuiltInMachinesBatteries) {
   auto args = lastArgs("i2_getBatteryInfo");
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[0], 2u);
-  EXPECT_EQ(args[3], battery_info::kSize);
+  EXPECT_EQ(args[3], 0x70u);
   EXPECT_EQ(lastBuffer("i2_getBatteryInfo", 0), std::vector<std::uint8_t>(4, 0));
 }
 

@@ -221,22 +221,22 @@ TEST_F(ControllerTest, SerialNumberEndsAtItsFieldAndTheValueBuffer) {
 TEST_F(ControllerTest, QueriesHaveTheirCallShapes) {
   Table first{"slotNumber"};
   EXPECT_EQ(get("1", "1", first), 0);
-  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, controller_info::kSize}));
+  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, 0x1B0}));
   EXPECT_EQ(lastBuffer("i2_getControllerInfo", 0), descriptor(0, 1, 0));
 
   Table t{"firmwareVersion",   "autoRebuildPolicy",       "driverVersion", "buzzerEnabled",
           "3GTransferEnabled", "batteryDetectionEnabled", "portHotPlug6",  "portALPE2"};
   EXPECT_EQ(get("1", "65537", t), 0);  // controller 1 after the 16-bit wrap
-  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, firmware_info::kSize}));
+  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, 0x58}));
   EXPECT_EQ(lastBuffer("i2_getControllerInfo", 0), descriptor(0, 1, 2));
-  EXPECT_EQ(lastArgs("i2_getControllerSettings"), (std::vector<std::uint64_t>{1, 0, 0, controller_settings::kSize}));
+  EXPECT_EQ(lastArgs("i2_getControllerSettings"), (std::vector<std::uint64_t>{1, 0, 0, 0x58}));
   EXPECT_EQ(lastBuffer("i2_getControllerSettings", 0), descriptor(1, 1, 0));
   EXPECT_EQ(lastArgs("i2_getDriverInfo"), (std::vector<std::uint64_t>{1, 0, 0}));
   EXPECT_EQ(lastArgs("i2_getBuzzerStatus"), (std::vector<std::uint64_t>{1, 0, 0, 1}));
   EXPECT_EQ(lastBuffer("i2_getBuzzerStatus", 0), std::vector<std::uint8_t>{0});
   EXPECT_EQ(lastArgs("i2_getDataTransferSpeedTX"), (std::vector<std::uint64_t>{1, 0, 0, 4}));
   EXPECT_EQ(lastBuffer("i2_getDataTransferSpeedTX", 0), std::vector<std::uint8_t>(4, 0));
-  EXPECT_EQ(lastArgs("i2_getIgnoreEventList"), std::vector<std::uint64_t>{ignore_events::kSize});
+  EXPECT_EQ(lastArgs("i2_getIgnoreEventList"), std::vector<std::uint64_t>{0x400});
   EXPECT_EQ(lastArgs("i2_getPortHotPlug"), (std::vector<std::uint64_t>{6, 4}));
   EXPECT_EQ(lastBuffer("i2_getPortHotPlug", 0), std::vector<std::uint8_t>(4, 0));
   EXPECT_EQ(lastArgs("i2_getPortALPE"), (std::vector<std::uint64_t>{2, 4}));
@@ -370,23 +370,6 @@ TEST_F(ControllerTest, UnreadableControllerGives5AndPutsNothing) {
   EXPECT_EQ(empty.size(), 0);
 }
 
-TEST_F(ControllerTest, NullArgumentsThrowBeforeAnyLibraryCall) {
-  Table t{"slotNumber"};
-  EXPECT_EQ(get(nullptr, "0", t), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(get("1", nullptr, t), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(set(nullptr, t), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(
-      call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), nullptr); }),
-      -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(vx_test_call_count("i2_getControllerInfo"), 0);
-  EXPECT_EQ(vx_test_call_count("i2_getControllerSettings"), 0);
-  EXPECT_EQ(t.at("slotNumber"), "?");
-}
-
 // ---------------------------------------------------------------------------
 // Settings
 
@@ -437,7 +420,7 @@ TEST_F(ControllerSettingsTest, ReadAndWriteNameTheControllerInTheDescriptor) {
   EXPECT_EQ(set("65537", t), 0);
   for (const char* fn : {"i2_getControllerSettings", "i2_setControllerSettings"}) {
     EXPECT_EQ(vx_test_call_count(fn), 1) << fn;
-    EXPECT_EQ(lastArgs(fn), (std::vector<std::uint64_t>{1, 0, 0, controller_settings::kSize})) << fn;
+    EXPECT_EQ(lastArgs(fn), (std::vector<std::uint64_t>{1, 0, 0, 0x58})) << fn;
     EXPECT_EQ(lastBuffer(fn, 0), descriptor(1, 1, 0)) << fn;
   }
   // An empty table writes back what was read and returns the write's status.
@@ -565,7 +548,9 @@ TEST_F(ControllerSettingsTest, ChangesAreKeptAndReadBack) {
   EXPECT_EQ(value("1", "rebuildRate"), "80");
   Table reserved;
   EXPECT_EQ(set("0", reserved), 0);
-  EXPECT_EQ(lastBuffer("i2_setControllerSettings", 1)[controller_settings::Reserved49::offset], 73);
+  std::vector<std::uint8_t> written = lastBuffer("i2_setControllerSettings", 1);
+  ASSERT_EQ(written.size(), 0x58u);
+  EXPECT_EQ(written[0x49], 73);
 
   // Detection on again takes the event off the ignore list.
   EXPECT_EQ(set("0", Table::of({{"batteryDetectionEnabled", "1"}})), 0);

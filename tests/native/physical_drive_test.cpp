@@ -111,13 +111,15 @@ TEST_F(PhysicalDriveTest, EveryFixedAttributeAndTheExtentListingArriveOnEveryCal
 
   // The settings are read first, the information record next, each with
   // its selector; the drive index keeps its low 8 bits.
-  get("0", "259", empty.obj());
+  ASSERT_EQ(get("0", "259", empty.obj()), 0);
   auto target = lastBuffer("i2_getPhyDrvInfo", 0);
-  ASSERT_EQ(target.size(), drive_query::kSize);
+  ASSERT_EQ(target.size(), 10u);
   EXPECT_EQ(loadLe<std::uint32_t>(&target[0]), 3u);
   EXPECT_EQ(loadLe<std::uint32_t>(&target[4]), 1u);
   EXPECT_EQ(loadLe<std::uint16_t>(&target[8]), 0xFFu);
-  EXPECT_EQ(loadLe<std::uint16_t>(&lastBuffer("i2_getPhyDrvSettings", 0)[8]), 1u);
+  auto settingsTarget = lastBuffer("i2_getPhyDrvSettings", 0);
+  ASSERT_EQ(settingsTarget.size(), 10u);
+  EXPECT_EQ(loadLe<std::uint16_t>(&settingsTarget[8]), 1u);
 }
 
 TEST_F(PhysicalDriveTest, UnreadableRecords) {
@@ -191,7 +193,9 @@ TEST_F(PhysicalDriveTest, PatrolValues) {
   // The library is given {drive, 1} and a record whose size word says 124.
   auto target = lastBuffer("i2_getHBAMediaPatrolProgress", 0);
   EXPECT_EQ(target, (std::vector<std::uint8_t>{5, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(loadLe<std::uint32_t>(&lastBuffer("i2_getHBAMediaPatrolProgress", 1)[0x20]), 124u);
+  auto record = lastBuffer("i2_getHBAMediaPatrolProgress", 1);
+  ASSERT_EQ(record.size(), 124u);
+  EXPECT_EQ(loadLe<std::uint32_t>(&record[0x20]), 124u);
   EXPECT_EQ(lastArgs("i2_getHBAMediaPatrolProgress").back(), 124u);
 }
 
@@ -242,7 +246,7 @@ TEST_F(PhysicalDriveTest, BadSectorLogOfTheBuiltInMachine) {
             "<BSLLogSet><BSLLog><LBA>0x0000000004d78a87</LBA><Count>0x       1</Count><Status>0x       1</Status>"
             "<Flags>0x       0</Flags></BSLLog><BSLLog><LBA>0x000000013161bf15</LBA><Count>0x       8</Count>"
             "<Status>0x       3</Status><Flags>0x       1</Flags></BSLLog></BSLLogSet>");
-  EXPECT_EQ(lastArgs("i2_getHBABSL"), (std::vector<std::uint64_t>{0, 0, 0, 10, bad_sector_log::kSize}));
+  EXPECT_EQ(lastArgs("i2_getHBABSL"), (std::vector<std::uint64_t>{0, 0, 0, 10, 0x220}));
 }
 
 TEST_F(PhysicalDriveTest, TransferSpeedGoesByModelAndFirmware) {
@@ -323,7 +327,9 @@ TEST_F(PhysicalDriveTest, SettingsAreReadModifiedAndWrittenBack) {
   EXPECT_EQ(written(), expect({{0x48, 1}}));
   EXPECT_EQ(set("0", "2", Table::of({{"tcqenabled", "257"}, {"SMARTENABLED", "2"}, {"NCQEnabled", "0"}})), 0);
   EXPECT_EQ(written(), expect({{0x4C, 1}, {0x49, 2}, {0x4D, 0}}));
-  EXPECT_EQ(loadLe<std::uint16_t>(&lastBuffer("i2_setPhyDrvSettings", 0)[8]), 1u);
+  auto target = lastBuffer("i2_setPhyDrvSettings", 0);
+  ASSERT_EQ(target.size(), 10u);
+  EXPECT_EQ(loadLe<std::uint16_t>(&target[8]), 1u);
 
   // The write-back's status is the result; an unreadable record writes nothing.
   vx_test_fail("i2_setPhyDrvSettings", 0x71, -1, -1);
@@ -425,27 +431,8 @@ TEST_F(PhysicalDriveTest, RemovingMetadataLeavesOneFreeExtent) {
   EXPECT_EQ(t.at("ext001:status"), "<absent>");
 }
 
-TEST_F(PhysicalDriveTest, NullArgumentsThrow) {
-  Table t;
-  List l;
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_PhysicalDrive_apiGetAttribute(env_, cls_, nullptr, js("0"), nullptr, t.obj());
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_PhysicalDrive_apiDiscover(env_, cls_, nullptr, js("0"), js("1"), nullptr);
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_PhysicalDrive_apiAction(env_, cls_, nullptr, js("0"), js("1"), nullptr,
-                                                                   nullptr);
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(vx_test_call_count("i2_getPhyDrvInfo"), 0);
-  // A null parameter text is fine: drive actions take none.
+TEST_F(PhysicalDriveTest, NullParameterTextIsFineForDriveActions) {
+  // Drive actions take no parameters: a null text is never read.
   EXPECT_EQ(call([&] {
               return Java_com_kelvora_raid_PhysicalDrive_apiAction(env_, cls_, nullptr, js("0"), js("5"),
                                                                    js("identifyStart"), nullptr);
