@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "jni_fixture.h"
 #include "tests/robustness/native_methods.h"
@@ -322,9 +323,8 @@ TEST_F(JavaInputTest, IndexStringsConvertAsDecimalNumbers) {
 
 TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
   for (const NativeMethod& m : kNativeMethods) {
-    const char* t = std::strchr(m.roles, 't');
-    if (t == nullptr) continue;
-    std::size_t i = static_cast<std::size_t>(t - m.roles);
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
     LocalScope scope;
     Call plain(m), huge(m);
     Table big;
@@ -351,9 +351,8 @@ TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
 // over: the library sees what it sees without them.
 TEST_F(JavaInputTest, KeysAndValuesThatAreNotStringsArePassedOver) {
   for (const NativeMethod& m : kNativeMethods) {
-    const char* t = std::strchr(m.roles, 't');
-    if (t == nullptr) continue;
-    std::size_t i = static_cast<std::size_t>(t - m.roles);
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
     LocalScope scope;
     Call plain(m), odd(m);
     const bool setter = m.is("SetAttribute");
@@ -426,9 +425,8 @@ TEST_F(JavaInputTest, ExceptionsFromTablesAndListsStopTheMethodAndPropagate) {
 // table), and no exception is left.
 TEST_F(JavaInputTest, TableWhoseKeysAnswerNullReadsAsAnEmptyTable) {
   for (const NativeMethod& m : kNativeMethods) {
-    const char* t = std::strchr(m.roles, 't');
-    if (t == nullptr) continue;
-    std::size_t i = static_cast<std::size_t>(t - m.roles);
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
     LocalScope scope;
     Call empty(m), nullKeys(m);
     empty.at(i) = throwingTable("", 0);

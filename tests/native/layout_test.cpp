@@ -236,6 +236,16 @@ class RecordLayoutTest : public JniTest, public ::testing::WithParamInterface<st
     for (const std::string& k : keys) t.put(k, "?");
     return t;
   }
+  // The keys that are attribute keys (not <...> answers of the method).
+  static std::vector<std::string> attributeKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> out;
+    for (const std::string& k : keys)
+      if (k.empty() || k[0] != '<') out.push_back(k);
+    return out;
+  }
+  static bool asks(const std::vector<std::string>& keys, const char* answer) {
+    return std::find(keys.begin(), keys.end(), answer) != keys.end();
+  }
   static Answers answersOf(const Table& t, const std::vector<std::string>& keys) {
     Answers a;
     for (const std::string& k : keys) a[k] = t.at(k);
@@ -257,16 +267,14 @@ class RecordLayoutTest : public JniTest, public ::testing::WithParamInterface<st
   }
   // Subsystem number 1 is not in the model table.
   Answers controller(const std::vector<std::string>& keys) {
-    std::vector<std::string> table;
-    for (const std::string& k : keys)
-      if (k != "<subsystems>") table.push_back(k);
+    std::vector<std::string> table = attributeKeys(keys);
     Table t = tableOf(table);
     EXPECT_EQ(call([&] {
                 return Java_com_kelvora_raid_Controller_apiGetAttribute(env_, cls_, js("1"), js("0"), t.obj());
               }),
               0);
     Answers a = answersOf(t, table);
-    if (table.size() != keys.size()) a["<subsystems>"] = hostSubsystems();
+    if (asks(keys, "<subsystems>")) a["<subsystems>"] = hostSubsystems();
     return a;
   }
   Answers enclosure(const std::vector<std::string>& keys) {
@@ -308,9 +316,7 @@ class RecordLayoutTest : public JniTest, public ::testing::WithParamInterface<st
     return logical(keys);
   }
   Answers physical(const std::vector<std::string>& keys) {
-    std::vector<std::string> table;
-    for (const std::string& k : keys)
-      if (k != "<extents>") table.push_back(k);
+    std::vector<std::string> table = attributeKeys(keys);
     Table t = tableOf(table);
     EXPECT_EQ(call([&] {
                 return Java_com_kelvora_raid_PhysicalDrive_apiGetAttribute(env_, cls_, nullptr, js("0"), js("0"),
@@ -318,7 +324,7 @@ class RecordLayoutTest : public JniTest, public ::testing::WithParamInterface<st
               }),
               0);
     Answers a = answersOf(t, table);
-    if (table.size() != keys.size()) {
+    if (asks(keys, "<extents>")) {
       List l;
       EXPECT_EQ(call([&] {
                   return Java_com_kelvora_raid_PhysicalDrive_apiDiscover(env_, cls_, nullptr, js("0"), js("0"), l.obj());
@@ -382,26 +388,26 @@ class RecordLayoutTest : public JniTest, public ::testing::WithParamInterface<st
     for (const auto& [k, v] : pairs) t.put(k, v);
     std::string params;
     for (const auto& [k, v] : pairs) params += "<" + k + " value='" + v + "'/>";
-    std::vector<std::uint8_t> asRead(l.size, l.fill);
     accept(s.function.c_str());
-    if (f == "controller_settings") {
-      answer("i2_getControllerSettings", 1, asRead);
-      EXPECT_EQ(call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), t.obj()); }),
-                0);
-    } else if (f == "logical_settings") {
-      answer("i2_getLogDrvSettings", 1, asRead);
-      EXPECT_EQ(call([&] {
-                  return Java_com_kelvora_raid_LogicalDrive_apiSetAttribute(env_, cls_, nullptr, js("0"), js("0"),
-                                                                            t.obj());
-                }),
-                0);
-    } else if (f == "physical_settings") {
-      answer("i2_getPhyDrvSettings", 1, asRead);
-      EXPECT_EQ(call([&] {
-                  return Java_com_kelvora_raid_PhysicalDrive_apiSetAttribute(env_, cls_, nullptr, js("0"), js("0"),
-                                                                             t.obj());
-                }),
-                0);
+    // The settings records are read, changed and written back: the read
+    // answers the fill.
+    using Setter = std::function<jint()>;
+    const std::map<std::string, std::pair<const char*, Setter>> setters = {
+        {"controller_settings",
+         {"i2_getControllerSettings",
+          [&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), t.obj()); }}},
+        {"logical_settings",
+         {"i2_getLogDrvSettings",
+          [&] {
+            return Java_com_kelvora_raid_LogicalDrive_apiSetAttribute(env_, cls_, nullptr, js("0"), js("0"), t.obj());
+          }}},
+        {"physical_settings",
+         {"i2_getPhyDrvSettings", [&] {
+            return Java_com_kelvora_raid_PhysicalDrive_apiSetAttribute(env_, cls_, nullptr, js("0"), js("0"), t.obj());
+          }}}};
+    if (auto setter = setters.find(f); setter != setters.end()) {
+      answer(setter->second.first, 1, std::vector<std::uint8_t>(l.size, l.fill));
+      EXPECT_EQ(call(setter->second.second), 0);
     } else if (f == "array_create") {
       EXPECT_EQ(call([&] {
                   return Java_com_kelvora_raid_Controller_apiAction(env_, cls_, nullptr, js("0"),
