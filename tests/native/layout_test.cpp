@@ -414,6 +414,25 @@ class RecordLayoutTest : public JniTest, public ::testing::WithParamInterface<st
                                                                     js("logicalDriveCreateBySize"), js(params));
                 }),
                 0);
+    } else if (const char* action = f == "migration_request" ? "migrationStart"
+                                    : f == "init_request"    ? "initStart"
+                                    : f == "delete_request"  ? "logicalDriveDelete"
+                                                             : nullptr) {
+      // Logical drive 2, whose stripe size (u32 at 0x6C) is 128.
+      std::vector<std::uint8_t> info(0x108, 0);
+      info[0x6C] = 128;
+      answer("i2_getLogDrvInfo", 1, info);
+      EXPECT_EQ(call([&] {
+                  return Java_com_kelvora_raid_LogicalDrive_apiAction(env_, cls_, nullptr, js("0"), js("2"), js(action),
+                                                                      js(params));
+                }),
+                0);
+    } else if (f == "extent_assignment") {
+      EXPECT_EQ(call([&] {
+                  return Java_com_kelvora_raid_Extend_apiAction(env_, cls_, nullptr, js("0"), js("3"), js("1"),
+                                                                js("extentSpare"), js(params));
+                }),
+                0);
     } else {
       ADD_FAILURE() << f << ".txt: no peer method writes this record";
     }
@@ -471,7 +490,8 @@ TEST(RecordLayoutFiles, EveryRecordOfTheBridgeHasItsFile) {
                         "ignore_events", "enclosure_info", "enclosure_status", "event_record", "logical_drive_info",
                         "rebuild_progress", "redundancy_progress", "migration_progress", "init_progress",
                         "logical_settings", "physical_drive_info", "extent_entry", "physical_settings",
-                        "patrol_progress", "bad_sector_log", "array_create"})
+                        "patrol_progress", "bad_sector_log", "array_create", "migration_request",
+                        "init_request", "delete_request", "extent_assignment"})
     EXPECT_EQ(files.count(f), 1u) << "tests/layouts/" << f << ".txt";
 }
 
