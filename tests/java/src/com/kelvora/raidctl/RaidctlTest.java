@@ -24,10 +24,12 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
- * The raidctl launcher of the build tree, run as a child process so that
- * each case gets its own machine file. The build passes the launcher's path
- * in the system property kelvora.raidctl and the machines folder in
- * kelvora.machines.
+ * The raidctl console. Cases that change a machine, or need another machine
+ * than the built-in one, run the launcher of the build tree as a child
+ * process, so that each gets its own machine; cases that leave the machine
+ * as it is run raidctl inside this JVM, on the built-in machine. The build
+ * passes the launcher's path in the system property kelvora.raidctl and the
+ * machines folder in kelvora.machines.
  */
 class RaidctlTest {
     private static final String TREE = String.join("\n",
