@@ -18,6 +18,7 @@ import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 
 import org.junit.jupiter.api.Nested;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -61,6 +62,7 @@ class RaidctlTest {
 
     /** The drive, enclosure and extent commands, each run on the built-in machine. */
     @Nested
+    @Tag("own-entry")
     class DriveCommands {
         /** Reads and refused changes: they leave the machine as it is and run inside this JVM. */
         static Stream<Arguments> reads() {
@@ -388,98 +390,103 @@ class RaidctlTest {
         assertTrue(run.err().contains(says), run::toString);
     }
 
-    static Stream<Arguments> logicalDriveReads() {
-        return Stream.of(
-                Arguments.of(List.of("ld", "list"), List.of(
-                        "Controller 0",
-                        "  Logical drive 001: Data",
-                        "    activity:      redundancy check: 37 %, running",
-                        "    members:       005+007, 006+008 (mirror pairs)",
-                        "    RAID level:    10",
-                        "  Logical drive 000: Archive",
-                        "    RAID level:    50 (2 sub-arrays)",
-                        "    activity:      rebuild: 42 %, running",
-                        "    write cache:   automatic, now write-back")),
-                Arguments.of(List.of("ld", "show", "-c", "1", "-d", "1"), List.of(
-                        "Logical drive 001: Logs",
-                        "  status:        critical",
-                        "  size:          931.00 GiB (999653638144 bytes)")),
-                Arguments.of(List.of("ld", "resume", "rebuild", "-c", "1", "-d", "1"), List.of()));
-    }
-
-    @ParameterizedTest(name = "raidctl {0}")
-    @MethodSource("logicalDriveReads")
-    void logicalDriveReadsAndRefusals(List<String> args, List<String> lines) {
-        assertPrintsLines(here(args), args, lines);
-    }
-
-    /** Each logical drive command that changes the machine and lines it must print; null machine is the built-in one. */
-    static Stream<Arguments> logicalDriveRuns() {
-        return Stream.of(
-                // An array created on the built-in machine is listed with what it was created with.
-                Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "-n", "New mirror", "--drives", "10,11",
-                        "--size", "100G", "--stripe", "128", "--write-cache", "write-through"), List.of(
-                        "Created on controller 0:",
-                        "  Logical drive 003: New mirror",
-                        "    RAID level:    1",
-                        "    size:          100.00 GiB (107374182400 bytes)",
-                        "    members:       010, 011",
-                        "    stripe size:   128",
-                        "    write cache:   write-through",
-                        "    read-ahead:    on")),
-                Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "-n", "Stripe", "--drives",
-                        "5:0,6:0"), List.of(
-                        "  Logical drive 002: Stripe",
-                        "    size:          7.62 GiB (8192000000 bytes)")),
-                // A started rebuild shows its progress.
-                Arguments.of("logical.json", List.of("ld", "start", "rebuild", "-c", "0", "-d", "1", "--drives", "7"),
-                        List.of("Logical drive 001: Parity",
-                                "  activity:      rebuild: 0 %, running",
-                                "  members:       002, 003, 007")),
-                Arguments.of("logical.json", List.of("ld", "start", "migration", "-c", "0", "-d", "0", "-l", "5",
-                        "--drives", "5"), List.of("  activity:      migration to RAID 5: 0 %, running",
-                                "  members:       000, 001, 005")),
-                Arguments.of(null, List.of("ld", "pause", "check", "-c", "0", "-d", "1"),
-                        List.of("  activity:      redundancy check: 37 %, paused")),
-                Arguments.of(null, List.of("ld", "stop", "rebuild", "-c", "1", "-d", "1"),
-                        List.of("  activity:      none")),
-                Arguments.of("logical.json", List.of("ld", "set", "-c", "0", "-d", "0", "--name", "Boot",
-                        "--write-cache", "auto", "--read-ahead", "off"), List.of(
-                        "Logical drive 000: Boot",
-                        "  write cache:   automatic, now off",
-                        "  read-ahead:    off")),
-                Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0"),
-                        List.of("Deleted logical drive 000 of controller 0.")));
-    }
-
-    @ParameterizedTest(name = "raidctl {1}")
-    @MethodSource("logicalDriveRuns")
-    void logicalDriveCommands(String machine, List<String> args, List<String> lines) throws Exception {
-        assertPrintsLines(raidctl(machine, args), args, lines);
-    }
-
-    private static void assertPrintsLines(Run run, List<String> args, List<String> lines) {
-        boolean resumeOfRunning = args.contains("resume");
-        assertEquals(resumeOfRunning ? 1 : 0, run.exit(), run::toString);
-        List<String> printed = List.of(run.out().split("\n"));
-        for (String line : lines) {
-            assertTrue(printed.contains(line), () -> "missing \"" + line + "\"\n" + run);
+    /** The logical drive commands. */
+    @Nested
+    @Tag("own-entry")
+    class LogicalDriveCommands {
+        static Stream<Arguments> logicalDriveReads() {
+            return Stream.of(
+                    Arguments.of(List.of("ld", "list"), List.of(
+                            "Controller 0",
+                            "  Logical drive 001: Data",
+                            "    activity:      redundancy check: 37 %, running",
+                            "    members:       005+007, 006+008 (mirror pairs)",
+                            "    RAID level:    10",
+                            "  Logical drive 000: Archive",
+                            "    RAID level:    50 (2 sub-arrays)",
+                            "    activity:      rebuild: 42 %, running",
+                            "    write cache:   automatic, now write-back")),
+                    Arguments.of(List.of("ld", "show", "-c", "1", "-d", "1"), List.of(
+                            "Logical drive 001: Logs",
+                            "  status:        critical",
+                            "  size:          931.00 GiB (999653638144 bytes)")),
+                    Arguments.of(List.of("ld", "resume", "rebuild", "-c", "1", "-d", "1"), List.of()));
         }
-        if (resumeOfRunning) {
-            // Resuming a rebuild that is not paused is refused by the library.
-            assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 001 of controller 1 failed"),
+
+        @ParameterizedTest(name = "raidctl {0}")
+        @MethodSource("logicalDriveReads")
+        void logicalDriveReadsAndRefusals(List<String> args, List<String> lines) {
+            assertPrintsLines(here(args), args, lines);
+        }
+
+        /** Each logical drive command that changes the machine and lines it must print; null machine is the built-in one. */
+        static Stream<Arguments> logicalDriveRuns() {
+            return Stream.of(
+                    // An array created on the built-in machine is listed with what it was created with.
+                    Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "-n", "New mirror", "--drives", "10,11",
+                            "--size", "100G", "--stripe", "128", "--write-cache", "write-through"), List.of(
+                            "Created on controller 0:",
+                            "  Logical drive 003: New mirror",
+                            "    RAID level:    1",
+                            "    size:          100.00 GiB (107374182400 bytes)",
+                            "    members:       010, 011",
+                            "    stripe size:   128",
+                            "    write cache:   write-through",
+                            "    read-ahead:    on")),
+                    Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "-n", "Stripe", "--drives",
+                            "5:0,6:0"), List.of(
+                            "  Logical drive 002: Stripe",
+                            "    size:          7.62 GiB (8192000000 bytes)")),
+                    // A started rebuild shows its progress.
+                    Arguments.of("logical.json", List.of("ld", "start", "rebuild", "-c", "0", "-d", "1", "--drives", "7"),
+                            List.of("Logical drive 001: Parity",
+                                    "  activity:      rebuild: 0 %, running",
+                                    "  members:       002, 003, 007")),
+                    Arguments.of("logical.json", List.of("ld", "start", "migration", "-c", "0", "-d", "0", "-l", "5",
+                            "--drives", "5"), List.of("  activity:      migration to RAID 5: 0 %, running",
+                                    "  members:       000, 001, 005")),
+                    Arguments.of(null, List.of("ld", "pause", "check", "-c", "0", "-d", "1"),
+                            List.of("  activity:      redundancy check: 37 %, paused")),
+                    Arguments.of(null, List.of("ld", "stop", "rebuild", "-c", "1", "-d", "1"),
+                            List.of("  activity:      none")),
+                    Arguments.of("logical.json", List.of("ld", "set", "-c", "0", "-d", "0", "--name", "Boot",
+                            "--write-cache", "auto", "--read-ahead", "off"), List.of(
+                            "Logical drive 000: Boot",
+                            "  write cache:   automatic, now off",
+                            "  read-ahead:    off")),
+                    Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0"),
+                            List.of("Deleted logical drive 000 of controller 0.")));
+        }
+
+        @ParameterizedTest(name = "raidctl {1}")
+        @MethodSource("logicalDriveRuns")
+        void logicalDriveCommands(String machine, List<String> args, List<String> lines) throws Exception {
+            assertPrintsLines(raidctl(machine, args), args, lines);
+        }
+
+        private static void assertPrintsLines(Run run, List<String> args, List<String> lines) {
+            boolean resumeOfRunning = args.contains("resume");
+            assertEquals(resumeOfRunning ? 1 : 0, run.exit(), run::toString);
+            List<String> printed = List.of(run.out().split("\n"));
+            for (String line : lines) {
+                assertTrue(printed.contains(line), () -> "missing \"" + line + "\"\n" + run);
+            }
+            if (resumeOfRunning) {
+                // Resuming a rebuild that is not paused is refused by the library.
+                assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 001 of controller 1 failed"),
+                        run::toString);
+            }
+        }
+
+        @Test
+        void refusedCreationExitsWith1() throws Exception {
+            // The bridge refuses a name longer than its 64-byte field.
+            Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
+                    "--drives", "5,6", "--size", "1G"));
+            assertEquals(1, run.exit(), run::toString);
+            assertTrue(run.err().startsWith("raidctl: creating the array on controller 0 failed: result code 8 ("),
                     run::toString);
         }
-    }
-
-    @Test
-    void refusedCreationExitsWith1() throws Exception {
-        // The bridge refuses a name longer than its 64-byte field.
-        Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
-                "--drives", "5,6", "--size", "1G"));
-        assertEquals(1, run.exit(), run::toString);
-        assertTrue(run.err().startsWith("raidctl: creating the array on controller 0 failed: result code 8 ("),
-                run::toString);
     }
 
     /**
