@@ -31,17 +31,17 @@ constexpr const char* kMachine = R"({
              { "port": 7, "alpe": 4000000000, "hotPlug": 2 } ]
 })";
 
-std::vector<std::uint8_t> bytes(const void* p, std::size_t n) {
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  return std::vector<std::uint8_t>(b, b + n);
-}
-
+// The query descriptor: u32 first word at 0, u32 second word at 4, u16
+// record kind at 8.
 std::vector<std::uint8_t> descriptor(std::uint32_t first, std::uint32_t second, std::uint16_t kind) {
-  controller_query::Record q;
-  q.set<controller_query::First>(first);
-  q.set<controller_query::Second>(second);
-  q.set<controller_query::Kind>(kind);
-  return bytes(q.data(), q.size());
+  std::vector<std::uint8_t> q(10, 0);
+  for (int i = 0; i < 4; ++i) {
+    q[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * i));
+    q[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(second >> (8 * i));
+  }
+  q[8] = static_cast<std::uint8_t>(kind);
+  q[9] = static_cast<std::uint8_t>(kind >> 8);
+  return q;
 }
 
 class ControllerTest : public JniTest {
