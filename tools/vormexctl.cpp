@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vormex/replay/replay.h"
 #include "vormex_control.h"
 
 namespace {
@@ -31,6 +32,9 @@ const char* const kUsage =
     "                          critical until rebuilt\n"
     "  advance SECONDS         move the machine's clock on (operations progress meanwhile)\n"
     "  speed MB_PER_SECOND     how fast background operations run at rate 100 (0 holds them)\n"
+    "  import CAPTURE          a machine description (JSON, on stdout) built from the records of a\n"
+    "                          capture that VORMEX_FORWARD and VORMEX_CAPTURE made\n"
+    "  capture-redact CAPTURE  the capture (on stdout) with serial numbers and names replaced\n"
     "\n"
     "exit status: 0 done, 1 the library refused, 2 bad usage\n";
 
@@ -130,6 +134,11 @@ int main(int argc, char** argv) {
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  // The capture commands read a file and touch no machine.
+  if (command == "import" || command == "capture-redact") {
+    if (args.size() != 2) return usage((command + " takes the path of a capture").c_str());
+    return command == "import" ? vx::replay::importCommand(args[1]) : vx::replay::redactCommand(args[1]);
   }
   // Changes made without a state file would end with this process.
   const char* state = std::getenv("VORMEX_STATE");
