@@ -42,7 +42,7 @@ int importCommand(const std::string& path) {
     return 1;
   }
   try {
-    nlohmann::json doc = writeMachine(found.machine, {});
+    nlohmann::json doc = writeMachine(found.machine, found.failures);
     // What is written must read back as the same machine description.
     std::vector<FailRule> none;
     parseMachine(doc, none);

@@ -95,6 +95,13 @@ class Builder {
   // resolved to extents once the drives' extent tables are known.
   std::vector<std::map<std::uint16_t, std::vector<std::uint16_t>>> members_;
   std::vector<std::vector<DriveSpeed>> speeds_;
+  // Queries whose latest answer was a failure, by function, controller
+  // and object, in the order they first failed.
+  struct Failure {
+    FailRule rule;
+    bool list;  // a drive list query, about no one drive
+  };
+  std::vector<Failure> failures_;
 };
 
 Controller* Builder::controllerOf(const CapturedCall& call) {
@@ -629,14 +636,60 @@ std::optional<std::uint32_t> word(const CapturedCall& call, const char* name) {
   return ByteView(b->data(), b->size()).u32(0);
 }
 
+// The controller and object that the library's failure rules name for a
+// call: the object is the enclosure, logical or physical drive, or port
+// the call is about, or -1.
+FailRule failureKey(const CapturedCall& call) {
+  FailRule r{call.fn, 0, -1, -1};
+  std::uint64_t ctrl = call.arg("ctrl", 0x10000);
+  if (ctrl <= 0xFFFF) r.controller = static_cast<std::int32_t>(ctrl);
+  auto firstWord = [&](std::size_t width) -> std::int32_t {
+    const Bytes* t = call.input("target");
+    if (t == nullptr) return -1;
+    ByteView v(t->data(), t->size());
+    return width == 2 ? v.u16(0) : static_cast<std::int32_t>(v.u32(0) & 0x7FFFFFFF);
+  };
+  switch (call.fn) {
+    case Fn::i2_getEnclosureInfo:
+    case Fn::i2_getEnclosureStatus: r.object = firstWord(2); break;
+    case Fn::i2_getLogDrvInfo:
+    case Fn::i2_getLogDrvSettings:
+    case Fn::i2_getRebuildProgress:
+    case Fn::i2_getRedundancyCheckProgress:
+    case Fn::i2_getMigrationProgress:
+    case Fn::i2_getLogDrvInitProgress:
+    case Fn::i2_getPhyDrvInfo:
+    case Fn::i2_getPhyDrvSettings:
+    case Fn::i2_getHBAMediaPatrolProgress: r.object = firstWord(4); break;
+    case Fn::i2_getPhyDrvLocateStatus:
+    case Fn::i2_getHBABSL: r.object = static_cast<std::int32_t>(call.arg("drive") & 0xFFFF); break;
+    case Fn::i2_getPortALPE:
+    case Fn::i2_getPortHotPlug: r.object = static_cast<std::int32_t>(call.arg("port") & 0xFF); break;
+    default: break;
+  }
+  return r;
+}
+
 void Builder::take(const CapturedCall& call) {
   ++result.calls;
-  if (call.status != 0) {
-    ++result.failed;
-    return;
-  }
   line_ = call.line;
   fn_ = call.fn;
+  FailRule key = failureKey(call);
+  auto same = [&](const Failure& f) {
+    return f.rule.fn == key.fn && f.rule.controller == key.controller && f.rule.object == key.object;
+  };
+  failures_.erase(std::remove_if(failures_.begin(), failures_.end(), same), failures_.end());
+  if (call.status != 0) {
+    ++result.failed;
+    if (std::string_view(functionName(call.fn)).substr(0, 6) == "i2_get" && call.fn != Fn::i2_getNumberOfHBA) {
+      key.status = call.status;
+      const Bytes* target = call.input("target");
+      bool list = (call.fn == Fn::i2_getLogDrvInfo || call.fn == Fn::i2_getPhyDrvInfo) && target != nullptr &&
+                  ByteView(target->data(), target->size()).u32(4) != 1;
+      failures_.push_back({key, list});
+    }
+    return;
+  }
   ++result.used;
   Machine& m = result.machine;
   switch (call.fn) {
@@ -752,6 +805,40 @@ void Builder::finish() {
     for (const DriveSpeed& s : speeds_[ci])
       for (PhysicalDrive& d : c.physicalDrives)
         if (d.model == s.model && d.firmware == s.firmware) d.transferSpeed = s.value;
+  }
+  // A failure the machine would not give by itself (its object is there)
+  // is kept as a failure rule of the machine description.
+  for (const Failure& f : failures_) {
+    const FailRule& r = f.rule;
+    bool global = r.fn == Fn::i2_getIgnoreEventList || r.fn == Fn::i2_getPortALPE || r.fn == Fn::i2_getPortHotPlug;
+    Controller* c = r.controller >= 0 && static_cast<std::size_t>(r.controller) < n ? &controllers_[r.controller]
+                                                                                  : nullptr;
+    if (!global && c == nullptr) continue;
+    bool there = true;
+    switch (r.fn) {
+      case Fn::i2_getEnclosureInfo:
+      case Fn::i2_getEnclosureStatus: there = c->enclosure(r.object) != nullptr; break;
+      case Fn::i2_getLogDrvInfo: there = f.list || c->logicalDrive(r.object) != nullptr; break;
+      case Fn::i2_getLogDrvSettings:
+      case Fn::i2_getRebuildProgress:
+      case Fn::i2_getRedundancyCheckProgress:
+      case Fn::i2_getMigrationProgress:
+      case Fn::i2_getLogDrvInitProgress: there = c->logicalDrive(r.object) != nullptr; break;
+      case Fn::i2_getPhyDrvInfo: there = f.list || c->physicalDrive(r.object) != nullptr; break;
+      case Fn::i2_getPhyDrvSettings:
+      case Fn::i2_getHBAMediaPatrolProgress:
+      case Fn::i2_getPhyDrvLocateStatus:
+      case Fn::i2_getHBABSL: there = c->physicalDrive(r.object) != nullptr; break;
+      default: break;
+    }
+    if (!there) continue;
+    FailRule kept = r;
+    if (global) kept.controller = -1;
+    result.failures.push_back(kept);
+    result.notes.push_back(std::string(functionName(r.fn)) + " failed with status " + std::to_string(r.status) +
+                           " on controller " + std::to_string(r.controller) +
+                           (r.object >= 0 ? ", object " + std::to_string(r.object) : std::string()) +
+                           ": kept as a failure of the machine");
   }
   m.controllers = std::move(controllers_);
 }

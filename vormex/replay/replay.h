@@ -55,6 +55,9 @@ bool readLine(const std::string& text, std::size_t number, CapturedCall& call, s
 // refused or bounded and for each kind of call it skipped.
 struct Import {
   Machine machine;
+  // Queries that failed on the captured machine about objects it has:
+  // failure rules, so that the replay fails them alike.
+  std::vector<FailRule> failures;
   std::vector<std::string> notes;
   std::size_t calls = 0;     // call lines read
   std::size_t used = 0;      // successful calls whose records went into the machine

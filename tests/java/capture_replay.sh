@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Captures machines through the bridge and replays them: for each machine,
+# the replacement library forwards every call to a second copy of itself
+# (standing in for the maker's library) and captures them; vormexctl import
+# builds a machine description from the capture; the replayed machine must
+# answer `raidctl show --json` and every call of the peer classes
+# (MachineDump) exactly as the captured one did, and as the machine answers
+# without forwarding.
+#
+#   tests/java/capture_replay.sh BUILD_DIR JAVA CLASSPATH VOCABULARY MACHINE...
+# A MACHINE of "-" is the built-in machine.
+set -euo pipefail
+build="$1" java="$2" classpath="$3" vocabulary="$4"
+shift 4
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/maker"
+cp "$build/lib/libvormex.so" "$work/maker/libvormex.so"
+export VORMEX_CLOCK=frozen
+unset VORMEX_STATE VORMEX_FORWARD VORMEX_CAPTURE
+
+# The calls of the peer classes, in a JVM whose JNI checks must stay silent.
+dump() {
+  "$java" -Xcheck:jni -XX:+DisplayVMOutputToStderr "-Djava.library.path=$build/lib" \
+    "-Dkelvora.vocabulary=$vocabulary" -cp "$classpath" com.kelvora.raid.MachineDump >"$1" 2>"$1.err"
+  if grep -F -q -e "WARNING in native method" -e "WARNING: JNI local refs" -e "FATAL ERROR in native method" "$1.err"; then
+    cat "$1.err" >&2
+    echo "capture_replay: the JNI checks complained" >&2
+    exit 1
+  fi
+}
+# Both views of one machine, into files with prefix $1.
+views() {
+  dump "$1.calls"
+  # Its complaints and exit status are part of what it answers.
+  local status=0
+  "$build/raidctl" show --json >"$1.show" 2>&1 || status=$?
+  echo "exit status $status" >>"$1.show"
+}
+same() {
+  if ! cmp -s "$1" "$2"; then
+    echo "capture_replay: $3: $1 and $2 differ" >&2
+    diff "$1" "$2" | head -20 >&2
+    exit 1
+  fi
+}
+
+n=0
+for machine in "$@"; do
+  n=$((n + 1))
+  at="$work/$n"
+  if [ "$machine" = - ]; then unset VORMEX_MACHINE; else export VORMEX_MACHINE="$machine"; fi
+  views "$at.direct"
+  VORMEX_FORWARD="$work/maker/libvormex.so" VORMEX_CAPTURE="$at.capture" views "$at.captured"
+  same "$at.direct.calls" "$at.captured.calls" "$machine: forwarding changed the answers"
+  same "$at.direct.show" "$at.captured.show" "$machine: forwarding changed raidctl show"
+  "$build/bin/vormexctl" import "$at.capture" >"$at.machine.json" 2>"$at.import.err" || {
+    cat "$at.import.err" >&2
+    exit 1
+  }
+  VORMEX_MACHINE="$at.machine.json" views "$at.replayed"
+  same "$at.captured.calls" "$at.replayed.calls" "$machine: the replay answers the peer classes differently"
+  same "$at.captured.show" "$at.replayed.show" "$machine: the replay answers raidctl show differently"
+  # A redacted capture still imports, and leaves no serial number behind.
+  "$build/bin/vormexctl" capture-redact "$at.capture" >"$at.redacted" 2>/dev/null
+  "$build/bin/vormexctl" import "$at.redacted" >"$at.redacted.json" 2>/dev/null
+  VORMEX_MACHINE="$at.redacted.json" "$build/raidctl" show --json >"$at.redacted.show" 2>&1 || true
+  for serial in $(grep -o '"serialNumber": *"[^"]*"' "$at.captured.show" | sed 's/.*: *"//; s/"$//' | sort -u); do
+    if grep -F -q "\"$serial\"" "$at.redacted.show"; then
+      echo "capture_replay: $machine: serial number $serial survived the redaction" >&2
+      exit 1
+    fi
+  done
+  echo "capture_replay: ${machine}: $(wc -l <"$at.capture") capture lines replayed alike"
+done
