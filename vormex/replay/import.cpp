@@ -855,7 +855,16 @@ Import importCapture(std::istream& in) {
     std::string why;
     if (readLine(text, number, call, why)) {
       b.take(call);
-    } else if (!why.empty()) {
+      continue;
+    }
+    if (why.empty()) continue;
+    // A writer that died in the middle of its line leaves it without its
+    // end, and the next writer's line follows on the same line.
+    std::size_t next = std::min(text.find("{\"function\":", 1), text.find("{\"capture\":", 1));
+    if (next != std::string::npos && readLine(text.substr(next), number, call, why)) {
+      b.result.notes.push_back("line " + std::to_string(number) + ": a torn line; what follows it is read");
+      b.take(call);
+    } else {
       b.result.notes.push_back("line " + std::to_string(number) + ": " + why + "; skipped");
     }
   }
