@@ -185,27 +185,20 @@ void appendBuffers(std::string& out, const Signature& sig, const Arg* args, std:
   out += '}';
 }
 
-bool openCapture() {
-  CaptureFile& file = CaptureFile::instance();
-  if (!file.open()) return false;
-  // Each process states the format it writes before its first call.
-  std::string header = "{\"capture\":1,\"pid\":" + std::to_string(processId()) +
-                       ",\"time\":" + std::to_string(microsecondsNow()) + "}\n";
-  if (!file.append(header)) file.dropped();
-  return true;
-}
-
 }  // namespace
 
-bool capturing() noexcept {
-  static const bool on = [] {
-    try {
-      return openCapture();
-    } catch (...) {
-      return false;
-    }
-  }();
-  return on;
+bool openCapture() noexcept {
+  try {
+    CaptureFile& file = CaptureFile::instance();
+    if (!file.open()) return false;
+    // Each process states the format it writes before its first call.
+    std::string header = "{\"capture\":1,\"pid\":" + std::to_string(processId()) +
+                         ",\"time\":" + std::to_string(microsecondsNow()) + "}\n";
+    if (!file.append(header)) file.dropped();
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 CaptureCall::CaptureCall(Fn fn, const Arg* args, std::size_t count) noexcept

@@ -156,13 +156,6 @@ const std::array<Signature, kFunctionCount>& signatures() {
   return table;
 }
 
-// What the environment asked for, settled on the first call.
-struct Forwarding {
-  bool active = false;
-  i2_status missing = status::kNotSupported;
-  std::array<void*, kFunctionCount> functions{};
-};
-
 // An address inside this library, to tell whether VORMEX_FORWARD names it.
 void anchor() {}
 
@@ -216,22 +209,18 @@ Forwarding load(const char* path) {
 }
 #endif
 
+}  // namespace
+
 const Forwarding& forwarding() noexcept {
   static const Forwarding f = [] {
     const char* path = std::getenv("VORMEX_FORWARD");
-    return path != nullptr && *path != '\0' ? load(path) : Forwarding{};
+    Forwarding loaded = path != nullptr && *path != '\0' ? load(path) : Forwarding{};
+    loaded.capturing = loaded.active && openCapture();
+    return loaded;
   }();
   return f;
 }
 
-}  // namespace
-
 const Signature& signature(Fn fn) { return signatures()[static_cast<std::size_t>(fn)]; }
-
-bool active() noexcept { return forwarding().active; }
-
-void* function(Fn fn) noexcept { return forwarding().functions[static_cast<std::size_t>(fn)]; }
-
-i2_status unavailable() noexcept { return forwarding().missing; }
 
 }  // namespace vx::forward

@@ -48,17 +48,21 @@ struct Arg {
   const void* pointer;
 };
 
-// Whether calls are forwarded (decided once per process, from the
-// environment). Cheap: a load and a test.
-bool active() noexcept;
-// The maker's function for `fn`, or null when its library lacks it or
-// could not be loaded.
-void* function(Fn fn) noexcept;
-// The status of a call that has no function to go to: not supported, or
-// the library could not be loaded.
-i2_status unavailable() noexcept;
-// Whether forwarded calls are appended to a capture file.
-bool capturing() noexcept;
+// What the environment asked for, settled on the first call of the
+// process: whether calls are forwarded, the maker's function for each (null
+// when its library lacks it or could not be loaded), the status of a call
+// that has no function to go to, and whether calls are captured.
+struct Forwarding {
+  bool active = false;
+  bool capturing = false;
+  i2_status missing = status::kNotSupported;
+  void* functions[kFunctionCount] = {};
+};
+// One call and a test when nothing is forwarded.
+const Forwarding& forwarding() noexcept;
+// Opens VORMEX_CAPTURE for appending; false (reported on stderr) when it
+// is not set or cannot be opened.
+bool openCapture() noexcept;
 
 // Appends one forwarded call to the capture; drops it (reporting once on
 // stderr) when it cannot be written. Never throws.
@@ -87,14 +91,14 @@ Arg argOf(T value) {
 // Calls the maker's `fn`, typed like this library's own function `self`,
 // with `args`; records the call when capturing.
 template <class... P, class... A>
-i2_status pass(Fn fn, i2_status(VORMEX_CALL* self)(P...), A... args) noexcept {
+i2_status pass(const Forwarding& to, Fn fn, i2_status(VORMEX_CALL* self)(P...), A... args) noexcept {
   (void)self;
   using Target = i2_status(VORMEX_CALL*)(P...);
-  void* f = function(fn);
-  if (!capturing()) return f != nullptr ? reinterpret_cast<Target>(f)(args...) : unavailable();
+  void* f = to.functions[static_cast<std::size_t>(fn)];
+  if (!to.capturing) return f != nullptr ? reinterpret_cast<Target>(f)(args...) : to.missing;
   const Arg recorded[] = {argOf<P>(args)..., Arg{0, nullptr}};
   CaptureCall call(fn, recorded, sizeof...(P));
-  i2_status s = f != nullptr ? reinterpret_cast<Target>(f)(args...) : unavailable();
+  i2_status s = f != nullptr ? reinterpret_cast<Target>(f)(args...) : to.missing;
   call.finish(s);
   return s;
 }
@@ -103,5 +107,6 @@ i2_status pass(Fn fn, i2_status(VORMEX_CALL* self)(P...), A... args) noexcept {
 
 // The first statement of every exported i2_ function: when forwarding, the
 // call goes to the maker's library and its status is the answer.
-#define VX_FORWARD(fn, ...) \
-  if (::vx::forward::active()) return ::vx::forward::pass(::vx::Fn::fn, &::fn, ##__VA_ARGS__)
+#define VX_FORWARD(fn, ...)                                                        \
+  if (const ::vx::forward::Forwarding& vx_to = ::vx::forward::forwarding(); vx_to.active) \
+  return ::vx::forward::pass(vx_to, ::vx::Fn::fn, &::fn, __VA_ARGS__)

@@ -31,7 +31,8 @@ extern "C" i2_status VORMEX_CALL i2_initialize(void* initBlock) {
 }
 
 extern "C" i2_status VORMEX_CALL i2_finalize(void) {
-  if (::vx::forward::active()) return ::vx::forward::pass(::vx::Fn::i2_finalize, &::i2_finalize);
+  if (const forward::Forwarding& to = forward::forwarding(); to.active)
+    return forward::pass(to, Fn::i2_finalize, &::i2_finalize);
   return serve(Fn::i2_finalize, -1, -1, {}, {}, [](Machine&) {
     Library::instance().open = false;
     return status::kOk;

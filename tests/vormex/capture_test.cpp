@@ -93,7 +93,7 @@ class Forwarded : public ::testing::Test {
   void SetUp() override {
     // This process's own copy of the library decides before the variables
     // are set: it does not forward.
-    ASSERT_FALSE(vx::forward::active());
+    ASSERT_FALSE(vx::forward::forwarding().active);
     static std::atomic<int> made{0};
     int n = made.fetch_add(1);
     maker_ = dir_.file("maker" + std::to_string(n) + ".so");
