@@ -77,10 +77,19 @@ class Builder {
   void events(const CapturedCall& call, Controller& c);
   void enclosure(const CapturedCall& call, Controller& c, bool status);
   void battery(const CapturedCall& call, Controller& c);
+  // A drive list or single-drive answer, each drive's record read by
+  // `readOne`; a complete list from the first drive on keeps exactly the
+  // drives it lists.
+  template <class Number, class T, class ReadOne>
+  void driveAnswer(const CapturedCall& call, ByteView target, std::size_t entrySize, std::size_t recordSize,
+                   std::vector<T>& drives, ReadOne readOne);
   void logicalDrives(const CapturedCall& call, Controller& c);
   void logicalDrive(ByteView r, Controller& c);
   void logicalSettings(const CapturedCall& call, Controller& c);
   void progress(const CapturedCall& call, Controller& c);
+  // The state and percentage of a progress record of `size` bytes.
+  template <class State, class Percent>
+  bool readProgress(const CapturedCall& call, std::size_t size, std::uint8_t& state, std::uint32_t& percent);
   void physicalDrives(const CapturedCall& call, Controller& c);
   void physicalDrive(ByteView r, Controller& c);
   void physicalSettings(const CapturedCall& call, Controller& c);
@@ -381,30 +390,37 @@ std::vector<ByteView> listEntries(const Bytes& out, std::size_t entrySize, std::
   return entries;
 }
 
+template <class Number, class T, class ReadOne>
+void Builder::driveAnswer(const CapturedCall& call, ByteView target, std::size_t entrySize, std::size_t recordSize,
+                          std::vector<T>& drives, ReadOne readOne) {
+  std::uint32_t first = getField<drive_query::Number>(target);
+  std::uint32_t count = getField<drive_query::Count>(target);
+  const Bytes* out = record(call, "record", count == 1 ? recordSize : drive_list::kHeaderSize);
+  if (out == nullptr) return;
+  if (count == 1) {
+    readOne(ByteView(out->data(), out->size()));
+    return;
+  }
+  std::string why;
+  auto entries = listEntries(*out, entrySize, recordSize, count, why);
+  if (!why.empty()) note(why);
+  std::vector<std::uint16_t> listed;
+  for (const ByteView& e : entries) {
+    readOne(e);
+    listed.push_back(getField<Number>(e));
+  }
+  if (first == 0 && why.empty()) keepListed(drives, listed);
+}
+
 void Builder::logicalDrives(const CapturedCall& call, Controller& c) {
   const Bytes* target = call.input("target");
   if (target == nullptr || target->size() < 8) {
     note("no target; skipped");
     return;
   }
-  ByteView t(target->data(), target->size());
-  std::uint32_t first = getField<drive_query::Number>(t);
-  std::uint32_t count = getField<drive_query::Count>(t);
-  const Bytes* out = record(call, "record", count == 1 ? logical_drive_info::kSize : drive_list::kHeaderSize);
-  if (out == nullptr) return;
-  if (count == 1) {
-    logicalDrive(ByteView(out->data(), out->size()), c);
-    return;
-  }
-  std::string why;
-  auto entries = listEntries(*out, drive_list::kLogicalEntrySize, logical_drive_info::kSize, count, why);
-  if (!why.empty()) note(why);
-  std::vector<std::uint16_t> listed;
-  for (const ByteView& e : entries) {
-    logicalDrive(e, c);
-    listed.push_back(getField<logical_drive_info::Number>(e));
-  }
-  if (first == 0 && why.empty()) keepListed(c.logicalDrives, listed);
+  driveAnswer<logical_drive_info::Number>(call, ByteView(target->data(), target->size()),
+                                          drive_list::kLogicalEntrySize, logical_drive_info::kSize, c.logicalDrives,
+                                          [&](ByteView r) { logicalDrive(r, c); });
 }
 
 void Builder::logicalSettings(const CapturedCall& call, Controller& c) {
@@ -420,6 +436,16 @@ void Builder::logicalSettings(const CapturedCall& call, Controller& c) {
   ld.cacheFlags = flags & 0xF;
 }
 
+template <class State, class Percent>
+bool Builder::readProgress(const CapturedCall& call, std::size_t size, std::uint8_t& state, std::uint32_t& percent) {
+  const Bytes* r = record(call, "record", size);
+  if (r == nullptr) return false;
+  ByteView v(r->data(), r->size());
+  state = getField<State>(v);
+  percent = getField<Percent>(v);
+  return true;
+}
+
 void Builder::progress(const CapturedCall& call, Controller& c) {
   const Bytes* target = call.input("target");
   if (target == nullptr) return;
@@ -431,44 +457,25 @@ void Builder::progress(const CapturedCall& call, Controller& c) {
   }
   std::uint8_t state = 0;
   std::uint32_t percent = 0;
+  bool read = false;
   switch (fn_) {
     case Fn::i2_getRebuildProgress:
-      if (const Bytes* r = record(call, "record", rebuild_progress::kSize)) {
-        ByteView v(r->data(), r->size());
-        state = getField<rebuild_progress::State>(v);
-        percent = getField<rebuild_progress::Percent>(v);
-      } else {
-        return;
-      }
+      read = readProgress<rebuild_progress::State, rebuild_progress::Percent>(call, rebuild_progress::kSize, state,
+                                                                              percent);
       break;
     case Fn::i2_getRedundancyCheckProgress:
-      if (const Bytes* r = record(call, "record", redundancy_progress::kSize)) {
-        ByteView v(r->data(), r->size());
-        state = getField<redundancy_progress::State>(v);
-        percent = getField<redundancy_progress::Percent>(v);
-      } else {
-        return;
-      }
+      read = readProgress<redundancy_progress::State, redundancy_progress::Percent>(call, redundancy_progress::kSize,
+                                                                                    state, percent);
       break;
     case Fn::i2_getMigrationProgress:
-      if (const Bytes* r = record(call, "record", migration_progress::kSize)) {
-        ByteView v(r->data(), r->size());
-        state = getField<migration_progress::State>(v);
-        percent = getField<migration_progress::Percent>(v);
-      } else {
-        return;
-      }
+      read = readProgress<migration_progress::State, migration_progress::Percent>(call, migration_progress::kSize,
+                                                                                  state, percent);
       break;
     default:
-      if (const Bytes* r = record(call, "record", init_progress::kSize)) {
-        ByteView v(r->data(), r->size());
-        state = getField<init_progress::State>(v);
-        percent = getField<init_progress::Percent>(v);
-      } else {
-        return;
-      }
+      read = readProgress<init_progress::State, init_progress::Percent>(call, init_progress::kSize, state, percent);
       break;
   }
+  if (!read) return;
   // An idle record says nothing of the drive's own task.
   if (state == 0) return;
   if (percent > 100) {
@@ -548,23 +555,8 @@ void Builder::physicalDrives(const CapturedCall& call, Controller& c) {
     note("not an information query; skipped");
     return;
   }
-  std::uint32_t first = getField<drive_query::Number>(t);
-  std::uint32_t count = getField<drive_query::Count>(t);
-  const Bytes* out = record(call, "record", count == 1 ? physical_drive_info::kSize : drive_list::kHeaderSize);
-  if (out == nullptr) return;
-  if (count == 1) {
-    physicalDrive(ByteView(out->data(), out->size()), c);
-    return;
-  }
-  std::string why;
-  auto entries = listEntries(*out, drive_list::kPhysicalEntrySize, physical_drive_info::kSize, count, why);
-  if (!why.empty()) note(why);
-  std::vector<std::uint16_t> listed;
-  for (const ByteView& e : entries) {
-    physicalDrive(e, c);
-    listed.push_back(getField<physical_drive_info::Number>(e));
-  }
-  if (first == 0 && why.empty()) keepListed(c.physicalDrives, listed);
+  driveAnswer<physical_drive_info::Number>(call, t, drive_list::kPhysicalEntrySize, physical_drive_info::kSize,
+                                           c.physicalDrives, [&](ByteView r) { physicalDrive(r, c); });
 }
 
 PhysicalDrive* driveOf(const CapturedCall& call, Controller& c, const char* name) {
