@@ -19,22 +19,27 @@ cp "$build/lib/libvormex.so" "$work/maker/libvormex.so"
 export VORMEX_CLOCK=frozen
 unset VORMEX_STATE VORMEX_FORWARD VORMEX_CAPTURE
 
-# The calls of the peer classes, in a JVM whose JNI checks must stay silent.
-dump() {
-  "$java" -Xcheck:jni -XX:+DisplayVMOutputToStderr "-Djava.library.path=$build/lib" \
-    "-Dkelvora.vocabulary=$vocabulary" -cp "$classpath" com.kelvora.raid.MachineDump >"$1" 2>"$1.err"
-  if grep -F -q -e "WARNING in native method" -e "WARNING: JNI local refs" -e "FATAL ERROR in native method" "$1.err"; then
-    cat "$1.err" >&2
+# Every JVM runs with JNI checks, which must stay silent.
+quiet() {
+  if grep -F -q -e "WARNING in native method" -e "WARNING: JNI local refs" -e "FATAL ERROR in native method" "$1"; then
+    cat "$1" >&2
     echo "capture_replay: the JNI checks complained" >&2
     exit 1
   fi
+}
+# The calls of the peer classes.
+dump() {
+  "$java" -Xcheck:jni -XX:+DisplayVMOutputToStderr "-Djava.library.path=$build/lib" \
+    "-Dkelvora.vocabulary=$vocabulary" -cp "$classpath" com.kelvora.raid.MachineDump >"$1" 2>"$1.err"
+  quiet "$1.err"
 }
 # Both views of one machine, into files with prefix $1.
 views() {
   dump "$1.calls"
   # Its complaints and exit status are part of what it answers.
   local status=0
-  "$build/raidctl" show --json >"$1.show" 2>&1 || status=$?
+  JAVA_TOOL_OPTIONS=-Xcheck:jni "$build/raidctl" show --json >"$1.show" 2>&1 || status=$?
+  quiet "$1.show"
   echo "exit status $status" >>"$1.show"
 }
 same() {
