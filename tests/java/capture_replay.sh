@@ -5,7 +5,8 @@
 # builds a machine description from the capture; the replayed machine must
 # answer `raidctl show --json` and every call of the peer classes
 # (MachineDump) exactly as the captured one did, and as the machine answers
-# without forwarding.
+# without forwarding, and answer every library call of those with the very
+# records captured.
 #
 #   tests/java/capture_replay.sh BUILD_DIR JAVA CLASSPATH VOCABULARY MACHINE...
 # A MACHINE of "-" is the built-in machine.
@@ -33,14 +34,24 @@ dump() {
     "-Dkelvora.vocabulary=$vocabulary" -cp "$classpath" com.kelvora.raid.MachineDump >"$1" 2>"$1.err"
   quiet "$1.err"
 }
+# raidctl show --json into $1; its complaints and exit status are part of
+# what it answers.
+show() {
+  local status=0
+  JAVA_TOOL_OPTIONS=-Xcheck:jni "$build/raidctl" show --json >"$1" 2>&1 || status=$?
+  quiet "$1"
+  echo "exit status $status" >>"$1"
+}
 # Both views of one machine, into files with prefix $1.
 views() {
   dump "$1.calls"
-  # Its complaints and exit status are part of what it answers.
-  local status=0
-  JAVA_TOOL_OPTIONS=-Xcheck:jni "$build/raidctl" show --json >"$1.show" 2>&1 || status=$?
-  quiet "$1.show"
-  echo "exit status $status" >>"$1.show"
+  show "$1.show"
+}
+# The calls of a capture without what differs from run to run (process,
+# thread, sequence, time).
+records() {
+  grep -v '^{"capture"' "$1" |
+    sed -E 's/"pid":[0-9]+,"thread":[0-9]+,"sequence":[0-9]+,"time":[0-9]+,//; s/,"elapsed":[0-9]+\}$/}/'
 }
 same() {
   if ! cmp -s "$1" "$2"; then
@@ -63,9 +74,17 @@ for machine in "$@"; do
     cat "$at.import.err" >&2
     exit 1
   }
-  VORMEX_MACHINE="$at.machine.json" views "$at.replayed"
+  # The replay, captured in turn: every record the library answers must be
+  # the captured one, byte for byte.
+  VORMEX_MACHINE="$at.machine.json" VORMEX_FORWARD="$work/maker/libvormex.so" VORMEX_CAPTURE="$at.recapture" \
+    views "$at.replayed"
   same "$at.captured.calls" "$at.replayed.calls" "$machine: the replay answers the peer classes differently"
   same "$at.captured.show" "$at.replayed.show" "$machine: the replay answers raidctl show differently"
+  records "$at.capture" >"$at.capture.records"
+  records "$at.recapture" >"$at.recapture.records"
+  same "$at.capture.records" "$at.recapture.records" "$machine: the replay answers other records"
+  VORMEX_MACHINE="$at.machine.json" show "$at.plain.show"
+  same "$at.captured.show" "$at.plain.show" "$machine: the replay answers raidctl show differently unforwarded"
   # A redacted capture still imports, and leaves no serial number behind.
   "$build/bin/vormexctl" capture-redact "$at.capture" >"$at.redacted" 2>/dev/null
   "$build/bin/vormexctl" import "$at.redacted" >"$at.redacted.json" 2>/dev/null
