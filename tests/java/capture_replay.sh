@@ -97,3 +97,20 @@ for machine in "$@"; do
   done
   echo "capture_replay: ${machine}: $(wc -l <"$at.capture") capture lines replayed alike"
 done
+
+# What vormexctl says of captures it cannot use whole: a capture without a
+# session's start is refused, lines that are no capture lines are skipped
+# with their reason, and the rest still imports.
+: >"$work/empty"
+if "$build/bin/vormexctl" import "$work/empty" >/dev/null 2>"$work/empty.err"; then
+  echo "capture_replay: an empty capture was imported" >&2
+  exit 1
+fi
+grep -q "holds no answer of i2_getNumberOfHBA" "$work/empty.err"
+{ cat "$work/1.capture"; echo 'not a capture line'; echo '{"function":"i2_getBatteryInfo","status":0,"out":{"record":"zz"}}'; } \
+  >"$work/hostile"
+"$build/bin/vormexctl" import "$work/hostile" >"$work/hostile.json" 2>"$work/hostile.err"
+grep -q "not a JSON object; skipped" "$work/hostile.err"
+grep -q "out.record is not hex; skipped" "$work/hostile.err"
+cmp -s "$work/hostile.json" "$work/1.machine.json"
+echo "capture_replay: unusable captures and lines refused with their reasons"
