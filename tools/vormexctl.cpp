@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "raid_version.h"
 #include "vormex/replay/replay.h"
 #include "vormex_control.h"
 
@@ -35,6 +36,8 @@ const char* const kUsage =
     "  import CAPTURE          a machine description (JSON, on stdout) built from the records of a\n"
     "                          capture that VORMEX_FORWARD and VORMEX_CAPTURE made\n"
     "  capture-redact CAPTURE  the capture (on stdout) with serial numbers and names replaced\n"
+    "\n"
+    "  --version               the version of vormexctl and of the library\n"
     "\n"
     "exit status: 0 done, 1 the library refused, 2 bad usage\n";
 
@@ -133,6 +136,10 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version" || command == "-V") {
+    std::printf("vormexctl %s (library %s)\n", RAID_VERSION, vx_control_version());
     return 0;
   }
   // The capture commands read a file and touch no machine.
