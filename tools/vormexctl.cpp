@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raid_version.h"
+#include "vormex/replay/replay.h"
 #include "vormex_control.h"
 
 namespace {
@@ -32,6 +33,9 @@ const char* const kUsage =
     "                          critical until rebuilt\n"
     "  advance SECONDS         move the machine's clock on (operations progress meanwhile)\n"
     "  speed MB_PER_SECOND     how fast background operations run at rate 100 (0 holds them)\n"
+    "  import CAPTURE          a machine description (JSON, on stdout) built from the records of a\n"
+    "                          capture that VORMEX_FORWARD and VORMEX_CAPTURE made\n"
+    "  capture-redact CAPTURE  the capture (on stdout) with serial numbers and names replaced\n"
     "\n"
     "  --version               the version of vormexctl and of the library\n"
     "\n"
@@ -137,6 +141,11 @@ int main(int argc, char** argv) {
   if (command == "--version" || command == "-V") {
     std::printf("vormexctl %s (library %s)\n", RAID_VERSION, vx_control_version());
     return 0;
+  }
+  // The capture commands read a file and touch no machine.
+  if (command == "import" || command == "capture-redact") {
+    if (args.size() != 2) return usage((command + " takes the path of a capture").c_str());
+    return command == "import" ? vx::replay::importCommand(args[1]) : vx::replay::redactCommand(args[1]);
   }
   // Changes made without a state file would end with this process.
   const char* state = std::getenv("VORMEX_STATE");

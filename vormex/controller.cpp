@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 
 using namespace raidlib;
@@ -119,6 +120,7 @@ std::uint8_t eventSeverity(std::uint32_t id) {
 
 extern "C" i2_status VORMEX_CALL i2_getControllerInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* query,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_getControllerInfo, ctrl, z16, z32, query, record, size);
   return serve(Fn::i2_getControllerInfo, ctrl, -1, {ctrl, z16, z32, size},
                {{query, controller_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -136,6 +138,7 @@ extern "C" i2_status VORMEX_CALL i2_getControllerInfo(uint16_t ctrl, uint16_t z1
 }
 
 extern "C" i2_status VORMEX_CALL i2_getDriverInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* record) {
+  VX_FORWARD(i2_getDriverInfo, ctrl, z16, z32, record);
   return serve(Fn::i2_getDriverInfo, ctrl, -1, {ctrl, z16, z32}, {{record, driver_info::kSize, true}},
                [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -148,6 +151,7 @@ extern "C" i2_status VORMEX_CALL i2_getDriverInfo(uint16_t ctrl, uint16_t z16, u
 
 extern "C" i2_status VORMEX_CALL i2_getControllerSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* query,
                                                           void* record, uint32_t size) {
+  VX_FORWARD(i2_getControllerSettings, ctrl, z16, z32, query, record, size);
   return serve(Fn::i2_getControllerSettings, ctrl, -1, {ctrl, z16, z32, size},
                {{query, controller_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -160,6 +164,7 @@ extern "C" i2_status VORMEX_CALL i2_getControllerSettings(uint16_t ctrl, uint16_
 
 extern "C" i2_status VORMEX_CALL i2_setControllerSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* query,
                                                           void* record, uint32_t size) {
+  VX_FORWARD(i2_setControllerSettings, ctrl, z16, z32, query, record, size);
   return serve(Fn::i2_setControllerSettings, ctrl, -1, {ctrl, z16, z32, size},
                {{query, controller_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -172,6 +177,7 @@ extern "C" i2_status VORMEX_CALL i2_setControllerSettings(uint16_t ctrl, uint16_
 
 extern "C" i2_status VORMEX_CALL i2_getBuzzerStatus(uint16_t ctrl, uint16_t z16, uint32_t z32, uint8_t* flag,
                                                     uint32_t size) {
+  VX_FORWARD(i2_getBuzzerStatus, ctrl, z16, z32, flag, size);
   return serve(Fn::i2_getBuzzerStatus, ctrl, -1, {ctrl, z16, z32, size}, {{flag, size, true}}, [&](Machine& m) {
     Controller* c = m.controller(ctrl);
     if (c == nullptr) return status::kNoController;
@@ -182,6 +188,7 @@ extern "C" i2_status VORMEX_CALL i2_getBuzzerStatus(uint16_t ctrl, uint16_t z16,
 }
 
 extern "C" i2_status VORMEX_CALL i2_turnOnBuzzer(uint16_t ctrl, uint16_t z16, uint32_t z32) {
+  VX_FORWARD(i2_turnOnBuzzer, ctrl, z16, z32);
   return serve(Fn::i2_turnOnBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, [&](Machine& m) {
     Controller* c = m.controller(ctrl);
     if (c == nullptr) return status::kNoController;
@@ -191,6 +198,7 @@ extern "C" i2_status VORMEX_CALL i2_turnOnBuzzer(uint16_t ctrl, uint16_t z16, ui
 }
 
 extern "C" i2_status VORMEX_CALL i2_turnOffBuzzer(uint16_t ctrl, uint16_t z16, uint32_t z32) {
+  VX_FORWARD(i2_turnOffBuzzer, ctrl, z16, z32);
   return serve(Fn::i2_turnOffBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, [&](Machine& m) {
     Controller* c = m.controller(ctrl);
     if (c == nullptr) return status::kNoController;
@@ -200,6 +208,7 @@ extern "C" i2_status VORMEX_CALL i2_turnOffBuzzer(uint16_t ctrl, uint16_t z16, u
 }
 
 extern "C" i2_status VORMEX_CALL i2_getIgnoreEventList(uint32_t* list, uint32_t size) {
+  VX_FORWARD(i2_getIgnoreEventList, list, size);
   return serve(Fn::i2_getIgnoreEventList, -1, -1, {size}, {{list, size, true}}, [&](Machine& m) {
     MutableByteView out(list, size);
     std::size_t room = size / 4;
@@ -211,6 +220,7 @@ extern "C" i2_status VORMEX_CALL i2_getIgnoreEventList(uint32_t* list, uint32_t 
 }
 
 extern "C" i2_status VORMEX_CALL i2_addIgnoreEvent(uint32_t eventId) {
+  VX_FORWARD(i2_addIgnoreEvent, eventId);
   return serve(Fn::i2_addIgnoreEvent, -1, -1, {eventId}, {}, [&](Machine& m) {
     if (eventId == 0) return status::kBadArgument;  // 0 ends the list
     auto& ids = m.ignoredEvents;
@@ -222,6 +232,7 @@ extern "C" i2_status VORMEX_CALL i2_addIgnoreEvent(uint32_t eventId) {
 }
 
 extern "C" i2_status VORMEX_CALL i2_removeIgnoreEvent(uint32_t eventId) {
+  VX_FORWARD(i2_removeIgnoreEvent, eventId);
   return serve(Fn::i2_removeIgnoreEvent, -1, -1, {eventId}, {}, [&](Machine& m) {
     auto& ids = m.ignoredEvents;
     auto it = std::find(ids.begin(), ids.end(), eventId);
@@ -232,20 +243,25 @@ extern "C" i2_status VORMEX_CALL i2_removeIgnoreEvent(uint32_t eventId) {
 }
 
 extern "C" i2_status VORMEX_CALL i2_getPortALPE(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getPortALPE, port, value, size);
   return getPortValue(Fn::i2_getPortALPE, &Machine::portAlpe, port, value, size);
 }
 extern "C" i2_status VORMEX_CALL i2_setPortALPE(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setPortALPE, port, value, size);
   return setPortValue(Fn::i2_setPortALPE, &Machine::portAlpe, port, value, size);
 }
 extern "C" i2_status VORMEX_CALL i2_getPortHotPlug(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getPortHotPlug, port, value, size);
   return getPortValue(Fn::i2_getPortHotPlug, &Machine::portHotPlug, port, value, size);
 }
 extern "C" i2_status VORMEX_CALL i2_setPortHotPlug(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setPortHotPlug, port, value, size);
   return setPortValue(Fn::i2_setPortHotPlug, &Machine::portHotPlug, port, value, size);
 }
 
 extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeedTX(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                            uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getDataTransferSpeedTX, ctrl, z16, z32, value, size);
   return serve(Fn::i2_getDataTransferSpeedTX, ctrl, -1, {ctrl, z16, z32, size}, {{value, size, true}},
                [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -258,6 +274,7 @@ extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeedTX(uint16_t ctrl, uint16
 
 extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeedTX(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                            uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setDataTransferSpeedTX, ctrl, z16, z32, value, size);
   return serve(Fn::i2_setDataTransferSpeedTX, ctrl, -1, {ctrl, z16, z32, size}, {{value, size, false}},
                [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -274,6 +291,7 @@ extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeedTX(uint16_t ctrl, uint16
 // events, oldest first.
 extern "C" i2_status VORMEX_CALL i2_getHBAEvents(uint16_t ctrl, uint16_t z16, uint32_t z32, uint32_t* pair,
                                                  void* buffer, uint32_t size) {
+  VX_FORWARD(i2_getHBAEvents, ctrl, z16, z32, pair, buffer, size);
   return serve(Fn::i2_getHBAEvents, ctrl, -1, {ctrl, z16, z32, size}, {{pair, 8, true}, {buffer, size, true}},
                [&](Machine& m) {
                  Controller* c = m.controller(ctrl);

@@ -1,5 +1,6 @@
 // Enclosures and the battery backup unit.
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 
 using namespace raidlib;
@@ -7,6 +8,7 @@ using namespace vx;
 
 extern "C" i2_status VORMEX_CALL i2_getBatteryInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                    void* record, uint32_t size) {
+  VX_FORWARD(i2_getBatteryInfo, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getBatteryInfo, ctrl, -1, {ctrl, z16, z32, size},
                {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -45,6 +47,7 @@ std::int32_t enclosureOf(const void* target) {
 // An empty slot answers a record of zeros: type 0 means nothing is there.
 extern "C" i2_status VORMEX_CALL i2_getEnclosureInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                      void* record, uint32_t size) {
+  VX_FORWARD(i2_getEnclosureInfo, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getEnclosureInfo, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
                {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  Controller* c;
@@ -66,6 +69,7 @@ extern "C" i2_status VORMEX_CALL i2_getEnclosureInfo(uint16_t ctrl, uint16_t z16
 // The sensor table of a present enclosure; an empty slot has none to report.
 extern "C" i2_status VORMEX_CALL i2_getEnclosureStatus(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                        void* record, uint32_t size) {
+  VX_FORWARD(i2_getEnclosureStatus, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getEnclosureStatus, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
                {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  Controller* c;

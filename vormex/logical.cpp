@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 #include "vormex/progress.h"
 
@@ -538,6 +539,7 @@ i2_status startMigration(Controller& c, const migration_request::Record& req) {
 
 extern "C" i2_status VORMEX_CALL i2_getLogDrvInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                   void* record, uint32_t size) {
+  VX_FORWARD(i2_getLogDrvInfo, ctrl, z16, z32, target, record, size);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_getLogDrvInfo, ctrl, object, {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {
@@ -551,6 +553,7 @@ extern "C" i2_status VORMEX_CALL i2_getLogDrvInfo(uint16_t ctrl, uint16_t z16, u
 
 extern "C" i2_status VORMEX_CALL i2_getLogDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_getLogDrvSettings, ctrl, z16, z32, target, record, size);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_getLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {
@@ -567,6 +570,7 @@ extern "C" i2_status VORMEX_CALL i2_getLogDrvSettings(uint16_t ctrl, uint16_t z1
 
 extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_setLogDrvSettings, ctrl, z16, z32, target, record, size);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_setLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, false}}, [&](Machine& m) {
@@ -589,6 +593,7 @@ extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z1
 #define VX_PROGRESS(fn, ns, ...)                                                                             \
   extern "C" i2_status VORMEX_CALL fn(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target, void* record, \
                                       uint32_t size) {                                                       \
+    VX_FORWARD(fn, ctrl, z16, z32, target, record, size);                                                    \
     std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;                     \
     return serve(Fn::fn, ctrl, object, {ctrl, z16, z32, size},                                               \
                  {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {                \
@@ -605,6 +610,7 @@ VX_PROGRESS(i2_getLogDrvInitProgress, init_progress, Activity::kInitialization)
 #undef VX_PROGRESS
 
 extern "C" i2_status VORMEX_CALL i2_addHBAArray(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request) {
+  VX_FORWARD(i2_addHBAArray, ctrl, z16, z32, request);
   return serve(Fn::i2_addHBAArray, ctrl, -1, {ctrl, z16, z32}, {{request, array_create::kSize, false}},
                [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -617,6 +623,7 @@ extern "C" i2_status VORMEX_CALL i2_addHBAArray(uint16_t ctrl, uint16_t z16, uin
 
 extern "C" i2_status VORMEX_CALL i2_delDiskArray(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request,
                                                  uint32_t size) {
+  VX_FORWARD(i2_delDiskArray, ctrl, z16, z32, request, size);
   std::int32_t object =
       request && size >= delete_request::kSize
           ? static_cast<std::int32_t>(getField<delete_request::Number>(ByteView(request, size)))
@@ -633,6 +640,7 @@ extern "C" i2_status VORMEX_CALL i2_delDiskArray(uint16_t ctrl, uint16_t z16, ui
 }
 
 extern "C" i2_status VORMEX_CALL i2_migrateHBAArray(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request) {
+  VX_FORWARD(i2_migrateHBAArray, ctrl, z16, z32, request);
   std::int32_t object =
       request ? static_cast<std::int32_t>(getField<migration_request::Number>(ByteView(request, 2))) : -1;
   return serve(Fn::i2_migrateHBAArray, ctrl, object, {ctrl, z16, z32}, {{request, migration_request::kSize, false}},
@@ -646,6 +654,7 @@ extern "C" i2_status VORMEX_CALL i2_migrateHBAArray(uint16_t ctrl, uint16_t z16,
 }
 
 extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_startRedundancyCheck, ctrl, z16, z32, target);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_startRedundancyCheck, ctrl, object, {ctrl, z16, z32},
                {{target, logical_target::kSize, false}}, [&](Machine& m) {
@@ -663,6 +672,7 @@ extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t
 
 #define VX_STEP(fn, size, step, ...)                                                                      \
   extern "C" i2_status VORMEX_CALL fn(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {          \
+    VX_FORWARD(fn, ctrl, z16, z32, target);                                                               \
     std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;                  \
     return serve(Fn::fn, ctrl, object, {ctrl, z16, z32}, {{target, size, false}}, [&](Machine& m) {       \
       return stepTask(m, ctrl, targetNumber(target), {__VA_ARGS__}, step);                                \
@@ -688,6 +698,7 @@ VX_STEP(i2_stopLogDrvInit, init_request::kSize, Step::kStop, Activity::kInitiali
 
 extern "C" i2_status VORMEX_CALL i2_startHBARebuildExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, uint32_t count,
                                                           void* entries) {
+  VX_FORWARD(i2_startHBARebuildExtent, ctrl, z16, z32, count, entries);
   // Only as many entries as the library takes are looked at.
   std::size_t logged = std::min<std::size_t>(count, rebuild_entry::kMaxTargets) * rebuild_entry::kSize;
   std::int32_t object =
@@ -702,6 +713,7 @@ extern "C" i2_status VORMEX_CALL i2_startHBARebuildExtent(uint16_t ctrl, uint16_
 
 extern "C" i2_status VORMEX_CALL i2_startLogDrvInit(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request,
                                                     uint32_t size) {
+  VX_FORWARD(i2_startLogDrvInit, ctrl, z16, z32, request, size);
   std::int32_t object = request ? static_cast<std::int32_t>(targetNumber(request)) : -1;
   return serve(Fn::i2_startLogDrvInit, ctrl, object, {ctrl, z16, z32, size}, {{request, size, false}},
                [&](Machine& m) {
@@ -717,6 +729,7 @@ extern "C" i2_status VORMEX_CALL i2_startLogDrvInit(uint16_t ctrl, uint16_t z16,
 }
 
 extern "C" i2_status VORMEX_CALL i2_activateLogDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t number) {
+  VX_FORWARD(i2_activateLogDrv, ctrl, z16, z32, number);
   return serve(Fn::i2_activateLogDrv, ctrl, number, {ctrl, z16, z32, number}, {}, [&](Machine& m) {
     Found f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;
@@ -727,6 +740,7 @@ extern "C" i2_status VORMEX_CALL i2_activateLogDrv(uint16_t ctrl, uint16_t z16, 
 
 extern "C" i2_status VORMEX_CALL i2_locateLogDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t number,
                                                  uint32_t reserved) {
+  VX_FORWARD(i2_locateLogDrv, ctrl, z16, z32, number, reserved);
   return serve(Fn::i2_locateLogDrv, ctrl, number, {ctrl, z16, z32, number, reserved}, {}, [&](Machine& m) {
     Found f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;

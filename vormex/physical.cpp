@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 #include "vormex/progress.h"
 
@@ -260,6 +261,7 @@ std::int32_t targetDrive(const void* target) {
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                   void* record, uint32_t size) {
+  VX_FORWARD(i2_getPhyDrvInfo, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getPhyDrvInfo, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  Controller* c = m.controller(ctrl);
@@ -283,6 +285,7 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvInfo(uint16_t ctrl, uint16_t z16, u
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_getPhyDrvSettings, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  PhysicalDrive* d;
@@ -300,6 +303,7 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z1
 
 extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_setPhyDrvSettings, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_setPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
                  PhysicalDrive* d;
@@ -323,6 +327,7 @@ extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z1
 
 extern "C" i2_status VORMEX_CALL i2_getHBAMediaPatrolProgress(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                               void* target, void* record, uint32_t size) {
+  VX_FORWARD(i2_getHBAMediaPatrolProgress, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getHBAMediaPatrolProgress, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, patrol_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
                  Controller* c;
@@ -345,15 +350,19 @@ extern "C" i2_status VORMEX_CALL i2_getHBAMediaPatrolProgress(uint16_t ctrl, uin
 }
 
 extern "C" i2_status VORMEX_CALL i2_startHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_startHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_startHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kStart);
 }
 extern "C" i2_status VORMEX_CALL i2_pauseHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_pauseHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_pauseHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kPause);
 }
 extern "C" i2_status VORMEX_CALL i2_resumeHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_resumeHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_resumeHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kResume);
 }
 extern "C" i2_status VORMEX_CALL i2_stopHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_stopHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_stopHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kStop);
 }
 
@@ -361,6 +370,7 @@ extern "C" i2_status VORMEX_CALL i2_stopHBAMediaPatrol(uint16_t ctrl, uint16_t z
 // becomes one free extent over the space the extents covered. A drive that
 // still serves an array keeps its metadata.
 extern "C" i2_status VORMEX_CALL i2_removeHBADiskMDD(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_removeHBADiskMDD, ctrl, z16, z32, target);
   return serve(Fn::i2_removeHBADiskMDD, ctrl, objectOf(target), {ctrl, z16, z32},
                {{target, patrol_target::kSize, false}}, [&](Machine& m) {
                  Controller* c;
@@ -382,6 +392,7 @@ extern "C" i2_status VORMEX_CALL i2_removeHBADiskMDD(uint16_t ctrl, uint16_t z16
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvLocateStatus(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive,
                                                           uint8_t* state) {
+  VX_FORWARD(i2_getPhyDrvLocateStatus, ctrl, z16, z32, drive, state);
   return serve(Fn::i2_getPhyDrvLocateStatus, ctrl, drive, {ctrl, z16, z32, drive}, {{state, 1, true}},
                [&](Machine& m) {
                  Controller* c;
@@ -394,6 +405,7 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvLocateStatus(uint16_t ctrl, uint16_
 
 extern "C" i2_status VORMEX_CALL i2_locatePhyDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive,
                                                  uint32_t reserved) {
+  VX_FORWARD(i2_locatePhyDrv, ctrl, z16, z32, drive, reserved);
   return serve(Fn::i2_locatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive, reserved}, {}, [&](Machine& m) {
     Controller* c;
     PhysicalDrive* d;
@@ -404,6 +416,7 @@ extern "C" i2_status VORMEX_CALL i2_locatePhyDrv(uint16_t ctrl, uint16_t z16, ui
 }
 
 extern "C" i2_status VORMEX_CALL i2_stopLocatePhyDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive) {
+  VX_FORWARD(i2_stopLocatePhyDrv, ctrl, z16, z32, drive);
   return serve(Fn::i2_stopLocatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive}, {}, [&](Machine& m) {
     Controller* c;
     PhysicalDrive* d;
@@ -415,6 +428,7 @@ extern "C" i2_status VORMEX_CALL i2_stopLocatePhyDrv(uint16_t ctrl, uint16_t z16
 
 extern "C" i2_status VORMEX_CALL i2_getHBABSL(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive,
                                               void* record, uint32_t size) {
+  VX_FORWARD(i2_getHBABSL, ctrl, z16, z32, drive, record, size);
   return serve(Fn::i2_getHBABSL, ctrl, drive, {ctrl, z16, z32, drive, size}, {{record, size, true}},
                [&](Machine& m) {
                  Controller* c;
@@ -472,6 +486,7 @@ i2_status transferSpeedCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::u
 
 extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeed(uint16_t ctrl, uint16_t z16, uint32_t z32, const char* model,
                                                          const char* firmware, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size);
   return transferSpeedCall(Fn::i2_getDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size, true,
                            [&](Controller& c) {
                              for (const PhysicalDrive& d : c.physicalDrives)
@@ -485,6 +500,7 @@ extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeed(uint16_t ctrl, uint16_t
 
 extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeed(uint16_t ctrl, uint16_t z16, uint32_t z32, const char* model,
                                                          const char* firmware, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size);
   return transferSpeedCall(Fn::i2_setDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size, false,
                            [&](Controller& c) {
                              std::uint32_t speed = ByteView(value, size).u32(0);
@@ -512,6 +528,7 @@ constexpr std::uint16_t kGlobalSpare = 0xFFFF;
 // Makes a free or spare extent a spare: a dedicated spare of a logical
 // drive, or a global spare.
 extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* assignment) {
+  VX_FORWARD(i2_spareHBAExtent, ctrl, z16, z32, assignment);
   return serve(Fn::i2_spareHBAExtent, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
@@ -541,6 +558,7 @@ extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, 
 // Adds a free extent to a logical drive's members.
 extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                         void* assignment) {
+  VX_FORWARD(i2_addHBAExtentToArray, ctrl, z16, z32, assignment);
   return serve(Fn::i2_addHBAExtentToArray, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
@@ -566,6 +584,7 @@ extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t 
 
 // Returns a spare extent to the free pool; a free extent stays free.
 extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_freeHBAExtent, ctrl, z16, z32, target);
   return serve(Fn::i2_freeHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
@@ -587,6 +606,7 @@ extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, u
 // split. Without a free neighbour the space would be lost, so the request
 // is refused.
 extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_deleteHBAExtent, ctrl, z16, z32, target);
   return serve(Fn::i2_deleteHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
@@ -623,6 +643,7 @@ extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16,
 // disk takes the rest.
 extern "C" i2_status VORMEX_CALL i2_splitHBAExtentEx(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                      uint64_t offset) {
+  VX_FORWARD(i2_splitHBAExtentEx, ctrl, z16, z32, target, offset);
   return serve(Fn::i2_splitHBAExtentEx, ctrl, targetDrive(target), {ctrl, z16, z32, offset},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);

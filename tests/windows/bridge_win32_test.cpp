@@ -896,6 +896,58 @@ void checkSixtyFourBitText(Checks& checks) {
   checks.report("64-bit sizes are written as on every target", problems);
 }
 
+// A copy of vormex.dll forwarding to another copy standing in for the
+// maker's library, capturing each call: the Windows ways of loading a
+// library, telling it from oneself, and appending to a file.
+void checkForwarding(const std::string& dir, Checks& checks) {
+  std::vector<std::string> problems;
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string base = std::string(temp) + "vormex-forward-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(base.c_str(), nullptr);
+  const std::string maker = base + "\\maker.dll", forwarder = base + "\\forwarder.dll";
+  const std::string capture = base + "\\capture.jsonl";
+  if (!CopyFileA((dir + "vormex.dll").c_str(), maker.c_str(), FALSE) ||
+      !CopyFileA((dir + "vormex.dll").c_str(), forwarder.c_str(), FALSE)) {
+    checks.report("a forwarding copy of vormex.dll captures its calls", {"cannot copy vormex.dll"});
+    return;
+  }
+  for (const std::string& v : {"VORMEX_FORWARD=" + maker, "VORMEX_CAPTURE=" + capture}) {
+    _putenv(v.c_str());
+    SetEnvironmentVariableA(v.substr(0, v.find('=')).c_str(), v.substr(v.find('=') + 1).c_str());
+  }
+  HMODULE f = LoadLibraryA(forwarder.c_str());
+  using Init = std::int32_t(__cdecl*)(void*);
+  using Count = std::int32_t(__cdecl*)(std::uint32_t*);
+  auto init = f ? reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(f, "i2_initialize"))) : nullptr;
+  auto count = f ? reinterpret_cast<Count>(reinterpret_cast<void*>(GetProcAddress(f, "i2_getNumberOfHBA"))) : nullptr;
+  if (init == nullptr || count == nullptr) {
+    problems.push_back("the forwarding copy does not load");
+  } else {
+    std::uint8_t block[256] = {};
+    block[8] = 0x01, block[10] = 0xBA, block[11] = 0xBA, block[16] = 30;
+    std::uint32_t n = 0;
+    if (init(block) != 0 || count(&n) != 0 || n != 3)
+      problems.push_back("the maker's copy does not answer the built-in machine (" + std::to_string(n) + ")");
+    FILE* in = std::fopen(capture.c_str(), "rb");
+    std::string text;
+    if (in != nullptr) {
+      char buf[4096];
+      for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, got);
+      std::fclose(in);
+    }
+    if (text.rfind("{\"capture\":1,", 0) != 0) problems.push_back("the capture does not start with its format");
+    if (text.find("\"function\":\"i2_getNumberOfHBA\"") == std::string::npos ||
+        text.find("\"out\":{\"count\":\"03000000\"},\"status\":0") == std::string::npos)
+      problems.push_back("the capture lacks the count call: " + text.substr(0, 200));
+  }
+  for (const char* name : {"VORMEX_FORWARD", "VORMEX_CAPTURE"}) {
+    _putenv((std::string(name) + "=").c_str());
+    SetEnvironmentVariableA(name, nullptr);
+  }
+  checks.report("a forwarding copy of vormex.dll captures its calls", problems);
+}
+
 }  // namespace
 
 // Usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>
@@ -935,6 +987,7 @@ int main(int argc, char** argv) {
   JNIEnv env;
   env.functions = &functions;
   for (const Case& c : kCases) runCase(c, bridge, &env, checks);
+  checkForwarding(dir, checks);
 
   FreeLibrary(bridge);
   FreeLibrary(library);
