@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vormex/library.h"
+#include "vormex/machine_json.h"
 #include "vormex/progress.h"
 
 using namespace vx;
@@ -191,6 +192,9 @@ extern "C" int32_t VORMEX_CALL vx_control_replace_drive(uint16_t controller, uin
 extern "C" int32_t VORMEX_CALL vx_control_advance_clock(int64_t milliseconds) {
   if (milliseconds < 0) return refuse(status::kBadArgument, "the clock does not go back");
   return control(Changes::kUnlogged, [&](Library& lib) {
+    if (milliseconds > kMaxClockOffset - lib.machine.clockOffset)
+      return refuse(status::kBadArgument, "the machine's clock cannot go beyond " +
+                                              std::to_string(kMaxClockOffset / 1000) + " s ahead of the wall clock");
     lib.machine.clockOffset += milliseconds;
     // Operations catch up with the new time now, so that their completion
     // is logged as of when it happened.
@@ -217,16 +221,24 @@ extern "C" int32_t VORMEX_CALL vx_control_reset(void) {
     lastError() = "VORMEX_STATE is not set";
     return status::kBadArgument;
   }
+  // A reset that fails leaves the machine as it was.
+  Machine kept = lib.machine;
+  std::vector<FailRule> keptFailures = lib.machineFailures;
+  auto restore = [&] {
+    lib.machine = std::move(kept);
+    lib.machineFailures = std::move(keptFailures);
+    if (!lib.state.active()) lib.loaded = false;
+  };
   i2_status s = lib.loadDescription();
   if (s != status::kOk) {
     lastError() = "the machine description could not be read";
-    lib.loaded = false;
+    restore();
     return s;
   }
   s = lib.state.create(path, lib.machine, lib.machineFailures);
   if (s != status::kOk) {
     lastError() = lib.state.error();
-    lib.loaded = false;
+    restore();
   }
   return s;
 }

@@ -66,7 +66,7 @@ extern "C" int32_t VORMEX_CALL vx_test_load_machine(const char* json) {
   std::lock_guard<std::mutex> lock(lib.mutex);
   std::string error;
   // With a state file the new machine replaces the file's.
-  if (lib.state.active() && lib.state.begin(lib.machine, lib.machineFailures) != status::kOk) {
+  if (lib.state.active() && lib.state.begin(lib.machine, lib.machineFailures, Access::kChange) != status::kOk) {
     lastError() = lib.state.error();
     return status::kStateFile;
   }
