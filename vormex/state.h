@@ -73,6 +73,9 @@ class StateFile {
   i2_status end(const Machine& machine, const std::vector<FailRule>& failures, bool mayDiffer = true);
   // Releases the lock without writing.
   void abandon();
+  // The machine in memory may no longer be the file's: the next call reads
+  // the file again.
+  void forget() { known_ = false; }
   // Between begin() and end(): the call holds the file.
   bool locked() const { return held_; }
   std::uint64_t generation() const { return generation_; }
