@@ -8,11 +8,9 @@ using namespace vx;
 extern "C" i2_status VORMEX_CALL i2_getBatteryInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                    void* record, uint32_t size) {
   return serve(Fn::i2_getBatteryInfo, ctrl, -1, {ctrl, z16, z32, size},
-               {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{target, enclosure_target::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  if (size < battery_info::kSize) return status::kBufferTooSmall;
-                 const Battery& b = c->battery;
+                 const Battery& b = c.battery;
                  MutableByteView out(record, size);
                  putField<battery_info::Temperature>(out, b.temperature);
                  putField<battery_info::Capacity>(out, b.capacity);
@@ -20,7 +18,7 @@ extern "C" i2_status VORMEX_CALL i2_getBatteryInfo(uint16_t ctrl, uint16_t z16, 
                  putField<battery_info::PresenceState>(
                      out, static_cast<std::uint8_t>((b.present ? battery_info::kPresent : 0) | (b.state & 0x7F)));
                  return status::kOk;
-               });
+               }));
 }
 
 namespace {

@@ -204,7 +204,14 @@ inline i2_status unmodelled(Fn fn) {
   return serve(fn, -1, -1, {}, {}, [](Machine&) { return status::kNotSupported; });
 }
 
-// The controller at `index`, or null.
-inline Controller* findController(Machine& m, std::uint16_t index) { return m.controller(index); }
+// A body for serve() about one controller: `body(c)` on the controller at
+// `index`, or no-controller when the machine has none there.
+template <class Body>
+auto onController(std::uint16_t index, Body&& body) {
+  return [index, &body](Machine& m) -> i2_status {
+    Controller* c = m.controller(index);
+    return c == nullptr ? status::kNoController : body(*c);
+  };
+}
 
 }  // namespace vx

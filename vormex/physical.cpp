@@ -261,24 +261,22 @@ std::int32_t targetDrive(const void* target) {
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                   void* record, uint32_t size) {
   return serve(Fn::i2_getPhyDrvInfo, ctrl, objectOf(target), {ctrl, z16, z32, size},
-               {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{target, drive_query::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  ByteView q(target, drive_query::kSize);
                  if (getField<drive_query::Selector>(q) != drive_query::kInformation) return status::kBadArgument;
                  std::uint32_t number = getField<drive_query::Number>(q);
                  std::uint32_t count = getField<drive_query::Count>(q);
                  MutableByteView out(record, size);
-                 if (count != 1) return writeDriveList(*c, number, count, out);
+                 if (count != 1) return writeDriveList(c, number, count, out);
                  // One drive: exactly the drive with that number.
-                 const PhysicalDrive* d = c->physicalDrive(number);
+                 const PhysicalDrive* d = c.physicalDrive(number);
                  if (d == nullptr) return status::kNoObject;
                  if (size < pdi::kSize) return status::kBufferTooSmall;
                  out.sub(0, drive_list::kHeaderSize).zero();
                  putField<drive_list::UsedBytes>(out, static_cast<std::uint32_t>(pdi::kSize));
-                 writeDrive(*c, *d, out);
+                 writeDrive(c, *d, out);
                  return status::kOk;
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
@@ -459,13 +457,11 @@ i2_status transferSpeedCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::u
                {{const_cast<char*>(model), textSize(model, pdi::Model::width), false},
                 {const_cast<char*>(firmware), textSize(firmware, pdi::Firmware::width), false},
                 {value, size, fills}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  if (model == nullptr || firmware == nullptr) return status::kBadArgument;
                  if (size < sizeof(std::uint32_t)) return status::kBufferTooSmall;
-                 return body(*c);
-               });
+                 return body(c);
+               }));
 }
 
 }  // namespace
