@@ -123,12 +123,29 @@ std::int32_t objectOf(const void* target) {
   return target ? static_cast<std::int32_t>(ByteView(target, 4).u32(0)) : -1;
 }
 
+// What a call names: the controller, the physical drive and (for the
+// extent calls) the extent, as far as they were found, and the status that
+// says which is missing.
+struct DriveTarget {
+  Controller* c = nullptr;
+  PhysicalDrive* d = nullptr;
+  i2_status s = status::kNoController;
+};
+struct ExtentTarget {
+  Controller* c = nullptr;
+  PhysicalDrive* d = nullptr;
+  Extent* e = nullptr;
+  i2_status s = status::kNoController;
+};
+
 // Controller and drive of a {drive, 1} or {drive, count, selector} target.
-i2_status locate(Machine& m, std::uint16_t ctrl, std::uint32_t drive, Controller*& c, PhysicalDrive*& d) {
-  c = m.controller(ctrl);
-  if (c == nullptr) return status::kNoController;
-  d = c->physicalDrive(drive);
-  return d ? status::kOk : status::kNoObject;
+DriveTarget findDrive(Machine& m, std::uint16_t ctrl, std::uint32_t drive) {
+  DriveTarget t;
+  t.c = m.controller(ctrl);
+  if (t.c == nullptr) return t;
+  t.d = t.c->physicalDrive(drive);
+  t.s = t.d ? status::kOk : status::kNoObject;
+  return t;
 }
 
 // The drive-list answer: a 64-byte header whose used-byte count covers the
@@ -194,20 +211,23 @@ i2_status stepPatrol(PhysicalDrive& d, PatrolStep step) {
 i2_status patrolCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::uint32_t z32, void* target, PatrolStep step) {
   return serve(fn, ctrl, objectOf(target), {ctrl, z16, z32}, {{target, patrol_target::kSize, false}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  return stepPatrol(*d, step);
                });
 }
 
 // The extent at a position of a drive's table.
-i2_status locateExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index, Controller*& c,
-                       PhysicalDrive*& d, Extent*& e) {
-  if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
-  if (index >= d->extents.size()) return status::kNoObject;
-  e = &d->extents[index];
-  return status::kOk;
+ExtentTarget findExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index) {
+  DriveTarget found = findDrive(m, ctrl, drive);
+  ExtentTarget t{found.c, found.d, nullptr, found.s};
+  if (t.s != status::kOk) return t;
+  if (index >= t.d->extents.size()) {
+    t.s = status::kNoObject;
+    return t;
+  }
+  t.e = &t.d->extents[index];
+  return t;
 }
 
 // The most extents a drive of this controller may be cut into.
@@ -238,14 +258,16 @@ i2_status refuseUnlessFitsArray(const Controller& c, const LogicalDrive& ld, con
 }
 
 // The drive a settings call names, once its query and record size are checked.
-i2_status locateForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size,
-                            PhysicalDrive*& d) {
+DriveTarget findForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size) {
   ByteView q(target, drive_query::kSize);
-  if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
-  Controller* c;
-  if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
-  if (size < physical_settings::kSize) return status::kBufferTooSmall;
-  return status::kOk;
+  DriveTarget t;
+  if (getField<drive_query::Selector>(q) != drive_query::kSettings) {
+    t.s = status::kBadArgument;
+    return t;
+  }
+  t = findDrive(m, ctrl, getField<drive_query::Number>(q));
+  if (t.s == status::kOk && size < physical_settings::kSize) t.s = status::kBufferTooSmall;
+  return t;
 }
 
 std::int32_t assignmentDrive(const void* assignment) {
@@ -283,8 +305,8 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z1
                                                       void* record, uint32_t size) {
   return serve(Fn::i2_getPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 PhysicalDrive* d;
-                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
+                 auto [c, d, found] = findForSettings(m, ctrl, target, size);
+                 if (found != status::kOk) return found;
                  MutableByteView out(record, size);
                  putField<physical_settings::WriteCacheEnabled>(out, d->writeCacheEnabled);
                  putField<physical_settings::SmartEnabled>(out, d->smartEnabled);
@@ -300,8 +322,8 @@ extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z1
                                                       void* record, uint32_t size) {
   return serve(Fn::i2_setPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
-                 PhysicalDrive* d;
-                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
+                 auto [c, d, found] = findForSettings(m, ctrl, target, size);
+                 if (found != status::kOk) return found;
                  ByteView in(record, size);
                  bool writeCache = getField<physical_settings::WriteCacheEnabled>(in) != 0;
                  bool smart = getField<physical_settings::SmartEnabled>(in) != 0;
@@ -323,9 +345,8 @@ extern "C" i2_status VORMEX_CALL i2_getHBAMediaPatrolProgress(uint16_t ctrl, uin
                                                               void* target, void* record, uint32_t size) {
   return serve(Fn::i2_getHBAMediaPatrolProgress, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, patrol_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  if (size < patrol_progress::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  // The caller states the record size it expects.
@@ -361,9 +382,8 @@ extern "C" i2_status VORMEX_CALL i2_stopHBAMediaPatrol(uint16_t ctrl, uint16_t z
 extern "C" i2_status VORMEX_CALL i2_removeHBADiskMDD(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
   return serve(Fn::i2_removeHBADiskMDD, ctrl, objectOf(target), {ctrl, z16, z32},
                {{target, patrol_target::kSize, false}}, [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  for (const Extent& e : d->extents)
                    if (e.use == ExtentUse::kArray) return status::kBusy;
                  std::uint64_t end = 0;
@@ -382,9 +402,8 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvLocateStatus(uint16_t ctrl, uint16_
                                                           uint8_t* state) {
   return serve(Fn::i2_getPhyDrvLocateStatus, ctrl, drive, {ctrl, z16, z32, drive}, {{state, 1, true}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, drive);
+                 if (found != status::kOk) return found;
                  *state = d->locating ? 1 : 0;
                  return status::kOk;
                });
@@ -393,9 +412,8 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvLocateStatus(uint16_t ctrl, uint16_
 extern "C" i2_status VORMEX_CALL i2_locatePhyDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive,
                                                  uint32_t reserved) {
   return serve(Fn::i2_locatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive, reserved}, {}, [&](Machine& m) {
-    Controller* c;
-    PhysicalDrive* d;
-    if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+    auto [c, d, found] = findDrive(m, ctrl, drive);
+    if (found != status::kOk) return found;
     d->locating = true;
     return status::kOk;
   });
@@ -403,9 +421,8 @@ extern "C" i2_status VORMEX_CALL i2_locatePhyDrv(uint16_t ctrl, uint16_t z16, ui
 
 extern "C" i2_status VORMEX_CALL i2_stopLocatePhyDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive) {
   return serve(Fn::i2_stopLocatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive}, {}, [&](Machine& m) {
-    Controller* c;
-    PhysicalDrive* d;
-    if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+    auto [c, d, found] = findDrive(m, ctrl, drive);
+    if (found != status::kOk) return found;
     d->locating = false;
     return status::kOk;
   });
@@ -415,9 +432,8 @@ extern "C" i2_status VORMEX_CALL i2_getHBABSL(uint16_t ctrl, uint16_t z16, uint3
                                               void* record, uint32_t size) {
   return serve(Fn::i2_getHBABSL, ctrl, drive, {ctrl, z16, z32, drive, size}, {{record, size, true}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, drive);
+                 if (found != status::kOk) return found;
                  if (size < bad_sector_log::kHeaderSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  std::size_t fit = (size - bad_sector_log::kHeaderSize) / bad_sector_log::kEntrySize;
@@ -511,12 +527,8 @@ extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, 
   return serve(Fn::i2_spareHBAExtent, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_assignment::Drive>(a),
-                                                getField<extent_assignment::Extent>(a), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_assignment::Drive>(a), getField<extent_assignment::Extent>(a));
+                 if (found != status::kOk) return found;
                  std::uint16_t number = getField<extent_assignment::LogicalDrive>(a);
                  if (number == kGlobalSpare) {
                    if (i2_status s = refuseUnlessAssignable(*d, *e)) return s;
@@ -540,12 +552,8 @@ extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t 
   return serve(Fn::i2_addHBAExtentToArray, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_assignment::Drive>(a),
-                                                getField<extent_assignment::Extent>(a), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_assignment::Drive>(a), getField<extent_assignment::Extent>(a));
+                 if (found != status::kOk) return found;
                  std::uint16_t number = getField<extent_assignment::LogicalDrive>(a);
                  LogicalDrive* ld = c->logicalDrive(number);
                  if (ld == nullptr) return status::kNoObject;
@@ -565,12 +573,8 @@ extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, u
   return serve(Fn::i2_freeHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t),
-                                                getField<extent_target::Extent>(t), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), getField<extent_target::Extent>(t));
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  e->use = ExtentUse::kFree;
                  e->array = -1;
@@ -586,15 +590,13 @@ extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16,
   return serve(Fn::i2_deleteHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
                  std::uint32_t index = getField<extent_target::Extent>(t);
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t), index, c, d, e)) return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), index);
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  if (e->use != ExtentUse::kFree) return status::kInvalidState;  // a spare is freed first
-                 auto joinable = [&](const Extent& x) {
-                   return &x != e && x.use == ExtentUse::kFree && !x.failed;
+                 auto joinable = [doomed = e](const Extent& x) {
+                   return &x != doomed && x.use == ExtentUse::kFree && !x.failed;
                  };
                  Extent* heir = nullptr;
                  for (Extent& x : d->extents)
@@ -622,12 +624,8 @@ extern "C" i2_status VORMEX_CALL i2_splitHBAExtentEx(uint16_t ctrl, uint16_t z16
   return serve(Fn::i2_splitHBAExtentEx, ctrl, targetDrive(target), {ctrl, z16, z32, offset},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t),
-                                                getField<extent_target::Extent>(t), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), getField<extent_target::Extent>(t));
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  if (e->use != ExtentUse::kFree || e->failed || d->failed) return status::kInvalidState;
                  if (offset == 0 || offset >= e->sectors) return status::kBadArgument;
