@@ -204,6 +204,27 @@ inline i2_status unmodelled(Fn fn) {
   return serve(fn, -1, -1, {}, {}, [](Machine&) { return status::kNotSupported; });
 }
 
+// What a call names on one controller: the controller and the drive, as
+// far as they were found, and the status that says which is missing.
+template <class T>
+struct Found {
+  Controller* controller = nullptr;
+  T* drive = nullptr;
+  i2_status status = status::kNoController;
+};
+
+// The drive numbered `number` of the controller at `ctrl`, looked up with
+// `lookup` (Controller::physicalDrive or Controller::logicalDrive).
+template <class T>
+Found<T> findOn(Machine& m, std::uint16_t ctrl, std::uint32_t number, T* (Controller::*lookup)(std::uint32_t)) {
+  Found<T> f;
+  f.controller = m.controller(ctrl);
+  if (f.controller == nullptr) return f;
+  f.drive = (f.controller->*lookup)(number);
+  f.status = f.drive != nullptr ? status::kOk : status::kNoObject;
+  return f;
+}
+
 // A body for serve() about one controller: `body(c)` on the controller at
 // `index`, or no-controller when the machine has none there.
 template <class Body>

@@ -157,22 +157,8 @@ i2_status readInformation(Controller& c, std::uint32_t first, std::uint32_t coun
 }
 
 // The logical drive a target record or request names, or an error status.
-struct Found {
-  Controller* controller = nullptr;
-  LogicalDrive* drive = nullptr;
-  i2_status status = status::kOk;
-};
-
-Found find(Machine& m, std::uint16_t ctrl, std::uint32_t number) {
-  Found f;
-  f.controller = m.controller(ctrl);
-  if (f.controller == nullptr) {
-    f.status = status::kNoController;
-    return f;
-  }
-  f.drive = f.controller->logicalDrive(number);
-  if (f.drive == nullptr) f.status = status::kNoObject;
-  return f;
+Found<LogicalDrive> find(Machine& m, std::uint16_t ctrl, std::uint32_t number) {
+  return findOn(m, ctrl, number, &Controller::logicalDrive);
 }
 
 std::uint32_t targetNumber(const void* target) {
@@ -184,7 +170,7 @@ std::uint32_t targetNumber(const void* target) {
 template <class State, class Percent>
 i2_status writeProgress(Machine& m, std::uint16_t ctrl, const void* target, void* record, std::uint32_t size,
                         std::size_t recordSize, std::initializer_list<Activity> kinds) {
-  Found f = find(m, ctrl, targetNumber(target));
+  Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
   if (f.status != status::kOk) return f.status;
   if (size < recordSize) return status::kBufferTooSmall;
   MutableByteView out(record, size);
@@ -209,7 +195,7 @@ enum class Step : std::uint8_t { kPause, kResume, kStop, kRestart };
 // Pauses, resumes, stops or restarts the drive's task of one of `kinds`.
 i2_status stepTask(Machine& m, std::uint16_t ctrl, std::uint32_t number, std::initializer_list<Activity> kinds,
                    Step step) {
-  Found f = find(m, ctrl, number);
+  Found<LogicalDrive> f = find(m, ctrl, number);
   if (f.status != status::kOk) return f.status;
   BackgroundTask& t = f.drive->task;
   if (std::find(kinds.begin(), kinds.end(), t.kind) == kinds.end()) return status::kInvalidState;
@@ -602,7 +588,7 @@ extern "C" i2_status VORMEX_CALL i2_getLogDrvSettings(uint16_t ctrl, uint16_t z1
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_getLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Found f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
                  if (size < logical_settings::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
@@ -618,7 +604,7 @@ extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z1
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_setLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, false}}, [&](Machine& m) {
-                 Found f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
                  if (size < logical_settings::kSize) return status::kBufferTooSmall;
                  ByteView in(record, logical_settings::kSize);
@@ -691,7 +677,7 @@ extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_startRedundancyCheck, ctrl, object, {ctrl, z16, z32},
                {{target, logical_target::kSize, false}}, [&](Machine& m) {
-                 Found f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
                  LogicalDrive& ld = *f.drive;
                  if (ld.raidLevel == 0 || ld.state != ArrayState::kOnline) return status::kInvalidState;
@@ -744,7 +730,7 @@ extern "C" i2_status VORMEX_CALL i2_startLogDrvInit(uint16_t ctrl, uint16_t z16,
   return serve(Fn::i2_startLogDrvInit, ctrl, object, {ctrl, z16, z32, size}, {{request, size, false}},
                [&](Machine& m) {
                  if (size < init_request::kSize) return status::kBufferTooSmall;
-                 Found f = find(m, ctrl, targetNumber(request));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(request));
                  if (f.status != status::kOk) return f.status;
                  if (f.drive->state == ArrayState::kOffline) return status::kInvalidState;
                  if (f.drive->task.kind != Activity::kNone) return status::kBusy;
@@ -756,7 +742,7 @@ extern "C" i2_status VORMEX_CALL i2_startLogDrvInit(uint16_t ctrl, uint16_t z16,
 
 extern "C" i2_status VORMEX_CALL i2_activateLogDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t number) {
   return serve(Fn::i2_activateLogDrv, ctrl, number, {ctrl, z16, z32, number}, {}, [&](Machine& m) {
-    Found f = find(m, ctrl, number);
+    Found<LogicalDrive> f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;
     if (f.drive->state == ArrayState::kOffline) f.drive->state = ArrayState::kOnline;
     return status::kOk;
@@ -766,7 +752,7 @@ extern "C" i2_status VORMEX_CALL i2_activateLogDrv(uint16_t ctrl, uint16_t z16, 
 extern "C" i2_status VORMEX_CALL i2_locateLogDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t number,
                                                  uint32_t reserved) {
   return serve(Fn::i2_locateLogDrv, ctrl, number, {ctrl, z16, z32, number, reserved}, {}, [&](Machine& m) {
-    Found f = find(m, ctrl, number);
+    Found<LogicalDrive> f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;
     // The member drives light their identify indicators.
     for (const Member& mem : f.drive->members)

@@ -126,11 +126,7 @@ std::int32_t objectOf(const void* target) {
 // What a call names: the controller, the physical drive and (for the
 // extent calls) the extent, as far as they were found, and the status that
 // says which is missing.
-struct DriveTarget {
-  Controller* c = nullptr;
-  PhysicalDrive* d = nullptr;
-  i2_status s = status::kNoController;
-};
+using DriveTarget = Found<PhysicalDrive>;
 struct ExtentTarget {
   Controller* c = nullptr;
   PhysicalDrive* d = nullptr;
@@ -140,12 +136,7 @@ struct ExtentTarget {
 
 // Controller and drive of a {drive, 1} or {drive, count, selector} target.
 DriveTarget findDrive(Machine& m, std::uint16_t ctrl, std::uint32_t drive) {
-  DriveTarget t;
-  t.c = m.controller(ctrl);
-  if (t.c == nullptr) return t;
-  t.d = t.c->physicalDrive(drive);
-  t.s = t.d ? status::kOk : status::kNoObject;
-  return t;
+  return findOn(m, ctrl, drive, &Controller::physicalDrive);
 }
 
 // The drive-list answer: a 64-byte header whose used-byte count covers the
@@ -220,7 +211,7 @@ i2_status patrolCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::uint32_t
 // The extent at a position of a drive's table.
 ExtentTarget findExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index) {
   DriveTarget found = findDrive(m, ctrl, drive);
-  ExtentTarget t{found.c, found.d, nullptr, found.s};
+  ExtentTarget t{found.controller, found.drive, nullptr, found.status};
   if (t.s != status::kOk) return t;
   if (index >= t.d->extents.size()) {
     t.s = status::kNoObject;
@@ -262,11 +253,11 @@ DriveTarget findForSettings(Machine& m, std::uint16_t ctrl, const void* target, 
   ByteView q(target, drive_query::kSize);
   DriveTarget t;
   if (getField<drive_query::Selector>(q) != drive_query::kSettings) {
-    t.s = status::kBadArgument;
+    t.status = status::kBadArgument;
     return t;
   }
   t = findDrive(m, ctrl, getField<drive_query::Number>(q));
-  if (t.s == status::kOk && size < physical_settings::kSize) t.s = status::kBufferTooSmall;
+  if (t.status == status::kOk && size < physical_settings::kSize) t.status = status::kBufferTooSmall;
   return t;
 }
 

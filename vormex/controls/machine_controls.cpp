@@ -142,6 +142,12 @@ void autoRebuild(Controller& c, LogicalDrive& ld, std::uint32_t now) {
   ld.task.lastResumeTime = now;
 }
 
+// The refusal of a control whose controller or drive is not there.
+i2_status refuseMissing(i2_status found, std::uint16_t controller, std::uint16_t drive) {
+  return found == status::kNoController ? refuse(found, "no controller " + std::to_string(controller))
+                                        : refuse(found, "no physical drive " + std::to_string(drive));
+}
+
 std::uint32_t nowSeconds(const Library& lib) {
   std::int64_t ms = machineClock(lib.machine, lib.testClock);
   return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000);
@@ -151,10 +157,8 @@ std::uint32_t nowSeconds(const Library& lib) {
 
 extern "C" int32_t VORMEX_CALL vx_control_fail_drive(uint16_t controller, uint16_t drive) {
   return control(Changes::kLogged, [&](Library& lib) {
-    Controller* c = lib.machine.controller(controller);
-    if (c == nullptr) return refuse(status::kNoController, "no controller " + std::to_string(controller));
-    PhysicalDrive* d = c->physicalDrive(drive);
-    if (d == nullptr) return refuse(status::kNoObject, "no physical drive " + std::to_string(drive));
+    auto [c, d, found] = findOn(lib.machine, controller, drive, &Controller::physicalDrive);
+    if (found != status::kOk) return refuseMissing(found, controller, drive);
     if (d->failed)
       return refuse(status::kInvalidState, "physical drive " + std::to_string(drive) + " has failed already");
     d->failed = true;
@@ -178,10 +182,8 @@ extern "C" int32_t VORMEX_CALL vx_control_fail_drive(uint16_t controller, uint16
 
 extern "C" int32_t VORMEX_CALL vx_control_replace_drive(uint16_t controller, uint16_t drive) {
   return control(Changes::kLogged, [&](Library& lib) {
-    Controller* c = lib.machine.controller(controller);
-    if (c == nullptr) return refuse(status::kNoController, "no controller " + std::to_string(controller));
-    PhysicalDrive* d = c->physicalDrive(drive);
-    if (d == nullptr) return refuse(status::kNoObject, "no physical drive " + std::to_string(drive));
+    auto [c, d, found] = findOn(lib.machine, controller, drive, &Controller::physicalDrive);
+    if (found != status::kOk) return refuseMissing(found, controller, drive);
     if (!d->failed)
       return refuse(status::kInvalidState, "physical drive " + std::to_string(drive) + " has not failed");
     d->failed = false;
