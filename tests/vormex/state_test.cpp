@@ -566,6 +566,34 @@ TEST_F(StateFileTest, WithoutTheVariableNothingIsWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
+// vormexctl reads the machine while other processes write it: each look is
+// one whole machine.
+TEST_F(StateFileTest, VormexctlShowsOneWholeMachineWhileOthersWrite) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  restartProcess();
+  std::string hammer = std::string(VX_HAMMER) + " 1 3 2 >/dev/null";
+  std::FILE* writer = ::popen(hammer.c_str(), "r");
+  ASSERT_NE(writer, nullptr);
+  for (int i = 0; i < 60; ++i) {
+    for (bool show : {true, false}) {
+      const char* command = show ? " show" : " status";
+      std::FILE* p = ::popen((std::string(VX_VORMEXCTL) + command + " 2>&1").c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      std::string out;
+      char chunk[4096];
+      std::size_t n = 0;
+      while ((n = std::fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
+      int status = ::pclose(p);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " " << i << ": " << out;
+      if (show) {
+        ASSERT_FALSE(json::parse(out, nullptr, false).is_discarded()) << out.substr(0, 200);
+      }
+    }
+  }
+  EXPECT_EQ(::pclose(writer), 0);
+}
+
 // Eight processes of two threads each change the one state file at once;
 // every change the library acknowledged must be in the file afterwards.
 // VORMEX_HAMMER_SECONDS sets how long (3 s by default).
