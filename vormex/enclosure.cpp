@@ -25,13 +25,11 @@ namespace {
 
 // The enclosure a {number, 1} target names. Numbers below the controller's
 // enclosure slots are valid even when no enclosure answers there.
-i2_status findEnclosure(Machine& m, std::uint16_t ctrl, const void* target, Controller*& c, Enclosure*& e) {
-  c = m.controller(ctrl);
-  if (c == nullptr) return status::kNoController;
+Found<Enclosure> findEnclosure(Machine& m, std::uint16_t ctrl, const void* target) {
   std::uint16_t number = getField<enclosure_target::Number>(ByteView(target, enclosure_target::kSize));
-  e = c->enclosure(number);
-  if (e == nullptr && number >= c->enclosureSlots) return status::kNoObject;
-  return status::kOk;
+  Found<Enclosure> f = findOn(m, ctrl, number, &Controller::enclosure);
+  if (f.status == status::kNoObject && number < f.controller->enclosureSlots) f.status = status::kOk;
+  return f;
 }
 
 std::int32_t enclosureOf(const void* target) {
@@ -45,9 +43,8 @@ extern "C" i2_status VORMEX_CALL i2_getEnclosureInfo(uint16_t ctrl, uint16_t z16
                                                      void* record, uint32_t size) {
   return serve(Fn::i2_getEnclosureInfo, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
                {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c;
-                 Enclosure* e;
-                 if (i2_status s = findEnclosure(m, ctrl, target, c, e)) return s;
+                 auto [c, e, found] = findEnclosure(m, ctrl, target);
+                 if (found != status::kOk) return found;
                  if (size < enclosure_info::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  out.sub(0, enclosure_info::kSize).zero();
@@ -66,9 +63,8 @@ extern "C" i2_status VORMEX_CALL i2_getEnclosureStatus(uint16_t ctrl, uint16_t z
                                                        void* record, uint32_t size) {
   return serve(Fn::i2_getEnclosureStatus, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
                {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c;
-                 Enclosure* e;
-                 if (i2_status s = findEnclosure(m, ctrl, target, c, e)) return s;
+                 auto [c, e, found] = findEnclosure(m, ctrl, target);
+                 if (found != status::kOk) return found;
                  if (e == nullptr) return status::kNoObject;
                  if (size < enclosure_status::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);

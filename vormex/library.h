@@ -204,24 +204,25 @@ inline i2_status unmodelled(Fn fn) {
   return serve(fn, -1, -1, {}, {}, [](Machine&) { return status::kNotSupported; });
 }
 
-// What a call names on one controller: the controller and the drive, as
-// far as they were found, and the status that says which is missing.
+// What a call names on one controller: the controller and the object (a
+// drive, an enclosure), as far as they were found, and the status that
+// says which is missing.
 template <class T>
 struct Found {
   Controller* controller = nullptr;
-  T* drive = nullptr;
+  T* object = nullptr;
   i2_status status = status::kNoController;
 };
 
-// The drive numbered `number` of the controller at `ctrl`, looked up with
-// `lookup` (Controller::physicalDrive or Controller::logicalDrive).
+// The object numbered `number` of the controller at `ctrl`, looked up with
+// `lookup` (Controller::physicalDrive, logicalDrive or enclosure).
 template <class T>
 Found<T> findOn(Machine& m, std::uint16_t ctrl, std::uint32_t number, T* (Controller::*lookup)(std::uint32_t)) {
   Found<T> f;
   f.controller = m.controller(ctrl);
   if (f.controller == nullptr) return f;
-  f.drive = (f.controller->*lookup)(number);
-  f.status = f.drive != nullptr ? status::kOk : status::kNoObject;
+  f.object = (f.controller->*lookup)(number);
+  f.status = f.object != nullptr ? status::kOk : status::kNoObject;
   return f;
 }
 

@@ -174,7 +174,7 @@ i2_status writeProgress(Machine& m, std::uint16_t ctrl, const void* target, void
   if (f.status != status::kOk) return f.status;
   if (size < recordSize) return status::kBufferTooSmall;
   MutableByteView out(record, size);
-  const BackgroundTask& t = f.drive->task;
+  const BackgroundTask& t = f.object->task;
   bool matches = std::find(kinds.begin(), kinds.end(), t.kind) != kinds.end();
   std::uint8_t state = !matches ? kProgressIdle : t.paused ? kProgressPaused : kProgressRunning;
   putField<State>(out, state);
@@ -197,7 +197,7 @@ i2_status stepTask(Machine& m, std::uint16_t ctrl, std::uint32_t number, std::in
                    Step step) {
   Found<LogicalDrive> f = find(m, ctrl, number);
   if (f.status != status::kOk) return f.status;
-  BackgroundTask& t = f.drive->task;
+  BackgroundTask& t = f.object->task;
   if (std::find(kinds.begin(), kinds.end(), t.kind) == kinds.end()) return status::kInvalidState;
   switch (step) {
     case Step::kPause:
@@ -213,7 +213,7 @@ i2_status stepTask(Machine& m, std::uint16_t ctrl, std::uint32_t number, std::in
       t = BackgroundTask{};
       break;
     case Step::kRestart:
-      startTask(*f.drive, t.kind, t.detail);
+      startTask(*f.object, t.kind, t.detail);
       break;
   }
   return status::kOk;
@@ -592,9 +592,9 @@ extern "C" i2_status VORMEX_CALL i2_getLogDrvSettings(uint16_t ctrl, uint16_t z1
                  if (f.status != status::kOk) return f.status;
                  if (size < logical_settings::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
-                 putField<logical_settings::CacheFlags>(out, f.drive->cacheFlags);
+                 putField<logical_settings::CacheFlags>(out, f.object->cacheFlags);
                  out.putText(logical_settings::Name::offset, logical_settings::Name::width,
-                             std::string_view(f.drive->name).substr(0, logical_settings::Name::width - 1), true);
+                             std::string_view(f.object->name).substr(0, logical_settings::Name::width - 1), true);
                  return status::kOk;
                });
 }
@@ -614,8 +614,8 @@ extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z1
                  std::string_view name = textField<logical_settings::Name>(in);
                  if (name.size() == nameField.size()) return status::kBadArgument;  // not terminated
                  if (name.size() > kMaxNameBytes) return status::kBadArgument;
-                 f.drive->cacheFlags = flags;
-                 f.drive->name = std::string(name);
+                 f.object->cacheFlags = flags;
+                 f.object->name = std::string(name);
                  return status::kOk;
                });
 }
@@ -679,7 +679,7 @@ extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t
                {{target, logical_target::kSize, false}}, [&](Machine& m) {
                  Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
-                 LogicalDrive& ld = *f.drive;
+                 LogicalDrive& ld = *f.object;
                  if (ld.raidLevel == 0 || ld.state != ArrayState::kOnline) return status::kInvalidState;
                  if (ld.task.kind != Activity::kNone) return status::kBusy;
                  std::uint8_t kind = getField<logical_target::Kind>(ByteView(target, logical_target::kSize));
@@ -732,9 +732,9 @@ extern "C" i2_status VORMEX_CALL i2_startLogDrvInit(uint16_t ctrl, uint16_t z16,
                  if (size < init_request::kSize) return status::kBufferTooSmall;
                  Found<LogicalDrive> f = find(m, ctrl, targetNumber(request));
                  if (f.status != status::kOk) return f.status;
-                 if (f.drive->state == ArrayState::kOffline) return status::kInvalidState;
-                 if (f.drive->task.kind != Activity::kNone) return status::kBusy;
-                 startTask(*f.drive, Activity::kInitialization,
+                 if (f.object->state == ArrayState::kOffline) return status::kInvalidState;
+                 if (f.object->task.kind != Activity::kNone) return status::kBusy;
+                 startTask(*f.object, Activity::kInitialization,
                            getField<init_request::Kind>(ByteView(request, size)));
                  return status::kOk;
                });
@@ -744,7 +744,7 @@ extern "C" i2_status VORMEX_CALL i2_activateLogDrv(uint16_t ctrl, uint16_t z16, 
   return serve(Fn::i2_activateLogDrv, ctrl, number, {ctrl, z16, z32, number}, {}, [&](Machine& m) {
     Found<LogicalDrive> f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;
-    if (f.drive->state == ArrayState::kOffline) f.drive->state = ArrayState::kOnline;
+    if (f.object->state == ArrayState::kOffline) f.object->state = ArrayState::kOnline;
     return status::kOk;
   });
 }
@@ -755,7 +755,7 @@ extern "C" i2_status VORMEX_CALL i2_locateLogDrv(uint16_t ctrl, uint16_t z16, ui
     Found<LogicalDrive> f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;
     // The member drives light their identify indicators.
-    for (const Member& mem : f.drive->members)
+    for (const Member& mem : f.object->members)
       if (PhysicalDrive* d = f.controller->physicalDrive(mem.drive)) d->locating = true;
     return status::kOk;
   });

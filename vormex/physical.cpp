@@ -211,7 +211,7 @@ i2_status patrolCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::uint32_t
 // The extent at a position of a drive's table.
 ExtentTarget findExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index) {
   DriveTarget found = findDrive(m, ctrl, drive);
-  ExtentTarget t{found.controller, found.drive, nullptr, found.status};
+  ExtentTarget t{found.controller, found.object, nullptr, found.status};
   if (t.s != status::kOk) return t;
   if (index >= t.d->extents.size()) {
     t.s = status::kNoObject;
