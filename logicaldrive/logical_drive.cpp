@@ -15,6 +15,7 @@
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
+#include "bridge/java_text.h"
 #include "bridge/natives.h"
 #include "bridge/params.h"
 #include "raidlib/records.h"
@@ -26,8 +27,9 @@ using namespace raidlib;
 namespace {
 
 // Result of LogicalDrive.apiSetAttribute when a new drive name does not fit
-// the settings record with its terminator; nothing is written.
-constexpr jint kNameTooLong = kSettingsOrActionRefused;
+// the settings record with its terminator, or cannot be written in UTF-8
+// (it holds U+0000); nothing is written.
+constexpr jint kNameRefused = kSettingsOrActionRefused;
 
 // Bound of "rebuildStart": one entry per target drive.
 constexpr std::size_t kMaxRebuildTargets = rebuild_entry::kMaxTargets;
@@ -307,16 +309,18 @@ constexpr KeyRow<DriveKeys> kDriveKeys[] = {
 // Settings
 
 // Applies one setting to the record; false when the value cannot be stored
-// (a name that does not fit with its terminator).
+// (a name that does not fit with its terminator, or that holds U+0000).
 bool applySetting(logical_settings::Record& r, std::string_view key, std::string_view text) {
   using namespace logical_settings;
   if (equalsIgnoreCase(key, "driveName")) {
-    // The name and its terminator replace the old name; the bytes after
-    // the terminator stay as the library gave them.
-    if (text.size() + 1 > Name::width) return false;
+    // The name goes into the record in standard UTF-8, and its length
+    // counts in that form. The name and its terminator replace the old
+    // name; the bytes after the terminator stay as the library gave them.
+    std::optional<std::string> name = standardUtf8(text);
+    if (!name || name->size() + 1 > Name::width) return false;
     MutableByteView field = r.block<Name>();
-    if (!text.empty()) std::memcpy(field.mutableData(), text.data(), text.size());
-    field.put<std::uint8_t>(text.size(), 0);
+    if (!name->empty()) std::memcpy(field.mutableData(), name->data(), name->size());
+    field.put<std::uint8_t>(name->size(), 0);
     return true;
   }
   std::uint8_t value = low8(parseDecimal(text));
@@ -549,7 +553,7 @@ RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, j
     if (!applySetting(settings, key, text)) fits = false;
   });
   if (!ok) return kJavaException;
-  if (!fits) return kNameTooLong;
+  if (!fits) return kNameRefused;
   return i2_setLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
 }
 

@@ -257,8 +257,10 @@ RAID_NATIVE(jint, PhysicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, 
 
   AttributeTable keys(env);
   if (!keys.open(table, false, controller)) return kJavaException;
-  jint result = answerKeys(keys, kLiveKeys, d, {"", UnknownKey::kPassOver});
-  if (result == kJavaException) return result;
+  // The live keys may answer any library status, -1 included; only Java
+  // having thrown skips the fixed attributes and the extent listing.
+  NativeResult result = answerKeys(keys, kLiveKeys, d, {"", UnknownKey::kPassOver});
+  if (result.javaThrew()) return result;
   if (!putFixedAttributes(keys, d) || !putExtentListing(keys, d.info)) return kJavaException;
   return result;
 }

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh base|windows|fuzz|bench ...
+# Usage: scripts/deps.sh console|base|windows|fuzz|bench|package ...
+#   console  what raidctl needs: the bridge, the library, the jars, the launcher
+#   base     console and the test suites
 set -euo pipefail
 
 packages_for() {
   case "$1" in
-    base) echo cmake ninja-build g++ make openjdk-17-jdk-headless libgtest-dev nlohmann-json3-dev junit5 libpicocli-java ;;
+    console) echo cmake ninja-build g++ make openjdk-17-jdk-headless nlohmann-json3-dev libpicocli-java ;;
+    base) echo "$(packages_for console) libgtest-dev junit5" ;;
     windows) echo g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev libjna-java ;;
+    package) echo dpkg-dev lintian ;;
     *) echo "unknown package set: $1" >&2; exit 2 ;;
   esac
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <new>
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
@@ -16,10 +15,6 @@ using namespace bridge;
 using namespace raidlib;
 
 namespace {
-
-// Result of Controller.apiDiscover when the drive list buffer cannot be
-// allocated; no library status has this value.
-constexpr jint kNoMemory = 4;
 
 controller_query::Record informationQuery() {
   controller_query::Record q;
@@ -296,8 +291,7 @@ std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySiz
                               std::uint16_t* ids, std::size_t& count) {
   // Zero-filled, so the header's first word is 0 before the call.
   std::size_t size = drive_list::kHeaderSize + entrySize * n;
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]());
-  if (!buffer) return kNoMemory;
+  auto buffer = std::make_unique<std::uint8_t[]>(size);
   std::int32_t status = query(buffer.get(), static_cast<std::uint32_t>(size));
   if (status != 0) return status;
   ByteView list(buffer.get(), size);

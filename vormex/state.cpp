@@ -299,8 +299,10 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
   std::string ignored;
   statFile(path, facts, ignored);
 #endif
+  // Read straight into the string: a stack buffer of a file's size would
+  // overrun what a JVM thread guarantees native code. The size read at the
+  // start is a guess; the text grows as it comes.
   text.clear();
-  // The size read at the start is a guess: the text grows as it comes.
   std::size_t have = 0;
   text.resize(facts.size > 0 && facts.size < (std::uint64_t{1} << 30) ? static_cast<std::size_t>(facts.size) + 1
                                                                         : 65536);

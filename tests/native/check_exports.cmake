@@ -23,4 +23,11 @@ execute_process(COMMAND readelf -d ${BRIDGE} OUTPUT_VARIABLE dyn)
 if(NOT dyn MATCHES "NEEDED[^\n]*\\[libvormex\\.so\\]")
   message(FATAL_ERROR "libvormex.so is not a load-time dependency of ${BRIDGE}")
 endif()
-message(STATUS "${count} native methods exported; libvormex.so needed by name")
+# The only search path is the bridge's own folder: a bridge copied elsewhere
+# must not reach back into the tree it was built in.
+string(REGEX MATCH "R(UN)?PATH[^\n]*" path "${dyn}")
+string(FIND "${path}" "Library runpath: [$ORIGIN]" at)
+if(NOT at GREATER -1 OR NOT path MATCHES "]$")
+  message(FATAL_ERROR "the bridge's library search path is not $ORIGIN alone: ${path}")
+endif()
+message(STATUS "${count} native methods exported; libvormex.so needed by name, found beside the bridge")

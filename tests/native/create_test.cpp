@@ -259,6 +259,31 @@ TEST_F(CreateTest, NameFillsItsFieldButIsNeverCutOrOverrun) {
   EXPECT_EQ(calls(), 1);
 }
 
+// The name goes into the record in standard UTF-8; its 64 bytes count in
+// that form, and a name holding U+0000 is refused.
+TEST_F(CreateTest, NameIsSentInStandardUtf8) {
+  std::string rest = tag("raidLevel", "1") + tag("stripeBlockSize", "64") + tag("writeCache", "0") +
+                     tag("gigabyteBoundary", "0") + tag("initMethod", "0") + drive(10, 0) + drive(11, 0);
+  const std::string javaSmile = "\xED\xA0\xBD\xED\xB8\x80", smile = "\xF0\x9F\x98\x80";  // U+1F600
+  std::string java, utf8;
+  for (int i = 0; i < 16; ++i) java += javaSmile, utf8 += smile;
+  create("logicalDriveCreateByExtent", tag("arrayName", java) + rest);
+  ASSERT_EQ(calls(), 1);
+  std::vector<std::uint8_t> r = sent();
+  EXPECT_EQ(std::string(r.begin() + 0x18, r.begin() + 0x58), utf8);
+
+  EXPECT_EQ(create("logicalDriveCreateByExtent", tag("arrayName", java + "x") + rest), 8);
+  EXPECT_EQ(create("logicalDriveCreateByExtent", tag("arrayName", "a\xC0\x80" "b") + rest), 8);
+  EXPECT_EQ(create("logicalDriveCreateByExtent", tag("arrayName", "half\xED\xA0\xBD") + rest), 8);
+  EXPECT_EQ(calls(), 1);
+
+  // On the machine, the new drive reads back under the name it was given.
+  ASSERT_EQ(create("logicalDriveCreateByExtent", tag("arrayName", "smile" + javaSmile) + rest), 0);
+  Table t{"driveName"};
+  EXPECT_EQ(attributes("0", "003", t), 0);
+  EXPECT_EQ(t.at("driveName"), "smile" + javaSmile);
+}
+
 // Arrays created on the machine show up with what they were created with.
 TEST_F(CreateTest, CreatedArraysJoinTheControllersLogicalDrives) {
   EXPECT_EQ(logicalDrives("0"), (std::vector<std::string>{"000", "001", "002"}));

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
+#include "allocation_failure.h"
 #include "jni_fixture.h"
 #include "tests/robustness/native_methods.h"
 #include "tests/robustness/vocabulary.h"
@@ -177,6 +179,13 @@ jobject boxed(int v) {
   return o;
 }
 
+// The allocations one call made, and the one of them to fail (0: none).
+struct AllocationProbe {
+  std::size_t failAt = 0;
+  bool otherError = false;  // std::length_error in place of std::bad_alloc
+  std::size_t made = 0;
+};
+
 // The arguments of one call, made before the call's own local frame opens:
 // plain values per role, any of which a case replaces.
 class Call : public robustness::Args {
@@ -207,8 +216,9 @@ class Call : public robustness::Args {
   }
 
   // Runs the method, with the session open on the saved machine, inside a
-  // native frame of 16 local references.
-  Answer run() {
+  // native frame of 16 local references. With a probe, the allocations of
+  // the call itself are counted and the chosen one fails.
+  Answer run(AllocationProbe* probe = nullptr) {
     JNIEnv* e = env();
     next_ = 0;
     jclass cls = e->FindClass("java/lang/Object");
@@ -216,7 +226,9 @@ class Call : public robustness::Args {
     Java_com_kelvora_raid_Host_apiInitiate(e, cls);
     Answer a;
     e->PushLocalFrame(16);
+    if (probe != nullptr) allocation_failure::arm(probe->failAt, probe->otherError);
     robustness::Result r = method_.invoke(e, cls, *this);
+    if (probe != nullptr) probe->made = allocation_failure::disarm();
     a.exception = takeException();
     a.code = r.code;
     if (r.isText) a.text = withoutReadTimes(str(r.text));
@@ -453,6 +465,85 @@ TEST_F(JavaInputTest, MegabyteParameterTextsReadLikeTheirParameters) {
       EXPECT_EQ(hugeValue.run().exception, "") << m.name << " " << action;
     }
   }
+}
+
+// Every allocation a call makes, failed in turn: the method stops with an
+// OutOfMemoryError pending (never a crash, never a C++ exception in the JVM),
+// and the next call answers exactly as a call that saw no failure. Each
+// method runs with every action or kind of its vocabulary.
+TEST_F(JavaInputTest, EachFailedAllocationLeavesOutOfMemoryErrorAndLosesNothing) {
+  const std::string parameters =
+      "<physicalDrive value='1' extent='0'/><physicalDrive value='2' extent='0'/><logicalDrive value='0'/>"
+      "<arrayName value='Data 1'/><raidLevel value='1'/><stripeBlockSize value='64'/><writeCache value='1'/>"
+      "<gigabyteBoundary value='0'/><initMethod value='0'/><sectorSize value='512'/><arraySize value='1048576'/>"
+      "<offset value='1'/><targetRaidLevel value='1'/>";
+  std::size_t cases = 0, outOfMemory = 0;
+  for (const NativeMethod& m : kNativeMethods) {
+    if (m.stub()) continue;
+    const char* a = std::strchr(m.roles, 'a');
+    const char* k = std::strchr(m.roles, 'k');
+    const char* x = std::strchr(m.roles, 'x');
+    std::vector<std::string> variants = {""};
+    if (a != nullptr) variants = vocabulary(m, "actions");
+    if (k != nullptr) variants = vocabulary(m, "kinds");
+    for (const std::string& variant : variants) {
+      auto prepare = [&](Call& c) {
+        if (a != nullptr) c.at(static_cast<std::size_t>(a - m.roles)) = js(variant);
+        if (k != nullptr) c.at(static_cast<std::size_t>(k - m.roles)) = js(variant);
+        if (x != nullptr) c.at(static_cast<std::size_t>(x - m.roles)) = js(parameters);
+      };
+      LocalScope scope;
+      Call counted(m);
+      prepare(counted);
+      AllocationProbe count;
+      Answer plain = counted.run(&count);
+      const std::string what = std::string(m.name) + " " + variant;
+      for (std::size_t n = 1; n <= count.made; ++n) {
+        LocalScope inner;
+        Call failing(m), next(m);
+        prepare(failing);
+        prepare(next);
+        AllocationProbe probe;
+        probe.failAt = n;
+        Answer got = failing.run(&probe);
+        ++cases;
+        if (got.exception == "java.lang.OutOfMemoryError") ++outOfMemory;
+        EXPECT_TRUE(got.exception == "" || got.exception == "java.lang.OutOfMemoryError")
+            << what << " allocation " << n << ": " << got.exception;
+        EXPECT_EQ(next.run(), plain) << what << " after allocation " << n << " failed";
+      }
+    }
+  }
+  EXPECT_GT(outOfMemory, 0u);
+  std::cout << "[ allocation failures ] " << cases << " cases, " << outOfMemory << " with OutOfMemoryError\n";
+}
+
+// Any other C++ exception stops at the boundary too, as a RuntimeException.
+// One thrown inside the RAID library stops at the library's own boundary,
+// which answers it as a failure status (0x200D) that the method treats as
+// it treats any status of that call. (The library's call log is off, so
+// that queries allocate in the bridge alone.)
+TEST_F(JavaInputTest, OtherExceptionsBecomeRuntimeException) {
+  vx_test_record_calls(0);
+  std::size_t inBridge = 0;
+  for (const NativeMethod& m : kNativeMethods) {
+    if (m.stub()) continue;
+    LocalScope scope;
+    AllocationProbe count;
+    Answer plain = Call(m).run(&count);
+    if (count.made == 0) continue;
+    AllocationProbe probe;
+    probe.failAt = 1;
+    probe.otherError = true;
+    Answer got = Call(m).run(&probe);
+    if (!got.exception.empty()) {
+      EXPECT_EQ(got.exception, "java.lang.RuntimeException") << m.name;
+      ++inBridge;
+    }
+    EXPECT_EQ(Call(m).run(), plain) << m.name;
+  }
+  EXPECT_GT(inBridge, 0u);
+  vx_test_record_calls(1);
 }
 
 }  // namespace

@@ -550,6 +550,42 @@ TEST_F(LogicalDriveTest, SettingsAreKeptByTheLibrary) {
   EXPECT_EQ(back.at("driveName"), "Renamed");
 }
 
+// Java hands names over in modified UTF-8; records take standard UTF-8.
+TEST_F(LogicalDriveTest, NamesAreWrittenInStandardUtf8AndReadBackAsGiven) {
+  const std::string smile = "smile\xED\xA0\xBD\xED\xB8\x80";  // "smile" and U+1F600 as Java gives them
+  Table t = Table::orderedOf({{"driveName", smile.c_str()}});
+  EXPECT_EQ(set("0", "0", t), 0);
+  std::vector<std::uint8_t> written = lastBuffer("i2_setLogDrvSettings", 1);
+  EXPECT_EQ(std::string(written.begin() + 0x50, written.begin() + 0x5A), std::string("smile\xF0\x9F\x98\x80") + '\0');
+  Table back{"driveName"};
+  EXPECT_EQ(get("0", "0", back), 0);
+  EXPECT_EQ(back.at("driveName"), smile);
+
+  // U+0000, or half of a surrogate pair, cannot be written: refused with 8,
+  // nothing written, the name kept.
+  for (const char* refused : {"a\xC0\x80" "b", "x\xED\xA0\xBD", "\xED\xB8\x80y"}) {
+    Table bad = Table::orderedOf({{"driveName", refused}});
+    EXPECT_EQ(set("0", "0", bad), 8) << refused;
+  }
+  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 1);
+  EXPECT_EQ(get("0", "0", back), 0);
+  EXPECT_EQ(back.at("driveName"), smile);
+
+  // The limit of 98 bytes counts the UTF-8 form: 24 such characters take 96
+  // bytes there (144 as Java gives them) and are sent; 25 are not.
+  std::string java, utf8;
+  for (int i = 0; i < 24; ++i) java += "\xED\xA0\xBD\xED\xB8\x80", utf8 += "\xF0\x9F\x98\x80";
+  Table longest = Table::orderedOf({{"driveName", java.c_str()}});
+  set("0", "0", longest);
+  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 2);
+  written = lastBuffer("i2_setLogDrvSettings", 1);
+  EXPECT_EQ(std::string(written.begin() + 0x50, written.begin() + 0x50 + 97), utf8 + '\0');
+  java += "\xED\xA0\xBD\xED\xB8\x80";
+  Table tooLong = Table::orderedOf({{"driveName", java.c_str()}});
+  EXPECT_EQ(set("0", "0", tooLong), 8);
+  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Actions
 

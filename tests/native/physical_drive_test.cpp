@@ -136,6 +136,42 @@ TEST_F(PhysicalDriveTest, UnreadableRecords) {
     EXPECT_NE(std::find(puts.begin(), puts.end(), zero), puts.end()) << zero;
 }
 
+// A library status of -1 is a status like any other: the live key answers
+// it, and the fixed attributes and the extent listing are still put.
+TEST_F(PhysicalDriveTest, LiveKeyStatusOfMinusOneStillPutsEveryFixedAttribute) {
+  OrderedTable plain{"patrolState"};
+  ASSERT_EQ(get("0", "5", plain.obj()), 0);
+  ASSERT_NE(plain.at("ext000:startLBA"), "<absent>");
+  const std::vector<std::string> fixed = plain.puts();
+  struct Case {
+    const char* key;
+    const char* function;
+    jint result;
+  } cases[] = {
+      {"patrolState", "i2_getHBAMediaPatrolProgress", -1},
+      {"patrolProgress", "i2_getHBAMediaPatrolProgress", -1},
+      {"patrolStartTime", "i2_getHBAMediaPatrolProgress", -1},
+      {"patrolLastResumeTime", "i2_getHBAMediaPatrolProgress", -1},
+      {"patrolWatermark", "i2_getHBAMediaPatrolProgress", -1},
+      {"patrolLoopCount", "i2_getHBAMediaPatrolProgress", -1},
+      {"patrolErrorCount", "i2_getHBAMediaPatrolProgress", -1},
+      {"identifyState", "i2_getPhyDrvLocateStatus", -1},
+      {"BSLLog", "i2_getHBABSL", -1},
+      {"3GTransferEnabled", "i2_getDataTransferSpeed", 0},  // its status does not count
+  };
+  for (const Case& c : cases) {
+    vx_test_clear_failures();
+    vx_test_fail(c.function, -1, -1, -1);
+    OrderedTable t{c.key};
+    EXPECT_EQ(get("0", "5", t.obj()), c.result) << c.key;
+    EXPECT_EQ(rt::takeException(), "") << c.key;
+    // The live key's put comes first, then the same fixed ones as ever.
+    std::vector<std::string> puts = t.puts();
+    ASSERT_EQ(puts.size(), fixed.size()) << c.key;
+    for (std::size_t i = 1; i < puts.size(); ++i) EXPECT_EQ(puts[i], fixed[i]) << c.key;
+  }
+}
+
 TEST_F(PhysicalDriveTest, ResultIsTheStatusOfTheLastLiveCall) {
   vx_test_fail("i2_getHBAMediaPatrolProgress", 0x55, -1, -1);
   struct Case {
