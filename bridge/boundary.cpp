@@ -37,6 +37,7 @@ void throwFrom(JNIEnv* env, const char* className, const char* method, const cha
 
 jint toJava(NativeResult r) { return r.forJava(); }
 jstring toJava(jstring s) { return s; }
+jbyteArray toJava(jbyteArray a) { return a; }
 
 template <class R, class Body>
 R guarded(JNIEnv* env, const char* method, Body&& body) noexcept {

@@ -93,8 +93,22 @@
     (env, clazz, a, b, c, d))
 
 // Natives beside the application's 31, made and guarded the same way.
-#define RAID_ADDED_NATIVE_METHODS(X) \
-  X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))
+//
+// The typed reads of com.kelvora.raid.api: one call per object answers the
+// library's records for it in one byte[] (layouts in raidlib/snapshots.h).
+#define RAID_ADDED_NATIVE_METHODS(X)                                                                            \
+  X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                   \
+  X(jbyteArray, api_NativeReads, controller, (JNIEnv * env, jclass clazz, jint subsystem, jint controller),      \
+    (env, clazz, subsystem, controller))                                                                        \
+  X(jbyteArray, api_NativeReads, battery, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller)) \
+  X(jbyteArray, api_NativeReads, events, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller))  \
+  X(jbyteArray, api_NativeReads, physicalDrive, (JNIEnv * env, jclass clazz, jint controller, jint drive),      \
+    (env, clazz, controller, drive))                                                                            \
+  X(jbyteArray, api_NativeReads, enclosure, (JNIEnv * env, jclass clazz, jint controller, jint enclosure),      \
+    (env, clazz, controller, enclosure))                                                                        \
+  X(jbyteArray, api_NativeReads, logicalDrive,                                                                  \
+    (JNIEnv * env, jclass clazz, jint controller, jint drive, jboolean progress),                               \
+    (env, clazz, controller, drive, progress))
 
 // Every exported native.
 #define RAID_ALL_NATIVE_METHODS(X) RAID_NATIVE_METHODS(X) RAID_ADDED_NATIVE_METHODS(X)

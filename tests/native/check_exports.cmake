@@ -3,7 +3,7 @@
 file(STRINGS ${EXPORTS} lines REGEX "^[A-Za-z]")
 set(expected "")
 foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^([A-Za-z]+) ([A-Za-z]+) [0-9]+$" "Java_com_kelvora_raid_\\1_\\2" name "${line}")
+  string(REGEX REPLACE "^([A-Za-z_]+) ([A-Za-z]+) [0-9]+$" "Java_com_kelvora_raid_\\1_\\2" name "${line}")
   list(APPEND expected ${name})
 endforeach()
 list(SORT expected)
