@@ -311,6 +311,7 @@ void checkRebuild(const char* action, const std::string& text, std::uint8_t numb
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vx_test_reset();
+  vx_test_record_calls(1);
   vx_test_save_machine();
   return 0;
 }

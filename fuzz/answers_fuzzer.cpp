@@ -328,6 +328,7 @@ class PlainArgs : public robustness::Args {
 void learnLibrary() {
   fakejni::Env& env = javaEnv();
   vx_test_reset();
+  vx_test_record_calls(1);
   vx_test_save_machine();
   for (std::size_t k = 0; k < robustness::kNativeMethodCount; ++k) {
     const NativeMethod& m = kNativeMethods[k];

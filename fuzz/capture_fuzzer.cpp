@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vx::replay::Import found = vx::replay::importCapture(in);
     nlohmann::json doc = vx::writeMachine(found.machine, found.failures);
     std::vector<vx::FailRule> failures;
-    try {
-      vx::parseMachine(nlohmann::json::parse(doc.dump()), failures);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "capture_fuzzer: the imported machine does not read back: %s\n", e.what());
+    std::string error;
+    nlohmann::json again;
+    if (!vx::parseJson(doc.dump(), again, error) || !vx::parseMachine(again, failures, error)) {
+      std::fprintf(stderr, "capture_fuzzer: the imported machine does not read back: %s\n", error.c_str());
       std::abort();
     }
   }

@@ -27,21 +27,19 @@ Library& Library::instance() {
 }
 
 bool Library::loadJson(std::string_view text, const std::string& origin, std::string& error) {
-  try {
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end());
-    std::vector<FailRule> failures;
-    Machine m = parseMachine(doc, failures);
-    machine = std::move(m);
-    machineFailures = std::move(failures);
-    loaded = true;
-    mayRun = true;
-    return true;
-  } catch (const nlohmann::json::exception& e) {
-    error = origin + ": " + e.what();
-  } catch (const MachineError& e) {
-    error = origin + ": " + e.what();
+  nlohmann::json doc;
+  std::vector<FailRule> failures;
+  std::optional<Machine> m;
+  if (parseJson(text, doc, error)) m = parseMachine(doc, failures, error);
+  if (!m) {
+    error = origin + ": " + error;
+    return false;
   }
-  return false;
+  machine = std::move(*m);
+  machineFailures = std::move(failures);
+  loaded = true;
+  mayRun = true;
+  return true;
 }
 
 // VORMEX_CLOCK holds the machine's clock for tests: "frozen" stops it at
@@ -57,8 +55,10 @@ bool Library::loadClock() {
   char* end = nullptr;
   errno = 0;
   long long ms = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || ms < 0) {
-    std::fprintf(stderr, "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970\n", text);
+  if (errno != 0 || end == text || *end != '\0' || ms < 0 || ms > kMaxClock) {
+    std::fprintf(stderr,
+                 "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970 (0 to %lld)\n", text,
+                 static_cast<long long>(kMaxClock));
     return false;
   }
   testClock = ms;
@@ -101,7 +101,7 @@ i2_status Library::loadDescription() {
   if (path != nullptr && *path != '\0') {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "vormex: %s: cannot read the machine description\n", path);
+      std::fprintf(stderr, "vormex: %s: cannot read the machine description: %s\n", path, std::strerror(errno));
       return status::kMachineFile;
     }
     std::stringstream content;

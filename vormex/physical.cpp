@@ -124,12 +124,20 @@ std::int32_t objectOf(const void* target) {
   return target ? static_cast<std::int32_t>(ByteView(target, 4).u32(0)) : -1;
 }
 
+// What a call names: the controller, the physical drive and (for the
+// extent calls) the extent, as far as they were found, and the status that
+// says which is missing.
+using DriveTarget = Found<PhysicalDrive>;
+struct ExtentTarget {
+  Controller* c = nullptr;
+  PhysicalDrive* d = nullptr;
+  Extent* e = nullptr;
+  i2_status s = status::kNoController;
+};
+
 // Controller and drive of a {drive, 1} or {drive, count, selector} target.
-i2_status locate(Machine& m, std::uint16_t ctrl, std::uint32_t drive, Controller*& c, PhysicalDrive*& d) {
-  c = m.controller(ctrl);
-  if (c == nullptr) return status::kNoController;
-  d = c->physicalDrive(drive);
-  return d ? status::kOk : status::kNoObject;
+DriveTarget findDrive(Machine& m, std::uint16_t ctrl, std::uint32_t drive) {
+  return findOn(m, ctrl, drive, &Controller::physicalDrive);
 }
 
 // The drive-list answer: a 64-byte header whose used-byte count covers the
@@ -195,20 +203,23 @@ i2_status stepPatrol(PhysicalDrive& d, PatrolStep step) {
 i2_status patrolCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::uint32_t z32, void* target, PatrolStep step) {
   return serve(fn, ctrl, objectOf(target), {ctrl, z16, z32}, {{target, patrol_target::kSize, false}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  return stepPatrol(*d, step);
                });
 }
 
 // The extent at a position of a drive's table.
-i2_status locateExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index, Controller*& c,
-                       PhysicalDrive*& d, Extent*& e) {
-  if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
-  if (index >= d->extents.size()) return status::kNoObject;
-  e = &d->extents[index];
-  return status::kOk;
+ExtentTarget findExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index) {
+  DriveTarget found = findDrive(m, ctrl, drive);
+  ExtentTarget t{found.controller, found.object, nullptr, found.status};
+  if (t.s != status::kOk) return t;
+  if (index >= t.d->extents.size()) {
+    t.s = status::kNoObject;
+    return t;
+  }
+  t.e = &t.d->extents[index];
+  return t;
 }
 
 // The most extents a drive of this controller may be cut into.
@@ -239,14 +250,16 @@ i2_status refuseUnlessFitsArray(const Controller& c, const LogicalDrive& ld, con
 }
 
 // The drive a settings call names, once its query and record size are checked.
-i2_status locateForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size,
-                            PhysicalDrive*& d) {
+DriveTarget findForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size) {
   ByteView q(target, drive_query::kSize);
-  if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
-  Controller* c;
-  if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
-  if (size < physical_settings::kSize) return status::kBufferTooSmall;
-  return status::kOk;
+  DriveTarget t;
+  if (getField<drive_query::Selector>(q) != drive_query::kSettings) {
+    t.status = status::kBadArgument;
+    return t;
+  }
+  t = findDrive(m, ctrl, getField<drive_query::Number>(q));
+  if (t.status == status::kOk && size < physical_settings::kSize) t.status = status::kBufferTooSmall;
+  return t;
 }
 
 std::int32_t assignmentDrive(const void* assignment) {
@@ -263,24 +276,22 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvInfo(uint16_t ctrl, uint16_t z16, u
                                                   void* record, uint32_t size) {
   VX_FORWARD(i2_getPhyDrvInfo, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getPhyDrvInfo, ctrl, objectOf(target), {ctrl, z16, z32, size},
-               {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{target, drive_query::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  ByteView q(target, drive_query::kSize);
                  if (getField<drive_query::Selector>(q) != drive_query::kInformation) return status::kBadArgument;
                  std::uint32_t number = getField<drive_query::Number>(q);
                  std::uint32_t count = getField<drive_query::Count>(q);
                  MutableByteView out(record, size);
-                 if (count != 1) return writeDriveList(*c, number, count, out);
+                 if (count != 1) return writeDriveList(c, number, count, out);
                  // One drive: exactly the drive with that number.
-                 const PhysicalDrive* d = c->physicalDrive(number);
+                 const PhysicalDrive* d = c.physicalDrive(number);
                  if (d == nullptr) return status::kNoObject;
                  if (size < pdi::kSize) return status::kBufferTooSmall;
                  out.sub(0, drive_list::kHeaderSize).zero();
                  putField<drive_list::UsedBytes>(out, static_cast<std::uint32_t>(pdi::kSize));
-                 writeDrive(*c, *d, out);
+                 writeDrive(c, *d, out);
                  return status::kOk;
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
@@ -288,8 +299,8 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z1
   VX_FORWARD(i2_getPhyDrvSettings, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 PhysicalDrive* d;
-                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
+                 auto [c, d, found] = findForSettings(m, ctrl, target, size);
+                 if (found != status::kOk) return found;
                  MutableByteView out(record, size);
                  putField<physical_settings::WriteCacheEnabled>(out, d->writeCacheEnabled);
                  putField<physical_settings::SmartEnabled>(out, d->smartEnabled);
@@ -306,8 +317,8 @@ extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z1
   VX_FORWARD(i2_setPhyDrvSettings, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_setPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
-                 PhysicalDrive* d;
-                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
+                 auto [c, d, found] = findForSettings(m, ctrl, target, size);
+                 if (found != status::kOk) return found;
                  ByteView in(record, size);
                  bool writeCache = getField<physical_settings::WriteCacheEnabled>(in) != 0;
                  bool smart = getField<physical_settings::SmartEnabled>(in) != 0;
@@ -330,9 +341,8 @@ extern "C" i2_status VORMEX_CALL i2_getHBAMediaPatrolProgress(uint16_t ctrl, uin
   VX_FORWARD(i2_getHBAMediaPatrolProgress, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getHBAMediaPatrolProgress, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, patrol_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  if (size < patrol_progress::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  // The caller states the record size it expects.
@@ -373,9 +383,8 @@ extern "C" i2_status VORMEX_CALL i2_removeHBADiskMDD(uint16_t ctrl, uint16_t z16
   VX_FORWARD(i2_removeHBADiskMDD, ctrl, z16, z32, target);
   return serve(Fn::i2_removeHBADiskMDD, ctrl, objectOf(target), {ctrl, z16, z32},
                {{target, patrol_target::kSize, false}}, [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  for (const Extent& e : d->extents)
                    if (e.use == ExtentUse::kArray) return status::kBusy;
                  std::uint64_t end = 0;
@@ -395,9 +404,8 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvLocateStatus(uint16_t ctrl, uint16_
   VX_FORWARD(i2_getPhyDrvLocateStatus, ctrl, z16, z32, drive, state);
   return serve(Fn::i2_getPhyDrvLocateStatus, ctrl, drive, {ctrl, z16, z32, drive}, {{state, 1, true}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, drive);
+                 if (found != status::kOk) return found;
                  *state = d->locating ? 1 : 0;
                  return status::kOk;
                });
@@ -407,9 +415,8 @@ extern "C" i2_status VORMEX_CALL i2_locatePhyDrv(uint16_t ctrl, uint16_t z16, ui
                                                  uint32_t reserved) {
   VX_FORWARD(i2_locatePhyDrv, ctrl, z16, z32, drive, reserved);
   return serve(Fn::i2_locatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive, reserved}, {}, [&](Machine& m) {
-    Controller* c;
-    PhysicalDrive* d;
-    if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+    auto [c, d, found] = findDrive(m, ctrl, drive);
+    if (found != status::kOk) return found;
     d->locating = true;
     return status::kOk;
   });
@@ -418,9 +425,8 @@ extern "C" i2_status VORMEX_CALL i2_locatePhyDrv(uint16_t ctrl, uint16_t z16, ui
 extern "C" i2_status VORMEX_CALL i2_stopLocatePhyDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive) {
   VX_FORWARD(i2_stopLocatePhyDrv, ctrl, z16, z32, drive);
   return serve(Fn::i2_stopLocatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive}, {}, [&](Machine& m) {
-    Controller* c;
-    PhysicalDrive* d;
-    if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+    auto [c, d, found] = findDrive(m, ctrl, drive);
+    if (found != status::kOk) return found;
     d->locating = false;
     return status::kOk;
   });
@@ -431,9 +437,8 @@ extern "C" i2_status VORMEX_CALL i2_getHBABSL(uint16_t ctrl, uint16_t z16, uint3
   VX_FORWARD(i2_getHBABSL, ctrl, z16, z32, drive, record, size);
   return serve(Fn::i2_getHBABSL, ctrl, drive, {ctrl, z16, z32, drive, size}, {{record, size, true}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, drive);
+                 if (found != status::kOk) return found;
                  if (size < bad_sector_log::kHeaderSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  std::size_t fit = (size - bad_sector_log::kHeaderSize) / bad_sector_log::kEntrySize;
@@ -473,13 +478,11 @@ i2_status transferSpeedCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::u
                {{const_cast<char*>(model), textSize(model, pdi::Model::width), false},
                 {const_cast<char*>(firmware), textSize(firmware, pdi::Firmware::width), false},
                 {value, size, fills}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  if (model == nullptr || firmware == nullptr) return status::kBadArgument;
                  if (size < sizeof(std::uint32_t)) return status::kBufferTooSmall;
-                 return body(*c);
-               });
+                 return body(c);
+               }));
 }
 
 }  // namespace
@@ -532,12 +535,8 @@ extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, 
   return serve(Fn::i2_spareHBAExtent, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_assignment::Drive>(a),
-                                                getField<extent_assignment::Extent>(a), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_assignment::Drive>(a), getField<extent_assignment::Extent>(a));
+                 if (found != status::kOk) return found;
                  std::uint16_t number = getField<extent_assignment::LogicalDrive>(a);
                  if (number == kGlobalSpare) {
                    if (i2_status s = refuseUnlessAssignable(*d, *e)) return s;
@@ -562,12 +561,8 @@ extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t 
   return serve(Fn::i2_addHBAExtentToArray, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_assignment::Drive>(a),
-                                                getField<extent_assignment::Extent>(a), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_assignment::Drive>(a), getField<extent_assignment::Extent>(a));
+                 if (found != status::kOk) return found;
                  std::uint16_t number = getField<extent_assignment::LogicalDrive>(a);
                  LogicalDrive* ld = c->logicalDrive(number);
                  if (ld == nullptr) return status::kNoObject;
@@ -588,12 +583,8 @@ extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, u
   return serve(Fn::i2_freeHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t),
-                                                getField<extent_target::Extent>(t), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), getField<extent_target::Extent>(t));
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  e->use = ExtentUse::kFree;
                  e->array = -1;
@@ -610,15 +601,13 @@ extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16,
   return serve(Fn::i2_deleteHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
                  std::uint32_t index = getField<extent_target::Extent>(t);
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t), index, c, d, e)) return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), index);
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  if (e->use != ExtentUse::kFree) return status::kInvalidState;  // a spare is freed first
-                 auto joinable = [&](const Extent& x) {
-                   return &x != e && x.use == ExtentUse::kFree && !x.failed;
+                 auto joinable = [doomed = e](const Extent& x) {
+                   return &x != doomed && x.use == ExtentUse::kFree && !x.failed;
                  };
                  Extent* heir = nullptr;
                  for (Extent& x : d->extents)
@@ -647,12 +636,8 @@ extern "C" i2_status VORMEX_CALL i2_splitHBAExtentEx(uint16_t ctrl, uint16_t z16
   return serve(Fn::i2_splitHBAExtentEx, ctrl, targetDrive(target), {ctrl, z16, z32, offset},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t),
-                                                getField<extent_target::Extent>(t), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), getField<extent_target::Extent>(t));
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  if (e->use != ExtentUse::kFree || e->failed || d->failed) return status::kInvalidState;
                  if (offset == 0 || offset >= e->sectors) return status::kBadArgument;

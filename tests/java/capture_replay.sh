@@ -18,7 +18,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/maker"
 cp "$build/lib/libvormex.so" "$work/maker/libvormex.so"
 export VORMEX_CLOCK=frozen
-unset VORMEX_STATE VORMEX_FORWARD VORMEX_CAPTURE
+unset VORMEX_FORWARD VORMEX_CAPTURE
+# An empty VORMEX_STATE: every raidctl run keeps a machine of its own, and
+# the user's default state file is left alone.
+export VORMEX_STATE=
 
 # Every JVM runs with JNI checks, which must stay silent.
 quiet() {

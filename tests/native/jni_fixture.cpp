@@ -266,6 +266,7 @@ void JniTest::SetUp() {
   ASSERT_EQ(env_->PushLocalFrame(512), 0);
   cls_ = env_->FindClass("java/lang/Object");
   ASSERT_EQ(vx_test_reset(), 0);
+  vx_test_record_calls(1);  // the tests read back what the bridge passed
   ASSERT_EQ(Java_com_kelvora_raid_Host_apiInitiate(env_, cls_), 0);
 }
 

@@ -372,7 +372,8 @@ TEST(CaptureImport, HostileLinesAndRecordsAreRefusedOrBoundedWithAReason) {
   EXPECT_EQ(r.failures[0].status, 0x4711);
   // What was built is a machine description the library reads.
   std::vector<vx::FailRule> read;
-  EXPECT_NO_THROW(vx::parseMachine(json::parse(vx::writeMachine(r.machine, r.failures).dump()), read));
+  std::string error;
+  EXPECT_TRUE(vx::parseMachine(json::parse(vx::writeMachine(r.machine, r.failures).dump()), read, error)) << error;
   EXPECT_EQ(read.size(), 1u);
 }
 

@@ -45,7 +45,12 @@ int importCommand(const std::string& path) {
     nlohmann::json doc = writeMachine(found.machine, found.failures);
     // What is written must read back as the same machine description.
     std::vector<FailRule> none;
-    parseMachine(doc, none);
+    std::string wrong;
+    if (!parseMachine(doc, none, wrong)) {
+      std::fprintf(stderr, "vormexctl: import: the machine built from %s is not a valid description: %s\n",
+                   path.c_str(), wrong.c_str());
+      return 1;
+    }
     std::printf("%s\n", doc.dump(1).c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vormexctl: import: the machine built from %s is not a valid description: %s\n",

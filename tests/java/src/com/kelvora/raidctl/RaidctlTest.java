@@ -517,6 +517,8 @@ class RaidctlTest {
         ProcessBuilder builder = new ProcessBuilder(command);
         Map<String, String> env = builder.environment();
         env.put("LC_ALL", "C.UTF-8");
+        // Each run on a machine of its own, as the description makes it.
+        env.put("VORMEX_STATE", "");
         if (machine == null) {
             env.remove("VORMEX_MACHINE");
         } else {

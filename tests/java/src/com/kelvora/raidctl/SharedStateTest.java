@@ -72,7 +72,14 @@ class SharedStateTest {
         env.remove("VORMEX_MACHINE");
         env.remove("VORMEX_CLOCK");
         env.put("VORMEX_STATE", state().toString());
-        env.putAll(extra);
+        // A null value removes the variable.
+        extra.forEach((name, value) -> {
+            if (value == null) {
+                env.remove(name);
+            } else {
+                env.put(name, value);
+            }
+        });
         Process process = builder.start();
         process.getOutputStream().close();
         CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> read(process.getInputStream()));
@@ -123,6 +130,34 @@ class SharedStateTest {
         assertTrue(run.err().startsWith("raidctl: ") && run.err().indexOf('\n') == run.err().length() - 1,
                 run::toString);
         assertTrue(run.err().contains(says), run::toString);
+        assertArrayEquals(before, Files.readAllBytes(state()), "the state file changed");
+    }
+
+    @Test
+    void withoutTheVariableBothToolsKeepTheMachineInTheUsersStateFile() throws Exception {
+        Map<String, String> env = new HashMap<>();
+        env.put("VORMEX_STATE", null);
+        env.put("XDG_STATE_HOME", dir.resolve("xdg").toString());
+        env.put("VORMEX_CLOCK", INSTANT);
+        Path raidctl = Path.of(required("kelvora.raidctl"));
+        ok(run(raidctl, env, "create", "-c", "2", "-l", "1", "-n", "Kept", "--drives", "2,3", "--size", "10G"));
+        assertTrue(ok(run(raidctl, env, "show")).out().contains("Logical drive 1: Kept"));
+        Path kept = dir.resolve("xdg/vormex/machine.json");
+        assertTrue(Files.readString(kept).contains("\"name\": \"Kept\""));
+        Run status = ok(run(Path.of(required("kelvora.vormexctl")), env, "status"));
+        assertTrue(status.out().startsWith("state file   " + kept + " (layout 1, generation "), status::toString);
+        assertTrue(ok(run(raidctl, env, "--help")).out().contains("~/.local/state/vormex/machine.json"));
+    }
+
+    @Test
+    void aReadOnlyStateFileIsShownButNotChanged() throws Exception {
+        ok(raidctl("show"));
+        assertTrue(state().toFile().setWritable(false, false));
+        byte[] before = Files.readAllBytes(state());
+        assertTrue(ok(raidctl("ld", "show", "-c", "0", "-d", "1")).out().contains("Data"));
+        Run set = raidctl("set", "-c", "0", "-d", "1", "--name", "Renamed");
+        assertEquals(1, set.exit(), set::toString);
+        assertTrue(set.err().contains("vormex: state file " + state() + ": is read-only (mode 0444)"), set::toString);
         assertArrayEquals(before, Files.readAllBytes(state()), "the state file changed");
     }
 
