@@ -19,7 +19,8 @@ import org.junit.jupiter.api.TestFactory;
 /**
  * The typed decoder on the literal rows of tests/layouts: each record the
  * library fills, built from its file (the fill byte, each row's value at its
- * offset), decoded alone by its Snapshots entry, answers every row's text
+ * offset), decoded by its Snapshots entry (or placed in the snapshot of the
+ * read that answers it, for records without one), answers every row's text
  * for the row's key, formatted as the peer method formats it. A field moved
  * in the record layouts fails here as it fails the native layout test.
  */
@@ -29,7 +30,7 @@ class RecordLayoutRowsTest {
     /** The read files the typed API decodes: the texts of its value for the file's record. */
     static final Map<String, Function<byte[], Map<String, String>>> DECODED = new LinkedHashMap<>();
 
-    /** Read files whose record the typed API does not decode alone, and why. */
+    /** Read files whose record the typed API does not decode, and why. */
     static final Map<String, String> SKIPPED_RECORDS = new LinkedHashMap<>();
 
     /** Keys of decoded files ("file key") the typed value has no component for, and why. */
@@ -49,6 +50,13 @@ class RecordLayoutRowsTest {
         }
         b += tag.length() + 2;
         return doc.substring(b, doc.indexOf("</" + tag + ">", b));
+    }
+
+    /** A snapshot of {@code size} zero bytes with {@code record} at {@code at}. */
+    static byte[] inSnapshot(int size, int at, byte[] record) {
+        byte[] snapshot = new byte[size];
+        System.arraycopy(record, 0, snapshot, at, record.length);
+        return snapshot;
     }
 
     static {
@@ -97,12 +105,31 @@ class RecordLayoutRowsTest {
             return m;
         });
 
-        String inSnapshot = "decoded only inside the snapshot the bridge assembles; Snapshots has no entry for it alone";
-        for (String file : List.of("controller_settings", "driver_info", "firmware_info", "ignore_events",
-                "logical_settings", "init_progress", "migration_progress", "rebuild_progress", "redundancy_progress",
-                "physical_settings", "patrol_progress")) {
-            SKIPPED_RECORDS.put(file, inSnapshot);
+        // Records with no entry of their own: placed in the snapshot of the
+        // read that answers them, every other section a successful zero answer.
+        int controller = Layout.ControllerSnapshot.SIZE;
+        DECODED.put("driver_info", r -> texts(TypedReadsTest.CONTROLLER,
+                Snapshots.controller(inSnapshot(controller, Layout.ControllerSnapshot.DRIVER, r))));
+        DECODED.put("ignore_events", r -> texts(TypedReadsTest.CONTROLLER,
+                Snapshots.controller(inSnapshot(controller, Layout.ControllerSnapshot.IGNORE_LIST, r))));
+        DECODED.put("firmware_info", r -> texts(TypedReadsTest.CONTROLLER,
+                Snapshots.controller(inSnapshot(controller, Layout.ControllerSnapshot.FIRMWARE, r))));
+        DECODED.put("controller_settings", r -> texts(TypedReadsTest.CONTROLLER,
+                Snapshots.controller(inSnapshot(controller, Layout.ControllerSnapshot.SETTINGS, r))));
+        DECODED.put("logical_settings", r -> texts(TypedReadsTest.LOGICAL, Snapshots.logicalDrive(
+                inSnapshot(Layout.LogicalDriveSnapshot.SIZE, Layout.LogicalDriveSnapshot.SETTINGS, r), 0)));
+        DECODED.put("physical_settings", r -> TypedReadsTest.physicalTexts(Snapshots.physicalDrive(
+                inSnapshot(Layout.PhysicalDriveSnapshot.SIZE, Layout.PhysicalDriveSnapshot.SETTINGS, r), 0)));
+        DECODED.put("patrol_progress", r -> TypedReadsTest.physicalTexts(Snapshots.physicalDrive(
+                inSnapshot(Layout.PhysicalDriveSnapshot.SIZE, Layout.PhysicalDriveSnapshot.PATROL, r), 0)));
+
+        String progress = "the snapshot holds the progress record the drive's status names, chosen by the bridge;"
+                + " TypedReadsTest compares these readings with the peer's on the test machines";
+        for (String file : List.of("init_progress", "migration_progress", "rebuild_progress", "redundancy_progress")) {
+            SKIPPED_RECORDS.put(file, progress);
         }
+        SKIPPED_KEYS.put("driver_info <subsystems>",
+                "Host.apiDiscover's number also takes the device and subsystem ids; ControllerInfo holds no variant");
 
         SKIPPED_KEYS.put("controller_info adapterName",
                 "the model name is the bridge's, from its model table; a record decoded alone has none");
