@@ -44,6 +44,7 @@ const char* nameOf(JavaMethod m);
 // Modified UTF-8, the encoding of JNI's string functions: every UTF-16 unit
 // on its own (surrogates as three bytes each), U+0000 as C0 80.
 std::string toModifiedUtf8(std::u16string_view text);
+void toModifiedUtf8(std::u16string_view text, std::string& out);
 // The UTF-16 text of modified UTF-8, or nullopt (with the offset of the
 // first bad byte in `badAt`) when the bytes are not valid modified UTF-8.
 std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size_t* badAt = nullptr);
