@@ -19,6 +19,7 @@
 #include <jni.h>
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -41,42 +42,131 @@
 #include "bridge/value_text.h"
 #pragma GCC diagnostic pop
 
-// Calls the stdcall function `fn` with `count` 32-bit arguments on a stack
-// aligned to 16 bytes, as a JVM's call stub does, and stores in *leftOver
-// how far the stack pointer is from where it was before the arguments were
-// pushed once the function has returned: 0 when it removed exactly its
-// arguments. Returns what the function left in EAX.
-extern "C" std::uint32_t __cdecl raidCallStdcall(const void* fn, const std::uint32_t* args, std::uint32_t count,
-                                                 std::int32_t* leftOver);
+// What one call through raidCallChecked saw. The offsets are the thunk's.
+struct CallRecord {
+  std::uint32_t cwIn;         // x87 control word the call starts with
+  std::uint32_t mxcsrIn;      // MXCSR the call starts with
+  std::uint32_t cwOwn;        // the program's own, put back after the call
+  std::uint32_t mxcsrOwn;
+  std::uint32_t expectedEsp;  // the stack pointer once the callee removed its arguments
+  std::uint32_t result;       // EAX
+  std::uint32_t ebx, esi, edi, ebp, esp, eflags;  // after the call
+  std::uint32_t cwOut, mxcsrOut;
+  std::uint32_t depth;        // bytes of stack below the call's arguments the call wrote
+  std::uint32_t ebpIn;
+  std::uint8_t fpuEnv[28];    // FNSTENV after the call: control, status, tag words...
+};
+static_assert(offsetof(CallRecord, expectedEsp) == 16 && offsetof(CallRecord, result) == 20 &&
+                  offsetof(CallRecord, ebx) == 24 && offsetof(CallRecord, eflags) == 44 &&
+                  offsetof(CallRecord, cwOut) == 48 && offsetof(CallRecord, depth) == 56 &&
+                  offsetof(CallRecord, ebpIn) == 60 && offsetof(CallRecord, fpuEnv) == 64,
+              "the thunk's offsets");
+
+// Values the callee-saved registers hold across a call; the callee must give
+// them back unchanged.
+constexpr std::uint32_t kEbxMark = 0x1B2B3B4Bu, kEsiMark = 0x51525354u, kEdiMark = 0xD1D2D3D4u;
+// The stack below the call is painted (with 0xCDCDCDCD) over kPainted
+// bytes; the deepest word found changed is how deep the call went.
+constexpr std::uint32_t kPainted = 131072;
+
+// Calls the stdcall function `fn` with `count` 32-bit arguments as a 32-bit
+// Windows JVM's call stub does: on a stack aligned to 16 bytes, with the x87
+// control word and MXCSR of `rec`, the direction flag clear and marks in EBX,
+// ESI and EDI. Records in `rec` the registers, flags, floating-point state
+// and stack pointer the function left, and the depth of stack it used (the
+// 128 KB below its arguments, kPainted, are painted first; pages are touched
+// from the top down, as the stack grows). Returns what the function left in EAX.
+extern "C" std::uint32_t __cdecl raidCallChecked(const void* fn, const std::uint32_t* args, std::uint32_t count,
+                                                 CallRecord* rec);
 asm(R"(
     .text
-    .globl _raidCallStdcall
-    .def _raidCallStdcall; .scl 2; .type 32; .endef
-_raidCallStdcall:
+    .globl _raidCallChecked
+    .def _raidCallChecked; .scl 2; .type 32; .endef
+_raidCallChecked:
     pushl %ebp
     movl  %esp, %ebp
     pushl %ebx
     pushl %esi
     pushl %edi
+    movl  20(%ebp), %ecx        # rec
+    fnstcw 8(%ecx)
+    stmxcsr 12(%ecx)
+    movl  16(%ebp), %edx        # count
+    leal  8(,%edx,4), %eax      # the arguments, the frame pointer's copy and a mark
+    movl  %esp, %ebx
+    subl  %eax, %ebx
+    subl  $64, %ebx
+    andl  $-16, %ebx            # B: the stack pointer at the call, 16-byte aligned
+    movl  %ebx, %edi
+    movl  $32, %esi
+1:  subl  $4096, %edi           # each page of the painted area, from the top down
+    movl  $0, (%edi)
+    decl  %esi
+    jnz   1b
+    movl  $32768, %ecx
+    movl  $0xCDCDCDCD, %eax
+    cld
+    rep stosl                   # paint [B - 128 KB, B)
+    movl  20(%ebp), %ecx
+    fldcw 0(%ecx)
+    ldmxcsr 4(%ecx)
+    movl  16(%ebp), %edx
+    leal  8(%ebx,%edx,4), %esp
+    pushl $0x7EB0C0DE
+    pushl %ebp                  # the frame pointer's copy, just above the arguments
+    movl  %esp, 16(%ecx)        # where the stack pointer must be after the call
+    movl  %ebp, 60(%ecx)
     movl  12(%ebp), %esi        # args
-    movl  16(%ebp), %ecx        # count
-    leal  0(,%ecx,4), %edx      # bytes of arguments
-    movl  %esp, %eax
-    subl  %edx, %eax
-    andl  $-16, %eax
-    addl  %edx, %eax            # the base: base - bytes is 16-byte aligned
-    movl  %eax, %esp
-    movl  %eax, %ebx            # kept across the call (callee-saved)
-1:  testl %ecx, %ecx
-    jz    2f
-    decl  %ecx
-    pushl (%esi,%ecx,4)
-    jmp   1b
-2:  call  *8(%ebp)
-    movl  %esp, %ecx
-    subl  %ebx, %ecx
-    movl  20(%ebp), %edx
-    movl  %ecx, (%edx)
+2:  testl %edx, %edx
+    jz    3f
+    decl  %edx
+    pushl (%esi,%edx,4)
+    jmp   2b
+3:  movl  $0x1B2B3B4B, %ebx
+    movl  $0x51525354, %esi
+    movl  $0xD1D2D3D4, %edi
+    call  *8(%ebp)
+    movl  %eax, %edx            # the result
+    movl  (%esp), %ecx          # the frame pointer's copy, when the stack is balanced
+    cmpl  %ecx, %ebp
+    je    4f
+    cmpl  $0x7EB0C0DE, 4(%esp)
+    jne   4f                    # unbalanced: the frame pointer has to be right
+    movl  %ebp, %eax            # the frame pointer the callee left
+    movl  %ecx, %ebp
+    movl  20(%ebp), %ecx
+    movl  %eax, 36(%ecx)
+    jmp   5f
+4:  movl  20(%ebp), %ecx
+    movl  %ebp, 36(%ecx)
+5:  movl  %edx, 20(%ecx)
+    movl  %ebx, 24(%ecx)
+    movl  %esi, 28(%ecx)
+    movl  %edi, 32(%ecx)
+    movl  %esp, 40(%ecx)
+    pushfl
+    popl  44(%ecx)
+    fnstcw 48(%ecx)
+    stmxcsr 52(%ecx)
+    fnstenv 64(%ecx)
+    cld
+    movl  %ecx, %esi            # rec
+    movl  16(%ebp), %edx
+    movl  16(%esi), %edi
+    leal  0(,%edx,4), %eax
+    subl  %eax, %edi            # B
+    movl  %edi, %ebx
+    subl  $131072, %edi
+    movl  $32768, %ecx
+    movl  $0xCDCDCDCD, %eax
+    repe scasl                  # the first (deepest) word the call changed
+    movl  %ebx, %eax
+    subl  %edi, %eax
+    addl  $4, %eax
+    movl  %eax, 56(%esi)        # depth
+    fldcw 8(%esi)
+    ldmxcsr 12(%esi)
+    movl  20(%esi), %eax
     leal  -12(%ebp), %esp
     popl  %edi
     popl  %esi
@@ -555,6 +645,70 @@ JNINativeInterface_ makeFunctionTable() {
 }
 
 // ---------------------------------------------------------------------------
+// The calling convention as a JVM relies on it.
+
+// The x87 control word and MXCSR a 32-bit Windows JVM runs Java code with:
+// 53-bit precision, round to nearest, every exception masked.
+constexpr std::uint32_t kJvmControlWord = 0x027F;
+constexpr std::uint32_t kJvmMxcsr = 0x1F80;
+
+// The deepest stack a native method may use, its callees (the library, the
+// Java environment's functions) included; 0 for no limit. Set by
+// --stack-ceiling=<bytes>.
+std::uint32_t gStackCeiling = 0;
+
+struct CheckedCall {
+  std::uint32_t result;
+  CallRecord rec;
+};
+
+CheckedCall callChecked(const void* fn, const std::vector<std::uint32_t>& args) {
+  CheckedCall c{};
+  c.rec.cwIn = kJvmControlWord;
+  c.rec.mxcsrIn = kJvmMxcsr;
+  c.result = raidCallChecked(fn, args.data(), static_cast<std::uint32_t>(args.size()), &c.rec);
+  return c;
+}
+
+std::string hex(std::uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(v));
+  return text;
+}
+
+// What a JVM would object to in how the call returned: `removed` is the
+// bytes of arguments the function must take off the stack (all of them for
+// __stdcall, none for __cdecl).
+std::vector<std::string> conventionProblems(const CallRecord& r, std::size_t argumentBytes, std::size_t removed) {
+  std::vector<std::string> p;
+  const auto left = static_cast<std::int32_t>(r.esp - r.expectedEsp);
+  const auto want = static_cast<std::int32_t>(removed) - static_cast<std::int32_t>(argumentBytes);
+  if (left != want)
+    p.push_back("stack unbalanced: the function removed " + std::to_string(static_cast<std::int32_t>(argumentBytes) + left) +
+                " bytes of arguments instead of " + std::to_string(removed));
+  if (r.ebx != kEbxMark) p.push_back("EBX not preserved: " + hex(r.ebx));
+  if (r.esi != kEsiMark) p.push_back("ESI not preserved: " + hex(r.esi));
+  if (r.edi != kEdiMark) p.push_back("EDI not preserved: " + hex(r.edi));
+  if (r.ebp != r.ebpIn) p.push_back("EBP not preserved: " + hex(r.ebp) + " instead of " + hex(r.ebpIn));
+  if (r.eflags & 0x400) p.push_back("the direction flag is left set");
+  if ((r.cwOut & 0xFFFF) != r.cwIn) p.push_back("x87 control word " + hex(r.cwOut & 0xFFFF) + " instead of " + hex(r.cwIn));
+  // The sticky exception flags (the low six bits) may change; the rest not.
+  if ((r.mxcsrOut & ~0x3Fu) != (r.mxcsrIn & ~0x3Fu))
+    p.push_back("MXCSR " + hex(r.mxcsrOut) + " instead of " + hex(r.mxcsrIn));
+  const std::uint32_t status = r.fpuEnv[4] | (r.fpuEnv[5] << 8);
+  const std::uint32_t tags = r.fpuEnv[8] | (r.fpuEnv[9] << 8);
+  if (tags != 0xFFFF || ((status >> 11) & 7) != 0)
+    p.push_back("x87 register stack not empty (tag word " + hex(tags) + ", top " + std::to_string((status >> 11) & 7) + ")");
+  if (gStackCeiling != 0 && r.depth > gStackCeiling)
+    p.push_back("used " + std::string(r.depth >= kPainted ? "at least " : "") + std::to_string(r.depth) +
+                " bytes of stack (ceiling " + std::to_string(gStackCeiling) + ")");
+  return p;
+}
+
+// The deepest stack each native method used in any of its calls.
+std::map<std::string, std::uint32_t> gDepths;
+
+// ---------------------------------------------------------------------------
 // The calls and their answers on the built-in machine.
 //
 // Arguments: a Java string, nullptr for null, "{k1, k2=v}" for an attribute
@@ -644,14 +798,46 @@ const Case kCases[] = {
      "0 {driveName=Data, raidLevel=5, driveStatus=1, drivesInLogicalDrive=002,003,004,}"},
     {"LogicalDrive.apiSetAttribute", {"", "0", "1", "{readAhead=1}"}, "0 {readAhead=1}"},
 
+    // The fixed attributes and the extent listing come whatever is asked;
+    // keys it does not know keep their values.
+    {"PhysicalDrive.apiGetAttribute", {"", "0", "0", "{driveModel, colour}"},
+     "0 {3GTransferState=1, 3GTransferSupported=1, NCQEnabled=1, NCQSupport=1, TCQEnabled=0, TCQSupport=0, "
+     "carrierIDInEnclosure=1, colour=?, driveCylinder=969021, driveHead=16, driveModel=Stellan ST500LM, "
+     "driveSN=W8A1K000, driveSector=63, driveSize=500107862016, driveStatus=1, enclosureID=000, ext000:arrayID=000, "
+     "ext000:functionalStatus=1, ext000:maintenanceStatus=0, ext000:size=499289948160, ext000:startLBA=0, "
+     "ext000:status=1, firmwareVersion=LM12, multiWordDMAMode=2, multiWordDMASupport=7, pdType=1, pioMode=4, "
+     "portNumber=1, smartEnabled=1, smartStatus=1, smartSupport=1, targetID=0, ultraDMAMode=6, ultraDMASupport=127, "
+     "writeCacheEnabled=1, writeCacheSupport=1}"},
+    // Actions the bridge does not know: refused, and nothing changes.
+    {"Controller.apiAction", {"", "0", "noSuchAction", ""}, "8"},
+    {"LogicalDrive.apiAction", {"", "0", "1", "noSuchAction", ""}, "15"},
+    {"PhysicalDrive.apiAction", {"", "0", "0", "noSuchAction", ""}, "12"},
+    {"Extend.apiAction", {"", "0", "0", "0", "noSuchAction", ""}, "16"},
+
     // Methods that answer 0 whatever they are given.
+    {"Subsystem.apiAction", {"33536", "noSuchAction", ""}, "0"},
+    {"Battery.apiSetAttribute", {"", "0", "{batteryState=1}"}, "0 {batteryState=1}"},
+    {"Enclosure.apiSetAttribute", {"", "0", "0", "{fanSpeed0=1}"}, "0 {fanSpeed0=1}"},
     {"LogicalDrive.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
     {"Extend.apiSetAttribute", {"", "99", "999", "999", "{size=1}"}, "0 {size=1}"},
     {"Enclosure.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
     {"Enclosure.apiAction", {"", "99", "999", "locate", "on"}, "0"},
 
-    {"Host.apiFinalize", {}, "0"},
 };
+
+// Called again from threads of their own, one created before the DLLs were
+// loaded (which the DLLs never saw start) and one after: answers that the
+// calls above do not change.
+const Case kThreadCases[] = {
+    {"Host.apiDiscover", {"[]"}, "0 [33536, 13589]"},
+    {"Subsystem.apiDiscover", {"33536", "[]"}, "0 [0, 1]"},
+    {"Controller.apiDiscover", {"", "2", "PD", "[]"}, "0 [000, 001, 002, 003]"},
+    {"Battery.apiGetAttribute", {"", "1", "{BATTERYSTATE, batteryColour}"}, "256 {BATTERYSTATE=2, batteryColour=0}"},
+    {"Extend.apiGetAttribute", {"", "0", "0", "0", "{size, status, colour}"}, "256 {size=499289948160, status=1, colour=}"},
+    {"Subsystem.apiGetUISchema", {"13589"}, "'M41Series.xml'"},
+};
+
+const Case kFinalCase = {"Host.apiFinalize", {}, "0"};
 
 // ---------------------------------------------------------------------------
 // Running the cases.
@@ -771,16 +957,12 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
   }
 
   vm.beginCall();
-  std::int32_t leftOver = 0;
-  const std::uint32_t result =
-      raidCallStdcall(reinterpret_cast<const void*>(fn), words.data(), static_cast<std::uint32_t>(words.size()), &leftOver);
+  const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), words);
+  const std::uint32_t result = call.result;
   problems = vm.endCall();
-  if (leftOver != 0) {
-    char text[128];
-    std::snprintf(text, sizeof text, "stack unbalanced: the method removed %d bytes of arguments instead of %d",
-                  static_cast<int>(4 * words.size()) - static_cast<int>(leftOver), static_cast<int>(4 * words.size()));
-    problems.push_back(text);
-  }
+  for (std::string& p : conventionProblems(call.rec, 4 * words.size(), 4 * words.size())) problems.push_back(std::move(p));
+  std::uint32_t& deepest = gDepths[c.method];
+  deepest = std::max(deepest, call.rec.depth);
   Object* thrown = vm.takePending();
 
   const std::string answer = c.answer;
@@ -849,11 +1031,10 @@ void checkOnLoad(HMODULE bridge, Checks& checks) {
     return;
   }
   static int fakeVm;
-  const std::uint32_t args[] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&fakeVm)), 0};
-  std::int32_t leftOver = 0;
-  std::uint32_t version = raidCallStdcall(reinterpret_cast<const void*>(fn), args, 2, &leftOver);
-  if (version != JNI_VERSION_1_6) problems.push_back("answered " + std::to_string(version));
-  if (leftOver != 0) problems.push_back("stack unbalanced by " + std::to_string(leftOver) + " bytes");
+  const std::vector<std::uint32_t> args = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&fakeVm)), 0};
+  const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), args);
+  problems = conventionProblems(call.rec, 8, 8);
+  if (call.result != JNI_VERSION_1_6) problems.push_back("answered " + std::to_string(call.result));
   checks.report("JNI_OnLoad answers JNI_VERSION_1_6", problems);
 }
 
@@ -867,10 +1048,8 @@ void checkLibraryConvention(Checks& checks) {
     return;
   }
   std::uint32_t count = 0;
-  const std::uint32_t args[] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count))};
-  std::int32_t leftOver = 0;
-  raidCallStdcall(reinterpret_cast<const void*>(fn), args, 1, &leftOver);
-  if (leftOver != -4) problems.push_back("the stack moved by " + std::to_string(leftOver) + " bytes, not -4");
+  const std::vector<std::uint32_t> args = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count))};
+  problems = conventionProblems(callChecked(reinterpret_cast<const void*>(fn), args).rec, 4, 0);
   checks.report("vormex.dll's functions leave their arguments to the caller", problems);
 }
 
@@ -898,13 +1077,47 @@ void checkSixtyFourBitText(Checks& checks) {
 
 }  // namespace
 
-// Usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>
+// A thread that runs kThreadCases once `go` is set, on its own stack.
+struct CaseThread {
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HMODULE bridge = nullptr;
+  JNIEnv* env = nullptr;
+  Checks* checks = nullptr;
+  HANDLE thread = nullptr;
+
+  CaseThread() { thread = CreateThread(nullptr, 1 << 20, &CaseThread::main, this, 0, nullptr); }
+  void run(HMODULE b, JNIEnv* e, Checks& c) {
+    bridge = b;
+    env = e;
+    checks = &c;
+    SetEvent(go);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(go);
+  }
+  static DWORD WINAPI main(void* self) {
+    auto* t = static_cast<CaseThread*>(self);
+    WaitForSingleObject(t->go, INFINITE);
+    for (const Case& c : kThreadCases) runCase(c, t->bridge, t->env, *t->checks);
+    return 0;
+  }
+};
+
+// Usage: bridge_win32_test [--stack-ceiling=<bytes>] <directory of raidbridge.dll and vormex.dll>
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  if (argc != 2) {
-    std::printf("usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>\n");
+  const char* dirArg = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--stack-ceiling=", 16) == 0)
+      gStackCeiling = static_cast<std::uint32_t>(std::strtoul(argv[i] + 16, nullptr, 10));
+    else
+      dirArg = argv[i];
+  }
+  if (dirArg == nullptr) {
+    std::printf("usage: bridge_win32_test [--stack-ceiling=<bytes>] <directory of raidbridge.dll and vormex.dll>\n");
     return 2;
   }
+  CaseThread before;  // started before the DLLs are loaded
   // The built-in machine, whatever the environment names.
   _putenv("VORMEX_MACHINE=");
 
@@ -913,10 +1126,24 @@ int main(int argc, char** argv) {
 
   // As the peer classes load them from java.library.path: the RAID library
   // first, so that the bridge's import of it by name finds it loaded.
-  const std::string dir = std::string(argv[1]) + "/";
+  const std::string dir = std::string(dirArg) + "/";
   if (GetModuleHandleA("vormex.dll") != nullptr) {
     std::printf("FAIL vormex.dll is loaded before the test loads it: the test must not link it\n");
     return 1;
+  }
+  // Alone, the bridge does not load: Windows looks for its import beside the
+  // program and on the path, not beside the bridge.
+  {
+    HMODULE alone = LoadLibraryA((dir + "raidbridge.dll").c_str());
+    const DWORD error = GetLastError();
+    std::vector<std::string> problems;
+    if (alone != nullptr) {
+      problems.push_back("it loaded");
+      FreeLibrary(alone);
+    } else if (error != ERROR_MOD_NOT_FOUND) {
+      problems.push_back("error " + std::to_string(error));
+    }
+    checks.report("raidbridge.dll alone fails to load with error 126 (vormex.dll not found)", problems);
   }
   HMODULE library = LoadLibraryA((dir + "vormex.dll").c_str());
   HMODULE bridge = library ? LoadLibraryA((dir + "raidbridge.dll").c_str()) : nullptr;
@@ -935,6 +1162,14 @@ int main(int argc, char** argv) {
   JNIEnv env;
   env.functions = &functions;
   for (const Case& c : kCases) runCase(c, bridge, &env, checks);
+  before.run(bridge, &env, checks);
+  CaseThread after;
+  after.run(bridge, &env, checks);
+  runCase(kFinalCase, bridge, &env, checks);
+
+  std::printf("stack used per native method, deepest call (bytes):");
+  for (const auto& [method, depth] : gDepths) std::printf(" %s %u", method.c_str(), static_cast<unsigned>(depth));
+  std::printf("\n");
 
   FreeLibrary(bridge);
   FreeLibrary(library);
