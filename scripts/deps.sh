@@ -6,7 +6,7 @@ set -euo pipefail
 packages_for() {
   case "$1" in
     base) echo cmake ninja-build g++ make openjdk-17-jdk-headless libgtest-dev nlohmann-json3-dev junit5 libpicocli-java ;;
-    windows) echo g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 ;;
+    windows) echo g++-mingw-w64-i686 gcc-mingw-w64-i686-win32-runtime mingw-w64-tools wine wine32:i386 ;;
     # 32-bit Linux build and what the unpacked 32-bit Java runtime links to.
     i686) echo g++-multilib lib32z1 libgtest-dev:i386 ;;
     fuzz) echo clang libclang-rt-14-dev ;;

@@ -258,6 +258,7 @@ constexpr KnownClass kClasses[] = {
     {"java/lang/NoSuchMethodError", Kind::kThrowable},
     {"java/lang/NoClassDefFoundError", Kind::kThrowable},
     {"java/util/NoSuchElementException", Kind::kThrowable},
+    {"java/lang/OutOfMemoryError", Kind::kThrowable},
 };
 
 constexpr int kLocalCapacity = 16;  // local references a native method may hold without asking for more
@@ -715,7 +716,7 @@ std::map<std::string, std::uint32_t> gDepths;
 // table holding those keys (a key without a value holds "?"), "[]" for an
 // empty result list. Answers:
 //   "<code>"                    the int result;
-//   "<code> {k=v, ...}"         ... and the table afterwards (in any order);
+//   "<code> {k=v, ...}"         ... and the table afterwards (in any order; "{**}": any);
 //   "<code> [a, b]"             ... and the list afterwards (in order);
 //   "'text'"                    the returned string; '*' stands for a run of digits;
 //   "throws <class>"            a Java exception left pending.
@@ -921,7 +922,9 @@ std::string describe(const Case& c) {
   return s + ")";
 }
 
-void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
+// With `answerMatters` false only what a JVM would object to counts (the
+// call may answer anything, or leave an exception pending).
+void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks, bool answerMatters = true) {
   std::vector<std::string> problems;
   const Export* e = findExport(c.method);
   if (e == nullptr || static_cast<std::size_t>(e->args) != c.args.size()) {
@@ -964,6 +967,11 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
   std::uint32_t& deepest = gDepths[c.method];
   deepest = std::max(deepest, call.rec.depth);
   Object* thrown = vm.takePending();
+  if (!answerMatters) {
+    vm.clear();
+    checks.report(describe(c), problems);
+    return;
+  }
 
   const std::string answer = c.answer;
   if (answer.rfind("throws ", 0) == 0) {
@@ -993,7 +1001,7 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
       if (container != nullptr && container->kind == Kind::kTable) {
         Entries actual;
         for (auto& [k, v] : container->entries) actual[k->text] = v->text;
-        if (actual != parseTable(body, "")) problems.push_back("table " + show(actual) + "; expected " + want);
+        if (body != "**" && actual != parseTable(body, "")) problems.push_back("table " + show(actual) + "; expected " + want);
       } else if (container != nullptr) {
         std::vector<std::string> actual;
         for (Object* item : container->items) actual.push_back(item ? item->text : "null");
@@ -1077,6 +1085,105 @@ void checkSixtyFourBitText(Checks& checks) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Failed allocations. The two DLLs take malloc, calloc and realloc from
+// msvcrt.dll (their C++ runtime is linked in, so operator new comes down to
+// them too); their import slots are pointed at versions that count the
+// allocations of a call and make the chosen one fail.
+
+namespace allocation {
+
+long made = 0;    // allocations since the count was last reset
+long failAt = 0;  // the one to fail (counted from 1); 0: none
+
+bool fails() { return ++made == failAt; }
+// The program's own allocation functions are msvcrt.dll's, and stay so.
+void* __cdecl failingMalloc(std::size_t n) { return fails() ? nullptr : std::malloc(n); }
+void* __cdecl failingCalloc(std::size_t k, std::size_t n) { return fails() ? nullptr : std::calloc(k, n); }
+void* __cdecl failingRealloc(void* p, std::size_t n) { return fails() ? nullptr : std::realloc(p, n); }
+
+// Points `module`'s imports of msvcrt.dll's allocation functions at the
+// failing ones; false when it has none.
+bool hook(HMODULE module) {
+  auto* base = reinterpret_cast<std::uint8_t*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  int hooked = 0;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+    if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "msvcrt.dll") != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      void* replacement = std::strcmp(name, "malloc") == 0    ? reinterpret_cast<void*>(&failingMalloc)
+                          : std::strcmp(name, "calloc") == 0  ? reinterpret_cast<void*>(&failingCalloc)
+                          : std::strcmp(name, "realloc") == 0 ? reinterpret_cast<void*>(&failingRealloc)
+                                                              : nullptr;
+      if (replacement == nullptr) continue;
+      DWORD old = 0;
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+      slots->u1.Function = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(replacement));
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+      ++hooked;
+    }
+  }
+  return hooked > 0;
+}
+
+}  // namespace allocation
+
+// Calls whose answers the others leave alone, and that allocate: each runs
+// once to count its allocations, then once for every N with the N-th
+// allocation failing (the program must survive, and the call may answer
+// anything, an OutOfMemoryError included), and again untouched, when it
+// must answer as before.
+const Case kAllocationCases[] = {
+    {"Host.apiDiscover", {"[]"}, "0 [33536, 13589]"},
+    {"Controller.apiDiscover", {"", "0", "LD", "[]"}, "0 [000, 001, 002]"},
+    {"Controller.apiGetAttribute", {"33536", "0", "{adapterName, serialNumber, colour}"},
+     "256 {adapterName=Quilora Z200, serialNumber=QZ21-0A4417-0031, colour=}"},
+    {"Battery.apiGetAttribute", {"", "1", "{BATTERYSTATE, batteryColour}"}, "256 {BATTERYSTATE=2, batteryColour=0}"},
+    {"LogicalDrive.apiGetAttribute", {"", "0", "1", "{driveName, raidLevel}"}, "0 {driveName=Data, raidLevel=5}"},
+    {"Controller.getEvents", {"", "2"}, "''"},
+    {"Controller.getEvents", {"", "1"}, "'<eventSet><event>**</event></eventSet>'"},
+    {"PhysicalDrive.apiGetAttribute", {"", "2", "0", "{BSLLog}"}, "0 {**}"},
+    {"Subsystem.apiGetUISchema", {"13589"}, "'M41Series.xml'"},
+    // A setting's value longer than the bridge's short buffer.
+    {"Controller.apiSetAttribute", {"33536", "0", "{rebuildRate=00000000000000000090}"},
+     "0 {rebuildRate=00000000000000000090}"},
+};
+
+void checkAllocationFailures(HMODULE bridge, HMODULE library, JNIEnv* env, Checks& checks) {
+  if (!allocation::hook(bridge) || !allocation::hook(library)) {
+    checks.report("failed allocations", {"the DLLs import no allocation function of msvcrt.dll"});
+    return;
+  }
+  long injected = 0;
+  Checks failing;
+  for (const Case& c : kAllocationCases) {
+    allocation::failAt = 0;
+    allocation::made = 0;
+    runCase(c, bridge, env, checks);
+    const long total = allocation::made;
+    for (long n = 1; n <= total; ++n) {
+      allocation::made = 0;
+      allocation::failAt = n;
+      runCase(c, bridge, env, failing, false);
+      allocation::failAt = 0;
+      runCase(c, bridge, env, failing);
+      ++injected;
+    }
+  }
+  std::printf("failed allocations: %ld injected over %zu calls\n", injected,
+              sizeof kAllocationCases / sizeof kAllocationCases[0]);
+  checks.report("every call survives a failed allocation and the next one answers as before",
+                failing.failed == 0 ? std::vector<std::string>{}
+                                    : std::vector<std::string>{std::to_string(failing.failed) + " calls failed"});
+}
+
 // A thread that runs kThreadCases once `go` is set, on its own stack.
 struct CaseThread {
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -1103,20 +1210,59 @@ struct CaseThread {
   }
 };
 
+// Another MinGW runtime (`preload`, such as libgcc_s_dw2-1.dll) already in
+// the process when vormex.dll loads, and a machine description that does not
+// parse: the session must fail to open (Host.apiInitiate answers 1), not end
+// the program.
+int malformedMachineWith(const char* preload, const char* machine, const char* dirArg) {
+  if (LoadLibraryA(preload) == nullptr) {
+    std::printf("FAIL %s does not load (error %lu)\n", preload, GetLastError());
+    return 1;
+  }
+  _putenv((std::string("VORMEX_MACHINE=") + machine).c_str());
+  const std::string dir = std::string(dirArg) + "/";
+  HMODULE library = LoadLibraryA((dir + "vormex.dll").c_str());
+  HMODULE bridge = library ? LoadLibraryA((dir + "raidbridge.dll").c_str()) : nullptr;
+  if (bridge == nullptr) {
+    std::printf("FAIL vormex.dll and raidbridge.dll do not load from %s (error %lu)\n", dir.c_str(), GetLastError());
+    return 1;
+  }
+  static JNINativeInterface_ functions = makeFunctionTable();
+  JNIEnv env;
+  env.functions = &functions;
+  Checks checks;
+  runCase({"Host.apiInitiate", {}, "1"}, bridge, &env, checks);
+  std::printf("bridge_win32_test: %d passed, %d failed (malformed machine, %s loaded first)\n", checks.passed,
+              checks.failed, preload);
+  return checks.failed == 0 ? 0 : 1;
+}
+
 // Usage: bridge_win32_test [--stack-ceiling=<bytes>] <directory of raidbridge.dll and vormex.dll>
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const char* dirArg = nullptr;
+  const char* preload = nullptr;
+  const char* malformed = nullptr;
+  bool allocationFailures = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--stack-ceiling=", 16) == 0)
       gStackCeiling = static_cast<std::uint32_t>(std::strtoul(argv[i] + 16, nullptr, 10));
+    else if (std::strncmp(argv[i], "--preload=", 10) == 0)
+      preload = argv[i] + 10;
+    else if (std::strncmp(argv[i], "--malformed-machine=", 20) == 0)
+      malformed = argv[i] + 20;
+    else if (std::strcmp(argv[i], "--allocation-failures") == 0)
+      allocationFailures = true;
     else
       dirArg = argv[i];
   }
-  if (dirArg == nullptr) {
-    std::printf("usage: bridge_win32_test [--stack-ceiling=<bytes>] <directory of raidbridge.dll and vormex.dll>\n");
+  if (dirArg == nullptr || (preload == nullptr) != (malformed == nullptr)) {
+    std::printf(
+        "usage: bridge_win32_test [--stack-ceiling=<bytes>] [--allocation-failures]\n"
+        "                         [--preload=<dll> --malformed-machine=<file>] <directory of raidbridge.dll and vormex.dll>\n");
     return 2;
   }
+  if (preload != nullptr) return malformedMachineWith(preload, malformed, dirArg);
   CaseThread before;  // started before the DLLs are loaded
   // The built-in machine, whatever the environment names.
   _putenv("VORMEX_MACHINE=");
@@ -1165,6 +1311,7 @@ int main(int argc, char** argv) {
   before.run(bridge, &env, checks);
   CaseThread after;
   after.run(bridge, &env, checks);
+  if (allocationFailures) checkAllocationFailures(bridge, library, &env, checks);
   runCase(kFinalCase, bridge, &env, checks);
 
   std::printf("stack used per native method, deepest call (bytes):");
