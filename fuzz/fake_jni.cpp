@@ -12,7 +12,13 @@ namespace fakejni {
 
 namespace {
 
-[[noreturn]] void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// MinGW's C++ runtime prints through its own, C99 printf family.
+#if defined(__MINGW32__)
+#define RAID_PRINTF_FORMAT gnu_printf
+#else
+#define RAID_PRINTF_FORMAT printf
+#endif
+[[noreturn]] void fault(const char* format, ...) __attribute__((format(RAID_PRINTF_FORMAT, 1, 2)));
 
 void fault(const char* format, ...) {
   std::fputs("fake JNI: ", stderr);

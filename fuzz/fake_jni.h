@@ -1,5 +1,6 @@
 // A stand-in for the Java environment a native method runs in, with the
-// strictness of the JVM's JNI checks and more, for the fuzzers.
+// strictness of the JVM's JNI checks and more, for the fuzzers and the
+// Windows test program (which calls the 32-bit DLL through it).
 //
 // It models the few Java classes the bridge drives (String, Integer, a
 // Hashtable-like Dictionary with its Enumeration, a Vector-like Collection,

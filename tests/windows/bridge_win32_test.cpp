@@ -1,22 +1,21 @@
 // Loads raidbridge.dll as a 32-bit Windows JVM does, finds every native
 // method under its decorated name (_Java_..._method@N) and its plain name,
-// and calls a representative method of each peer class through an
-// environment table of its own: a small model of the Java objects the
-// bridge drives (attribute tables, their key enumerations, result lists,
-// strings, exceptions), with the JNI functions the bridge uses. Each call
-// goes through a thunk that measures the stack: a native method must remove
-// exactly its N bytes of arguments. Answers are those of the library's
-// built-in machine.
+// and calls every one of them through a thunk that starts and checks each
+// call as a JVM's call stub would (raidCallChecked below). Answers are those
+// of the library's built-in machine.
 //
-// Besides the answer, every call is checked for what a JVM would object to:
-// characters of a string not released, a JNI call other than the few
-// allowed ones made while an exception is pending, a deleted or unknown
-// reference used, more than 16 local references alive at once, a string
-// made from text that is not modified UTF-8, a method looked up on a class
-// that does not have it, or called through the wrong Call...Method.
+// The Java side is the fuzzers' strict fake environment (fuzz/fake_jni.h),
+// the same model and the same checks: no call but the exception-safe ones
+// while an exception is pending or before the check after a call into Java,
+// no deleted or foreign reference, at most 16 local references live, every
+// string's characters released with their own string, only modified UTF-8
+// to NewStringUTF, no method looked up on a class that lacks it or called
+// through the wrong Call...Method. A breach stops the program, naming it.
 #include <windows.h>
 
 #include <jni.h>
+
+#include "fuzz/fake_jni.h"
 
 #include <cinttypes>
 #include <cstddef>
@@ -199,450 +198,6 @@ const Export* findExport(const std::string& qualified) {
   for (const Export& e : kExports)
     if (qualified == std::string(e.cls) + "." + e.method) return &e;
   return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// The Java side: objects, references to them, and the classes and methods
-// the bridge may look up (with the signatures a Dictionary, its Enumeration
-// and a Collection have).
-
-enum class Kind : std::uint8_t { kString, kTable, kEnumeration, kList, kThrowable, kClass, kPeer };
-
-struct Object {
-  Kind kind;
-  std::string text;  // a String's characters; a class's, throwable's or peer's class name
-  Kind describes = Kind::kPeer;                      // what a class object is the class of
-  std::string message;                               // a throwable's message
-  std::vector<std::pair<Object*, Object*>> entries;  // a table, in insertion order
-  std::vector<Object*> items;                        // a list, or the keys an enumeration walks
-  std::size_t position = 0;                          // an enumeration's next key
-};
-
-struct Ref {
-  Object* object;
-  bool local;  // made by a JNI function during the call (else an argument)
-  bool deleted = false;
-};
-
-enum class Returns : std::uint8_t { kObject, kBoolean };
-
-struct Method {
-  Kind owner;
-  const char* name;
-  const char* signature;
-  Returns returns;
-};
-
-constexpr Method kMethods[] = {
-    {Kind::kTable, "keys", "()Ljava/util/Enumeration;", Returns::kObject},
-    {Kind::kTable, "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;", Returns::kObject},
-    {Kind::kTable, "get", "(Ljava/lang/Object;)Ljava/lang/Object;", Returns::kObject},
-    {Kind::kEnumeration, "hasMoreElements", "()Z", Returns::kBoolean},
-    {Kind::kEnumeration, "nextElement", "()Ljava/lang/Object;", Returns::kObject},
-    {Kind::kList, "add", "(Ljava/lang/Object;)Z", Returns::kBoolean},
-    {Kind::kList, "contains", "(Ljava/lang/Object;)Z", Returns::kBoolean},
-};
-
-struct KnownClass {
-  const char* name;
-  Kind describes;
-};
-
-constexpr KnownClass kClasses[] = {
-    {"java/lang/String", Kind::kString},
-    {"java/util/Hashtable", Kind::kTable},
-    {"java/util/Hashtable$Enumerator", Kind::kEnumeration},
-    {"java/util/ArrayList", Kind::kList},
-    {"java/lang/NullPointerException", Kind::kThrowable},
-    {"java/lang/IllegalArgumentException", Kind::kThrowable},
-    {"java/lang/NoSuchMethodError", Kind::kThrowable},
-    {"java/lang/NoClassDefFoundError", Kind::kThrowable},
-    {"java/util/NoSuchElementException", Kind::kThrowable},
-    {"java/lang/OutOfMemoryError", Kind::kThrowable},
-};
-
-constexpr int kLocalCapacity = 16;  // local references a native method may hold without asking for more
-
-class Vm {
- public:
-  Vm() {
-    for (const KnownClass& k : kClasses) {
-      Object& c = classes_.emplace_back();
-      c.kind = Kind::kClass;
-      c.text = k.name;
-      c.describes = k.describes;
-    }
-  }
-
-  // --- what the test does between calls
-
-  Object* make(Kind kind, std::string text = {}) {
-    Object& o = objects_.emplace_back();
-    o.kind = kind;
-    o.text = std::move(text);
-    return &o;
-  }
-  Object* peerClass(const char* cls) {
-    Object* o = make(Kind::kClass, std::string("com/kelvora/raid/") + cls);
-    o->describes = Kind::kPeer;
-    return o;
-  }
-  jobject argument(Object* o) { return o ? toJ(newRef(o, false)) : nullptr; }
-
-  void beginCall() {
-    faults_.clear();
-    liveLocals_ = maxLocals_ = 0;
-  }
-  // Faults of the call just made; also those the end of the call shows.
-  std::vector<std::string> endCall() {
-    if (!utf_.empty()) fault("characters of " + std::to_string(utf_.size()) + " string(s) not released");
-    if (maxLocals_ > kLocalCapacity)
-      fault(std::to_string(maxLocals_) + " local references alive at once (capacity " +
-            std::to_string(kLocalCapacity) + ")");
-    for (auto& [chars, owner] : utf_) std::free(const_cast<char*>(chars));
-    utf_.clear();
-    return faults_;
-  }
-  // The exception the call left pending, taken; null when none.
-  Object* takePending() { return std::exchange(pending_, nullptr); }
-  // Drops every object and reference but the classes.
-  void clear() {
-    known_.clear();
-    refs_.clear();
-    objects_.clear();
-    pending_ = nullptr;
-  }
-
-  // --- the JNI functions
-
-  static Vm& of(JNIEnv*) { return instance(); }
-  static Vm& instance();
-
-  jclass findClass(const char* name) {
-    if (!allowed("FindClass")) return nullptr;
-    for (Object& c : classes_)
-      if (c.text == name) return toJ<jclass>(newRef(&c, true));
-    throwNew("java/lang/NoClassDefFoundError", name);
-    return nullptr;
-  }
-
-  jint throwNew(jclass cls, const char* message) {
-    if (!allowed("ThrowNew")) return -1;
-    Object* c = deref(cls, "ThrowNew");
-    if (c == nullptr || c->kind != Kind::kClass || c->describes != Kind::kThrowable) {
-      fault("ThrowNew given a class that is not a Throwable");
-      return -1;
-    }
-    throwNew(c->text.c_str(), message ? message : "");
-    return 0;
-  }
-
-  jboolean exceptionCheck() const { return pending_ != nullptr ? JNI_TRUE : JNI_FALSE; }
-
-  void deleteLocalRef(jobject o) {
-    if (o == nullptr) return;
-    Ref* r = fromJ(o);
-    if (!known_.count(r)) return fault("DeleteLocalRef given an unknown reference");
-    if (!r->local) return;  // deleting a caller's argument is allowed and does nothing here
-    if (r->deleted) return fault("DeleteLocalRef given a reference deleted before");
-    r->deleted = true;
-    --liveLocals_;
-  }
-
-  jclass getObjectClass(jobject o) {
-    if (!allowed("GetObjectClass")) return nullptr;
-    Object* obj = deref(o, "GetObjectClass");
-    if (obj == nullptr) {
-      fault("GetObjectClass given null");
-      return nullptr;
-    }
-    for (Object& c : classes_)
-      if (c.kind == Kind::kClass && c.describes == obj->kind && obj->kind != Kind::kThrowable)
-        return toJ<jclass>(newRef(&c, true));
-    fault("GetObjectClass of an object without a modelled class");
-    return nullptr;
-  }
-
-  jboolean isInstanceOf(jobject o, jclass cls) {
-    if (!allowed("IsInstanceOf")) return JNI_FALSE;
-    Object* c = deref(cls, "IsInstanceOf");
-    if (c == nullptr || c->kind != Kind::kClass) {
-      fault("IsInstanceOf given no class");
-      return JNI_FALSE;
-    }
-    if (o == nullptr) return JNI_TRUE;
-    Object* obj = deref(o, "IsInstanceOf");
-    return obj != nullptr && obj->kind == c->describes ? JNI_TRUE : JNI_FALSE;
-  }
-
-  jmethodID getMethodID(jclass cls, const char* name, const char* signature) {
-    if (!allowed("GetMethodID")) return nullptr;
-    Object* c = deref(cls, "GetMethodID");
-    if (c == nullptr || c->kind != Kind::kClass) {
-      fault("GetMethodID given no class");
-      return nullptr;
-    }
-    for (const Method& m : kMethods)
-      if (m.owner == c->describes && std::strcmp(m.name, name) == 0 && std::strcmp(m.signature, signature) == 0)
-        return reinterpret_cast<jmethodID>(const_cast<Method*>(&m));
-    throwNew("java/lang/NoSuchMethodError", (std::string(name) + signature).c_str());
-    return nullptr;
-  }
-
-  // Runs a method; Java exceptions it throws are left pending. `args` holds
-  // the references the signature takes.
-  Object* call(jobject target, jmethodID id, Returns as, va_list args, bool& truth) {
-    truth = false;
-    const char* fn = as == Returns::kObject ? "CallObjectMethod" : "CallBooleanMethod";
-    if (!allowed(fn)) return nullptr;
-    const Method* m = method(id);
-    Object* self = deref(target, fn);
-    if (m == nullptr || self == nullptr) {
-      fault(std::string(fn) + " given no method or no object");
-      return nullptr;
-    }
-    if (m->returns != as) fault(std::string(fn) + " used for " + m->name + m->signature);
-    if (self->kind != m->owner) {
-      fault(std::string(m->name) + " called on an object of another class");
-      return nullptr;
-    }
-    const std::string name = m->name;
-    if (name == "keys") {
-      Object* e = make(Kind::kEnumeration);
-      for (auto& entry : self->entries) e->items.push_back(entry.first);
-      return e;
-    }
-    if (name == "hasMoreElements") {
-      truth = self->position < self->items.size();
-      return nullptr;
-    }
-    if (name == "nextElement") {
-      if (self->position >= self->items.size()) {
-        throwNew("java/util/NoSuchElementException", "");
-        return nullptr;
-      }
-      return self->items[self->position++];
-    }
-    Object* first = deref(va_arg(args, jobject), fn);
-    if (name == "get") {
-      auto* entry = find(self->entries, first);
-      return entry ? entry->second : nullptr;
-    }
-    if (name == "put") {
-      Object* value = deref(va_arg(args, jobject), fn);
-      if (first == nullptr || value == nullptr) {
-        throwNew("java/lang/NullPointerException", "");
-        return nullptr;
-      }
-      if (auto* entry = find(self->entries, first)) return std::exchange(entry->second, value);
-      self->entries.emplace_back(first, value);
-      return nullptr;
-    }
-    if (name == "add") {
-      self->items.push_back(first);
-      truth = true;
-      return nullptr;
-    }
-    // contains
-    for (Object* item : self->items) truth = truth || equal(item, first);
-    return nullptr;
-  }
-
-  jobject result(Object* o) { return o ? toJ(newRef(o, true)) : nullptr; }
-
-  jstring newStringUTF(const char* text) {
-    if (!allowed("NewStringUTF")) return nullptr;
-    if (text == nullptr) {
-      fault("NewStringUTF given null");
-      return nullptr;
-    }
-    if (!modifiedUtf8(text)) fault(std::string("NewStringUTF given text that is not modified UTF-8: ") + text);
-    return toJ<jstring>(newRef(make(Kind::kString, text), true));
-  }
-
-  const char* getStringUTFChars(jstring s, jboolean* isCopy) {
-    if (!allowed("GetStringUTFChars")) return nullptr;
-    Object* o = deref(s, "GetStringUTFChars");
-    if (o == nullptr || o->kind != Kind::kString) {
-      fault("GetStringUTFChars given something other than a String");
-      return nullptr;
-    }
-    if (isCopy) *isCopy = JNI_TRUE;
-    char* chars = static_cast<char*>(std::malloc(o->text.size() + 1));
-    std::memcpy(chars, o->text.c_str(), o->text.size() + 1);
-    utf_.emplace(chars, o);
-    return chars;
-  }
-
-  void releaseStringUTFChars(jstring s, const char* chars) {
-    auto it = utf_.find(chars);
-    if (it == utf_.end()) return fault("ReleaseStringUTFChars given characters it did not hand out");
-    if (deref(s, "ReleaseStringUTFChars") != it->second)
-      fault("ReleaseStringUTFChars given another string than the one the characters came from");
-    std::free(const_cast<char*>(it->first));
-    utf_.erase(it);
-  }
-
- private:
-  template <class J = jobject>
-  static J toJ(Ref* r) {
-    return reinterpret_cast<J>(r);
-  }
-  static Ref* fromJ(jobject o) { return reinterpret_cast<Ref*>(o); }
-  static const Method* method(jmethodID id) {
-    for (const Method& m : kMethods)
-      if (reinterpret_cast<jmethodID>(const_cast<Method*>(&m)) == id) return &m;
-    return nullptr;
-  }
-  static bool equal(const Object* a, const Object* b) {
-    if (a == b) return true;
-    return a && b && a->kind == Kind::kString && b->kind == Kind::kString && a->text == b->text;
-  }
-  static std::pair<Object*, Object*>* find(std::vector<std::pair<Object*, Object*>>& entries, const Object* key) {
-    for (auto& entry : entries)
-      if (equal(entry.first, key)) return &entry;
-    return nullptr;
-  }
-  static bool modifiedUtf8(const char* p) {
-    const auto* s = reinterpret_cast<const unsigned char*>(p);
-    while (*s) {
-      int extra = *s < 0x80 ? 0 : (*s & 0xE0) == 0xC0 ? 1 : (*s & 0xF0) == 0xE0 ? 2 : -1;
-      if (extra < 0) return false;
-      ++s;
-      for (int i = 0; i < extra; ++i, ++s)
-        if ((*s & 0xC0) != 0x80) return false;
-    }
-    return true;
-  }
-
-  Ref* newRef(Object* o, bool local) {
-    Ref* r = &refs_.emplace_back(Ref{o, local});
-    known_.insert(r);
-    if (local && ++liveLocals_ > maxLocals_) maxLocals_ = liveLocals_;
-    return r;
-  }
-  Object* deref(jobject o, const char* fn) {
-    if (o == nullptr) return nullptr;
-    Ref* r = fromJ(o);
-    if (!known_.count(r)) {
-      fault(std::string(fn) + " given an unknown reference");
-      return nullptr;
-    }
-    if (r->deleted) {
-      fault(std::string(fn) + " given a deleted local reference");
-      return nullptr;
-    }
-    return r->object;
-  }
-  bool allowed(const char* fn) {
-    if (pending_ == nullptr) return true;
-    fault(std::string(fn) + " called with an exception pending");
-    return false;
-  }
-  void throwNew(const char* cls, const char* message) {
-    Object* t = make(Kind::kThrowable, cls);
-    t->message = message;
-    if (pending_ == nullptr) pending_ = t;
-  }
-  void fault(const std::string& what) { faults_.push_back(what); }
-
-  std::deque<Object> classes_;
-  std::deque<Object> objects_;
-  std::deque<Ref> refs_;
-  std::set<const Ref*> known_;
-  std::map<const char*, Object*> utf_;
-  Object* pending_ = nullptr;
-  int liveLocals_ = 0;
-  int maxLocals_ = 0;
-  std::vector<std::string> faults_;
-};
-
-Vm& Vm::instance() {
-  static Vm vm;
-  return vm;
-}
-
-// --- the environment's function table
-
-jclass JNICALL FindClass(JNIEnv* env, const char* name) { return Vm::of(env).findClass(name); }
-jint JNICALL ThrowNew(JNIEnv* env, jclass cls, const char* message) { return Vm::of(env).throwNew(cls, message); }
-jboolean JNICALL ExceptionCheck(JNIEnv* env) { return Vm::of(env).exceptionCheck(); }
-void JNICALL DeleteLocalRef(JNIEnv* env, jobject o) { Vm::of(env).deleteLocalRef(o); }
-jclass JNICALL GetObjectClass(JNIEnv* env, jobject o) { return Vm::of(env).getObjectClass(o); }
-jboolean JNICALL IsInstanceOf(JNIEnv* env, jobject o, jclass cls) { return Vm::of(env).isInstanceOf(o, cls); }
-jmethodID JNICALL GetMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature) {
-  return Vm::of(env).getMethodID(cls, name, signature);
-}
-// The C++ form of jni.h calls the ...V functions; C code calls the others.
-jobject JNICALL CallObjectMethodV(JNIEnv* env, jobject o, jmethodID id, va_list args) {
-  bool ignored;
-  return Vm::of(env).result(Vm::of(env).call(o, id, Returns::kObject, args, ignored));
-}
-jboolean JNICALL CallBooleanMethodV(JNIEnv* env, jobject o, jmethodID id, va_list args) {
-  bool truth;
-  Vm::of(env).call(o, id, Returns::kBoolean, args, truth);
-  return truth ? JNI_TRUE : JNI_FALSE;
-}
-jobject JNICALL CallObjectMethod(JNIEnv* env, jobject o, jmethodID id, ...) {
-  va_list args;
-  va_start(args, id);
-  jobject r = CallObjectMethodV(env, o, id, args);
-  va_end(args);
-  return r;
-}
-jboolean JNICALL CallBooleanMethod(JNIEnv* env, jobject o, jmethodID id, ...) {
-  va_list args;
-  va_start(args, id);
-  jboolean r = CallBooleanMethodV(env, o, id, args);
-  va_end(args);
-  return r;
-}
-jstring JNICALL NewStringUTF(JNIEnv* env, const char* text) { return Vm::of(env).newStringUTF(text); }
-const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring s, jboolean* isCopy) {
-  return Vm::of(env).getStringUTFChars(s, isCopy);
-}
-void JNICALL ReleaseStringUTFChars(JNIEnv* env, jstring s, const char* chars) {
-  Vm::of(env).releaseStringUTFChars(s, chars);
-}
-
-// Every other slot of the table stops the program, naming the slot (its
-// 0-based position in JNINativeInterface_, counting the reserved ones).
-constexpr std::size_t kSlots = sizeof(JNINativeInterface_) / sizeof(void*);
-template <std::size_t I>
-void missingFunction() {
-  std::fprintf(stderr,
-               "bridge_win32_test: the bridge called the JNI function in slot %u of JNINativeInterface_ "
-               "(in jni.h's order, from 0), which this test does not model\n",
-               static_cast<unsigned>(I));
-  std::fflush(stderr);
-  std::_Exit(3);
-}
-template <std::size_t... I>
-void fillMissing(JNINativeInterface_& table, std::index_sequence<I...>) {
-  using Fn = void (*)();
-  const Fn traps[] = {&missingFunction<I>...};
-  static_assert(sizeof(traps) == sizeof(table), "one trap per slot");
-  std::memcpy(&table, traps, sizeof table);
-}
-
-JNINativeInterface_ makeFunctionTable() {
-  JNINativeInterface_ t;
-  fillMissing(t, std::make_index_sequence<kSlots>());
-  t.FindClass = FindClass;
-  t.ThrowNew = ThrowNew;
-  t.ExceptionCheck = ExceptionCheck;
-  t.DeleteLocalRef = DeleteLocalRef;
-  t.GetObjectClass = GetObjectClass;
-  t.IsInstanceOf = IsInstanceOf;
-  t.GetMethodID = GetMethodID;
-  t.CallObjectMethod = CallObjectMethod;
-  t.CallObjectMethodV = CallObjectMethodV;
-  t.CallBooleanMethod = CallBooleanMethod;
-  t.CallBooleanMethodV = CallBooleanMethodV;
-  t.NewStringUTF = NewStringUTF;
-  t.GetStringUTFChars = GetStringUTFChars;
-  t.ReleaseStringUTFChars = ReleaseStringUTFChars;
-  return t;
 }
 
 // ---------------------------------------------------------------------------
@@ -922,9 +477,16 @@ std::string describe(const Case& c) {
   return s + ")";
 }
 
+// Native methods that return a String; the others return an int.
+bool returnsString(const Export& e) {
+  return std::strcmp(e.method, "getEvents") == 0 || std::strcmp(e.method, "apiGetUISchema") == 0;
+}
+
 // With `answerMatters` false only what a JVM would object to counts (the
-// call may answer anything, or leave an exception pending).
-void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks, bool answerMatters = true) {
+// call may answer anything, or leave an exception pending). What the bridge
+// does with the Java side is checked by the fake Java environment as the
+// call runs: a breach stops the program with the rule it broke.
+void runCase(const Case& c, HMODULE bridge, fakejni::Env& env, Checks& checks, bool answerMatters = true) {
   std::vector<std::string> problems;
   const Export* e = findExport(c.method);
   if (e == nullptr || static_cast<std::size_t>(e->args) != c.args.size()) {
@@ -937,57 +499,58 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks, bool an
     return;
   }
 
-  Vm& vm = Vm::instance();
   std::vector<std::uint32_t> words;
   auto push = [&](const void* p) { words.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p))); };
-  push(env);
-  push(vm.argument(vm.peerClass(e->cls)));
-  Object* container = nullptr;
+  push(env.env());
+  push(env.peerClass());
+  jobject table = nullptr;
+  jobject list = nullptr;
   for (const char* a : c.args) {
-    Object* o = nullptr;
+    jobject o = nullptr;
     if (a == nullptr) {
       o = nullptr;
     } else if (a[0] == '{') {
-      o = container = vm.make(Kind::kTable);
+      o = table = env.table();
       std::string body(a + 1, std::strlen(a) - 2);
-      for (auto& [k, v] : parseTable(body, "?")) o->entries.emplace_back(vm.make(Kind::kString, k), vm.make(Kind::kString, v));
+      for (auto& [k, v] : parseTable(body, "?")) env.put(o, env.ascii(k), env.ascii(v));
     } else if (std::strcmp(a, "[]") == 0) {
-      o = container = vm.make(Kind::kList);
+      o = list = env.list();
     } else {
-      o = vm.make(Kind::kString, a);
+      o = env.ascii(a);
     }
-    push(vm.argument(o));
+    push(o);
   }
 
-  vm.beginCall();
+  env.beginNative();
   const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), words);
   const std::uint32_t result = call.result;
-  problems = vm.endCall();
-  for (std::string& p : conventionProblems(call.rec, 4 * words.size(), 4 * words.size())) problems.push_back(std::move(p));
+  auto* returned = reinterpret_cast<jobject>(static_cast<std::uintptr_t>(result));
+  returned = env.endNative(returnsString(*e) ? returned : nullptr);
+  problems = conventionProblems(call.rec, 4 * words.size(), 4 * words.size());
   std::uint32_t& deepest = gDepths[c.method];
   deepest = std::max(deepest, call.rec.depth);
-  Object* thrown = vm.takePending();
+  const std::string thrown = env.exceptionClass();
   if (!answerMatters) {
-    vm.clear();
+    env.reset();
     checks.report(describe(c), problems);
     return;
   }
 
   const std::string answer = c.answer;
   if (answer.rfind("throws ", 0) == 0) {
-    if (thrown == nullptr)
+    if (thrown.empty())
       problems.push_back("no exception thrown; expected " + answer.substr(7));
-    else if (thrown->text != answer.substr(7))
-      problems.push_back("threw " + thrown->text + "; expected " + answer.substr(7));
-  } else if (thrown != nullptr) {
-    problems.push_back("threw " + thrown->text + " (" + thrown->message + ")");
+    else if (thrown != answer.substr(7))
+      problems.push_back("threw " + thrown + "; expected " + answer.substr(7));
+  } else if (!thrown.empty()) {
+    problems.push_back("threw " + thrown);
   } else if (answer[0] == '\'') {
     const std::string pattern = answer.substr(1, answer.size() - 2);
-    auto* ref = reinterpret_cast<Ref*>(static_cast<std::uintptr_t>(result));
-    if (ref == nullptr)
+    const auto text = env.text(returned);
+    if (!text)
       problems.push_back("returned null; expected '" + pattern + "'");
-    else if (ref->object->kind != Kind::kString || !matches(pattern.c_str(), ref->object->text.c_str()))
-      problems.push_back("returned '" + ref->object->text + "'; expected '" + pattern + "'");
+    else if (!matches(pattern.c_str(), text->c_str()))
+      problems.push_back("returned '" + *text + "'; expected '" + pattern + "'");
   } else {
     const std::size_t space = answer.find(' ');
     const long code = std::strtol(answer.substr(0, space).c_str(), nullptr, 10);
@@ -997,19 +560,17 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks, bool an
     if (space != std::string::npos) {
       const std::string want = answer.substr(space + 1);
       const std::string body = want.substr(1, want.size() - 2);
-      std::string got;
-      if (container != nullptr && container->kind == Kind::kTable) {
+      if (table != nullptr) {
         Entries actual;
-        for (auto& [k, v] : container->entries) actual[k->text] = v->text;
+        for (auto& [k, v] : env.entries(table)) actual[k] = v;
         if (body != "**" && actual != parseTable(body, "")) problems.push_back("table " + show(actual) + "; expected " + want);
-      } else if (container != nullptr) {
-        std::vector<std::string> actual;
-        for (Object* item : container->items) actual.push_back(item ? item->text : "null");
+      } else if (list != nullptr) {
+        const std::vector<std::string> actual = env.items(list);
         if (actual != split(body)) problems.push_back("list " + show(actual) + "; expected " + want);
       }
     }
   }
-  vm.clear();
+  env.reset();
   checks.report(describe(c), problems);
 }
 
@@ -1156,7 +717,7 @@ const Case kAllocationCases[] = {
      "0 {rebuildRate=00000000000000000090}"},
 };
 
-void checkAllocationFailures(HMODULE bridge, HMODULE library, JNIEnv* env, Checks& checks) {
+void checkAllocationFailures(HMODULE bridge, HMODULE library, fakejni::Env& env, Checks& checks) {
   if (!allocation::hook(bridge) || !allocation::hook(library)) {
     checks.report("failed allocations", {"the DLLs import no allocation function of msvcrt.dll"});
     return;
@@ -1188,14 +749,14 @@ void checkAllocationFailures(HMODULE bridge, HMODULE library, JNIEnv* env, Check
 struct CaseThread {
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HMODULE bridge = nullptr;
-  JNIEnv* env = nullptr;
+  fakejni::Env* env = nullptr;
   Checks* checks = nullptr;
   HANDLE thread = nullptr;
 
   CaseThread() { thread = CreateThread(nullptr, 1 << 20, &CaseThread::main, this, 0, nullptr); }
-  void run(HMODULE b, JNIEnv* e, Checks& c) {
+  void run(HMODULE b, fakejni::Env& e, Checks& c) {
     bridge = b;
-    env = e;
+    env = &e;
     checks = &c;
     SetEvent(go);
     WaitForSingleObject(thread, INFINITE);
@@ -1205,7 +766,7 @@ struct CaseThread {
   static DWORD WINAPI main(void* self) {
     auto* t = static_cast<CaseThread*>(self);
     WaitForSingleObject(t->go, INFINITE);
-    for (const Case& c : kThreadCases) runCase(c, t->bridge, t->env, *t->checks);
+    for (const Case& c : kThreadCases) runCase(c, t->bridge, *t->env, *t->checks);
     return 0;
   }
 };
@@ -1227,11 +788,9 @@ int malformedMachineWith(const char* preload, const char* machine, const char* d
     std::printf("FAIL vormex.dll and raidbridge.dll do not load from %s (error %lu)\n", dir.c_str(), GetLastError());
     return 1;
   }
-  static JNINativeInterface_ functions = makeFunctionTable();
-  JNIEnv env;
-  env.functions = &functions;
+  fakejni::Env env;
   Checks checks;
-  runCase({"Host.apiInitiate", {}, "1"}, bridge, &env, checks);
+  runCase({"Host.apiInitiate", {}, "1"}, bridge, env, checks);
   std::printf("bridge_win32_test: %d passed, %d failed (malformed machine, %s loaded first)\n", checks.passed,
               checks.failed, preload);
   return checks.failed == 0 ? 0 : 1;
@@ -1304,15 +863,13 @@ int main(int argc, char** argv) {
   checkOnLoad(bridge, checks);
   checkLibraryConvention(checks);
 
-  static JNINativeInterface_ functions = makeFunctionTable();
-  JNIEnv env;
-  env.functions = &functions;
-  for (const Case& c : kCases) runCase(c, bridge, &env, checks);
-  before.run(bridge, &env, checks);
+  fakejni::Env env;
+  for (const Case& c : kCases) runCase(c, bridge, env, checks);
+  before.run(bridge, env, checks);
   CaseThread after;
-  after.run(bridge, &env, checks);
-  if (allocationFailures) checkAllocationFailures(bridge, library, &env, checks);
-  runCase(kFinalCase, bridge, &env, checks);
+  after.run(bridge, env, checks);
+  if (allocationFailures) checkAllocationFailures(bridge, library, env, checks);
+  runCase(kFinalCase, bridge, env, checks);
 
   std::printf("stack used per native method, deepest call (bytes):");
   for (const auto& [method, depth] : gDepths) std::printf(" %s %u", method.c_str(), static_cast<unsigned>(depth));
