@@ -140,7 +140,8 @@ struct LoopStyle {
 // Java threw. A key that is not a String is passed over and counts as
 // unknown.
 template <class Ctx, std::size_t N>
-jint answerKeys(AttributeTable& table, const KeyRow<Ctx> (&rows)[N], Ctx& ctx, LoopStyle style, jint initial = 0) {
+NativeResult answerKeys(AttributeTable& table, const KeyRow<Ctx> (&rows)[N], Ctx& ctx, LoopStyle style,
+                        jint initial = 0) {
   jint result = initial;
   while (table.next()) {
     if (!table.isString()) {
@@ -159,7 +160,8 @@ jint answerKeys(AttributeTable& table, const KeyRow<Ctx> (&rows)[N], Ctx& ctx, L
     }
     if (!table.put(value.c_str())) return kJavaException;
   }
-  return table.failed() ? kJavaException : result;
+  if (table.failed()) return kJavaException;
+  return result;
 }
 
 // The setter loop: calls apply(key, valueText) for every String key whose

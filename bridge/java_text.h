@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,14 @@ namespace bridge {
 // structure.
 template <class Sink>
 void convertRecordText(std::string_view raw, bool escapeXml, Sink&& sink);
+
+// A Java string's characters as GetStringUTFChars gives them (modified
+// UTF-8) in standard UTF-8, the form names take in records: a character
+// above U+FFFF, which modified UTF-8 writes as its UTF-16 surrogate pair of
+// two three-byte forms, becomes its one four-byte form. Nullopt when the
+// text holds U+0000 (which no record text can carry), a surrogate without
+// its partner, or bytes that are not modified UTF-8.
+std::optional<std::string> standardUtf8(std::string_view modified);
 
 // The length in bytes of the well-formed UTF-8 sequence starting at s[i],
 // or 0 when the byte there does not start one (stray continuation, overlong

@@ -11,9 +11,32 @@
 
 namespace bridge {
 
-// Result returned by a native method when it stops because a Java exception
-// is pending; the caller never sees it, since the exception propagates.
-inline constexpr jint kJavaException = -1;
+// The note that a native method stopped because a Java exception is
+// pending. It is a type of its own, not a number: the RAID library may
+// answer any int, -1 included, and such a status must never be taken for
+// Java having thrown.
+struct JavaThrew {};
+inline constexpr JavaThrew kJavaException{};
+
+// What a native method (or a step of one) answers: a result code for the
+// caller, a library status passed on or one of the bridge's own, or the note
+// that Java threw. Codes convert to it implicitly; nothing converts back but
+// code(), so a comparison of a status with "Java threw" does not compile.
+class NativeResult {
+ public:
+  constexpr NativeResult(jint code) : code_(code) {}  // NOLINT: codes are results
+  constexpr NativeResult(JavaThrew) : threw_(true) {}  // NOLINT
+  constexpr bool javaThrew() const { return threw_; }
+  // The code; only meaningful when !javaThrew().
+  constexpr jint code() const { return code_; }
+  // The int handed to the JVM: the code, or -1 when Java threw (the caller
+  // never sees that one, since the exception propagates).
+  constexpr jint forJava() const { return threw_ ? -1 : code_; }
+
+ private:
+  jint code_ = 0;
+  bool threw_ = false;
+};
 
 // A local reference deleted when it goes out of scope.
 template <typename T>
@@ -83,5 +106,14 @@ inline bool pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
 // A Java string of `text`, which must already be valid modified UTF-8 and
 // NUL-terminated. Null with an exception pending when allocation fails.
 inline jstring newString(JNIEnv* env, const char* text) { return env->NewStringUTF(text); }
+
+// A Java byte[] holding a copy of `size` bytes. Null with an exception
+// pending when allocation fails.
+inline jbyteArray newByteArray(JNIEnv* env, const void* bytes, std::size_t size) {
+  jbyteArray array = env->NewByteArray(static_cast<jsize>(size));
+  if (array == nullptr) return nullptr;
+  env->SetByteArrayRegion(array, 0, static_cast<jsize>(size), static_cast<const jbyte*>(bytes));
+  return array;
+}
 
 }  // namespace bridge

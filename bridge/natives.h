@@ -1,58 +1,147 @@
 // The exported native methods of the peer classes of com.kelvora.raid, one
-// declaration per method, so that every definition is checked against its
-// argument list. All are static methods: the second argument is the class.
+// row per method. All are static methods: the second argument is the class.
+//
+// Each row makes two functions. The exported one, Java_com_kelvora_raid_
+// <Class>_<method>, is the boundary: it runs the method's body and catches
+// every C++ exception there (bridge/boundary.cpp), so that none reaches the
+// JVM. The body is bridge::natives::<Class>_<method>, defined in the
+// method's source file with RAID_NATIVE(ret, Class, method)(arguments), its
+// argument list checked against the row; an int method's body answers a
+// NativeResult, which keeps "Java threw" apart from every result code.
 #pragma once
 
 #include <jni.h>
 
-#define RAID_NATIVE(ret, cls, method) extern "C" JNIEXPORT ret JNICALL Java_com_kelvora_raid_##cls##_##method
+#include "bridge/jni_util.h"
 
-RAID_NATIVE(jint, Host, apiInitiate)(JNIEnv*, jclass);
-RAID_NATIVE(jint, Host, apiFinalize)(JNIEnv*, jclass);
-RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv*, jclass, jobject list);
+// X(Java return type, class, method, parameter list, the names passed on).
+#define RAID_NATIVE_METHODS(X)                                                                                   \
+  X(jint, Host, apiInitiate, (JNIEnv * env, jclass clazz), (env, clazz))                                         \
+  X(jint, Host, apiFinalize, (JNIEnv * env, jclass clazz), (env, clazz))                                         \
+  X(jint, Host, apiDiscover, (JNIEnv * env, jclass clazz, jobject list), (env, clazz, list))                      \
+  X(jint, Subsystem, apiDiscover, (JNIEnv * env, jclass clazz, jstring subsystem, jobject list),                 \
+    (env, clazz, subsystem, list))                                                                               \
+  X(jint, Subsystem, apiGetAttribute, (JNIEnv * env, jclass clazz, jstring subsystem, jobject table),            \
+    (env, clazz, subsystem, table))                                                                              \
+  X(jstring, Subsystem, apiGetUISchema, (JNIEnv * env, jclass clazz, jstring subsystem), (env, clazz, subsystem)) \
+  X(jint, Subsystem, apiSetAttribute, (JNIEnv * env, jclass clazz, jstring a, jobject b), (env, clazz, a, b))    \
+  X(jint, Subsystem, apiAction, (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c),                   \
+    (env, clazz, a, b, c))                                                                                       \
+  X(jint, Controller, apiDiscover,                                                                               \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring kind, jobject list),             \
+    (env, clazz, subsystem, controller, kind, list))                                                             \
+  X(jint, Controller, apiGetAttribute,                                                                           \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jobject table),                          \
+    (env, clazz, subsystem, controller, table))                                                                  \
+  X(jint, Controller, apiSetAttribute,                                                                           \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jobject table),                          \
+    (env, clazz, subsystem, controller, table))                                                                  \
+  X(jint, Controller, apiAction,                                                                                 \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring action, jstring parameters),     \
+    (env, clazz, subsystem, controller, action, parameters))                                                     \
+  X(jstring, Controller, getEvents, (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller),         \
+    (env, clazz, subsystem, controller))                                                                         \
+  X(jint, LogicalDrive, apiGetAttribute,                                                                         \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring logicalDrive, jobject table),     \
+    (env, clazz, subsystem, controller, logicalDrive, table))                                                    \
+  X(jint, LogicalDrive, apiSetAttribute,                                                                         \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring logicalDrive, jobject table),     \
+    (env, clazz, subsystem, controller, logicalDrive, table))                                                    \
+  X(jint, LogicalDrive, apiAction,                                                                               \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring logicalDrive, jstring action,     \
+     jstring parameters),                                                                                        \
+    (env, clazz, subsystem, controller, logicalDrive, action, parameters))                                       \
+  X(jint, LogicalDrive, apiDiscover, (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jobject d),   \
+    (env, clazz, a, b, c, d))                                                                                    \
+  X(jint, PhysicalDrive, apiDiscover,                                                                            \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring physicalDrive, jobject list),     \
+    (env, clazz, subsystem, controller, physicalDrive, list))                                                    \
+  X(jint, PhysicalDrive, apiGetAttribute,                                                                        \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring physicalDrive, jobject table),    \
+    (env, clazz, subsystem, controller, physicalDrive, table))                                                   \
+  X(jint, PhysicalDrive, apiSetAttribute,                                                                        \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring physicalDrive, jobject table),    \
+    (env, clazz, subsystem, controller, physicalDrive, table))                                                   \
+  X(jint, PhysicalDrive, apiAction,                                                                              \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring physicalDrive, jstring action,    \
+     jstring parameters),                                                                                        \
+    (env, clazz, subsystem, controller, physicalDrive, action, parameters))                                      \
+  X(jint, Extend, apiGetAttribute,                                                                               \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring physicalDrive, jstring extent,    \
+     jobject table),                                                                                             \
+    (env, clazz, subsystem, controller, physicalDrive, extent, table))                                           \
+  X(jint, Extend, apiAction,                                                                                     \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring physicalDrive, jstring extent,    \
+     jstring action, jstring parameters),                                                                        \
+    (env, clazz, subsystem, controller, physicalDrive, extent, action, parameters))                              \
+  X(jint, Extend, apiSetAttribute,                                                                               \
+    (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jstring d, jobject e), (env, clazz, a, b, c, d, e)) \
+  X(jint, Enclosure, apiGetAttribute,                                                                            \
+    (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jstring enclosure, jobject table),        \
+    (env, clazz, subsystem, controller, enclosure, table))                                                       \
+  X(jint, Enclosure, apiSetAttribute, (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jobject d),  \
+    (env, clazz, a, b, c, d))                                                                                    \
+  X(jint, Enclosure, apiAction,                                                                                  \
+    (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jstring d, jstring e), (env, clazz, a, b, c, d, e)) \
+  X(jint, Enclosure, apiDiscover, (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jobject d),      \
+    (env, clazz, a, b, c, d))                                                                                    \
+  X(jint, Battery, apiGetAttribute, (JNIEnv * env, jclass clazz, jstring subsystem, jstring controller, jobject table), \
+    (env, clazz, subsystem, controller, table))                                                                  \
+  X(jint, Battery, apiSetAttribute, (JNIEnv * env, jclass clazz, jstring a, jstring b, jobject c),               \
+    (env, clazz, a, b, c))                                                                                       \
+  X(jint, Battery, apiAction, (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jstring d),          \
+    (env, clazz, a, b, c, d))
 
-RAID_NATIVE(jint, Subsystem, apiDiscover)(JNIEnv*, jclass, jstring subsystem, jobject list);
-RAID_NATIVE(jint, Subsystem, apiGetAttribute)(JNIEnv*, jclass, jstring subsystem, jobject table);
-RAID_NATIVE(jstring, Subsystem, apiGetUISchema)(JNIEnv*, jclass, jstring subsystem);
-RAID_NATIVE(jint, Subsystem, apiSetAttribute)(JNIEnv*, jclass, jstring, jobject);
-RAID_NATIVE(jint, Subsystem, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring);
+// Natives beside the application's 31, made and guarded the same way.
+//
+// The typed reads of com.kelvora.raid.api: one call per object answers the
+// library's records for it in one byte[] (layouts in raidlib/snapshots.h).
+#define RAID_ADDED_NATIVE_METHODS(X)                                                                            \
+  X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                   \
+  X(jbyteArray, api_NativeReads, controller, (JNIEnv * env, jclass clazz, jint subsystem, jint controller),      \
+    (env, clazz, subsystem, controller))                                                                        \
+  X(jbyteArray, api_NativeReads, battery, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller)) \
+  X(jbyteArray, api_NativeReads, events, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller))  \
+  X(jbyteArray, api_NativeReads, physicalDrive, (JNIEnv * env, jclass clazz, jint controller, jint drive),      \
+    (env, clazz, controller, drive))                                                                            \
+  X(jbyteArray, api_NativeReads, enclosure, (JNIEnv * env, jclass clazz, jint controller, jint enclosure),      \
+    (env, clazz, controller, enclosure))                                                                        \
+  X(jbyteArray, api_NativeReads, logicalDrive,                                                                  \
+    (JNIEnv * env, jclass clazz, jint controller, jint drive, jboolean progress),                               \
+    (env, clazz, controller, drive, progress))
 
-RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv*, jclass, jstring, jstring controller, jstring kind, jobject list);
-RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv*, jclass, jstring subsystem, jstring controller, jobject table);
-RAID_NATIVE(jint, Controller, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring controller, jobject table);
-RAID_NATIVE(jint, Controller, apiAction)(JNIEnv*, jclass, jstring, jstring controller, jstring action,
-                                         jstring parameters);
-RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv*, jclass, jstring, jstring controller);
+// Every exported native.
+#define RAID_ALL_NATIVE_METHODS(X) RAID_NATIVE_METHODS(X) RAID_ADDED_NATIVE_METHODS(X)
 
-RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring controller, jstring logicalDrive,
-                                                 jobject table);
-RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring controller, jstring logicalDrive,
-                                                 jobject table);
-RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv*, jclass, jstring, jstring controller, jstring logicalDrive,
-                                           jstring action, jstring parameters);
-RAID_NATIVE(jint, LogicalDrive, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject);
+namespace bridge {
 
-RAID_NATIVE(jint, PhysicalDrive, apiDiscover)(JNIEnv*, jclass, jstring, jstring controller, jstring physicalDrive,
-                                              jobject list);
-RAID_NATIVE(jint, PhysicalDrive, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring controller,
-                                                  jstring physicalDrive, jobject table);
-RAID_NATIVE(jint, PhysicalDrive, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring controller,
-                                                  jstring physicalDrive, jobject table);
-RAID_NATIVE(jint, PhysicalDrive, apiAction)(JNIEnv*, jclass, jstring, jstring controller, jstring physicalDrive,
-                                            jstring action, jstring parameters);
+// What the body of a native method answers: a NativeResult for the int
+// methods, the Java string itself for the two that return one.
+template <class R>
+struct NativeReturnOf {
+  using type = R;
+};
+template <>
+struct NativeReturnOf<jint> {
+  using type = NativeResult;
+};
+template <class R>
+using NativeReturn = typename NativeReturnOf<R>::type;
 
-RAID_NATIVE(jint, Extend, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring controller, jstring physicalDrive,
-                                           jstring extent, jobject table);
-RAID_NATIVE(jint, Extend, apiAction)(JNIEnv*, jclass, jstring, jstring controller, jstring physicalDrive,
-                                     jstring extent, jstring action, jstring parameters);
-RAID_NATIVE(jint, Extend, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jstring, jobject);
+namespace natives {
+#define RAID_NATIVE_BODY_DECLARATION(ret, cls, method, params, args) NativeReturn<ret> cls##_##method params;
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_BODY_DECLARATION)
+#undef RAID_NATIVE_BODY_DECLARATION
+}  // namespace natives
 
-RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring controller, jstring enclosure,
-                                              jobject table);
-RAID_NATIVE(jint, Enclosure, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jobject);
-RAID_NATIVE(jint, Enclosure, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring, jstring);
-RAID_NATIVE(jint, Enclosure, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject);
+}  // namespace bridge
 
-RAID_NATIVE(jint, Battery, apiGetAttribute)(JNIEnv*, jclass, jstring, jstring controller, jobject table);
-RAID_NATIVE(jint, Battery, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jobject);
-RAID_NATIVE(jint, Battery, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring);
+extern "C" {
+#define RAID_NATIVE_EXPORT_DECLARATION(ret, cls, method, params, args) \
+  JNIEXPORT ret JNICALL Java_com_kelvora_raid_##cls##_##method params;
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_EXPORT_DECLARATION)
+#undef RAID_NATIVE_EXPORT_DECLARATION
+}
+
+// Opens the definition of a native method's body.
+#define RAID_NATIVE(ret, cls, method) ::bridge::NativeReturn<ret> bridge::natives::cls##_##method

@@ -133,13 +133,64 @@ bool zeroFrom(const std::vector<std::uint8_t>& r, std::size_t from, std::size_t 
   return true;
 }
 
+// The name as the record takes it: the text's characters (as a Java
+// string's modified UTF-8 gives them) in standard UTF-8. Decodes every
+// shortest-form sequence of one to four bytes to its value, joins each high
+// surrogate with the low one that must follow, and encodes the values
+// again. Nullopt for U+0000, an unpaired surrogate or malformed bytes.
+std::optional<std::string> referenceUtf8(std::string_view in) {
+  std::vector<std::uint32_t> values;
+  for (std::size_t i = 0; i < in.size();) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(in[k]); };
+    std::uint8_t c = byte(i);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > in.size()) return std::nullopt;
+    std::uint32_t v = n == 1 ? c : c & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+      v = (v << 6) | (byte(i + k) & 0x3Fu);
+    }
+    const std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < shortest[n] || v > 0x10FFFF || (n == 4 && v < 0x10000)) return std::nullopt;
+    if (v >= 0xD800 && v <= 0xDFFF && n != 3) return std::nullopt;
+    values.push_back(v);
+    i += n;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::uint32_t v = values[i];
+    if (v == 0 || (v >= 0xDC00 && v <= 0xDFFF)) return std::nullopt;
+    if (v >= 0xD800 && v <= 0xDBFF) {
+      if (i + 1 == values.size() || values[i + 1] < 0xDC00 || values[i + 1] > 0xDFFF) return std::nullopt;
+      v = 0x10000 + ((v - 0xD800) << 10) + (values[++i] - 0xDC00);
+    }
+    if (v < 0x80) {
+      out += static_cast<char>(v);
+    } else if (v < 0x800) {
+      out += static_cast<char>(0xC0 | (v >> 6));
+      out += static_cast<char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+      out += static_cast<char>(0xE0 | (v >> 12));
+      out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (v >> 18));
+      out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (v & 0x3F));
+    }
+  }
+  return out;
+}
+
 void checkCreation(const char* action, bool byExtent, const std::string& text, jint result) {
   namespace ac = raidlib::array_create;
   Reference ref{text};
-  auto name = referenceText(text, "arrayName", "value", 0);
+  auto rawName = referenceText(text, "arrayName", "value", 0);
+  auto name = rawName ? referenceUtf8(*rawName) : std::nullopt;
   auto level = ref.number("raidLevel");
   auto drives = ref.drives(ac::kMaxDrives);
-  bool required = name && level && ref.number("stripeBlockSize") && ref.number("writeCache") &&
+  bool required = rawName && level && ref.number("stripeBlockSize") && ref.number("writeCache") &&
                   ref.number("gigabyteBoundary") && ref.number("initMethod") && !drives.empty() &&
                   (byExtent || (ref.number("sectorSize") && referenceNumber<std::int64_t>(text, "arraySize", "value", 0)));
   bool called = vx_test_call_count("i2_addHBAArray") > 0;
@@ -148,10 +199,12 @@ void checkCreation(const char* action, bool byExtent, const std::string& text, j
     return;
   }
   if (!called) {
-    // Only a name longer than its field may be refused.
-    if (name->size() <= ac::Name::width || result != 8) wrong(action, "a complete text was not sent", text);
+    // Only a name that cannot be written as UTF-8 or is longer than its
+    // field in that form may be refused.
+    if ((name && name->size() <= ac::Name::width) || result != 8) wrong(action, "a complete text was not sent", text);
     return;
   }
+  if (!name || name->size() > ac::Name::width) wrong(action, "a name it cannot write as given was sent", text);
   std::vector<std::uint8_t> r = lastBuffer("i2_addHBAArray");
   if (r.size() != ac::kSize) wrong(action, "the record has the wrong size", text);
   ByteView v(r.data(), r.size());

@@ -6,10 +6,12 @@
 // parameter is read, even after a required one was found missing, and the
 // call is refused only then.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
+#include "bridge/java_text.h"
 #include "bridge/natives.h"
 #include "bridge/params.h"
 #include "raidlib/records.h"
@@ -35,13 +37,12 @@ bool buildRequest(std::string_view params, Creation mode, array_create::Record& 
     return v.value_or(0);
   };
 
-  // The name is copied without a terminator. One longer than the field is
-  // refused rather than cut: the array never gets a name it was not given.
-  if (auto name = paramText(params, "arrayName", kValue)) {
-    if (!rec.view().putText(Name::offset, Name::width, *name, false)) complete = false;
-  } else {
-    complete = false;
-  }
+  // The name is copied without a terminator, in standard UTF-8. One longer
+  // than the field in that form, or one holding U+0000, is refused rather
+  // than cut: the array never gets a name it was not given.
+  std::optional<std::string> name;
+  if (auto raw = paramText(params, "arrayName", kValue)) name = standardUtf8(*raw);
+  if (!name || !rec.view().putText(Name::offset, Name::width, *name, false)) complete = false;
 
   std::optional<std::int32_t> level = paramInt(params, "raidLevel", kValue);
   if (!level) complete = false;

@@ -9,15 +9,18 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
+#include "bridge/java_text.h"
 #include "bridge/natives.h"
 #include "bridge/params.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 
 using namespace bridge;
@@ -26,8 +29,9 @@ using namespace raidlib;
 namespace {
 
 // Result of LogicalDrive.apiSetAttribute when a new drive name does not fit
-// the settings record with its terminator; nothing is written.
-constexpr jint kNameTooLong = kSettingsOrActionRefused;
+// the settings record with its terminator, or cannot be written in UTF-8
+// (it holds U+0000); nothing is written.
+constexpr jint kNameRefused = kSettingsOrActionRefused;
 
 // Bound of "rebuildStart": one entry per target drive.
 constexpr std::size_t kMaxRebuildTargets = rebuild_entry::kMaxTargets;
@@ -67,35 +71,64 @@ struct ProgressAnswer {
   std::uint32_t percent;
 };
 
-ProgressAnswer readProgress(const DriveKeys& d, Progress kind) {
+// The progress record of `kind` into `out` (room for the largest of them).
+i2_status readProgressRecord(std::uint16_t index, std::uint8_t number, Progress kind, std::uint8_t* out) {
   switch (kind) {
     case Progress::kRebuild: {
-      logical_target::Record t = target(d.number, 0);
-      rebuild_progress::Record r;
-      i2_status s = i2_getRebuildProgress(d.index, 0, 0, t.data(), r.data(), rebuild_progress::kSize);
-      return {s, r.get<rebuild_progress::State>(), r.get<rebuild_progress::Percent>()};
+      logical_target::Record t = target(number, 0);
+      return i2_getRebuildProgress(index, 0, 0, t.data(), out, rebuild_progress::kSize);
     }
     case Progress::kRedundancyCheck: {
-      logical_target::Record t = target(d.number);
-      redundancy_progress::Record r;
-      i2_status s = i2_getRedundancyCheckProgress(d.index, 0, 0, t.data(), r.data(), redundancy_progress::kSize);
-      return {s, r.get<redundancy_progress::State>(), r.get<redundancy_progress::Percent>()};
+      logical_target::Record t = target(number);
+      return i2_getRedundancyCheckProgress(index, 0, 0, t.data(), out, redundancy_progress::kSize);
     }
     case Progress::kMigration: {
-      logical_target::Record t = target(d.number, 1);
-      migration_progress::Record r;
-      i2_status s = i2_getMigrationProgress(d.index, 0, 0, t.data(), r.data(), migration_progress::kSize);
-      return {s, r.get<migration_progress::State>(), r.get<migration_progress::Percent>()};
+      logical_target::Record t = target(number, 1);
+      return i2_getMigrationProgress(index, 0, 0, t.data(), out, migration_progress::kSize);
     }
     case Progress::kInitialization: {
-      logical_target::Record t = target(d.number);
-      init_progress::Record r;
-      i2_status s = i2_getLogDrvInitProgress(d.index, 0, 0, t.data(), r.data(), init_progress::kSize);
-      return {s, r.get<init_progress::State>(), r.get<init_progress::Percent>()};
+      logical_target::Record t = target(number);
+      return i2_getLogDrvInitProgress(index, 0, 0, t.data(), out, init_progress::kSize);
     }
+  }
+  return 0;
+}
+
+constexpr std::size_t kLargestProgress = init_progress::kSize;
+static_assert(kLargestProgress >= rebuild_progress::kSize && kLargestProgress >= redundancy_progress::kSize &&
+                  kLargestProgress >= migration_progress::kSize,
+              "the initialisation record is the largest progress record");
+
+ProgressAnswer readProgress(const DriveKeys& d, Progress kind) {
+  raidlib::Record<kLargestProgress> r;
+  i2_status s = readProgressRecord(d.index, d.number, kind, static_cast<std::uint8_t*>(r.data()));
+  ByteView v = r.view();
+  switch (kind) {
+    case Progress::kRebuild:
+      return {s, getField<rebuild_progress::State>(v), getField<rebuild_progress::Percent>(v)};
+    case Progress::kRedundancyCheck:
+      return {s, getField<redundancy_progress::State>(v), getField<redundancy_progress::Percent>(v)};
+    case Progress::kMigration:
+      return {s, getField<migration_progress::State>(v), getField<migration_progress::Percent>(v)};
+    case Progress::kInitialization:
+      return {s, getField<init_progress::State>(v), getField<init_progress::Percent>(v)};
   }
   return {0, 0, 0};
 }
+
+// The progress record of the activity the status bits show running, as
+// "driveActivityState" reads it; nothing when none runs.
+std::optional<Progress> runningActivity(std::uint32_t s) {
+  using namespace logical_drive_info;
+  if (s & kRebuilding) return Progress::kRebuild;
+  if (s & (kSynchronizing | kRedundancyCheck)) return Progress::kRedundancyCheck;
+  if (s & kMigrating) return Progress::kMigration;
+  if (s & kInitializing) return Progress::kInitialization;
+  return std::nullopt;
+}
+
+// The wait the controller is given before each progress reading.
+void progressWait() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 Outcome driveName(DriveKeys& d, int, ValueText& v) {
   v.clear().text(d.info.text<logical_drive_info::Name>());
@@ -177,17 +210,7 @@ Outcome driveActivity(DriveKeys& d, int, ValueText& v) {
 // The state byte of the progress record that belongs to the running
 // activity; no call (and "0") when nothing runs.
 Outcome driveActivityState(DriveKeys& d, int, ValueText& v) {
-  using namespace logical_drive_info;
-  std::uint32_t s = d.status();
-  std::optional<Progress> kind;
-  if (s & kRebuilding)
-    kind = Progress::kRebuild;
-  else if (s & (kSynchronizing | kRedundancyCheck))
-    kind = Progress::kRedundancyCheck;
-  else if (s & kMigrating)
-    kind = Progress::kMigration;
-  else if (s & kInitializing)
-    kind = Progress::kInitialization;
+  std::optional<Progress> kind = runningActivity(d.status());
   if (!kind) {
     v.assign("0");
     return Outcome::keep();
@@ -222,7 +245,7 @@ Outcome members(DriveKeys& d, int, ValueText& v) {
 // Progress keys: the controller is given 100 ms before each progress call.
 // A failing call ends the whole request with its status.
 Outcome progress(DriveKeys& d, int kind, ValueText& v) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  progressWait();
   ProgressAnswer a = readProgress(d, static_cast<Progress>(kind));
   if (a.status != 0) return Outcome::stop(a.status);
   v.clear().dec(static_cast<std::int64_t>(a.percent));
@@ -307,16 +330,18 @@ constexpr KeyRow<DriveKeys> kDriveKeys[] = {
 // Settings
 
 // Applies one setting to the record; false when the value cannot be stored
-// (a name that does not fit with its terminator).
+// (a name that does not fit with its terminator, or that holds U+0000).
 bool applySetting(logical_settings::Record& r, std::string_view key, std::string_view text) {
   using namespace logical_settings;
   if (equalsIgnoreCase(key, "driveName")) {
-    // The name and its terminator replace the old name; the bytes after
-    // the terminator stay as the library gave them.
-    if (text.size() + 1 > Name::width) return false;
+    // The name goes into the record in standard UTF-8, and its length
+    // counts in that form. The name and its terminator replace the old
+    // name; the bytes after the terminator stay as the library gave them.
+    std::optional<std::string> name = standardUtf8(text);
+    if (!name || name->size() + 1 > Name::width) return false;
     MutableByteView field = r.block<Name>();
-    if (!text.empty()) std::memcpy(field.mutableData(), text.data(), text.size());
-    field.put<std::uint8_t>(text.size(), 0);
+    if (!name->empty()) std::memcpy(field.mutableData(), name->data(), name->size());
+    field.put<std::uint8_t>(name->size(), 0);
     return true;
   }
   std::uint8_t value = low8(parseDecimal(text));
@@ -549,7 +574,7 @@ RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, j
     if (!applySetting(settings, key, text)) fits = false;
   });
   if (!ok) return kJavaException;
-  if (!fits) return kNameTooLong;
+  if (!fits) return kNameRefused;
   return i2_setLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
 }
 
@@ -570,3 +595,58 @@ RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring
 }
 
 RAID_NATIVE(jint, LogicalDrive, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
+
+// Which progress record the activity section holds, as the snapshot names it.
+static std::uint32_t activityRecord(Progress kind) {
+  namespace ln = logical_drive_snapshot;
+  switch (kind) {
+    case Progress::kRebuild: return ln::kRebuildRecord;
+    case Progress::kRedundancyCheck: return ln::kRedundancyRecord;
+    case Progress::kMigration: return ln::kMigrationRecord;
+    case Progress::kInitialization: return ln::kInitRecord;
+  }
+  return 0;
+}
+
+// The typed read: the information record, the settings record, the progress
+// record of the running activity, and (with `progress`) the four progress
+// records in the order the progress keys read them, each after the same
+// wait. Reads after a failing information read are not made.
+RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv* env, jclass, jint controller, jint drive,
+                                                       jboolean progress) {
+  namespace ln = logical_drive_snapshot;
+  std::uint16_t index = low16(controller);
+  std::uint8_t number = low8(drive);
+  alignas(8) std::uint8_t buffer[ln::kSize] = {};
+  MutableByteView out(buffer, sizeof buffer);
+
+  logical_drive_info::Record info;
+  i2_status status = readInformation(index, number, info);
+  out.put<std::int32_t>(ln::Info::status, status);
+  std::memcpy(buffer + ln::Info::offset, info.data(), logical_drive_info::kSize);
+  if (status == 0) {
+    logical_target::Record t = target(number, 1);
+    out.put<std::int32_t>(ln::Settings::status, i2_getLogDrvSettings(index, 0, 0, t.data(),
+                                                                       buffer + ln::Settings::offset,
+                                                                       logical_settings::kSize));
+    std::uint32_t flags = progress ? ln::kProgressRead : 0;
+    if (std::optional<Progress> kind = runningActivity(info.get<logical_drive_info::Status>())) {
+      out.put<std::int32_t>(ln::Activity::status,
+                            readProgressRecord(index, number, *kind, buffer + ln::Activity::offset));
+      flags |= activityRecord(*kind) << ln::kActivityShift;
+    }
+    out.put<std::uint32_t>(ln::kFlags, flags);
+    if (progress) {
+      const std::pair<Progress, std::size_t> order[] = {
+          {Progress::kRedundancyCheck, ln::RedundancyCheck::status},
+          {Progress::kRebuild, ln::Rebuild::status},
+          {Progress::kMigration, ln::Migration::status},
+          {Progress::kInitialization, ln::Initialization::status}};
+      for (const auto& [kind, at] : order) {
+        progressWait();
+        out.put<std::int32_t>(at, readProgressRecord(index, number, kind, buffer + at + 4));
+      }
+    }
+  }
+  return newByteArray(env, buffer, sizeof buffer);
+}

@@ -1,14 +1,15 @@
 // Controller: identity, versions, limits and settings of one controller, and
 // the objects attached to it.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <memory>
-#include <new>
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 #include "subsystem/model_table.h"
 
@@ -16,10 +17,6 @@ using namespace bridge;
 using namespace raidlib;
 
 namespace {
-
-// Result of Controller.apiDiscover when the drive list buffer cannot be
-// allocated; no library status has this value.
-constexpr jint kNoMemory = 4;
 
 controller_query::Record informationQuery() {
   controller_query::Record q;
@@ -296,8 +293,7 @@ std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySiz
                               std::uint16_t* ids, std::size_t& count) {
   // Zero-filled, so the header's first word is 0 before the call.
   std::size_t size = drive_list::kHeaderSize + entrySize * n;
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]());
-  if (!buffer) return kNoMemory;
+  auto buffer = std::make_unique<std::uint8_t[]>(size);
   std::int32_t status = query(buffer.get(), static_cast<std::uint32_t>(size));
   if (status != 0) return status;
   ByteView list(buffer.get(), size);
@@ -454,4 +450,54 @@ RAID_NATIVE(jint, Controller, apiSetAttribute)(JNIEnv* env, jclass, jstring, jst
   // would overwrite every setting of the controller.
   if (readStatus != 0) return readStatus;
   return i2_setControllerSettings(index, 0, 0, query.data(), settings.data(), controller_settings::kSize);
+}
+
+// The typed read: every library call the attribute table of all keys makes,
+// in one buffer. Each output starts zeroed, as the peer's does, and the
+// statuses go to Java, which decides what a failure means.
+RAID_NATIVE(jbyteArray, api_NativeReads, controller)(JNIEnv* env, jclass, jint subsystem, jint controller) {
+  namespace cn = controller_snapshot;
+  std::uint16_t index = low16(controller);
+  std::uint8_t buffer[cn::kSize] = {};
+  MutableByteView out(buffer, sizeof buffer);
+  auto call = [&](auto section, std::int32_t status) { out.put<std::int32_t>(decltype(section)::status, status); };
+  auto at = [&](auto section) { return buffer + decltype(section)::offset; };
+
+  controller_query::Record query = informationQuery();
+  controller_info::Record info;
+  std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), info.data(), controller_info::kSize);
+  call(cn::Info{}, status);
+  std::memcpy(at(cn::Info{}), info.data(), controller_info::kSize);
+  if (status == 0) {
+    call(cn::Driver{}, i2_getDriverInfo(index, 0, 0, at(cn::Driver{})));
+    call(cn::Buzzer{}, i2_getBuzzerStatus(index, 0, 0, at(cn::Buzzer{}), 1));
+    ignore_events::Record ignored;
+    call(cn::IgnoreList{}, i2_getIgnoreEventList(static_cast<std::uint32_t*>(ignored.data()), ignore_events::kSize));
+    std::memcpy(at(cn::IgnoreList{}), ignored.data(), ignore_events::kSize);
+    controller_query::Record firmwareQuery = query;
+    firmwareQuery.set<controller_query::Kind>(controller_query::kFirmware);
+    call(cn::Firmware{}, i2_getControllerInfo(index, 0, 0, firmwareQuery.data(), at(cn::Firmware{}),
+                                              firmware_info::kSize));
+    controller_query::Record settings = settingsQuery(index);
+    call(cn::Settings{}, i2_getControllerSettings(index, 0, 0, settings.data(), at(cn::Settings{}),
+                                                  controller_settings::kSize));
+    // Word answers are kept in words of their own, then stored little-endian.
+    std::uint32_t word = 0;
+    call(cn::Transfer{}, i2_getDataTransferSpeedTX(index, 0, 0, &word, 4));
+    out.put<std::uint32_t>(cn::Transfer::offset, word);
+    for (std::size_t port = 0; port < cn::kPorts; ++port) {
+      std::size_t shift = port * cn::kPortStride;
+      word = 0;
+      out.put<std::int32_t>(cn::PortAlpe::status + shift, i2_getPortALPE(static_cast<std::uint8_t>(port), &word, 4));
+      out.put<std::uint32_t>(cn::PortAlpe::offset + shift, word);
+      word = 0;
+      out.put<std::int32_t>(cn::PortHotPlug::status + shift,
+                            i2_getPortHotPlug(static_cast<std::uint8_t>(port), &word, 4));
+      out.put<std::uint32_t>(cn::PortHotPlug::offset + shift, word);
+    }
+    ValueText model;
+    subsystem::putModelName(static_cast<std::uint32_t>(subsystem), info.get<controller_info::DeviceId>(), model);
+    out.putText(cn::kModelName, cn::kModelNameWidth, model.view(), true);
+  }
+  return newByteArray(env, buffer, sizeof buffer);
 }

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <new>
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
 #include "bridge/natives.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 
 using namespace bridge;
@@ -21,16 +21,14 @@ namespace {
 // The document under construction: one buffer, sized at the start for the
 // log's texts as they stand, growing only when escapes lengthen them. Its
 // appends are inline copies, as the document is made of many small pieces.
+// A buffer that cannot be had throws std::bad_alloc, which the method's
+// boundary turns into an OutOfMemoryError.
 class Document {
  public:
   explicit Document(std::size_t capacity) { grow(capacity); }
 
-  // False once a buffer could not be had; the document then stays empty.
-  bool ok() const { return buffer_ != nullptr; }
-
   void put(const char* p, std::size_t n) {
-    if (!buffer_) return;
-    if (n >= capacity_ - size_ && !grow(size_ + n + 1)) return;
+    if (n >= capacity_ - size_) grow(size_ + n + 1);
     std::memcpy(buffer_.get() + size_, p, n);
     size_ += n;
   }
@@ -51,31 +49,24 @@ class Document {
       return true;
     });
   }
-  // The NUL-terminated document, or null when a buffer could not be had.
+  // The NUL-terminated document.
   const char* c_str() {
-    if (!ok()) return nullptr;
     buffer_[size_] = '\0';  // room for it is always kept
     return buffer_.get();
   }
 
  private:
-  bool grow(std::size_t wanted) {
+  void grow(std::size_t wanted) {
     std::size_t capacity = std::max(wanted, 2 * capacity_);
-    std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity]);
-    if (!bigger) {
-      buffer_.reset();
-      capacity_ = size_ = 0;
-      return false;
-    }
+    std::unique_ptr<char[]> bigger(new char[capacity]);
     if (size_ > 0) std::memcpy(bigger.get(), buffer_.get(), size_);
     buffer_ = std::move(bigger);
     capacity_ = capacity;
-    return true;
   }
 
   std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;  // always above size_ while ok()
+  std::size_t capacity_ = 0;  // always above size_
 };
 
 // Markup and numbers of one event, at their longest.
@@ -95,7 +86,10 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
   if (!converted) return nullptr;
 
   std::uint32_t pair[2] = {event_log::kAllEvents, 0};
-  event_log::Buffer buffer;
+  // The buffer is 20 KB: on the heap, since a native method may be called
+  // with little of its thread's stack left.
+  auto held = std::make_unique<event_log::Buffer>();
+  event_log::Buffer& buffer = *held;
   if (i2_getHBAEvents(low16(*converted), 0, 0, pair, buffer.data(), event_log::kBufferSize) != 0)
     return newString(env, "");
 
@@ -110,7 +104,7 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
                 r.text(event_log::kInfo, event_log::kInfoWidth).size();
   }
   Document doc(estimate);
-  for (std::size_t k = 0; k < count && doc.ok(); ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     MutableByteView r = record(k);
     // Every event carries the time it was read at.
     r.put<std::uint32_t>(event_log::kTime, static_cast<std::uint32_t>(std::time(nullptr)));
@@ -140,7 +134,25 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
     doc.literal("</info></event>");
   }
   if (count > 0) doc.literal("</eventSet>");
-  // A document without memory for it reads as an empty log.
-  const char* text = doc.c_str();
-  return newString(env, text != nullptr ? text : "");
+  return newString(env, doc.c_str());
+}
+
+// The typed read: the log as the library filled it, its own time stamps
+// kept. The buffer is too large for the stack and is taken from the heap.
+RAID_NATIVE(jbyteArray, api_NativeReads, events)(JNIEnv* env, jclass, jint controller) {
+  namespace es = events_snapshot;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[es::kSize]());
+  if (!buffer) {
+    ScopedLocalRef<jclass> oom(env, env->FindClass("java/lang/OutOfMemoryError"));
+    if (oom) env->ThrowNew(oom.get(), "no memory for the event log");
+    return nullptr;
+  }
+  MutableByteView out(buffer.get(), es::kSize);
+  std::uint32_t pair[2] = {event_log::kAllEvents, 0};
+  i2_status status =
+      i2_getHBAEvents(low16(controller), 0, 0, pair, buffer.get() + es::kBuffer, event_log::kBufferSize);
+  out.put<std::int32_t>(es::kStatus, status);
+  out.put<std::uint32_t>(es::kFirst, pair[0]);
+  out.put<std::uint32_t>(es::kCount, pair[1]);
+  return newByteArray(env, buffer.get(), es::kSize);
 }

@@ -201,10 +201,17 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
   std::string ignored;
   statFile(path, facts, ignored);
 #endif
+  // Read straight into the string, a piece at a time: a stack buffer this
+  // size would overrun what a JVM thread guarantees native code.
+  constexpr std::size_t kPiece = 65536;
   text.clear();
-  char chunk[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  for (;;) {
+    std::size_t at = text.size();
+    text.resize(at + kPiece);
+    std::size_t n = std::fread(&text[at], 1, kPiece, f);
+    text.resize(at + n);
+    if (n == 0) break;
+  }
   bool bad = std::ferror(f) != 0;
   std::fclose(f);
   if (bad) {

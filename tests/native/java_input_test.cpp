@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <sstream>
+#include <string_view>
 
+#include "allocation_failure.h"
 #include "jni_fixture.h"
 #include "tests/robustness/native_methods.h"
 #include "tests/robustness/vocabulary.h"
@@ -76,6 +79,8 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> table;
   std::vector<std::string> list;
   std::string library;
+  // What the method returned although it left an exception (-1 or null).
+  std::string returnedWithException;
 
   bool operator==(const Answer& o) const {
     return exception == o.exception && code == o.code && text == o.text && table == o.table && list == o.list &&
@@ -145,37 +150,12 @@ std::vector<std::pair<std::string, std::string>> tableEntries(jobject table) {
   return out;
 }
 
-std::vector<std::string> listItems(jobject list) {
-  JNIEnv* e = env();
-  if (list == nullptr) return {};
-  jclass vector = e->FindClass("java/util/Vector");
-  bool isVector = e->IsInstanceOf(list, vector);
-  e->DeleteLocalRef(vector);
-  if (!isVector) return {};
-  jclass c = e->GetObjectClass(list);
-  jmethodID size = e->GetMethodID(c, "size", "()I");
-  jmethodID get = e->GetMethodID(c, "get", "(I)Ljava/lang/Object;");
-  e->DeleteLocalRef(c);
-  std::vector<std::string> out;
-  jint n = e->CallIntMethod(list, size);
-  noThrow();
-  for (jint i = 0; i < n; ++i) {
-    auto s = static_cast<jstring>(e->CallObjectMethod(list, get, i));
-    noThrow();
-    out.push_back(str(s));
-    e->DeleteLocalRef(s);
-  }
-  return out;
-}
-
-jobject boxed(int v) {
-  JNIEnv* e = env();
-  jclass c = e->FindClass("java/lang/Integer");
-  jobject o = e->CallStaticObjectMethod(c, e->GetStaticMethodID(c, "valueOf", "(I)Ljava/lang/Integer;"), v);
-  noThrow();
-  e->DeleteLocalRef(c);
-  return o;
-}
+// The allocations one call made, and the one of them to fail (0: none).
+struct AllocationProbe {
+  std::size_t failAt = 0;
+  bool otherError = false;  // std::length_error in place of std::bad_alloc
+  std::size_t made = 0;
+};
 
 // The arguments of one call, made before the call's own local frame opens:
 // plain values per role, any of which a case replaces.
@@ -206,9 +186,20 @@ class Call : public robustness::Args {
     return t.obj();
   }
 
+  // The table and list as made, before any run.
+  Answer unrun() {
+    Answer a;
+    for (std::size_t i = 0; method_.roles[i] != '\0'; ++i) {
+      if (method_.roles[i] == 't') a.table = tableEntries(values_[i]);
+      if (method_.roles[i] == 'L') a.list = vectorItems(values_[i]);
+    }
+    return a;
+  }
+
   // Runs the method, with the session open on the saved machine, inside a
-  // native frame of 16 local references.
-  Answer run() {
+  // native frame of 16 local references. With a probe, the allocations of
+  // the call itself are counted and the chosen one fails.
+  Answer run(AllocationProbe* probe = nullptr) {
     JNIEnv* e = env();
     next_ = 0;
     jclass cls = e->FindClass("java/lang/Object");
@@ -216,7 +207,9 @@ class Call : public robustness::Args {
     Java_com_kelvora_raid_Host_apiInitiate(e, cls);
     Answer a;
     e->PushLocalFrame(16);
+    if (probe != nullptr) allocation_failure::arm(probe->failAt, probe->otherError);
     robustness::Result r = method_.invoke(e, cls, *this);
+    if (probe != nullptr) probe->made = allocation_failure::disarm();
     a.exception = takeException();
     a.code = r.code;
     if (r.isText) a.text = withoutReadTimes(str(r.text));
@@ -225,9 +218,13 @@ class Call : public robustness::Args {
     a.library = libraryLog();
     for (std::size_t i = 0; method_.roles[i] != '\0'; ++i) {
       if (method_.roles[i] == 't') a.table = tableEntries(values_[i]);
-      if (method_.roles[i] == 'L') a.list = listItems(values_[i]);
+      if (method_.roles[i] == 'L') a.list = vectorItems(values_[i]);
     }
-    if (!a.exception.empty()) a.code = 0;  // not seen by a Java caller
+    if (!a.exception.empty()) {  // not seen by a Java caller
+      a.returnedWithException = r.isText ? (r.text == nullptr ? "null" : "a string") : std::to_string(r.code);
+      a.code = 0;
+      a.text.clear();
+    }
     return a;
   }
 
@@ -276,7 +273,17 @@ TEST_F(JavaInputTest, NullForAnArgumentThatIsReadThrowsNullPointerException) {
       if (role == 'u' || role == 'i' || role == 'x') {
         EXPECT_EQ(got, expected) << m.name << " argument " << i << " is not read or reads as empty";
       } else {
+        // The exception comes before anything else: no library call was
+        // made and the table and list are as the caller gave them.
         EXPECT_EQ(got.exception, "java.lang.NullPointerException") << m.name << " argument " << i;
+        EXPECT_EQ(got.returnedWithException, m.is("getEvents") || m.is("apiGetUISchema") ? "null" : "-1")
+            << m.name << " argument " << i;
+        EXPECT_EQ(got.library, "") << m.name << " argument " << i;
+        Call fresh(m);
+        fresh.at(i) = nullptr;
+        Answer untouched = fresh.unrun();
+        EXPECT_EQ(got.table, untouched.table) << m.name << " argument " << i;
+        EXPECT_EQ(got.list, untouched.list) << m.name << " argument " << i;
       }
     }
   }
@@ -328,9 +335,8 @@ TEST_F(JavaInputTest, IndexStringsConvertAsDecimalNumbers) {
 
 TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
   for (const NativeMethod& m : kNativeMethods) {
-    const char* t = std::strchr(m.roles, 't');
-    if (t == nullptr) continue;
-    std::size_t i = static_cast<std::size_t>(t - m.roles);
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
     LocalScope scope;
     Call plain(m), huge(m);
     Table big;
@@ -357,15 +363,14 @@ TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
 // over: the library sees what it sees without them.
 TEST_F(JavaInputTest, KeysAndValuesThatAreNotStringsArePassedOver) {
   for (const NativeMethod& m : kNativeMethods) {
-    const char* t = std::strchr(m.roles, 't');
-    if (t == nullptr) continue;
-    std::size_t i = static_cast<std::size_t>(t - m.roles);
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
     LocalScope scope;
     Call plain(m), odd(m);
     const bool setter = m.is("SetAttribute");
     const std::string known = vocabulary(m, setter ? "set" : "get").at(0);
     if (setter) plain.at(i) = plain.table(known);
-    odd.at(i) = odd.table(known, {{boxed(7), js("seven")}, {js(known), boxed(5)}});
+    odd.at(i) = odd.table(known, {{boxedInt(7), js("seven")}, {js(known), boxedInt(5)}});
     Answer expected = plain.run(), got = odd.run();
     EXPECT_EQ(got.exception, "") << m.name;
     EXPECT_EQ(got.library, expected.library) << m.name;
@@ -398,14 +403,10 @@ TEST_F(JavaInputTest, ExceptionsFromTablesAndListsStopTheMethodAndPropagate) {
           Call call(m);
           jobject thrower;
           if (role == 't') {
-            thrower = newObject("com/kelvora/testsupport/ThrowingTable", "(Ljava/lang/String;I)V", js(method), goodCalls);
-            jmethodID add = env_->GetMethodID(env_->GetObjectClass(thrower), "add", "(Ljava/lang/Object;Ljava/lang/Object;)V");
-            for (const auto& k : vocabulary(m, m.is("SetAttribute") ? "set" : "get")) {
-              env_->CallVoidMethod(thrower, add, js(k), js(m.is("SetAttribute") ? "1" : "?"));
-              noThrow();
-            }
+            thrower = throwingTable(method, goodCalls, vocabulary(m, m.is("SetAttribute") ? "set" : "get"),
+                                    m.is("SetAttribute") ? "1" : "?");
           } else {
-            thrower = newObject("com/kelvora/testsupport/ThrowingList", "(Ljava/lang/String;I)V", js(method), goodCalls);
+            thrower = throwingList(method, goodCalls);
           }
           call.at(i) = thrower;
           Answer got = call.run();
@@ -431,6 +432,23 @@ TEST_F(JavaInputTest, ExceptionsFromTablesAndListsStopTheMethodAndPropagate) {
   }
 }
 
+// A table whose keys() answers null has nothing to enumerate: every method
+// answers as for an empty table (the library read, nothing asked of the
+// table), and no exception is left.
+TEST_F(JavaInputTest, TableWhoseKeysAnswerNullReadsAsAnEmptyTable) {
+  for (const NativeMethod& m : kNativeMethods) {
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
+    LocalScope scope;
+    Call empty(m), nullKeys(m);
+    empty.at(i) = throwingTable("", 0);
+    nullKeys.at(i) = throwingTable("nullKeys", 0);
+    Answer expected = empty.run(), got = nullKeys.run();
+    EXPECT_EQ(got.exception, "") << m.name;
+    EXPECT_EQ(got, expected) << m.name;
+  }
+}
+
 TEST_F(JavaInputTest, MegabyteParameterTextsReadLikeTheirParameters) {
   const std::string filler(1 << 20, 'v');
   for (const NativeMethod& m : kNativeMethods) {
@@ -453,6 +471,76 @@ TEST_F(JavaInputTest, MegabyteParameterTextsReadLikeTheirParameters) {
       EXPECT_EQ(hugeValue.run().exception, "") << m.name << " " << action;
     }
   }
+}
+
+// Every allocation a call makes, failed in turn: the method stops with an
+// OutOfMemoryError pending (never a crash, never a C++ exception in the JVM),
+// and the next call answers exactly as a call that saw no failure. Each
+// method runs with every action or kind of its vocabulary.
+TEST_F(JavaInputTest, EachFailedAllocationLeavesOutOfMemoryErrorAndLosesNothing) {
+  const std::string parameters =
+      "<physicalDrive value='1' extent='0'/><physicalDrive value='2' extent='0'/><logicalDrive value='0'/>"
+      "<arrayName value='Data 1'/><raidLevel value='1'/><stripeBlockSize value='64'/><writeCache value='1'/>"
+      "<gigabyteBoundary value='0'/><initMethod value='0'/><sectorSize value='512'/><arraySize value='1048576'/>"
+      "<offset value='1'/><targetRaidLevel value='1'/>";
+  std::size_t cases = 0, outOfMemory = 0;
+  for (const NativeMethod& m : kNativeMethods) {
+    if (m.stub()) continue;
+    const char* a = std::strchr(m.roles, 'a');
+    const char* k = std::strchr(m.roles, 'k');
+    const char* x = std::strchr(m.roles, 'x');
+    std::vector<std::string> variants = {""};
+    if (a != nullptr) variants = vocabulary(m, "actions");
+    if (k != nullptr) variants = vocabulary(m, "kinds");
+    for (const std::string& variant : variants) {
+      auto prepare = [&](Call& c) {
+        if (a != nullptr) c.at(static_cast<std::size_t>(a - m.roles)) = js(variant);
+        if (k != nullptr) c.at(static_cast<std::size_t>(k - m.roles)) = js(variant);
+        if (x != nullptr) c.at(static_cast<std::size_t>(x - m.roles)) = js(parameters);
+      };
+      LocalScope scope;
+      Call counted(m);
+      prepare(counted);
+      AllocationProbe count;
+      Answer plain = counted.run(&count);
+      const std::string what = std::string(m.name) + " " + variant;
+      for (std::size_t n = 1; n <= count.made; ++n) {
+        LocalScope inner;
+        Call failing(m), next(m);
+        prepare(failing);
+        prepare(next);
+        AllocationProbe probe;
+        probe.failAt = n;
+        Answer got = failing.run(&probe);
+        ++cases;
+        if (got.exception == "java.lang.OutOfMemoryError") ++outOfMemory;
+        EXPECT_TRUE(got.exception == "" || got.exception == "java.lang.OutOfMemoryError")
+            << what << " allocation " << n << ": " << got.exception;
+        EXPECT_EQ(next.run(), plain) << what << " after allocation " << n << " failed";
+      }
+    }
+  }
+  EXPECT_GT(outOfMemory, 0u);
+  std::cout << "[ allocation failures ] " << cases << " cases, " << outOfMemory << " with OutOfMemoryError\n";
+}
+
+// Any other C++ exception stops at the boundary too, as a RuntimeException.
+TEST_F(JavaInputTest, OtherExceptionsBecomeRuntimeException) {
+  std::size_t methods = 0;
+  for (const NativeMethod& m : kNativeMethods) {
+    if (m.stub()) continue;
+    LocalScope scope;
+    AllocationProbe count;
+    Answer plain = Call(m).run(&count);
+    if (count.made == 0) continue;
+    AllocationProbe probe;
+    probe.failAt = 1;
+    probe.otherError = true;
+    EXPECT_EQ(Call(m).run(&probe).exception, "java.lang.RuntimeException") << m.name;
+    EXPECT_EQ(Call(m).run(), plain) << m.name;
+    ++methods;
+  }
+  EXPECT_GT(methods, 0u);
 }
 
 }  // namespace

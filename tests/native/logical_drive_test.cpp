@@ -404,41 +404,11 @@ TEST_F(LogicalDriveTest, BuiltInMachineDrivesAndTheirOperations) {
   EXPECT_EQ(logs.at("driveStatus"), "2");
   EXPECT_EQ(logs.at("driveActivity"), "2");
   EXPECT_EQ(logs.at("rebuildProgress"), "42");
+  EXPECT_EQ(logs.at("minDriveSize"), "999653638144");  // a mirror of two: the whole size
   Table archive{"raidLevel", "subArrayCount", "minDriveSize"};
   EXPECT_EQ(get("1", "0", archive), 0);
   EXPECT_EQ(archive.at("raidLevel"), "80");
-  EXPECT_EQ(archive.at("minDriveSize"), std::to_string(31247564800ull * 512 / 4));
-}
-
-TEST_F(LogicalDriveTest, NullArgumentsThrow) {
-  Table t{"raidLevel"};
-  for (int which = 0; which < 3; ++which) {
-    jint r = call([&] {
-      return Java_com_kelvora_raid_LogicalDrive_apiGetAttribute(env_, cls_, nullptr, which == 0 ? nullptr : js("0"),
-                                                                which == 1 ? nullptr : js("0"),
-                                                                which == 2 ? nullptr : t.obj());
-    });
-    EXPECT_EQ(r, -1);
-    EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-    r = call([&] {
-      return Java_com_kelvora_raid_LogicalDrive_apiSetAttribute(env_, cls_, nullptr, which == 0 ? nullptr : js("0"),
-                                                                which == 1 ? nullptr : js("0"),
-                                                                which == 2 ? nullptr : t.obj());
-    });
-    EXPECT_EQ(r, -1);
-    EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-    r = call([&] {
-      return Java_com_kelvora_raid_LogicalDrive_apiAction(env_, cls_, nullptr, which == 0 ? nullptr : js("0"),
-                                                          which == 1 ? nullptr : js("0"),
-                                                          which == 2 ? nullptr : js("syncStart"), nullptr);
-    });
-    EXPECT_EQ(r, -1);
-    EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  }
-  EXPECT_EQ(vx_test_call_count("i2_getLogDrvInfo"), 0);
-  EXPECT_EQ(vx_test_call_count("i2_getLogDrvSettings"), 0);
-  EXPECT_EQ(vx_test_call_count("i2_startRedundancyCheck"), 0);
-  EXPECT_EQ(t.at("raidLevel"), "?");
+  EXPECT_EQ(archive.at("minDriveSize"), "3999688294400");  // six members, two sub-arrays
 }
 
 // ---------------------------------------------------------------------------
@@ -505,8 +475,9 @@ TEST_F(LogicalDriveTest, NameReplacesTheOldOneWithItsTerminator) {
   // 98 characters and the terminator end exactly at the record's end.
   std::string longest(98, 'L');
   Table fits = Table::orderedOf({{"driveName", longest.c_str()}});
-  EXPECT_EQ(set("0", "0", fits), 0);
+  ASSERT_EQ(set("0", "0", fits), 0);
   std::vector<std::uint8_t> written = lastBuffer("i2_setLogDrvSettings", 1);
+  ASSERT_EQ(written.size(), 0xB3u);
   EXPECT_EQ(std::string(written.begin() + 0x50, written.begin() + 0xB2), longest);
   EXPECT_EQ(written.at(0xB2), 0);
 
@@ -548,6 +519,42 @@ TEST_F(LogicalDriveTest, SettingsAreKeptByTheLibrary) {
   EXPECT_NE(set("0", "0", longName), 0);
   EXPECT_EQ(get("0", "0", back), 0);
   EXPECT_EQ(back.at("driveName"), "Renamed");
+}
+
+// Java hands names over in modified UTF-8; records take standard UTF-8.
+TEST_F(LogicalDriveTest, NamesAreWrittenInStandardUtf8AndReadBackAsGiven) {
+  const std::string smile = "smile\xED\xA0\xBD\xED\xB8\x80";  // "smile" and U+1F600 as Java gives them
+  Table t = Table::orderedOf({{"driveName", smile.c_str()}});
+  EXPECT_EQ(set("0", "0", t), 0);
+  std::vector<std::uint8_t> written = lastBuffer("i2_setLogDrvSettings", 1);
+  EXPECT_EQ(std::string(written.begin() + 0x50, written.begin() + 0x5A), std::string("smile\xF0\x9F\x98\x80") + '\0');
+  Table back{"driveName"};
+  EXPECT_EQ(get("0", "0", back), 0);
+  EXPECT_EQ(back.at("driveName"), smile);
+
+  // U+0000, or half of a surrogate pair, cannot be written: refused with 8,
+  // nothing written, the name kept.
+  for (const char* refused : {"a\xC0\x80" "b", "x\xED\xA0\xBD", "\xED\xB8\x80y"}) {
+    Table bad = Table::orderedOf({{"driveName", refused}});
+    EXPECT_EQ(set("0", "0", bad), 8) << refused;
+  }
+  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 1);
+  EXPECT_EQ(get("0", "0", back), 0);
+  EXPECT_EQ(back.at("driveName"), smile);
+
+  // The limit of 98 bytes counts the UTF-8 form: 24 such characters take 96
+  // bytes there (144 as Java gives them) and are sent; 25 are not.
+  std::string java, utf8;
+  for (int i = 0; i < 24; ++i) java += "\xED\xA0\xBD\xED\xB8\x80", utf8 += "\xF0\x9F\x98\x80";
+  Table longest = Table::orderedOf({{"driveName", java.c_str()}});
+  set("0", "0", longest);
+  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 2);
+  written = lastBuffer("i2_setLogDrvSettings", 1);
+  EXPECT_EQ(std::string(written.begin() + 0x50, written.begin() + 0x50 + 97), utf8 + '\0');
+  java += "\xED\xA0\xBD\xED\xB8\x80";
+  Table tooLong = Table::orderedOf({{"driveName", java.c_str()}});
+  EXPECT_EQ(set("0", "0", tooLong), 8);
+  EXPECT_EQ(vx_test_call_count("i2_setLogDrvSettings"), 2);
 }
 
 // ---------------------------------------------------------------------------

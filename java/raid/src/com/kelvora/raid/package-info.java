@@ -13,6 +13,8 @@
  * turns a code into words. A {@code null} argument that a method reads throws
  * {@link java.lang.NullPointerException} naming that argument, and an exception
  * thrown by the caller's table or list comes back out of the native call.
+ * When native memory runs out a method throws {@link java.lang.OutOfMemoryError};
+ * any other fault inside the native code throws {@link java.lang.RuntimeException}.
  * Call {@link com.kelvora.raid.Host#apiInitiate()} first and
  * {@link com.kelvora.raid.Host#apiFinalize()} last.
  */
