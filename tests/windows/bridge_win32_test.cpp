@@ -732,6 +732,7 @@ void checkAllocationFailures(HMODULE bridge, HMODULE library, fakejni::Env& env,
     for (long n = 1; n <= total; ++n) {
       allocation::made = 0;
       allocation::failAt = n;
+      if (std::getenv("RAID_ALLOCATION_TRACE")) std::printf("failing allocation %ld of %s\n", n, describe(c).c_str());
       runCase(c, bridge, env, failing, false);
       allocation::failAt = 0;
       runCase(c, bridge, env, failing);
