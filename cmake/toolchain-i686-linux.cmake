@@ -30,3 +30,8 @@ if(RAID_JVM32_HOME)
   set(JAVA_JVM_LIBRARY "${RAID_JVM32_HOME}/lib/server/libjvm.so" CACHE FILEPATH "32-bit libjvm.so")
   set(Java_JAVA_EXECUTABLE "${RAID_JVM32_HOME}/bin/java" CACHE FILEPATH "32-bit java")
 endif()
+
+# CMake counts this as cross-compiling, yet the host runs 32-bit programs as
+# they are: build steps and tests that run a program of the build need no
+# emulator but this one.
+set(CMAKE_CROSSCOMPILING_EMULATOR env)
