@@ -4,6 +4,7 @@
 // the status record ends in a table of six sensor entries, each a kind and
 // a reading. A sensor key names a kind and an ordinal: the n-th entry of
 // that kind, counting from 0, is the sensor.
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -90,15 +91,14 @@ constexpr KeyRow<EnclosureKeys> kEnclosureKeys[] = {
 
 RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jstring enclosure,
                                               jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, enclosure, "enclosure");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t number = in.index8(enclosure, "enclosure");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  std::uint16_t c = low16(*ctrl);
   enclosure_target::Record target;
-  target.set<enclosure_target::Number>(low8(*number));
+  target.set<enclosure_target::Number>(number);
   target.set<enclosure_target::One>(1);
   EnclosureKeys e;
   if (i2_getEnclosureInfo(c, 0, 0, target.data(), e.info.data(), enclosure_info::kSize) != 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
@@ -98,13 +99,11 @@ bool buildRequest(std::string_view params, Creation mode, array_create::Record& 
 
 RAID_NATIVE(jint, Controller, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring action,
                                          jstring parameters) {
-  auto index = readDecimal(env, controller, "controller");
-  if (!index) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars actionChars(env, action);
-  if (!actionChars.ok()) return kJavaException;
-  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
-  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  ScopedUtfChars actionChars = in.text(action, "action");
+  ScopedUtfChars paramChars = in.optionalText(parameters);
+  if (in.failed()) return kJavaException;
 
   Creation mode;
   if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateByExtent"))
@@ -116,5 +115,5 @@ RAID_NATIVE(jint, Controller, apiAction)(JNIEnv* env, jclass, jstring, jstring c
 
   array_create::Record request;
   if (!buildRequest(paramChars.view(), mode, request)) return kSettingsOrActionRefused;
-  return i2_addHBAArray(low16(*index), 0, 0, request.data());
+  return i2_addHBAArray(index, 0, 0, request.data());
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
@@ -500,30 +501,15 @@ constexpr ActionRow kActions[] = {
     {"identifyStart", identifyStart},
 };
 
-struct Identifiers {
-  std::uint16_t index;
-  std::uint8_t number;
-};
-
-// Converts the controller and logical drive arguments; nullopt when one is
-// null (a NullPointerException is then pending).
-std::optional<Identifiers> identifiers(JNIEnv* env, jstring controller, jstring logicalDrive) {
-  auto index = readDecimal(env, controller, "controller");
-  if (!index) return std::nullopt;
-  auto number = readDecimal(env, logicalDrive, "logicalDrive");
-  if (!number) return std::nullopt;
-  return Identifiers{low16(*index), low8(*number)};
-}
-
 }  // namespace
 
 RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                  jstring logicalDrive, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto ids = identifiers(env, controller, logicalDrive);
-  if (!ids) return kJavaException;
+  Arguments in(env);
+  DriveKeys drive{in.controller(controller), in.index8(logicalDrive, "logicalDrive"), {}};
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  DriveKeys drive{ids->index, ids->number, {}};
   // A drive the library cannot read answers its keys from the zero-filled
   // record; the read's status is the result unless a later key changes it.
   i2_status infoStatus = readInformation(drive.index, drive.number, drive.info);
@@ -535,15 +521,17 @@ RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, j
 
 RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                  jstring logicalDrive, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto ids = identifiers(env, controller, logicalDrive);
-  if (!ids) return kJavaException;
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  std::uint8_t number = in.index8(logicalDrive, "logicalDrive");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  logical_target::Record t = target(ids->number, 1);
+  logical_target::Record t = target(number, 1);
   logical_settings::Record settings;
   // Without the drive's settings, writing the record back would replace
   // them with zeros: nothing is written.
-  i2_status readStatus = i2_getLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
+  i2_status readStatus = i2_getLogDrvSettings(index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
   if (readStatus != 0) return readStatus;
 
   AttributeTable keys(env);
@@ -554,20 +542,19 @@ RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, j
   });
   if (!ok) return kJavaException;
   if (!fits) return kNameRefused;
-  return i2_setLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
+  return i2_setLogDrvSettings(index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
 }
 
 RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring logicalDrive,
                                            jstring action, jstring parameters) {
-  auto ids = identifiers(env, controller, logicalDrive);
-  if (!ids) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars actionChars(env, action);
-  if (!actionChars.ok()) return kJavaException;
-  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
-  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  std::uint8_t number = in.index8(logicalDrive, "logicalDrive");
+  ScopedUtfChars actionChars = in.text(action, "action");
+  ScopedUtfChars paramChars = in.optionalText(parameters);
+  if (in.failed()) return kJavaException;
 
-  ActionContext context{ids->index, ids->number, paramChars.view()};
+  ActionContext context{index, number, paramChars.view()};
   for (const ActionRow& row : kActions)
     if (equalsIgnoreCase(row.name, actionChars.view())) return row.run(context);
   return kLogicalDriveActionRefused;

@@ -3,6 +3,7 @@
 // An extent is named by its position in the drive's information record.
 // Attribute requests read that entry; actions hand the position to the
 // library, which refuses an extent the drive does not hold.
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -76,18 +77,16 @@ extent_assignment::Record extentAssignment(std::uint8_t extent, std::uint8_t dri
 
 RAID_NATIVE(jint, Extend, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jstring physicalDrive,
                                            jstring extent, jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  auto position = readDecimal(env, extent, "extent");
-  if (!position) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  std::size_t index = in.index8(extent, "extent");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
   pdi::Record info;
-  if (drive::readInfo(low16(*ctrl), low8(*number), info) != 0) return kPhysicalDriveUnreadable;
+  if (drive::readInfo(c, drive, info) != 0) return kPhysicalDriveUnreadable;
   // An extent the drive does not list is as unreadable as the drive.
-  std::size_t index = low8(*position);
   if (index >= drive::extentCount(info)) return kPhysicalDriveUnreadable;
 
   ExtentKeys x{drive::extentEntry(info, index)};
@@ -98,22 +97,15 @@ RAID_NATIVE(jint, Extend, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring
 
 RAID_NATIVE(jint, Extend, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring physicalDrive,
                                      jstring extent, jstring action, jstring parameters) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  auto position = readDecimal(env, extent, "extent");
-  if (!position) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars name(env, action);
-  if (!name.ok()) return kJavaException;
-  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
-  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  std::uint8_t index = in.index8(extent, "extent");
+  ScopedUtfChars name = in.text(action, "action");
+  ScopedUtfChars paramChars = in.optionalText(parameters);
+  if (in.failed()) return kJavaException;
   const char* text = paramChars.ok() ? paramChars.c_str() : "";
 
-  std::uint16_t c = low16(*ctrl);
-  std::uint8_t drive = low8(*number);
-  std::uint8_t index = low8(*position);
   std::string_view a = name.view();
   if (equalsIgnoreCase(a, "extentSpare") || equalsIgnoreCase(a, "extentAddToArray")) {
     std::int32_t logicalDrive = 0;

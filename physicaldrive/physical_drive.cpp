@@ -7,6 +7,7 @@
 // requested or not.
 #include <string>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -220,14 +221,14 @@ bool putExtentListing(AttributeTable& t, const pdi::Record& info) {
 
 RAID_NATIVE(jint, PhysicalDrive, apiDiscover)(JNIEnv* env, jclass, jstring, jstring controller,
                                               jstring physicalDrive, jobject list) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, list, "extents list")) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  in.object(list, "extents");
+  if (in.failed()) return kJavaException;
 
   pdi::Record info;
-  if (drive::readInfo(low16(*ctrl), low8(*number), info) != 0) return kDriveListUnreadable;
+  if (drive::readInfo(c, drive, info) != 0) return kDriveListUnreadable;
   ResultList extents(env);
   if (!extents.open(list, false)) return kJavaException;
   std::size_t n = drive::extentCount(info);
@@ -241,15 +242,13 @@ RAID_NATIVE(jint, PhysicalDrive, apiDiscover)(JNIEnv* env, jclass, jstring, jstr
 
 RAID_NATIVE(jint, PhysicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                   jstring physicalDrive, jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
-
+  Arguments in(env);
   DriveKeys d;
-  d.controller = low16(*ctrl);
-  d.drive = low8(*number);
+  d.controller = in.controller(controller);
+  d.drive = in.index8(physicalDrive, "physicalDrive");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
+
   // An unreadable settings record leaves the queueing values at 0.
   drive_query::Record settingsTarget = drive::settingsTarget(d.drive);
   i2_getPhyDrvSettings(d.controller, 0, 0, settingsTarget.data(), d.settings.data(), physical_settings::kSize);
@@ -267,14 +266,12 @@ RAID_NATIVE(jint, PhysicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, 
 
 RAID_NATIVE(jint, PhysicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                   jstring physicalDrive, jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  std::uint16_t c = low16(*ctrl);
-  std::uint8_t drive = low8(*number);
   drive_query::Record target = drive::settingsTarget(drive);
   physical_settings::Record settings;
   if (i2_getPhyDrvSettings(c, 0, 0, target.data(), settings.data(), physical_settings::kSize) != 0)
@@ -310,18 +307,14 @@ RAID_NATIVE(jint, PhysicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, 
 
 RAID_NATIVE(jint, PhysicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring physicalDrive,
                                             jstring action, jstring parameters) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars name(env, action);
-  if (!name.ok()) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  ScopedUtfChars name = in.text(action, "action");
+  if (in.failed()) return kJavaException;
   // No drive action takes parameters; the text is not read.
   (void)parameters;
 
-  std::uint16_t c = low16(*ctrl);
-  std::uint8_t drive = low8(*number);
   patrol_target::Record target = patrolTarget(drive);
   std::string_view a = name.view();
   if (equalsIgnoreCase(a, "patrolStart")) return i2_startHBAMediaPatrol(c, 0, 0, target.data());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -308,10 +309,11 @@ std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySiz
 
 RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv* env, jclass, jstring, jstring controller, jstring kind,
                                            jobject list) {
-  if (throwIfNull(env, kind, "kind") || throwIfNull(env, list, "list")) return kJavaException;
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return kJavaException;
-  std::uint16_t index = low16(*converted);
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  ScopedUtfChars kindChars = in.text(kind, "kind");
+  in.object(list, "children");
+  if (in.failed()) return kJavaException;
 
   controller_query::Record query = informationQuery();
   controller_info::Record info;
@@ -321,8 +323,6 @@ RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv* env, jclass, jstring, jstring
   std::uint16_t ids[drive_list::kMaxIdentifiers];
   std::size_t count = 0;
   {
-    ScopedUtfChars kindChars(env, kind);
-    if (!kindChars.ok()) return kJavaException;
     std::string_view k = kindChars.view();
     status = 0;
     if (equalsIgnoreCase(k, "DA")) {
@@ -381,13 +381,13 @@ RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv* env, jclass, jstring, jstring
 
 RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv* env, jclass, jstring subsystem, jstring controller,
                                                jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto number = readDecimal(env, subsystem, "subsystem");
-  if (!number) return kJavaException;
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return kJavaException;
+  Arguments in(env);
+  std::uint32_t number = in.subsystem(subsystem);
+  std::uint16_t index = in.controller(controller);
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  ControllerKeys keys{low16(*converted), static_cast<std::uint32_t>(*number), informationQuery(), {}};
+  ControllerKeys keys{index, number, informationQuery(), {}};
   if (i2_getControllerInfo(keys.index, 0, 0, keys.query.data(), keys.info.data(), controller_info::kSize) != 0)
     return kControllerUnreadable;
 
@@ -397,10 +397,10 @@ RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv* env, jclass, jstring subs
 }
 
 RAID_NATIVE(jint, Controller, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return kJavaException;
-  std::uint16_t index = low16(*converted);
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
   controller_query::Record query = settingsQuery(index);
   controller_settings::Record settings;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
@@ -81,15 +82,16 @@ std::uint32_t severity(std::uint32_t id) {
 }  // namespace
 
 RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstring controller) {
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return nullptr;
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  if (in.failed()) return nullptr;
 
   std::uint32_t pair[2] = {event_log::kAllEvents, 0};
   // The buffer is 20 KB: on the heap, since a native method may be called
   // with little of its thread's stack left.
   auto held = std::make_unique<event_log::Buffer>();
   event_log::Buffer& buffer = *held;
-  if (i2_getHBAEvents(low16(*converted), 0, 0, pair, buffer.data(), event_log::kBufferSize) != 0)
+  if (i2_getHBAEvents(index, 0, 0, pair, buffer.data(), event_log::kBufferSize) != 0)
     return newString(env, "");
 
   std::size_t count = pair[1] < event_log::kMaxRecords ? pair[1] : event_log::kMaxRecords;

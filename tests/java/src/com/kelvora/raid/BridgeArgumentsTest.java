@@ -3,7 +3,6 @@ package com.kelvora.raid;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.Collection;
@@ -28,38 +27,37 @@ class BridgeArgumentsTest {
 
     /**
      * Each call passes null for one argument the method reads. The message
-     * must name that argument, by its parameter name or by what it is.
+     * names that argument by its parameter name.
      */
     static Stream<Arguments> nullArguments() {
         List<String> list = new ArrayList<>();
         Hashtable<String, String> table = new Hashtable<>();
         table.put("batteryExist", "");
         return Stream.of(
-                nullCase("subsystems|list", () -> Host.apiDiscover(null)),
+                nullCase("subsystems", () -> Host.apiDiscover(null)),
                 nullCase("subsystem", () -> Subsystem.apiDiscover(null, list)),
-                nullCase("controllers|list", () -> Subsystem.apiDiscover(SUBSYSTEM, null)),
-                nullCase("attributes|table", () -> Subsystem.apiGetAttribute(SUBSYSTEM, null)),
+                nullCase("controllers", () -> Subsystem.apiDiscover(SUBSYSTEM, null)),
+                nullCase("attributes", () -> Subsystem.apiGetAttribute(SUBSYSTEM, null)),
                 nullCase("controller", () -> Controller.apiDiscover("", null, "BA", list)),
                 nullCase("kind", () -> Controller.apiDiscover("", "0", null, list)),
-                nullCase("children|list", () -> Controller.apiDiscover("", "0", "BA", null)),
-                nullCase("attributes|table", () -> Controller.apiGetAttribute(SUBSYSTEM, "0", null)),
+                nullCase("children", () -> Controller.apiDiscover("", "0", "BA", null)),
+                nullCase("attributes", () -> Controller.apiGetAttribute(SUBSYSTEM, "0", null)),
                 nullCase("action", () -> Controller.apiAction(SUBSYSTEM, "0", null, "")),
                 nullCase("controller", () -> Controller.getEvents("", null)),
                 nullCase("controller", () -> Battery.apiGetAttribute("", null, table)),
-                nullCase("attributes|table", () -> Battery.apiGetAttribute("", "0", null)));
+                nullCase("attributes", () -> Battery.apiGetAttribute("", "0", null)));
     }
 
-    private static Arguments nullCase(String names, Executable call) {
-        return Arguments.of(names, call);
+    private static Arguments nullCase(String name, Executable call) {
+        return Arguments.of(name, call);
     }
 
     @ParameterizedTest(name = "null {0}")
     @MethodSource("nullArguments")
-    void nullArgumentThrowsNamingIt(String names, Executable call) {
+    void nullArgumentThrowsNamingIt(String name, Executable call) {
         NullPointerException thrown = assertThrows(NullPointerException.class, call);
         String message = String.valueOf(thrown.getMessage());
-        assertTrue(Stream.of(names.split("\\|")).anyMatch(message::contains),
-                () -> "\"" + message + "\" should name " + names);
+        assertEquals(name + " is null", message);
         assertBridgeStillWorks();
     }
 
