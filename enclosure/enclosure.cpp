@@ -52,21 +52,14 @@ Outcome voltage(EnclosureKeys& e, int kind, ValueText& v) {
   return Outcome::keep();
 }
 
-enum InfoByte { kType, kFans, kTemperatures, kVoltages, kCarriers };
-
-Outcome infoByte(EnclosureKeys& e, int which, ValueText& v) {
-  std::uint8_t value = 0;
-  switch (which) {
-    case kType: value = e.info.get<enclosure_info::TypeCode>(); break;
-    case kFans: value = e.info.get<enclosure_info::FanCount>(); break;
-    case kTemperatures: value = e.info.get<enclosure_info::TemperatureCount>(); break;
-    case kVoltages: value = e.info.get<enclosure_info::VoltageCount>(); break;
-    case kCarriers: value = e.info.get<enclosure_info::CarrierCount>(); break;
-    default: break;
-  }
-  v.clear().dec(value);
+// A count or code of the information record.
+template <class F>
+Outcome infoByte(EnclosureKeys& e, int, ValueText& v) {
+  v.clear().dec(e.info.get<F>());
   return Outcome::keep();
 }
+
+namespace ei = enclosure_info;
 
 constexpr KeyRow<EnclosureKeys> kEnclosureKeys[] = {
     {"fanSpeed", sensor, sensorArg(es::kFan, 0)},
@@ -80,11 +73,11 @@ constexpr KeyRow<EnclosureKeys> kEnclosureKeys[] = {
     {"voltage3", voltage, es::kVoltage3},
     {"voltage5", voltage, es::kVoltage5},
     {"voltage12", voltage, es::kVoltage12},
-    {"enclosureType", infoByte, kType},
-    {"numberOfFan", infoByte, kFans},
-    {"numberOfTemperature", infoByte, kTemperatures},
-    {"numberOfVoltage", infoByte, kVoltages},
-    {"numberOfCarrier", infoByte, kCarriers},
+    {"enclosureType", infoByte<ei::TypeCode>},
+    {"numberOfFan", infoByte<ei::FanCount>},
+    {"numberOfTemperature", infoByte<ei::TemperatureCount>},
+    {"numberOfVoltage", infoByte<ei::VoltageCount>},
+    {"numberOfCarrier", infoByte<ei::CarrierCount>},
 };
 
 }  // namespace

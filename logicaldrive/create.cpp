@@ -1,4 +1,5 @@
-// Controller.apiAction: creation of a disk array with its logical drive.
+// The creation of a disk array with its logical drive (the creation actions
+// of Controller.apiAction).
 //
 // The parameter text names the array, its RAID level, stripe size, cache
 // and initialisation choices and its drives (or extents of drives); they
@@ -9,12 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/arguments.h"
-#include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
-#include "bridge/natives.h"
 #include "bridge/params.h"
+#include "bridge/result_codes.h"
+#include "logicaldrive/create.h"
 #include "raidlib/records.h"
 #include "raidlib/vormex.h"
 
@@ -95,25 +95,17 @@ bool buildRequest(std::string_view params, Creation mode, array_create::Record& 
   return complete;
 }
 
+jint create(const creation::Request& request, Creation mode) {
+  array_create::Record record;
+  if (!buildRequest(request.params, mode, record)) return kSettingsOrActionRefused;
+  return i2_addHBAArray(request.controller, 0, 0, record.data());
+}
+
 }  // namespace
 
-RAID_NATIVE(jint, Controller, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring action,
-                                         jstring parameters) {
-  Arguments in(env);
-  std::uint16_t index = in.controller(controller);
-  ScopedUtfChars actionChars = in.text(action, "action");
-  ScopedUtfChars paramChars = in.optionalText(parameters);
-  if (in.failed()) return kJavaException;
+namespace bridge::creation {
 
-  Creation mode;
-  if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateByExtent"))
-    mode = Creation::kByExtent;
-  else if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateBySize"))
-    mode = Creation::kBySize;
-  else
-    return kSettingsOrActionRefused;
+jint byExtent(const Request& request) { return create(request, Creation::kByExtent); }
+jint bySize(const Request& request) { return create(request, Creation::kBySize); }
 
-  array_create::Record request;
-  if (!buildRequest(paramChars.view(), mode, request)) return kSettingsOrActionRefused;
-  return i2_addHBAArray(index, 0, 0, request.data());
-}
+}  // namespace bridge::creation

@@ -109,21 +109,10 @@ Outcome serialNumber(DriveKeys& d, int, ValueText& v) {
   return Outcome::keep();
 }
 
-// Integer fields printed with "%d"; the argument names the field.
-enum class Scalar : int { kRaidLevel, kSectorSize, kStripeSize, kParityCount, kSubArrayCount, kTargetRaidMode };
-
-Outcome scalar(DriveKeys& d, int which, ValueText& v) {
-  using namespace logical_drive_info;
-  std::int32_t value = 0;
-  switch (static_cast<Scalar>(which)) {
-    case Scalar::kRaidLevel: value = d.info.get<RaidLevel>(); break;
-    case Scalar::kSectorSize: value = static_cast<std::int32_t>(d.info.get<SectorSize>()); break;
-    case Scalar::kStripeSize: value = static_cast<std::int32_t>(d.info.get<StripeSize>()); break;
-    case Scalar::kParityCount: value = d.info.get<ParityCount>(); break;
-    case Scalar::kSubArrayCount: value = d.info.get<SubArrayCount>(); break;
-    case Scalar::kTargetRaidMode: value = d.info.get<TargetRaidMode>(); break;
-  }
-  v.clear().dec(value);
+// An integer field printed with "%d".
+template <class F>
+Outcome scalar(DriveKeys& d, int, ValueText& v) {
+  v.clear().dec(static_cast<std::int32_t>(d.info.get<F>()));
   return Outcome::keep();
 }
 
@@ -271,17 +260,18 @@ Outcome cache(DriveKeys& d, int which, ValueText& v) {
   return Outcome::record(0);
 }
 
-constexpr int arg(Scalar n) { return static_cast<int>(n); }
 constexpr int arg(Progress p) { return static_cast<int>(p); }
 constexpr int arg(Cache c) { return static_cast<int>(c); }
 
+namespace ldi = logical_drive_info;
+
 constexpr KeyRow<DriveKeys> kDriveKeys[] = {
     {"driveName", driveName},
-    {"raidLevel", scalar, arg(Scalar::kRaidLevel)},
-    {"sectorSize", scalar, arg(Scalar::kSectorSize)},
-    {"stripeSize", scalar, arg(Scalar::kStripeSize)},
-    {"parityCount", scalar, arg(Scalar::kParityCount)},
-    {"subArrayCount", scalar, arg(Scalar::kSubArrayCount)},
+    {"raidLevel", scalar<ldi::RaidLevel>},
+    {"sectorSize", scalar<ldi::SectorSize>},
+    {"stripeSize", scalar<ldi::StripeSize>},
+    {"parityCount", scalar<ldi::ParityCount>},
+    {"subArrayCount", scalar<ldi::SubArrayCount>},
     {"driveSize", driveSize},
     {"minDriveSize", minDriveSize},
     {"driveStatus", driveStatus},
@@ -290,7 +280,7 @@ constexpr KeyRow<DriveKeys> kDriveKeys[] = {
     {"driveActivityState", driveActivityState},
     {"drivesInLogicalDrive", members},
     {"drivesMapping", members},
-    {"targetRaidMode", scalar, arg(Scalar::kTargetRaidMode)},
+    {"targetRaidMode", scalar<ldi::TargetRaidMode>},
     {"syncProgress", progress, arg(Progress::kRedundancyCheck)},
     {"rcProgress", progress, arg(Progress::kRedundancyCheck)},
     {"rebuildProgress", progress, arg(Progress::kRebuild)},
@@ -309,36 +299,48 @@ constexpr KeyRow<DriveKeys> kDriveKeys[] = {
 // ---------------------------------------------------------------------------
 // Settings
 
-// Applies one setting to the record; false when the value cannot be stored
-// (a name that does not fit with its terminator, or that holds U+0000).
-bool applySetting(logical_settings::Record& r, std::string_view key, std::string_view text) {
+// The name goes into the record in standard UTF-8, and its length counts in
+// that form. The name and its terminator replace the old name; the bytes
+// after the terminator stay as the library gave them. A name that does not
+// fit with its terminator, or that holds U+0000, is refused.
+bool setName(logical_settings::Record& r, int, std::string_view text) {
+  using logical_settings::Name;
+  std::optional<std::string> name = standardUtf8(text);
+  if (!name || name->size() + 1 > Name::width) return false;
+  MutableByteView field = r.block<Name>();
+  if (!name->empty()) std::memcpy(field.mutableData(), name->data(), name->size());
+  field.put<std::uint8_t>(name->size(), 0);
+  return true;
+}
+
+// The write cache policy: 1 write-through, 4 write-back, 8 auto-switch,
+// anything else none of them.
+bool setWriteCache(logical_settings::Record& r, int, std::string_view text) {
   using namespace logical_settings;
-  if (equalsIgnoreCase(key, "driveName")) {
-    // The name goes into the record in standard UTF-8, and its length
-    // counts in that form. The name and its terminator replace the old
-    // name; the bytes after the terminator stay as the library gave them.
-    std::optional<std::string> name = standardUtf8(text);
-    if (!name || name->size() + 1 > Name::width) return false;
-    MutableByteView field = r.block<Name>();
-    if (!name->empty()) std::memcpy(field.mutableData(), name->data(), name->size());
-    field.put<std::uint8_t>(name->size(), 0);
-    return true;
-  }
   std::uint8_t value = low8(parseDecimal(text));
-  std::uint32_t flags = r.get<CacheFlags>();
-  if (equalsIgnoreCase(key, "driverWriteCache")) {
-    flags &= ~(kWriteThrough | kWriteBack | kAutoSwitch);
-    if (value == 1) flags |= kWriteThrough;
-    else if (value == 4) flags |= kWriteBack;
-    else if (value == 8) flags |= kAutoSwitch;
-  } else if (equalsIgnoreCase(key, "driverWriteCacheAutoSwitch")) {
-    flags = value != 0 ? flags | kAutoSwitch : flags & ~kAutoSwitch;
-  } else if (equalsIgnoreCase(key, "readAhead")) {
-    flags = value != 0 ? flags | kReadAhead : flags & ~kReadAhead;
-  }
+  std::uint32_t flags = r.get<CacheFlags>() & ~(kWriteThrough | kWriteBack | kAutoSwitch);
+  if (value == 1) flags |= kWriteThrough;
+  else if (value == 4) flags |= kWriteBack;
+  else if (value == 8) flags |= kAutoSwitch;
   r.set<CacheFlags>(flags);
   return true;
 }
+
+// A cache flag (the argument) set by any non-zero value.
+bool setCacheFlag(logical_settings::Record& r, int flag, std::string_view text) {
+  using namespace logical_settings;
+  std::uint32_t bit = static_cast<std::uint32_t>(flag);
+  std::uint32_t flags = r.get<CacheFlags>();
+  r.set<CacheFlags>(low8(parseDecimal(text)) != 0 ? flags | bit : flags & ~bit);
+  return true;
+}
+
+constexpr SettingRow<logical_settings::Record> kSettings[] = {
+    {"driveName", setName},
+    {"driverWriteCache", setWriteCache},
+    {"driverWriteCacheAutoSwitch", setCacheFlag, static_cast<int>(logical_settings::kAutoSwitch)},
+    {"readAhead", setCacheFlag, static_cast<int>(logical_settings::kReadAhead)},
+};
 
 // ---------------------------------------------------------------------------
 // Actions
@@ -471,12 +473,7 @@ jint logicalDriveDelete(const ActionContext& a) {
 jint logicalDriveActivate(const ActionContext& a) { return i2_activateLogDrv(a.index, 0, 0, a.number); }
 jint identifyStart(const ActionContext& a) { return i2_locateLogDrv(a.index, 0, 0, a.number, 0); }
 
-struct ActionRow {
-  std::string_view name;
-  jint (*run)(const ActionContext&);
-};
-
-constexpr ActionRow kActions[] = {
+constexpr ActionRow<const ActionContext> kActions[] = {
     {"syncStart", syncStart},
     {"syncPause", onTarget<i2_pauseRedundancyCheck>},
     {"syncResume", onTarget<i2_resumeRedundancyCheck>},
@@ -536,12 +533,9 @@ RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, j
 
   AttributeTable keys(env);
   if (!keys.open(table, true, controller)) return kJavaException;
-  bool fits = true;
-  bool ok = forEachSetting(keys, [&](std::string_view key, std::string_view text) {
-    if (!applySetting(settings, key, text)) fits = false;
-  });
-  if (!ok) return kJavaException;
-  if (!fits) return kNameRefused;
+  SettingsApplied applied = applySettings(keys, kSettings, settings);
+  if (applied.javaThrew) return kJavaException;
+  if (applied.refused) return kNameRefused;
   return i2_setLogDrvSettings(index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
 }
 
@@ -554,10 +548,8 @@ RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring
   ScopedUtfChars paramChars = in.optionalText(parameters);
   if (in.failed()) return kJavaException;
 
-  ActionContext context{index, number, paramChars.view()};
-  for (const ActionRow& row : kActions)
-    if (equalsIgnoreCase(row.name, actionChars.view())) return row.run(context);
-  return kLogicalDriveActionRefused;
+  const ActionContext context{index, number, paramChars.view()};
+  return runAction(kActions, actionChars.view(), context, kLogicalDriveActionRefused);
 }
 
 RAID_NATIVE(jint, LogicalDrive, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }

@@ -1,11 +1,12 @@
 // What the physical drive and extent methods share: reading a drive's
-// records, its extent entries, and the status codes derived from an extent's
-// flag word.
+// records, its extent entries, the status codes derived from an extent's
+// flag word, and the formatters of an extent's attributes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "bridge/attributes.h"
 #include "raidlib/records.h"
 #include "raidlib/vormex.h"
 
@@ -71,5 +72,20 @@ inline const char* maintenanceCode(std::uint32_t flags, bool withPredictiveFailu
   if (flags & kPatrolling) return "5";
   return "0";
 }
+
+// The formatters of an extent entry's attributes, shared by the extent's
+// own keys and the drive's extent listing (their rows live with each).
+struct ExtentKeys {
+  raidlib::ByteView entry;
+};
+// The argument of extentMaintenance that consults predictive failure.
+inline constexpr int kWithPredictiveFailure = 1;
+
+Outcome extentStartLba(ExtentKeys& x, int, ValueText& v);
+Outcome extentSize(ExtentKeys& x, int, ValueText& v);  // in bytes
+Outcome extentArray(ExtentKeys& x, int, ValueText& v);
+Outcome extentAssignment(ExtentKeys& x, int, ValueText& v);
+Outcome extentFunctional(ExtentKeys& x, int, ValueText& v);
+Outcome extentMaintenance(ExtentKeys& x, int withPredictiveFailure, ValueText& v);
 
 }  // namespace bridge::drive

@@ -1,17 +1,16 @@
-// Controller.getEvents: the controller's event log as XML.
+// The event log of a controller as XML (Controller.getEvents).
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
-#include "bridge/arguments.h"
-#include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
-#include "bridge/natives.h"
+#include "bridge/jni_util.h"
 #include "raidlib/records.h"
 #include "raidlib/vormex.h"
+#include "subsystem/events.h"
 
 using namespace bridge;
 using namespace raidlib;
@@ -81,11 +80,9 @@ std::uint32_t severity(std::uint32_t id) {
 
 }  // namespace
 
-RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstring controller) {
-  Arguments in(env);
-  std::uint16_t index = in.controller(controller);
-  if (in.failed()) return nullptr;
+namespace subsystem {
 
+jstring eventDocument(JNIEnv* env, std::uint16_t index) {
   std::uint32_t pair[2] = {event_log::kAllEvents, 0};
   // The buffer is 20 KB: on the heap, since a native method may be called
   // with little of its thread's stack left.
@@ -137,3 +134,5 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
   if (count > 0) doc.literal("</eventSet>");
   return newString(env, doc.c_str());
 }
+
+}  // namespace subsystem
