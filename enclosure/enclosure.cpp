@@ -23,13 +23,14 @@ struct EnclosureKeys {
   es::Record status;
 };
 
-// The entry of the `ordinal`-th sensor of `kind`, or an empty view.
-ByteView findSensor(const es::Record& status, std::uint8_t kind, int ordinal) {
-  ByteView sensors = status.block<es::Sensors>();
+using SensorEntry = EntryView<es::Sensors::entrySize>;
+
+// The entry of the `ordinal`-th sensor of `kind`, or an invalid one.
+SensorEntry findSensor(const es::Record& status, std::uint8_t kind, int ordinal) {
   int seen = 0;
-  for (std::size_t i = 0; i < es::kSensorCount; ++i) {
-    ByteView entry = sensors.sub(i * es::kSensorSize, es::kSensorSize);
-    if (entry.u8(es::kSensorKind) != kind) continue;
+  for (std::size_t i = 0; i < es::Sensors::count; ++i) {
+    SensorEntry entry = status.entry<es::Sensors>(i);
+    if (entry.get<es::SensorKind>() != kind) continue;
     if (seen++ == ordinal) return entry;
   }
   return {};
@@ -40,15 +41,15 @@ constexpr int sensorArg(std::uint8_t kind, int ordinal) { return kind * 16 + ord
 // Fans and temperatures read as signed numbers; an absent sensor leaves
 // the value empty without changing the result.
 Outcome sensor(EnclosureKeys& e, int arg, ValueText& v) {
-  ByteView entry = findSensor(e.status, static_cast<std::uint8_t>(arg / 16), arg % 16);
-  if (entry.size() != 0) v.clear().dec(entry.get<std::int32_t>(es::kSensorReading));
+  SensorEntry entry = findSensor(e.status, static_cast<std::uint8_t>(arg / 16), arg % 16);
+  if (entry) v.clear().dec(static_cast<std::int32_t>(entry.get<es::SensorReading>()));
   return Outcome::keep();
 }
 
 // Supply voltages are unsigned millivolts, shown in volts.
 Outcome voltage(EnclosureKeys& e, int kind, ValueText& v) {
-  ByteView entry = findSensor(e.status, static_cast<std::uint8_t>(kind), 0);
-  if (entry.size() != 0) v.clear().fixed2(static_cast<double>(entry.u32(es::kSensorReading)) * 0.001);
+  SensorEntry entry = findSensor(e.status, static_cast<std::uint8_t>(kind), 0);
+  if (entry) v.clear().fixed2(static_cast<double>(entry.get<es::SensorReading>()) * 0.001);
   return Outcome::keep();
 }
 

@@ -75,16 +75,13 @@ bool buildRequest(std::string_view params, Creation mode, array_create::Record& 
 
   if (auto parity = paramInt(params, "parityCount", kValue)) rec.set<ParityCount>(low8(*parity));
 
-  MutableByteView drives = rec.block<Drives>();
   std::size_t count = 0;
   for (; count < kMaxDrives; ++count) {
-    int n = static_cast<int>(count);
-    std::optional<std::int32_t> drive = paramInt(params, "physicalDrive", kValue, n);
-    if (!drive) break;
-    drives.put<std::uint32_t>(count * kDriveEntrySize + 4, static_cast<std::uint32_t>(*drive));
-    if (mode == Creation::kByExtent)
-      drives.put<std::uint32_t>(count * kDriveEntrySize,
-                                static_cast<std::uint32_t>(paramInt(params, "physicalDrive", "extent", n).value_or(0)));
+    std::optional<DriveParam> p = paramDrive(params, static_cast<int>(count));
+    if (!p) break;
+    auto entry = rec.entry<Drives>(count);
+    entry.set<drive_entry::Drive>(static_cast<std::uint32_t>(p->drive));
+    if (mode == Creation::kByExtent) entry.set<drive_entry::Extent>(static_cast<std::uint32_t>(p->extent));
   }
   if (count == 0) complete = false;
 

@@ -194,11 +194,10 @@ Outcome driveActivityState(DriveKeys& d, int, ValueText& v) {
 // read, whatever count it holds.
 Outcome members(DriveKeys& d, int, ValueText& v) {
   using namespace logical_drive_info;
-  ByteView list = d.info.block<Members>();
   std::size_t n = d.info.get<MemberCount>();
-  if (n > kMaxMembers) n = kMaxMembers;
+  if (n > Members::count) n = Members::count;
   v.clear();
-  auto add = [&](std::size_t i) { v.padded(list.u8(i)).ascii(","); };
+  auto add = [&](std::size_t i) { v.padded(d.info.entry<Members>(i).get<Member>()).ascii(","); };
   if (d.info.get<RaidLevel>() == 16) {
     std::size_t h = n / 2;
     for (std::size_t i = 0; i < h; ++i) {
@@ -347,18 +346,16 @@ constexpr SettingRow<logical_settings::Record> kSettings[] = {
 
 constexpr std::string_view kValue = "value";
 
-// Reads the drive list of "physicalDrive" tags into `drives` (entries of
-// {u32 extent, u32 drive}), at most `limit` of them; returns the count.
-std::uint16_t readDriveList(std::string_view params, MutableByteView drives, std::size_t limit) {
+// Reads the "physicalDrive" elements into the request's drive list, at most
+// `limit` of them; returns the count.
+std::uint16_t readDriveList(std::string_view params, migration_request::Record& r, std::size_t limit) {
   std::size_t n = 0;
   for (; n < limit; ++n) {
-    int occurrence = static_cast<int>(n);
-    std::optional<std::int32_t> drive = paramInt(params, "physicalDrive", kValue, occurrence);
-    if (!drive) break;
-    std::int32_t extent = paramInt(params, "physicalDrive", "extent", occurrence).value_or(0);
-    std::size_t at = n * migration_request::kDriveEntrySize;
-    drives.put<std::uint32_t>(at, static_cast<std::uint32_t>(extent));
-    drives.put<std::uint32_t>(at + 4, static_cast<std::uint32_t>(*drive));
+    std::optional<DriveParam> p = paramDrive(params, static_cast<int>(n));
+    if (!p) break;
+    auto entry = r.entry<migration_request::Drives>(n);
+    entry.set<drive_entry::Extent>(static_cast<std::uint32_t>(p->extent));
+    entry.set<drive_entry::Drive>(static_cast<std::uint32_t>(p->drive));
   }
   return static_cast<std::uint16_t>(n);
 }
@@ -391,18 +388,15 @@ jint onInitRecord(const ActionContext& a) {
 jint rebuildStart(const ActionContext& a) {
   std::int32_t count = paramInt(a.params, "targetCount", kValue).value_or(1);
   if (count < 0 || static_cast<std::uint32_t>(count) > kMaxRebuildTargets) return kLogicalDriveActionRefused;
-  raidlib::Record<rebuild_entry::kSize * kMaxRebuildTargets> entries;
-  MutableByteView list = entries.view();
+  rebuild_list::Record entries;
   std::uint32_t built = 0;
   for (; built < static_cast<std::uint32_t>(count); ++built) {
-    int occurrence = static_cast<int>(built);
-    std::optional<std::int32_t> drive = paramInt(a.params, "physicalDrive", kValue, occurrence);
-    if (!drive) break;
-    std::int32_t extent = paramInt(a.params, "physicalDrive", "extent", occurrence).value_or(0);
-    std::size_t at = built * rebuild_entry::kSize;
-    list.put<std::uint32_t>(at + rebuild_entry::kLogicalDrive, a.number);
-    list.put<std::uint32_t>(at + rebuild_entry::kPhysicalDrive, static_cast<std::uint32_t>(*drive));
-    list.put<std::uint32_t>(at + rebuild_entry::kExtent, static_cast<std::uint32_t>(extent));
+    std::optional<DriveParam> p = paramDrive(a.params, static_cast<int>(built));
+    if (!p) break;
+    auto entry = entries.entry<rebuild_list::Entries>(built);
+    entry.set<rebuild_entry::LogicalDrive>(a.number);
+    entry.set<rebuild_entry::PhysicalDrive>(static_cast<std::uint32_t>(p->drive));
+    entry.set<rebuild_entry::Extent>(static_cast<std::uint32_t>(p->extent));
   }
   return i2_startHBARebuildExtent(a.index, 0, 0, built, entries.data());
 }
@@ -413,7 +407,7 @@ jint migrationStart(const ActionContext& a) {
   i2_status infoStatus = readInformation(a.index, a.number, info);
 
   migration_request::Record r;
-  r.set<DriveCount>(readDriveList(a.params, r.block<Drives>(), kDriveEntries));
+  r.set<DriveCount>(readDriveList(a.params, r, Drives::count));
   bool complete = true;
   std::optional<std::int32_t> level = paramInt(a.params, "raidLevel", kValue);
   if (!level) complete = false;
@@ -445,7 +439,7 @@ jint expansionStart(const ActionContext& a) {
   i2_status infoStatus = readInformation(a.index, a.number, info);
 
   migration_request::Record r;
-  r.set<DriveCount>(readDriveList(a.params, r.block<Drives>(), kMaxExpansionDrives));
+  r.set<DriveCount>(readDriveList(a.params, r, kMaxExpansionDrives));
   if (infoStatus != 0) return infoStatus;
 
   r.set<Number>(a.number);

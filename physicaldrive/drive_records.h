@@ -38,12 +38,8 @@ inline std::size_t extentCount(const raidlib::physical_drive_info::Record& info)
   return n < raidlib::physical_drive_info::kMaxExtents ? n : raidlib::physical_drive_info::kMaxExtents;
 }
 
-// The extent entry at position `i` (an empty view beyond the record).
-inline raidlib::ByteView extentEntry(const raidlib::physical_drive_info::Record& info, std::size_t i) {
-  using namespace raidlib::physical_drive_info;
-  if (i >= kMaxExtents) return {};
-  return info.view().sub(kExtentsOffset + i * kExtentSize, kExtentSize);
-}
+// One extent entry; entry<pdi::Extents>(i) of the information record.
+using ExtentEntry = raidlib::EntryView<raidlib::physical_drive_info::Extents::entrySize>;
 
 // "status" / "assignmentStatus": the first rule that holds.
 inline const char* assignmentCode(std::uint32_t flags) {
@@ -76,7 +72,7 @@ inline const char* maintenanceCode(std::uint32_t flags, bool withPredictiveFailu
 // The formatters of an extent entry's attributes, shared by the extent's
 // own keys and the drive's extent listing (their rows live with each).
 struct ExtentKeys {
-  raidlib::ByteView entry;
+  ExtentEntry entry;
 };
 // The argument of extentMaintenance that consults predictive failure.
 inline constexpr int kWithPredictiveFailure = 1;

@@ -87,27 +87,27 @@ constexpr ActionRow<ExtentAction> kActions[] = {
 namespace bridge::drive {
 
 Outcome extentStartLba(ExtentKeys& x, int, ValueText& v) {
-  v.clear().udec(x.entry.u64(extent_entry::kStartLba));
+  v.clear().udec(x.entry.get<extent_entry::StartLba>());
   return Outcome::keep();
 }
 Outcome extentSize(ExtentKeys& x, int, ValueText& v) {
-  v.clear().udec(x.entry.u64(extent_entry::kSectors) * 512u);
+  v.clear().udec(x.entry.get<extent_entry::Sectors>() * 512u);
   return Outcome::keep();
 }
 Outcome extentArray(ExtentKeys& x, int, ValueText& v) {
-  v.clear().padded(x.entry.u16(extent_entry::kArray));
+  v.clear().padded(x.entry.get<extent_entry::Array>());
   return Outcome::keep();
 }
 Outcome extentAssignment(ExtentKeys& x, int, ValueText& v) {
-  v.assign(assignmentCode(x.entry.u32(extent_entry::kFlags)));
+  v.assign(assignmentCode(x.entry.get<extent_entry::Flags>()));
   return Outcome::keep();
 }
 Outcome extentFunctional(ExtentKeys& x, int, ValueText& v) {
-  v.assign(functionalCode(x.entry.u32(extent_entry::kFlags)));
+  v.assign(functionalCode(x.entry.get<extent_entry::Flags>()));
   return Outcome::keep();
 }
 Outcome extentMaintenance(ExtentKeys& x, int withPredictiveFailure, ValueText& v) {
-  v.assign(maintenanceCode(x.entry.u32(extent_entry::kFlags), withPredictiveFailure == kWithPredictiveFailure));
+  v.assign(maintenanceCode(x.entry.get<extent_entry::Flags>(), withPredictiveFailure == kWithPredictiveFailure));
   return Outcome::keep();
 }
 
@@ -127,7 +127,7 @@ RAID_NATIVE(jint, Extend, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring
   // An extent the drive does not list is as unreadable as the drive.
   if (index >= drive::extentCount(info)) return kPhysicalDriveUnreadable;
 
-  drive::ExtentKeys x{drive::extentEntry(info, index)};
+  drive::ExtentKeys x{info.entry<pdi::Extents>(index)};
   AttributeTable keys(env);
   if (!keys.open(table, false, controller)) return kJavaException;
   return answerKeys(keys, kExtentKeys, x, {"", UnknownKey::kPutDefault});

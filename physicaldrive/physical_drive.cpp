@@ -95,11 +95,10 @@ void appendHexWord(ValueText& out, const char* open, std::uint32_t word, const c
 // entries the record holds.
 std::size_t badSectorEntries(const bad_sector_log::Record& log) {
   std::int64_t length = static_cast<std::int32_t>(log.get<bad_sector_log::Length>());
-  std::int64_t n = (length - static_cast<std::int64_t>(bad_sector_log::kHeaderSize)) /
-                   static_cast<std::int64_t>(bad_sector_log::kEntrySize);
+  using Entries = bad_sector_log::Entries;
+  std::int64_t n = (length - static_cast<std::int64_t>(Entries::offset)) / static_cast<std::int64_t>(Entries::entrySize);
   if (n <= 0) return 0;
-  return n < static_cast<std::int64_t>(bad_sector_log::kMaxEntries) ? static_cast<std::size_t>(n)
-                                                                     : bad_sector_log::kMaxEntries;
+  return n < static_cast<std::int64_t>(Entries::count) ? static_cast<std::size_t>(n) : Entries::count;
 }
 
 Outcome badSectorLog(DriveKeys& d, int, ValueText& v) {
@@ -111,15 +110,12 @@ Outcome badSectorLog(DriveKeys& d, int, ValueText& v) {
   std::size_t n = badSectorEntries(log);
   v.ascii("<BSLLogSet>");
   for (std::size_t i = 0; i < n; ++i) {
-    ByteView e = log.view().sub(bad_sector_log::kHeaderSize + i * bad_sector_log::kEntrySize,
-                                bad_sector_log::kEntrySize);
-    v.ascii("<BSLLog><LBA>0x")
-        .hex(e.u32(bad_sector_log::kLbaHigh), 8, '0')
-        .hex(e.u32(bad_sector_log::kLbaLow), 8, '0')
-        .ascii("</LBA>");
-    appendHexWord(v, "<Count>", e.u16(bad_sector_log::kCount), "</Count>");
-    appendHexWord(v, "<Status>", e.u16(bad_sector_log::kStatus), "</Status>");
-    appendHexWord(v, "<Flags>", e.u16(bad_sector_log::kFlags), "</Flags>");
+    namespace bse = bad_sector_entry;
+    auto e = log.entry<bad_sector_log::Entries>(i);
+    v.ascii("<BSLLog><LBA>0x").hex(e.get<bse::LbaHigh>(), 8, '0').hex(e.get<bse::LbaLow>(), 8, '0').ascii("</LBA>");
+    appendHexWord(v, "<Count>", e.get<bse::Count>(), "</Count>");
+    appendHexWord(v, "<Status>", e.get<bse::Status>(), "</Status>");
+    appendHexWord(v, "<Flags>", e.get<bse::Flags>(), "</Flags>");
     v.ascii("</BSLLog>");
   }
   v.ascii("</BSLLogSet>");
@@ -250,7 +246,7 @@ constexpr KeyRow<drive::ExtentKeys> kExtentListing[] = {
 bool putExtentListing(AttributeTable& t, const pdi::Record& info) {
   std::size_t n = drive::extentCount(info);
   for (std::size_t i = 0; i < n; ++i) {
-    drive::ExtentKeys x{drive::extentEntry(info, i)};
+    drive::ExtentKeys x{info.entry<pdi::Extents>(i)};
     ValueText prefix;
     prefix.ascii("ext").padded(static_cast<std::int64_t>(i)).ascii(":");
     for (const KeyRow<drive::ExtentKeys>& row : kExtentListing) {
@@ -344,7 +340,7 @@ RAID_NATIVE(jint, PhysicalDrive, apiDiscover)(JNIEnv* env, jclass, jstring, jstr
   std::size_t n = drive::extentCount(info);
   for (std::size_t i = 0; i < n; ++i) {
     ValueText id;
-    id.padded(drive::extentEntry(info, i).u16(extent_entry::kNumber));
+    id.padded(info.entry<pdi::Extents>(i).get<extent_entry::Number>());
     if (!extents.add(id.c_str())) return kJavaException;
   }
   return kOk;

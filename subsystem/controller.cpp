@@ -37,11 +37,13 @@ controller_query::Record settingsQuery(std::uint16_t index) {
   return q;
 }
 
-void putVersion(ByteView words, ValueText& v) {
+// The version parts F of `record`, as "%d.%d.%d.%d".
+template <class F, class R>
+void putVersion(const R& record, ValueText& v) {
   v.clear();
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < F::count; ++i) {
     if (i > 0) v.ascii(".");
-    v.dec(static_cast<std::int32_t>(words.u32(4 * i)));
+    v.dec(static_cast<std::int32_t>(record.template entry<F>(i).template get<version_part::Word>()));
   }
 }
 
@@ -64,7 +66,7 @@ Outcome driverVersion(ControllerKeys& c, int, ValueText& v) {
   driver_info::Record driver;
   std::int32_t status = i2_getDriverInfo(c.index, 0, 0, driver.data());
   if (status == 0)
-    putVersion(driver.block<driver_info::Version>(), v);
+    putVersion<driver_info::Version>(driver, v);
   else
     v.clear();
   return Outcome::record(status);
@@ -111,8 +113,8 @@ Outcome batteryDetectionEnabled(ControllerKeys&, int, ValueText& v) {
   ignore_events::Record list;
   i2_getIgnoreEventList(static_cast<std::uint32_t*>(list.data()), ignore_events::kSize);
   bool ignored = false;
-  for (std::size_t i = 0; i < ignore_events::kEntries; ++i) {
-    std::uint32_t id = list.view().u32(4 * i);
+  for (std::size_t i = 0; i < ignore_events::Entries::count; ++i) {
+    std::uint32_t id = list.entry<ignore_events::Entries>(i).get<ignore_events::Id>();
     if (id == 0) break;
     if (id == ignore_events::kBatteryDetection) {
       ignored = true;
@@ -124,7 +126,7 @@ Outcome batteryDetectionEnabled(ControllerKeys&, int, ValueText& v) {
 }
 
 Outcome biosVersion(ControllerKeys& c, int, ValueText& v) {
-  putVersion(c.info.block<controller_info::BiosVersion>(), v);
+  putVersion<controller_info::BiosVersion>(c.info, v);
   return Outcome::keep();
 }
 
@@ -135,7 +137,7 @@ Outcome firmwareVersion(ControllerKeys& c, int, ValueText& v) {
   firmware_info::Record firmware;
   std::int32_t status = i2_getControllerInfo(c.index, 0, 0, query.data(), firmware.data(), firmware_info::kSize);
   if (status == 0)
-    putVersion(firmware.block<firmware_info::Version>(), v);
+    putVersion<firmware_info::Version>(firmware, v);
   else
     v.clear();
   return Outcome::record(status);
@@ -325,9 +327,9 @@ constexpr SettingRow<ControllerSettings> kSettings[] = {
 // Reads a drive list of up to `n` entries and collects the identifier of
 // each entry the header's used-byte count covers, clipped to the entries the
 // buffer holds and to the identifiers there is room for.
-template <class Query>
-std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySize, std::size_t idOffset,
-                              std::uint16_t* ids, std::size_t& count) {
+template <class Entries, class Id, class Query>
+std::int32_t collectDriveList(Query query, std::uint32_t n, std::uint16_t* ids, std::size_t& count) {
+  constexpr std::size_t entrySize = Entries::entrySize;
   // Zero-filled, so the header's first word is 0 before the call.
   std::size_t size = drive_list::kHeaderSize + entrySize * n;
   auto buffer = std::make_unique<std::uint8_t[]>(size);
@@ -338,8 +340,7 @@ std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySiz
   // A count below the header's size holds no entries.
   std::size_t entries = used > drive_list::kHeaderSize ? (used - drive_list::kHeaderSize) / entrySize : 0;
   entries = std::min<std::size_t>({entries, n, drive_list::kMaxIdentifiers});
-  for (std::size_t k = 0; k < entries; ++k)
-    ids[count++] = list.u16(drive_list::kHeaderSize + k * entrySize + idOffset);
+  for (std::size_t k = 0; k < entries; ++k) ids[count++] = entryAt<Entries>(list, k).template get<Id>();
   return status;
 }
 
@@ -363,7 +364,7 @@ std::int32_t logicalDrives(Children& c) {
     target.set<drive_query::Count>(n);
     return i2_getLogDrvInfo(c.index, 0, 0, target.data(), buffer, size);
   };
-  return collectDriveList(logical, n, drive_list::kLogicalEntrySize, drive_list::kLogicalIdOffset, c.ids, c.count);
+  return collectDriveList<drive_list::LogicalEntries, drive_list::LogicalId>(logical, n, c.ids, c.count);
 }
 
 // Every slot whose enclosure answers with a type; the status is the last
@@ -392,8 +393,7 @@ std::int32_t physicalDrives(Children& c) {
     target.set<drive_query::Selector>(drive_query::kInformation);
     return i2_getPhyDrvInfo(c.index, 0, 0, target.data(), buffer, size);
   };
-  return collectDriveList(physical, n, drive_list::kPhysicalEntrySize, drive_list::kPhysicalIdOffset, c.ids,
-                          c.count);
+  return collectDriveList<drive_list::PhysicalEntries, drive_list::PhysicalId>(physical, n, c.ids, c.count);
 }
 
 std::int32_t batteries(Children& c) {
