@@ -70,34 +70,30 @@ struct ProgressAnswer {
   std::uint32_t percent;
 };
 
+// Reads progress record R with call Read; the word at 4 of the target is
+// what that call wants there.
+template <class R, class State, class Percent, std::uint32_t Word4,
+          i2_status(VORMEX_CALL* Read)(std::uint16_t, std::uint16_t, std::uint32_t, void*, void*, std::uint32_t)>
+ProgressAnswer progressOf(const DriveKeys& d) {
+  logical_target::Record t = target(d.number, Word4);
+  R r;
+  i2_status s = Read(d.index, 0, 0, t.data(), r.data(), static_cast<std::uint32_t>(R::kSize));
+  return {s, r.template get<State>(), r.template get<Percent>()};
+}
+
+// In the order of Progress.
+constexpr ProgressAnswer (*kProgressReaders[])(const DriveKeys&) = {
+    progressOf<rebuild_progress::Record, rebuild_progress::State, rebuild_progress::Percent, 0,
+               i2_getRebuildProgress>,
+    progressOf<redundancy_progress::Record, redundancy_progress::State, redundancy_progress::Percent, 0,
+               i2_getRedundancyCheckProgress>,
+    progressOf<migration_progress::Record, migration_progress::State, migration_progress::Percent, 1,
+               i2_getMigrationProgress>,
+    progressOf<init_progress::Record, init_progress::State, init_progress::Percent, 0, i2_getLogDrvInitProgress>,
+};
+
 ProgressAnswer readProgress(const DriveKeys& d, Progress kind) {
-  switch (kind) {
-    case Progress::kRebuild: {
-      logical_target::Record t = target(d.number, 0);
-      rebuild_progress::Record r;
-      i2_status s = i2_getRebuildProgress(d.index, 0, 0, t.data(), r.data(), rebuild_progress::kSize);
-      return {s, r.get<rebuild_progress::State>(), r.get<rebuild_progress::Percent>()};
-    }
-    case Progress::kRedundancyCheck: {
-      logical_target::Record t = target(d.number);
-      redundancy_progress::Record r;
-      i2_status s = i2_getRedundancyCheckProgress(d.index, 0, 0, t.data(), r.data(), redundancy_progress::kSize);
-      return {s, r.get<redundancy_progress::State>(), r.get<redundancy_progress::Percent>()};
-    }
-    case Progress::kMigration: {
-      logical_target::Record t = target(d.number, 1);
-      migration_progress::Record r;
-      i2_status s = i2_getMigrationProgress(d.index, 0, 0, t.data(), r.data(), migration_progress::kSize);
-      return {s, r.get<migration_progress::State>(), r.get<migration_progress::Percent>()};
-    }
-    case Progress::kInitialization: {
-      logical_target::Record t = target(d.number);
-      init_progress::Record r;
-      i2_status s = i2_getLogDrvInitProgress(d.index, 0, 0, t.data(), r.data(), init_progress::kSize);
-      return {s, r.get<init_progress::State>(), r.get<init_progress::Percent>()};
-    }
-  }
-  return {0, 0, 0};
+  return kProgressReaders[static_cast<int>(kind)](d);
 }
 
 Outcome driveName(DriveKeys& d, int, ValueText& v) {
