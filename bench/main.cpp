@@ -291,6 +291,8 @@ std::vector<const char*> physicalDriveKeys() {
   return keys;
 }
 
+std::map<std::string, std::int64_t> libraryCallsOf(const std::function<jint(jint)>& run);
+
 // An attribute case, its floor and (when `jna` names a Driver loop) the
 // same table read through JNA. `live`, when given, names the keys whose
 // values are put as they enumerate; the others are put afterwards under
@@ -357,10 +359,38 @@ void attributeCase(const std::string& what, const char* bridgeLoop, const char* 
           std::fprintf(stderr, "  JNA \"%s\" vs bridge \"%s\"\n", mine[i].c_str(), floorTable.values[i].c_str());
       die(what + ": the JNA reader's values differ from the bridge's");
     }
+    // The same work: the JNA reader makes the library calls the bridge makes, as many of each.
+    if (libraryCallsOf([=](jint n) { return call(bridge, n); }) != libraryCallsOf([=](jint n) { return callOther(jna, n); }))
+      die(what + ": the JNA reader does not make the bridge's library calls");
     gCases.push_back({"jna/attributes/" + what, machine, 8, [=](jint n) { return callOther(jna, n); }, 0});
     gPairs.push_back({"attributes/" + what + " (" + std::to_string(keys.size()) + " keys)", "attributes/" + what,
                       "jna/attributes/" + what, 0, "jna"});
   }
+}
+
+// The typed API's read of the object an attribute case reads: one native
+// call answering the records, decoded in Java. It must make the peer read's
+// library calls; it is compared with the JNA reader of the same table.
+void typedCase(const std::string& what, const char* loop, jint controller, double target) {
+  const std::string machine = "polled.json";
+  useMachine(machine);
+  static jmethodID find = driverMethod("typed", "(I)Lcom/kelvora/raid/api/RaidController;");
+  jobject found = gEnv->CallStaticObjectMethod(gDriver, find, controller);
+  check("Driver.typed");
+  jobject handle = global(found);
+  jmethodID m = driverMethod(loop, "(ILcom/kelvora/raid/api/RaidController;)I");
+  auto run = [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, m, n, handle); };
+  jint expect = run(1);
+  check(what.c_str());
+  const Case* peer = nullptr;
+  for (const Case& c : gCases)
+    if (c.name == "attributes/" + what) peer = &c;
+  if (peer == nullptr) die("no case attributes/" + what);
+  if (libraryCallsOf(peer->run) != libraryCallsOf(run))
+    die(what + ": the typed read does not make the peer read's library calls");
+  gCases.push_back({"typed/attributes/" + what, machine, 8, run, expect});
+  if (gWithJna)
+    gPairs.push_back({"typed " + what, "typed/attributes/" + what, "jna/attributes/" + what, target, "typed"});
 }
 
 void eventsCase() {
@@ -510,6 +540,8 @@ void defineCases() {
   const char* twoIndexes = "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;)I";
   attributeCase("battery", "battery", "jnaBattery", oneIndex, kBatteryKeys, nullptr, "0");
   attributeCase("controller", "controller", "jnaController", twoIndexes, kControllerKeys, "33536", "0");
+  typedCase("battery", "typedBattery", 0, 1.0);
+  typedCase("controller", "typedController", 0, 0.1);
   attributeCase("logicaldrive", "logicalDrive", nullptr, twoIndexes, kLogicalDriveKeys, "0", "0");
   attributeCase("physicaldrive", "physicalDrive", nullptr, twoIndexes, physicalDriveKeys(), "0", "0",
                 &kPhysicalLiveKeys);
@@ -580,15 +612,48 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> median;   // seconds per call
   std::map<std::string, double> fastest;  // seconds per call, fastest repetition
 
+  // seconds per call of each repetition, by repetition index: with random
+  // interleaving, repetition k of every case runs in the same round.
+  std::map<std::string, std::map<std::int64_t, double>> repetition;
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> aggregates;
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Aggregate) continue;
       auto it = r.counters.find("per_call");
+      if (r.run_type != Run::RT_Aggregate) {
+        if (it != r.counters.end()) repetition[r.run_name.function_name][r.repetition_index] = it->second.value;
+        continue;
+      }
+      aggregates.push_back(r);
       if (it == r.counters.end()) continue;
       if (r.aggregate_name == "median") median[r.run_name.function_name] = it->second.value;
       if (r.aggregate_name == "min") fastest[r.run_name.function_name] = it->second.value;
     }
+    if (!aggregates.empty()) ConsoleReporter::ReportRuns(aggregates);
+  }
+
+  // Median and quartiles of the ratios subject/reference of the repetitions
+  // that ran in the same round; false when there are none.
+  bool pairedRatios(const std::string& subject, const std::string& reference, double out[3]) const {
+    auto s = repetition.find(subject), r = repetition.find(reference);
+    if (s == repetition.end() || r == repetition.end()) return false;
+    std::vector<double> ratios;
+    for (const auto& [k, v] : s->second) {
+      auto other = r->second.find(k);
+      if (other != r->second.end() && other->second > 0) ratios.push_back(v / other->second);
+    }
+    if (ratios.empty()) return false;
+    std::sort(ratios.begin(), ratios.end());
+    auto quantile = [&](double q) {
+      double at = q * static_cast<double>(ratios.size() - 1);
+      std::size_t lo = static_cast<std::size_t>(at);
+      std::size_t hi = std::min(lo + 1, ratios.size() - 1);
+      return ratios[lo] + (ratios[hi] - ratios[lo]) * (at - static_cast<double>(lo));
+    };
+    out[0] = quantile(0.25);
+    out[1] = quantile(0.5);
+    out[2] = quantile(0.75);
+    return true;
   }
 };
 
@@ -612,25 +677,27 @@ void summary(const Collector& collected, int repetitions) {
     auto it = collected.fastest.find(name);
     return it == collected.fastest.end() ? 0.0 : it->second;
   };
-  std::printf("\n## Ratios (medians of %d interleaved repetitions)\n\n", repetitions);
-  std::printf("| case | against | ratio | target | | ratio of the fastest repetitions |\n");
-  std::printf("|---|---|---:|---:|---|---:|\n");
+  std::printf("\n## Ratios (%d interleaved repetitions; median and interquartile range of the paired ratios)\n\n",
+              repetitions);
+  std::printf("| case | against | ratio | interquartile range | target | | ratio of the fastest repetitions |\n");
+  std::printf("|---|---|---:|---:|---:|---|---:|\n");
   for (const Pair& p : gPairs) {
-    double s = time(p.subject), r = time(p.reference);
-    if (s == 0 || r == 0) continue;
-    double ratio = s / r;
+    double q[3];
+    if (!collected.pairedRatios(p.subject, p.reference, q)) continue;
     double fastRatio = best(p.reference) > 0 ? best(p.subject) / best(p.reference) : 0;
     const char* against = std::strcmp(p.kind, "jna") == 0           ? "the same table through JNA"
+                          : std::strcmp(p.kind, "typed") == 0       ? "the same table through JNA"
                           : std::strcmp(p.kind, "floor+check") == 0 ? "floor with the key type check"
                                                                     : "floor";
     char target[16] = "";
     const char* verdict = "";
     if (p.target > 0) {
       std::snprintf(target, sizeof target, "≤ %.2f×", p.target);
-      verdict = ratio <= p.target ? "met" : "MISSED";
+      // Told from the spread, so that a verdict does not flip between runs.
+      verdict = q[2] <= p.target ? "met" : q[0] > p.target ? "MISSED" : "within the spread";
     }
-    std::printf("| %s | %s | %.2f× | %s | %s | %.2f× |\n", p.label.c_str(), against, ratio, target, verdict,
-                fastRatio);
+    std::printf("| %s | %s | %.3f× | %.3f–%.3f× | %s | %s | %.3f× |\n", p.label.c_str(), against, q[1], q[0], q[2],
+                target, verdict, fastRatio);
   }
   std::printf("\n## The simulated library's share (its i2_ calls made alone, from C++)\n\n");
   std::printf("| case | library time | bridge without it | ratio without it | target |\n|---|---:|---:|---:|---:|\n");
@@ -687,9 +754,11 @@ void counts() {
                 s.bytes, r.allocations, r.bytes, s.allocations - r.allocations, s.bytes - r.bytes);
   }
   for (const Pair& p : gPairs) {
-    if (std::strcmp(p.kind, "jna") != 0) continue;
-    const Counted& r = counted[p.reference];
-    std::printf("| %s | %.2f | %.0f | | | |\n", p.reference.c_str(), r.allocations, r.bytes);
+    bool typed = std::strcmp(p.kind, "typed") == 0;
+    if (std::strcmp(p.kind, "jna") != 0 && !typed) continue;
+    const std::string& name = typed ? p.subject : p.reference;
+    const Counted& r = counted[name];
+    std::printf("| %s | %.2f | %.0f | | | |\n", name.c_str(), r.allocations, r.bytes);
   }
 }
 
@@ -738,8 +807,6 @@ int main(int argc, char** argv) {
     if (a.rfind("--benchmark_repetitions=", 0) == 0) repetitions = std::atoi(a.c_str() + 24);
   if (!hasFlag(argc, argv, "--benchmark_enable_random_interleaving"))
     args.push_back("--benchmark_enable_random_interleaving=true");
-  if (!hasFlag(argc, argv, "--benchmark_report_aggregates_only"))
-    args.push_back("--benchmark_report_aggregates_only=true");
   if (!hasFlag(argc, argv, "--benchmark_min_time")) args.push_back("--benchmark_min_time=0.1");
   std::vector<char*> cargs;
   for (std::string& a : args) cargs.push_back(a.data());

@@ -37,6 +37,7 @@ void throwFrom(JNIEnv* env, const char* className, const char* method, const cha
 
 jint toJava(NativeResult r) { return r.forJava(); }
 jstring toJava(jstring s) { return s; }
+jbyteArray toJava(jbyteArray a) { return a; }
 
 template <class R, class Body>
 R guarded(JNIEnv* env, const char* method, Body&& body) noexcept {
@@ -64,5 +65,5 @@ R guarded(JNIEnv* env, const char* method, Body&& body) noexcept {
     return ::bridge::guarded<ret>(env, #cls "." #method,                                  \
                                   [&]() { return ::bridge::natives::cls##_##method args; }); \
   }
-RAID_NATIVE_METHODS(RAID_NATIVE_EXPORT_DEFINITION)
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_EXPORT_DEFINITION)
 #undef RAID_NATIVE_EXPORT_DEFINITION

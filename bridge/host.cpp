@@ -7,6 +7,7 @@
 #include "bridge/subsystem_number.h"
 #include "raidlib/records.h"
 #include "raidlib/vormex.h"
+#include "raid_version.h"
 
 using namespace bridge;
 using namespace raidlib;
@@ -43,3 +44,5 @@ RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
   }
   return status;
 }
+
+RAID_NATIVE(jstring, Host, bridgeVersion)(JNIEnv* env, jclass) { return env->NewStringUTF(RAID_VERSION); }

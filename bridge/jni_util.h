@@ -107,4 +107,13 @@ inline bool pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
 // NUL-terminated. Null with an exception pending when allocation fails.
 inline jstring newString(JNIEnv* env, const char* text) { return env->NewStringUTF(text); }
 
+// A Java byte[] holding a copy of `size` bytes. Null with an exception
+// pending when allocation fails.
+inline jbyteArray newByteArray(JNIEnv* env, const void* bytes, std::size_t size) {
+  jbyteArray array = env->NewByteArray(static_cast<jsize>(size));
+  if (array == nullptr) return nullptr;
+  env->SetByteArrayRegion(array, 0, static_cast<jsize>(size), static_cast<const jbyte*>(bytes));
+  return array;
+}
+
 }  // namespace bridge

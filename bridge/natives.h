@@ -92,6 +92,27 @@
   X(jint, Battery, apiAction, (JNIEnv * env, jclass clazz, jstring a, jstring b, jstring c, jstring d),          \
     (env, clazz, a, b, c, d))
 
+// Natives beside the application's 31, made and guarded the same way.
+//
+// The typed reads of com.kelvora.raid.api: one call per object answers the
+// library's records for it in one byte[] (layouts in raidlib/snapshots.h).
+#define RAID_ADDED_NATIVE_METHODS(X)                                                                            \
+  X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                   \
+  X(jbyteArray, api_NativeReads, controller, (JNIEnv * env, jclass clazz, jint subsystem, jint controller),      \
+    (env, clazz, subsystem, controller))                                                                        \
+  X(jbyteArray, api_NativeReads, battery, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller)) \
+  X(jbyteArray, api_NativeReads, events, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller))  \
+  X(jbyteArray, api_NativeReads, physicalDrive, (JNIEnv * env, jclass clazz, jint controller, jint drive),      \
+    (env, clazz, controller, drive))                                                                            \
+  X(jbyteArray, api_NativeReads, enclosure, (JNIEnv * env, jclass clazz, jint controller, jint enclosure),      \
+    (env, clazz, controller, enclosure))                                                                        \
+  X(jbyteArray, api_NativeReads, logicalDrive,                                                                  \
+    (JNIEnv * env, jclass clazz, jint controller, jint drive, jboolean progress),                               \
+    (env, clazz, controller, drive, progress))
+
+// Every exported native.
+#define RAID_ALL_NATIVE_METHODS(X) RAID_NATIVE_METHODS(X) RAID_ADDED_NATIVE_METHODS(X)
+
 namespace bridge {
 
 // What the body of a native method answers: a NativeResult for the int
@@ -109,7 +130,7 @@ using NativeReturn = typename NativeReturnOf<R>::type;
 
 namespace natives {
 #define RAID_NATIVE_BODY_DECLARATION(ret, cls, method, params, args) NativeReturn<ret> cls##_##method params;
-RAID_NATIVE_METHODS(RAID_NATIVE_BODY_DECLARATION)
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_BODY_DECLARATION)
 #undef RAID_NATIVE_BODY_DECLARATION
 }  // namespace natives
 
@@ -118,7 +139,7 @@ RAID_NATIVE_METHODS(RAID_NATIVE_BODY_DECLARATION)
 extern "C" {
 #define RAID_NATIVE_EXPORT_DECLARATION(ret, cls, method, params, args) \
   JNIEXPORT ret JNICALL Java_com_kelvora_raid_##cls##_##method params;
-RAID_NATIVE_METHODS(RAID_NATIVE_EXPORT_DECLARATION)
+RAID_ALL_NATIVE_METHODS(RAID_NATIVE_EXPORT_DECLARATION)
 #undef RAID_NATIVE_EXPORT_DECLARATION
 }
 

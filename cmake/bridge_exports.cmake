@@ -1,4 +1,5 @@
-# Reads bridge/exports.txt (class, method, number of Java arguments) and
+# Reads bridge/exports.txt (class, method, number of Java arguments; a class
+# of a subpackage is written sub_Class, as its JNI name has it) and
 # writes what the 32-bit Windows build needs from it:
 #   DEF    (optional) the module-definition file of raidbridge.dll: every native
 #          method (and JNI_OnLoad) exported under the two names the JVM
@@ -28,12 +29,12 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^[ \t]*(#|$)")
     continue()
   endif()
-  if(NOT line MATCHES "^([A-Za-z][A-Za-z0-9]*) ([A-Za-z][A-Za-z0-9]*) ([0-9]+)$")
+  if(NOT line MATCHES "^([A-Za-z][A-Za-z0-9]*(_[A-Z][A-Za-z0-9]*)?) ([A-Za-z][A-Za-z0-9]*) ([0-9]+)$")
     message(FATAL_ERROR "${EXPORTS}: malformed line '${line}' (expected: Class method arguments)")
   endif()
   set(cls ${CMAKE_MATCH_1})
-  set(method ${CMAKE_MATCH_2})
-  set(args ${CMAKE_MATCH_3})
+  set(method ${CMAKE_MATCH_3})
+  set(args ${CMAKE_MATCH_4})
   if("${cls}.${method}" IN_LIST seen)
     message(FATAL_ERROR "${EXPORTS}: ${cls}.${method} is listed twice")
   endif()

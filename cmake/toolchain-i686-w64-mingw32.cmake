@@ -9,6 +9,7 @@ set(CMAKE_C_COMPILER ${RAID_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${RAID_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${RAID_MINGW_TRIPLET}-windres)
 set(CMAKE_OBJDUMP ${RAID_MINGW_TRIPLET}-objdump)
+set(CMAKE_STRIP ${RAID_MINGW_TRIPLET}-strip)
 
 # Target libraries and headers come from the mingw-w64 sysroot only; host
 # programs (and the host's header-only packages, which the build stages

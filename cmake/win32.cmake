@@ -40,8 +40,26 @@ if(NOT EXISTS ${raid_json_staged}/nlohmann/json.hpp)
 endif()
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${raid_json_staged})
 
+# Both DLLs carry a version resource (cmake/raid_version.rc.in).
+enable_language(RC)
+
+# The zip of the Windows build (cpack in the build folder): both DLLs,
+# stripped, with the jars of a Linux build's java/ folder, which the
+# Windows cross build does not make itself.
+set(RAID_WIN32_JARS "" CACHE PATH
+    "Folder of kelvora-raid.jar and raidctl.jar (a Linux build's java/) for the Windows zip")
+
 # Called once the library targets exist.
 function(raid_win32_targets)
+  foreach(pair "raidbridge;JNI bridge to the RAID controllers" "vormex;RAID library simulating a machine of controllers")
+    list(GET pair 0 lib)
+    list(GET pair 1 RAID_RC_DESCRIPTION)
+    set(RAID_RC_FILE ${lib}.dll)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/raid_version.rc.in ${CMAKE_BINARY_DIR}/generated/${lib}_version.rc @ONLY)
+    target_sources(${lib} PRIVATE ${CMAKE_BINARY_DIR}/generated/${lib}_version.rc)
+  endforeach()
+  raid_win32_zip()
+
   # System.loadLibrary("raidbridge") looks for raidbridge.dll, and the
   # bridge imports vormex.dll by that name.
   set_target_properties(raidbridge vormex PROPERTIES PREFIX "")
@@ -61,4 +79,31 @@ function(raid_win32_targets)
     VERBATIM)
   target_sources(raidbridge PRIVATE ${def})
   target_compile_definitions(raidbridge_objects PRIVATE JNIEXPORT=)
+endfunction()
+
+# What goes into the zip: cpack packs what these rules install.
+function(raid_win32_zip)
+  install(TARGETS raidbridge vormex RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  foreach(file README.txt raidctl.cmd)
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/${file} ${CMAKE_BINARY_DIR}/packaging/${file}
+                   @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${file} DESTINATION .)
+  endforeach()
+  install(FILES ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  if(NOT RAID_WIN32_JARS)
+    message(STATUS "The Windows zip holds no jars: RAID_WIN32_JARS is not set (scripts/test-windows sets it)")
+    return()
+  endif()
+  # The jars by their plain names (raidctl.jar's Class-Path names them so),
+  # picocli with its licence.
+  foreach(jar kelvora-raid raidctl picocli)
+    get_filename_component(real ${RAID_WIN32_JARS}/${jar}.jar REALPATH)
+    if(NOT EXISTS ${real})
+      message(FATAL_ERROR "RAID_WIN32_JARS: no ${jar}.jar in ${RAID_WIN32_JARS}")
+    endif()
+    install(FILES ${real} DESTINATION . RENAME ${jar}.jar)
+  endforeach()
+  if(EXISTS /usr/share/doc/libpicocli-java/copyright)
+    install(FILES /usr/share/doc/libpicocli-java/copyright DESTINATION . RENAME picocli-copyright.txt)
+  endif()
 endfunction()

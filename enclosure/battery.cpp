@@ -4,6 +4,7 @@
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 
 using namespace bridge;
@@ -65,3 +66,14 @@ RAID_NATIVE(jint, Battery, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstrin
 
 RAID_NATIVE(jint, Battery, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jobject) { return kOk; }
 RAID_NATIVE(jint, Battery, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring) { return kOk; }
+
+// The typed read: the battery record and the status of its read.
+RAID_NATIVE(jbyteArray, api_NativeReads, battery)(JNIEnv* env, jclass, jint controller) {
+  using Info = battery_snapshot::Info;
+  std::uint8_t buffer[battery_snapshot::kSize] = {};
+  enclosure_target::Record target;
+  std::int32_t status = i2_getBatteryInfo(low16(controller), 0, 0, target.data(), buffer + Info::offset,
+                                          battery_info::kSize);
+  MutableByteView(buffer, sizeof buffer).put<std::int32_t>(Info::status, status);
+  return newByteArray(env, buffer, sizeof buffer);
+}

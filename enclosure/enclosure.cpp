@@ -9,6 +9,7 @@
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 
 using namespace bridge;
@@ -81,6 +82,13 @@ constexpr KeyRow<EnclosureKeys> kEnclosureKeys[] = {
     {"numberOfCarrier", infoByte<ei::CarrierCount>},
 };
 
+enclosure_target::Record enclosureTarget(std::int32_t number) {
+  enclosure_target::Record target;
+  target.set<enclosure_target::Number>(low8(number));
+  target.set<enclosure_target::One>(1);
+  return target;
+}
+
 }  // namespace
 
 RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jstring enclosure,
@@ -91,9 +99,7 @@ RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstr
   in.object(table, "attributes");
   if (in.failed()) return kJavaException;
 
-  enclosure_target::Record target;
-  target.set<enclosure_target::Number>(number);
-  target.set<enclosure_target::One>(1);
+  enclosure_target::Record target = enclosureTarget(number);
   EnclosureKeys e;
   if (i2_getEnclosureInfo(c, 0, 0, target.data(), e.info.data(), enclosure_info::kSize) != 0)
     return kEnclosureUnreadable;
@@ -107,3 +113,19 @@ RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstr
 RAID_NATIVE(jint, Enclosure, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
 RAID_NATIVE(jint, Enclosure, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring, jstring) { return kOk; }
 RAID_NATIVE(jint, Enclosure, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
+
+// The typed read: the information and status records with their statuses;
+// the status is not read when the information read failed.
+RAID_NATIVE(jbyteArray, api_NativeReads, enclosure)(JNIEnv* env, jclass, jint controller, jint enclosure) {
+  namespace en = enclosure_snapshot;
+  std::uint16_t c = low16(controller);
+  std::uint8_t buffer[en::kSize] = {};
+  MutableByteView out(buffer, sizeof buffer);
+  enclosure_target::Record target = enclosureTarget(enclosure);
+  i2_status status = i2_getEnclosureInfo(c, 0, 0, target.data(), buffer + en::Info::offset, enclosure_info::kSize);
+  out.put<std::int32_t>(en::Info::status, status);
+  if (status == 0)
+    out.put<std::int32_t>(en::Status::status, i2_getEnclosureStatus(c, 0, 0, target.data(),
+                                                                     buffer + en::Status::offset, es::kSize));
+  return newByteArray(env, buffer, sizeof buffer);
+}

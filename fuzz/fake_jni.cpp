@@ -68,10 +68,12 @@ const ClassInfo kNoSuchMethod{"java/lang/NoSuchMethodError", &kObject, {}, true}
 const ClassInfo kNoClassDef{"java/lang/NoClassDefFoundError", &kObject, {}, true};
 const ClassInfo kNoSuchElement{"java/util/NoSuchElementException", &kObject, {}, true};
 const ClassInfo kIndexOutOfBounds{"java/lang/StringIndexOutOfBoundsException", &kObject, {}, true};
+const ClassInfo kByteArray{"[B", &kObject, {}, false};
 
 const ClassInfo* const kClasses[] = {&kObject,       &kClass,       &kString,       &kInteger,     &kHashtable,
                                      &kEnumerator,   &kVector,      &kNullPointer,  &kIllegalState, &kOutOfMemory,
-                                     &kNoSuchMethod, &kNoClassDef,  &kNoSuchElement, &kIndexOutOfBounds};
+                                     &kNoSuchMethod, &kNoClassDef,  &kNoSuchElement, &kIndexOutOfBounds,
+                                     &kByteArray};
 
 bool isA(const ClassInfo* cls, const ClassInfo* wanted) {
   for (; cls != nullptr; cls = cls->super)
@@ -158,6 +160,7 @@ struct Object {
   std::vector<Object*> items;                        // Vector; Enumeration snapshot
   std::size_t position = 0;                          // Enumeration
   const ClassInfo* represents = nullptr;             // Class
+  std::vector<std::uint8_t> bytes;                   // byte[]
 };
 
 struct Ref {
@@ -486,6 +489,25 @@ jstring JNICALL newStringUtf(JNIEnv* env, const char* bytes) {
   return static_cast<jstring>(s.local(o));
 }
 
+jbyteArray JNICALL newByteArray(JNIEnv* env, jsize length) {
+  State& s = enter(env, "NewByteArray");
+  if (length < 0) fault("NewByteArray: negative length %d", static_cast<int>(length));
+  Object* o = s.make(&kByteArray);
+  o->bytes.assign(static_cast<std::size_t>(length), 0);
+  return static_cast<jbyteArray>(s.local(o));
+}
+
+void JNICALL setByteArrayRegion(JNIEnv* env, jbyteArray array, jsize start, jsize length, const jbyte* buf) {
+  State& s = enter(env, "SetByteArrayRegion");
+  Object* o = s.object(array, "SetByteArrayRegion", "array");
+  if (o->cls != &kByteArray) fault("SetByteArrayRegion: the object given as a byte[] is a %s", o->cls->name);
+  if (start < 0 || length < 0 || static_cast<std::size_t>(start) + static_cast<std::size_t>(length) > o->bytes.size())
+    fault("SetByteArrayRegion: [%d, +%d) lies outside the array of %zu", static_cast<int>(start),
+          static_cast<int>(length), o->bytes.size());
+  if (length > 0 && buf == nullptr) fault("SetByteArrayRegion: the buffer is null");
+  if (length > 0) std::memcpy(o->bytes.data() + start, buf, static_cast<std::size_t>(length));
+}
+
 jsize JNICALL getStringLength(JNIEnv* env, jstring str) {
   State& s = enter(env, "GetStringLength");
   return static_cast<jsize>(s.string(str, "GetStringLength")->chars.size());
@@ -656,6 +678,8 @@ Env::Env() : state_(std::make_unique<State>()) {
   f.CallBooleanMethodV = callBooleanMethodV;
   f.CallBooleanMethodA = callBooleanMethodA;
   f.NewStringUTF = newStringUtf;
+  f.NewByteArray = newByteArray;
+  f.SetByteArrayRegion = setByteArrayRegion;
   f.GetStringLength = getStringLength;
   f.GetStringUTFLength = getStringUtfLength;
   f.GetStringUTFChars = getStringUtfChars;
@@ -769,6 +793,12 @@ std::optional<std::string> Env::text(jobject string) const {
   Object* o = state_->resolve(string, "text", "string");
   if (o == nullptr) return std::nullopt;
   return shown(o);
+}
+
+std::optional<std::vector<std::uint8_t>> Env::bytes(jobject array) const {
+  Object* o = state_->resolve(array, "bytes", "array");
+  if (o == nullptr || o->cls != &kByteArray) return std::nullopt;
+  return o->bytes;
 }
 
 std::uint64_t Env::jniCalls() const { return state_->calls; }

@@ -88,6 +88,7 @@ class Env {
   std::vector<std::pair<std::string, std::string>> entries(jobject table) const;  // UTF-8 texts
   std::vector<std::string> items(jobject list) const;
   std::optional<std::string> text(jobject string) const;  // null: nullopt
+  std::optional<std::vector<std::uint8_t>> bytes(jobject array) const;  // not a byte[]: nullopt
   std::uint64_t jniCalls() const;
 
   // Drops every object and reference, the pending exception and the

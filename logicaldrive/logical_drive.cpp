@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "bridge/natives.h"
 #include "bridge/params.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 
 using namespace bridge;
@@ -70,31 +72,64 @@ struct ProgressAnswer {
   std::uint32_t percent;
 };
 
-// Reads progress record R with call Read; the word at 4 of the target is
-// what that call wants there.
-template <class R, class State, class Percent, std::uint32_t Word4,
-          i2_status(VORMEX_CALL* Read)(std::uint16_t, std::uint16_t, std::uint32_t, void*, void*, std::uint32_t)>
-ProgressAnswer progressOf(const DriveKeys& d) {
-  logical_target::Record t = target(d.number, Word4);
-  R r;
-  i2_status s = Read(d.index, 0, 0, t.data(), r.data(), static_cast<std::uint32_t>(R::kSize));
-  return {s, r.template get<State>(), r.template get<Percent>()};
+// The progress record of `kind` into `out` (room for the largest of them).
+i2_status readProgressRecord(std::uint16_t index, std::uint8_t number, Progress kind, std::uint8_t* out) {
+  switch (kind) {
+    case Progress::kRebuild: {
+      logical_target::Record t = target(number, 0);
+      return i2_getRebuildProgress(index, 0, 0, t.data(), out, rebuild_progress::kSize);
+    }
+    case Progress::kRedundancyCheck: {
+      logical_target::Record t = target(number);
+      return i2_getRedundancyCheckProgress(index, 0, 0, t.data(), out, redundancy_progress::kSize);
+    }
+    case Progress::kMigration: {
+      logical_target::Record t = target(number, 1);
+      return i2_getMigrationProgress(index, 0, 0, t.data(), out, migration_progress::kSize);
+    }
+    case Progress::kInitialization: {
+      logical_target::Record t = target(number);
+      return i2_getLogDrvInitProgress(index, 0, 0, t.data(), out, init_progress::kSize);
+    }
+  }
+  return 0;
 }
 
-// In the order of Progress.
-constexpr ProgressAnswer (*kProgressReaders[])(const DriveKeys&) = {
-    progressOf<rebuild_progress::Record, rebuild_progress::State, rebuild_progress::Percent, 0,
-               i2_getRebuildProgress>,
-    progressOf<redundancy_progress::Record, redundancy_progress::State, redundancy_progress::Percent, 0,
-               i2_getRedundancyCheckProgress>,
-    progressOf<migration_progress::Record, migration_progress::State, migration_progress::Percent, 1,
-               i2_getMigrationProgress>,
-    progressOf<init_progress::Record, init_progress::State, init_progress::Percent, 0, i2_getLogDrvInitProgress>,
-};
+constexpr std::size_t kLargestProgress = init_progress::kSize;
+static_assert(kLargestProgress >= rebuild_progress::kSize && kLargestProgress >= redundancy_progress::kSize &&
+                  kLargestProgress >= migration_progress::kSize,
+              "the initialisation record is the largest progress record");
 
 ProgressAnswer readProgress(const DriveKeys& d, Progress kind) {
-  return kProgressReaders[static_cast<int>(kind)](d);
+  raidlib::Record<kLargestProgress> r;
+  i2_status s = readProgressRecord(d.index, d.number, kind, static_cast<std::uint8_t*>(r.data()));
+  ByteView v = r.view();
+  switch (kind) {
+    case Progress::kRebuild:
+      return {s, getField<rebuild_progress::State>(v), getField<rebuild_progress::Percent>(v)};
+    case Progress::kRedundancyCheck:
+      return {s, getField<redundancy_progress::State>(v), getField<redundancy_progress::Percent>(v)};
+    case Progress::kMigration:
+      return {s, getField<migration_progress::State>(v), getField<migration_progress::Percent>(v)};
+    case Progress::kInitialization:
+      return {s, getField<init_progress::State>(v), getField<init_progress::Percent>(v)};
+  }
+  return {0, 0, 0};
 }
+
+// The progress record of the activity the status bits show running, as
+// "driveActivityState" reads it; nothing when none runs.
+std::optional<Progress> runningActivity(std::uint32_t s) {
+  using namespace logical_drive_info;
+  if (s & kRebuilding) return Progress::kRebuild;
+  if (s & (kSynchronizing | kRedundancyCheck)) return Progress::kRedundancyCheck;
+  if (s & kMigrating) return Progress::kMigration;
+  if (s & kInitializing) return Progress::kInitialization;
+  return std::nullopt;
+}
+
+// The wait the controller is given before each progress reading.
+void progressWait() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 Outcome driveName(DriveKeys& d, int, ValueText& v) {
   v.clear().text(d.info.text<logical_drive_info::Name>());
@@ -165,17 +200,7 @@ Outcome driveActivity(DriveKeys& d, int, ValueText& v) {
 // The state byte of the progress record that belongs to the running
 // activity; no call (and "0") when nothing runs.
 Outcome driveActivityState(DriveKeys& d, int, ValueText& v) {
-  using namespace logical_drive_info;
-  std::uint32_t s = d.status();
-  std::optional<Progress> kind;
-  if (s & kRebuilding)
-    kind = Progress::kRebuild;
-  else if (s & (kSynchronizing | kRedundancyCheck))
-    kind = Progress::kRedundancyCheck;
-  else if (s & kMigrating)
-    kind = Progress::kMigration;
-  else if (s & kInitializing)
-    kind = Progress::kInitialization;
+  std::optional<Progress> kind = runningActivity(d.status());
   if (!kind) {
     v.assign("0");
     return Outcome::keep();
@@ -209,7 +234,7 @@ Outcome members(DriveKeys& d, int, ValueText& v) {
 // Progress keys: the controller is given 100 ms before each progress call.
 // A failing call ends the whole request with its status.
 Outcome progress(DriveKeys& d, int kind, ValueText& v) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  progressWait();
   ProgressAnswer a = readProgress(d, static_cast<Progress>(kind));
   if (a.status != 0) return Outcome::stop(a.status);
   v.clear().dec(static_cast<std::int64_t>(a.percent));
@@ -543,3 +568,58 @@ RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring
 }
 
 RAID_NATIVE(jint, LogicalDrive, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }
+
+// Which progress record the activity section holds, as the snapshot names it.
+static std::uint32_t activityRecord(Progress kind) {
+  namespace ln = logical_drive_snapshot;
+  switch (kind) {
+    case Progress::kRebuild: return ln::kRebuildRecord;
+    case Progress::kRedundancyCheck: return ln::kRedundancyRecord;
+    case Progress::kMigration: return ln::kMigrationRecord;
+    case Progress::kInitialization: return ln::kInitRecord;
+  }
+  return 0;
+}
+
+// The typed read: the information record, the settings record, the progress
+// record of the running activity, and (with `progress`) the four progress
+// records in the order the progress keys read them, each after the same
+// wait. Reads after a failing information read are not made.
+RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv* env, jclass, jint controller, jint drive,
+                                                       jboolean progress) {
+  namespace ln = logical_drive_snapshot;
+  std::uint16_t index = low16(controller);
+  std::uint8_t number = low8(drive);
+  alignas(8) std::uint8_t buffer[ln::kSize] = {};
+  MutableByteView out(buffer, sizeof buffer);
+
+  logical_drive_info::Record info;
+  i2_status status = readInformation(index, number, info);
+  out.put<std::int32_t>(ln::Info::status, status);
+  std::memcpy(buffer + ln::Info::offset, info.data(), logical_drive_info::kSize);
+  if (status == 0) {
+    logical_target::Record t = target(number, 1);
+    out.put<std::int32_t>(ln::Settings::status, i2_getLogDrvSettings(index, 0, 0, t.data(),
+                                                                       buffer + ln::Settings::offset,
+                                                                       logical_settings::kSize));
+    std::uint32_t flags = progress ? ln::kProgressRead : 0;
+    if (std::optional<Progress> kind = runningActivity(info.get<logical_drive_info::Status>())) {
+      out.put<std::int32_t>(ln::Activity::status,
+                            readProgressRecord(index, number, *kind, buffer + ln::Activity::offset));
+      flags |= activityRecord(*kind) << ln::kActivityShift;
+    }
+    out.put<std::uint32_t>(ln::kFlags, flags);
+    if (progress) {
+      const std::pair<Progress, std::size_t> order[] = {
+          {Progress::kRedundancyCheck, ln::RedundancyCheck::status},
+          {Progress::kRebuild, ln::Rebuild::status},
+          {Progress::kMigration, ln::Migration::status},
+          {Progress::kInitialization, ln::Initialization::status}};
+      for (const auto& [kind, at] : order) {
+        progressWait();
+        out.put<std::int32_t>(at, readProgressRecord(index, number, kind, buffer + at + 4));
+      }
+    }
+  }
+  return newByteArray(env, buffer, sizeof buffer);
+}

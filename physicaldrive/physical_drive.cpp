@@ -5,6 +5,7 @@
 // library per requested key; then every fixed attribute of the information
 // and settings records and the whole extent listing are put on every call,
 // requested or not.
+#include <cstring>
 #include <string>
 
 #include "bridge/arguments.h"
@@ -13,6 +14,7 @@
 #include "bridge/natives.h"
 #include "physicaldrive/drive_records.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 
 using namespace bridge;
@@ -399,4 +401,44 @@ RAID_NATIVE(jint, PhysicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstrin
   // No drive action takes parameters; the text is not read.
   (void)parameters;
   return runAction(kActions, name.view(), a, kUnknownDriveAction);
+}
+
+// The typed read: the information and settings records, then the answers
+// of the live keys (media patrol, identify indicator, bad-sector log,
+// transfer speed), each query made once. Nothing after a failing
+// information read is asked.
+RAID_NATIVE(jbyteArray, api_NativeReads, physicalDrive)(JNIEnv* env, jclass, jint controller, jint drive) {
+  namespace ps = physical_drive_snapshot;
+  std::uint16_t c = low16(controller);
+  std::uint8_t number = low8(drive);
+  std::uint8_t buffer[ps::kSize] = {};
+  MutableByteView out(buffer, sizeof buffer);
+
+  pdi::Record info;
+  i2_status status = drive::readInfo(c, number, info);
+  out.put<std::int32_t>(ps::Info::status, status);
+  std::memcpy(buffer + ps::Info::offset, info.data(), pdi::kSize);
+  if (status == 0) {
+    drive_query::Record settingsTarget = drive::settingsTarget(number);
+    out.put<std::int32_t>(ps::Settings::status, i2_getPhyDrvSettings(c, 0, 0, settingsTarget.data(),
+                                                                       buffer + ps::Settings::offset,
+                                                                       physical_settings::kSize));
+    patrol_target::Record target = patrolTarget(number);
+    patrol_progress::Record patrol;
+    patrol.set<patrol_progress::RecordSize>(static_cast<std::uint32_t>(patrol_progress::kSize));
+    out.put<std::int32_t>(ps::Patrol::status, i2_getHBAMediaPatrolProgress(c, 0, 0, target.data(), patrol.data(),
+                                                                           patrol_progress::kSize));
+    std::memcpy(buffer + ps::Patrol::offset, patrol.data(), patrol_progress::kSize);
+    out.put<std::int32_t>(ps::Locate::status,
+                          i2_getPhyDrvLocateStatus(c, 0, 0, number, buffer + ps::Locate::offset));
+    out.put<std::int32_t>(ps::BadSectors::status, i2_getHBABSL(c, 0, 0, number, buffer + ps::BadSectors::offset,
+                                                              bad_sector_log::kSize));
+    std::string model(info.text<pdi::Model>());
+    std::string firmware(info.text<pdi::Firmware>());
+    std::uint32_t speed = 0;
+    out.put<std::int32_t>(ps::TransferSpeed::status, i2_getDataTransferSpeed(c, 0, 0, model.c_str(),
+                                                                             firmware.c_str(), &speed, sizeof speed));
+    out.put<std::uint32_t>(ps::TransferSpeed::offset, speed);
+  }
+  return newByteArray(env, buffer, sizeof buffer);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh console|base|windows|fuzz|bench ...
+# Usage: scripts/deps.sh console|base|windows|fuzz|bench|package ...
 #   console  what raidctl needs: the bridge, the library, the jars, the launcher
 #   base     console and the test suites
 set -euo pipefail
@@ -12,6 +12,7 @@ packages_for() {
     windows) echo g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev libjna-java ;;
+    package) echo dpkg-dev lintian ;;
     *) echo "unknown package set: $1" >&2; exit 2 ;;
   esac
 }

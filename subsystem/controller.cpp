@@ -2,6 +2,7 @@
 // objects attached to it, the creation of arrays on it (built by
 // logicaldrive/create.cpp) and its event log (subsystem/events.cpp).
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "bridge/natives.h"
 #include "logicaldrive/create.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 #include "subsystem/events.h"
 #include "subsystem/model_table.h"
@@ -500,4 +502,54 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
   std::uint16_t index = in.controller(controller);
   if (in.failed()) return nullptr;
   return subsystem::eventDocument(env, index);
+}
+
+// The typed read: every library call the attribute table of all keys makes,
+// in one buffer. Each output starts zeroed, as the peer's does, and the
+// statuses go to Java, which decides what a failure means.
+RAID_NATIVE(jbyteArray, api_NativeReads, controller)(JNIEnv* env, jclass, jint subsystem, jint controller) {
+  namespace cn = controller_snapshot;
+  std::uint16_t index = low16(controller);
+  std::uint8_t buffer[cn::kSize] = {};
+  MutableByteView out(buffer, sizeof buffer);
+  auto call = [&](auto section, std::int32_t status) { out.put<std::int32_t>(decltype(section)::status, status); };
+  auto at = [&](auto section) { return buffer + decltype(section)::offset; };
+
+  controller_query::Record query = informationQuery();
+  controller_info::Record info;
+  std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), info.data(), controller_info::kSize);
+  call(cn::Info{}, status);
+  std::memcpy(at(cn::Info{}), info.data(), controller_info::kSize);
+  if (status == 0) {
+    call(cn::Driver{}, i2_getDriverInfo(index, 0, 0, at(cn::Driver{})));
+    call(cn::Buzzer{}, i2_getBuzzerStatus(index, 0, 0, at(cn::Buzzer{}), 1));
+    ignore_events::Record ignored;
+    call(cn::IgnoreList{}, i2_getIgnoreEventList(static_cast<std::uint32_t*>(ignored.data()), ignore_events::kSize));
+    std::memcpy(at(cn::IgnoreList{}), ignored.data(), ignore_events::kSize);
+    controller_query::Record firmwareQuery = query;
+    firmwareQuery.set<controller_query::Kind>(controller_query::kFirmware);
+    call(cn::Firmware{}, i2_getControllerInfo(index, 0, 0, firmwareQuery.data(), at(cn::Firmware{}),
+                                              firmware_info::kSize));
+    controller_query::Record settings = settingsQuery(index);
+    call(cn::Settings{}, i2_getControllerSettings(index, 0, 0, settings.data(), at(cn::Settings{}),
+                                                  controller_settings::kSize));
+    // Word answers are kept in words of their own, then stored little-endian.
+    std::uint32_t word = 0;
+    call(cn::Transfer{}, i2_getDataTransferSpeedTX(index, 0, 0, &word, 4));
+    out.put<std::uint32_t>(cn::Transfer::offset, word);
+    for (std::size_t port = 0; port < cn::kPorts; ++port) {
+      std::size_t shift = port * cn::kPortStride;
+      word = 0;
+      out.put<std::int32_t>(cn::PortAlpe::status + shift, i2_getPortALPE(static_cast<std::uint8_t>(port), &word, 4));
+      out.put<std::uint32_t>(cn::PortAlpe::offset + shift, word);
+      word = 0;
+      out.put<std::int32_t>(cn::PortHotPlug::status + shift,
+                            i2_getPortHotPlug(static_cast<std::uint8_t>(port), &word, 4));
+      out.put<std::uint32_t>(cn::PortHotPlug::offset + shift, word);
+    }
+    ValueText model;
+    subsystem::putModelName(static_cast<std::uint32_t>(subsystem), info.get<controller_info::DeviceId>(), model);
+    out.putText(cn::kModelName, cn::kModelNameWidth, model.view(), true);
+  }
+  return newByteArray(env, buffer, sizeof buffer);
 }

@@ -8,7 +8,9 @@
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
 #include "bridge/jni_util.h"
+#include "bridge/natives.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 #include "subsystem/events.h"
 
@@ -132,3 +134,23 @@ jstring eventDocument(JNIEnv* env, std::uint16_t index) {
 }
 
 }  // namespace subsystem
+
+// The typed read: the log as the library filled it, its own time stamps
+// kept. The buffer is too large for the stack and is taken from the heap.
+RAID_NATIVE(jbyteArray, api_NativeReads, events)(JNIEnv* env, jclass, jint controller) {
+  namespace es = events_snapshot;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[es::kSize]());
+  if (!buffer) {
+    ScopedLocalRef<jclass> oom(env, env->FindClass("java/lang/OutOfMemoryError"));
+    if (oom) env->ThrowNew(oom.get(), "no memory for the event log");
+    return nullptr;
+  }
+  MutableByteView out(buffer.get(), es::kSize);
+  std::uint32_t pair[2] = {event_log::kAllEvents, 0};
+  i2_status status =
+      i2_getHBAEvents(low16(controller), 0, 0, pair, buffer.get() + es::kBuffer, event_log::kBufferSize);
+  out.put<std::int32_t>(es::kStatus, status);
+  out.put<std::uint32_t>(es::kFirst, pair[0]);
+  out.put<std::uint32_t>(es::kCount, pair[1]);
+  return newByteArray(env, buffer.get(), es::kSize);
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "raid_version.h"
 #include "vormex_control.h"
 
 namespace {
@@ -31,6 +32,8 @@ const char* const kUsage =
     "                          critical until rebuilt\n"
     "  advance SECONDS         move the machine's clock on (operations progress meanwhile)\n"
     "  speed MB_PER_SECOND     how fast background operations run at rate 100 (0 holds them)\n"
+    "\n"
+    "  --version               the version of vormexctl and of the library\n"
     "\n"
     "exit status: 0 done, 1 the library refused, 2 bad usage\n";
 
@@ -129,6 +132,10 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version" || command == "-V") {
+    std::printf("vormexctl %s (library %s)\n", RAID_VERSION, vx_control_version());
     return 0;
   }
   // Changes made without a state file would end with this process.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "raid_version.h"
 #include "vormex/library.h"
 #include "vormex/progress.h"
 
@@ -264,3 +265,5 @@ extern "C" int32_t VORMEX_CALL vx_control_state_info(char* path, size_t capacity
 }
 
 extern "C" const char* VORMEX_CALL vx_control_last_error(void) { return lastError().c_str(); }
+
+extern "C" const char* VORMEX_CALL vx_control_version(void) { return RAID_VERSION; }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs one JUnit console launcher command (all arguments) and fails when
 # JUnit fails - a failing test, or no test at all - or when the JVM's JNI
-# checks (-Xcheck:jni) complained anywhere in the output.
+# checks (-Xcheck:jni) complained anywhere in the output. Serves any Java
+# program run with -Xcheck:jni (the sample program too).
 log=$(mktemp "${TMPDIR:-/tmp}/run-junit.XXXXXX") || exit 1
 trap 'rm -f "$log"' EXIT
 

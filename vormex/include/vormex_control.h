@@ -51,6 +51,9 @@ VORMEX_API int32_t VORMEX_CALL vx_control_state_info(char* path, size_t capacity
 
 VORMEX_API const char* VORMEX_CALL vx_control_last_error(void);
 
+/* The replacement library's version, "MAJOR.MINOR.PATCH". */
+VORMEX_API const char* VORMEX_CALL vx_control_version(void);
+
 #ifdef __cplusplus
 }
 #endif

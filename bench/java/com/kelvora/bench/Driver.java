@@ -6,6 +6,10 @@ import com.kelvora.raid.Host;
 import com.kelvora.raid.LogicalDrive;
 import com.kelvora.raid.PhysicalDrive;
 import com.kelvora.raid.Subsystem;
+import com.kelvora.raid.api.BatteryInfo;
+import com.kelvora.raid.api.ControllerInfo;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidSystem;
 import java.util.ArrayList;
 import java.util.Dictionary;
 import java.util.Enumeration;
@@ -171,6 +175,42 @@ final class Driver {
         int r = 0;
         for (int i = 0; i < n; i++) {
             r |= JnaTables.controller(subsystem, controller, t);
+        }
+        return r;
+    }
+
+    // The same tables read by the typed API --------------------------------------
+
+    private static RaidSystem raid;
+
+    /** Controller {@code index} of the session's machine, found through the typed API. */
+    static synchronized RaidController typed(int index) {
+        if (raid == null) {
+            raid = RaidSystem.open();
+        }
+        for (RaidController c : raid.controllers()) {
+            if (c.index() == index) {
+                return c;
+            }
+        }
+        throw new IllegalStateException("no controller " + index);
+    }
+
+    static int typedBattery(int n, RaidController c) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            BatteryInfo b = c.batteryInfo();
+            r += b.temperatureTenthsKelvin() + b.state();
+        }
+        return r;
+    }
+
+    static int typedController(int n, RaidController c) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            ControllerInfo info = c.info();
+            r += info.memorySize() + info.serialNumber().length() + info.firmwareVersion().build()
+                    + (info.portHotPlug().get(7) ? 1 : 0);
         }
         return r;
     }

@@ -17,7 +17,22 @@ public final class Enclosure {
 
     /**
      * Fills in an enclosure's attributes by replacing the value of every key
-     * of the table.
+     * of the table. Keys match case-insensitively; numbers are decimal text:
+     * <ul>
+     * <li>"enclosureType": the enclosure's type code</li>
+     * <li>"numberOfFan": how many fans it has</li>
+     * <li>"numberOfTemperature": how many temperature sensors</li>
+     * <li>"numberOfVoltage": how many voltage sensors</li>
+     * <li>"numberOfCarrier": how many drive carriers</li>
+     * <li>"fanSpeed", "fanSpeed0", "fanSpeed1", "fanSpeed2": the speed of the first
+     * (both "fanSpeed" and "fanSpeed0"), second and third fan, revolutions
+     * per minute</li>
+     * <li>"temperature", "temperature0", "temperature1", "temperature2": the
+     * first (both "temperature" and "temperature0"), second and third
+     * temperature, degrees Celsius</li>
+     * <li>"voltage3", "voltage5", "voltage12": the 3.3 V, 5 V and 12 V supplies,
+     * volts, two decimals</li>
+     * </ul>
      *
      * @param unused     not read
      * @param controller controller index, decimal text

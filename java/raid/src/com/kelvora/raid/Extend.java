@@ -17,7 +17,19 @@ public final class Extend {
 
     /**
      * Fills in an extent's attributes by replacing the value of every key of
-     * the table.
+     * the table. Keys match case-insensitively; numbers are decimal text:
+     * <ul>
+     * <li>"startLBA": the first logical block of the extent</li>
+     * <li>"size": the extent's size, bytes</li>
+     * <li>"arrayID": the logical drive the extent belongs to, three digits</li>
+     * <li>"status", "assignmentStatus": what the extent is used for:
+     * "0" free, "1" in an array, "2" dedicated spare of an array, "3" global
+     * spare, "4" not valid, "5" unassigned</li>
+     * <li>"functionalStatus": "1" when the extent works, "0" when it failed</li>
+     * <li>"maintenanceStatus": the operation running on it: "0" none, "1"
+     * rebuilding, "2" failed, "3" synchronising, "4" initialising, "5" media
+     * patrol</li>
+     * </ul>
      *
      * @param unused        not read
      * @param controller    controller index, decimal text
@@ -32,14 +44,26 @@ public final class Extend {
             String extent, Dictionary<String, String> attributes);
 
     /**
-     * Runs an extent action.
+     * Runs an extent action. Action names match case-insensitively;
+     * parameters are elements with the value in the attribute "value",
+     * numbers as decimal text:
+     * <ul>
+     * <li>"extentSpare": makes the extent a spare, dedicated to the logical
+     * drive {@code <logicalDrive value='LD'/>}</li>
+     * <li>"extentFree": frees the extent</li>
+     * <li>"extentSplit": splits the extent in two at
+     * {@code <offset value='BYTES'/>}</li>
+     * <li>"extentDelete": deletes the extent</li>
+     * <li>"extentAddToArray": adds the extent to the logical drive
+     * {@code <logicalDrive value='LD'/>}</li>
+     * </ul>
      *
      * @param unused        not read
      * @param controller    controller index, decimal text
      * @param physicalDrive physical drive identifier, decimal text
      * @param extent        extent position, decimal text
      * @param action        action name
-     * @param parameters    the action's parameters
+     * @param parameters    the action's parameter text; null reads as empty
      * @return 0 on success, 16 for an unknown action or a missing parameter,
      *         otherwise the library's status
      */

@@ -1,30 +1,107 @@
 package com.kelvora.raid;
 
+import java.io.File;
 import java.util.Collection;
 
 /**
  * The machine as a whole: the library session and the list of RAID subsystems.
  *
- * <p>Loading this class loads the native bridge {@code libraidbridge.so}; the
- * other peer classes trigger that load through {@link #load()}. Every method
- * answers a result code, 0 for success; {@link ResultCode} spells them out.
+ * <p>Loading this class loads the native bridge {@code libraidbridge.so}
+ * ({@code raidbridge.dll} on Windows) with
+ * {@code System.loadLibrary("raidbridge")}, that is from
+ * {@code java.library.path}; the other peer classes trigger that load
+ * through {@link #load()}. When the system property
+ * {@value #LIBRARY_PATH_PROPERTY} names a folder, the bridge (and on Windows
+ * the RAID library {@code vormex.dll} before it) is loaded from that folder
+ * instead. Every method answers a result code, 0 for success;
+ * {@link ResultCode} spells them out.
+ *
+ * <p>A bridge that cannot be loaded does not make the classes unusable:
+ * each native method then raises {@link UnsatisfiedLinkError}, and
+ * {@link #requireBridge()} raises one that says what was looked for and
+ * where.
  */
 public final class Host {
-    static {
-        // Windows resolves the bridge's import of vormex.dll by name, from
-        // the program's directory and PATH but not from the bridge's own
-        // directory; loaded first from java.library.path, it is found there.
-        if (System.getProperty("os.name", "").startsWith("Windows")) {
-            System.loadLibrary("vormex");
-        }
-        System.loadLibrary("raidbridge");
-    }
+    /** System property naming the folder to load the bridge from, in place of {@code java.library.path}. */
+    public static final String LIBRARY_PATH_PROPERTY = "com.kelvora.raid.library.path";
+
+    /** Why the bridge could not be loaded, or null when it was. */
+    private static final String LOAD_FAILURE = loadBridge();
 
     private Host() {
     }
 
+    private static String loadBridge() {
+        boolean windows = System.getProperty("os.name", "").startsWith("Windows");
+        String folder = System.getProperty(LIBRARY_PATH_PROPERTY);
+        String bridge = System.mapLibraryName("raidbridge");
+        try {
+            if (folder == null || folder.isEmpty()) {
+                // Windows resolves the bridge's import of vormex.dll by name,
+                // from the program's directory and PATH but not from the
+                // bridge's own directory; loaded first from
+                // java.library.path, it is found there.
+                if (windows) {
+                    System.loadLibrary("vormex");
+                }
+                System.loadLibrary("raidbridge");
+            } else {
+                File dir = new File(folder).getAbsoluteFile();
+                if (windows) {
+                    System.load(new File(dir, System.mapLibraryName("vormex")).getPath());
+                }
+                System.load(new File(dir, bridge).getPath());
+            }
+            return null;
+        } catch (UnsatisfiedLinkError | SecurityException e) {
+            String where = folder == null || folder.isEmpty()
+                    ? "java.library.path (" + System.getProperty("java.library.path", "") + ")"
+                    : new File(folder).getAbsolutePath() + " (" + LIBRARY_PATH_PROPERTY + ")";
+            // The JVM's message for a library not on java.library.path repeats the path: keep its start.
+            String why = e.getMessage() == null ? "" : ": " + e.getMessage();
+            int repeated = why.indexOf(" in java.library.path");
+            if (repeated >= 0) {
+                why = why.substring(0, repeated);
+            }
+            return "cannot load the RAID bridge " + bridge + " from " + where + why
+                    + "; name its folder with -D" + LIBRARY_PATH_PROPERTY + "=FOLDER";
+        }
+    }
+
     /** Makes sure the native bridge is loaded; the class initialiser does the work. */
     static void load() {
+    }
+
+    /**
+     * Raises an {@link UnsatisfiedLinkError} when the bridge could not be
+     * loaded, the same one on every call, naming the library, where it was
+     * looked for and why it did not load; does nothing when it was loaded.
+     *
+     * @throws UnsatisfiedLinkError when the bridge is not loaded
+     */
+    public static void requireBridge() {
+        if (LOAD_FAILURE != null) {
+            throw new UnsatisfiedLinkError(LOAD_FAILURE);
+        }
+    }
+
+    /**
+     * The version of the loaded bridge, the project's "MAJOR.MINOR.PATCH";
+     * it matches {@link #version()} when the jar and the bridge were built
+     * together.
+     *
+     * @return the bridge's version
+     */
+    public static native String bridgeVersion();
+
+    /**
+     * The version of these classes, from the jar's manifest
+     * ({@code Implementation-Version}).
+     *
+     * @return the version, or null when the classes were not loaded from the jar
+     */
+    public static String version() {
+        return Host.class.getPackage().getImplementationVersion();
     }
 
     /**

@@ -13,23 +13,36 @@ import java.util.Map;
  * the wording that covers every use.
  */
 public final class ResultCode {
+    /** Success. */
     public static final int SUCCESS = 0;
+    /** The RAID library did not initialise ({@link Host#apiInitiate()}). */
     public static final int INITIALISATION_FAILED = 1;
+    /** The controllers could not be enumerated. */
     public static final int ENUMERATION_FAILED = 2;
+    /** No controller is present. */
     public static final int NO_CONTROLLER = 3;
+    /** The controller information could not be read. */
     public static final int CONTROLLER_UNREADABLE = 5;
+    /** The physical drive information could not be read. */
     public static final int PHYSICAL_DRIVE_UNREADABLE = 7;
     /**
      * Settings unreadable (physical drive), unknown action / missing parameter (controller), or a name too long
      * or holding U+0000 (logical drive, new array).
      */
     public static final int SETTINGS_OR_ACTION = 8;
+    /** The enclosure information could not be read. */
     public static final int ENCLOSURE_UNREADABLE = 11;
+    /** The physical drive action is not known. */
     public static final int UNKNOWN_PHYSICAL_DRIVE_ACTION = 12;
+    /** The physical drive list or information could not be read. */
     public static final int PHYSICAL_DRIVE_LIST_UNREADABLE = 13;
+    /** The logical drive action is not known, or a parameter it needs is missing. */
     public static final int UNKNOWN_LOGICAL_DRIVE_ACTION = 15;
+    /** The extent action is not known, or a parameter it needs is missing. */
     public static final int UNKNOWN_EXTENT_ACTION = 16;
+    /** The battery information could not be read. */
     public static final int BATTERY_UNREADABLE = 17;
+    /** An attribute key was not recognised. */
     public static final int UNRECOGNISED_KEY = 256;
 
     private static final Map<Integer, String> MEANINGS = Map.ofEntries(

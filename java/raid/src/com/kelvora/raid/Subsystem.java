@@ -27,8 +27,13 @@ public final class Subsystem {
     public static native int apiDiscover(String subsystem, Collection<String> controllers);
 
     /**
-     * Fills in the subsystem's attributes. Every key of the table is answered
-     * by replacing its value; the recognised key is "modelName".
+     * Fills in the subsystem's attributes by replacing the value of every key
+     * of the table. Keys match case-insensitively:
+     * <ul>
+     * <li>"modelName": the controller model of the subsystem number, e.g.
+     * "Quilora Z200"; "Kelvora HBA (ID=0x...)" with the number in hexadecimal
+     * for a number the bridge's model table does not know</li>
+     * </ul>
      *
      * @param subsystem  subsystem number, decimal text
      * @param attributes keys to answer; values are replaced

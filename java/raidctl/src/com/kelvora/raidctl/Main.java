@@ -6,6 +6,8 @@ import java.io.Writer;
 import java.nio.charset.Charset;
 import java.util.concurrent.Callable;
 
+import com.kelvora.raid.Host;
+
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -138,16 +140,27 @@ public final class Main implements Callable<Integer> {
         System.exit(run(args, out, err));
     }
 
-    /** Reports the tool's version and the Java runtime it runs on. */
+    /** Reports the tool's version, the bridge's, and the Java runtime it runs on. */
     static final class Version implements CommandLine.IVersionProvider {
-        static final String NUMBER = "0.1.0";
-
         @Override
         public String[] getVersion() {
+            String own = Main.class.getPackage().getImplementationVersion();
+            String bridge;
+            try {
+                Host.requireBridge();
+                bridge = "bridge " + Host.bridgeVersion() + ", peer classes " + orUnknown(Host.version());
+            } catch (LinkageError missing) {
+                bridge = "bridge not loaded: " + missing.getMessage();
+            }
             return new String[] {
-                    "raidctl " + NUMBER,
+                    "raidctl " + orUnknown(own),
+                    bridge,
                     "Java " + System.getProperty("java.version") + " (" + System.getProperty("java.vm.name") + ")",
             };
+        }
+
+        private static String orUnknown(String version) {
+            return version == null ? "(unknown: not run from its jar)" : version;
         }
     }
 }

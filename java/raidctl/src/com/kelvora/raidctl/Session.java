@@ -24,9 +24,10 @@ final class Session implements AutoCloseable {
     static Session open() {
         int code;
         try {
+            Host.requireBridge();
             code = Host.apiInitiate();
         } catch (LinkageError missing) {
-            throw new BridgeFailure("cannot load the native bridge (libraidbridge.so): " + missing.getMessage());
+            throw new BridgeFailure(missing.getMessage());
         }
         BridgeFailure.check("cannot open the RAID library session", code);
         return new Session();

@@ -322,7 +322,10 @@ class RaidctlTest {
         }
         Run version = raidctl(null, List.of("--version"));
         assertEquals(0, version.exit(), version::toString);
-        assertTrue(version.out().startsWith("raidctl " + Main.Version.NUMBER + "\n"), version::toString);
+        // One number for the console, the peer classes and the bridge: the project's.
+        String number = System.getProperty("kelvora.version");
+        assertEquals("raidctl " + number + "\nbridge " + number + ", peer classes " + number + "\n",
+                version.out().substring(0, version.out().indexOf("Java ")), version::toString);
 
         Run unknown = raidctl(null, List.of("frobnicate"));
         assertEquals(2, unknown.exit(), unknown::toString);

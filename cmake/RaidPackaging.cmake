@@ -1,0 +1,92 @@
+# The packages, built by `cpack` in the build folder:
+#   Linux: three Debian packages in packages/, one per install component
+#     libraidbridge-java   the bridge and its jar          (component bridge)
+#     vormex-simulator     the replacement RAID library    (component vormex)
+#     raidctl              the console                     (component console)
+#   32-bit Windows: one zip of the stripped DLLs, the jars and a README
+#     (cmake/win32.cmake installs what goes in it).
+# Included at the end of the top-level CMakeLists.txt, once every install
+# rule exists.
+set(CPACK_PACKAGE_NAME raidbridge)
+set(CPACK_PACKAGE_VENDOR Kelvora)
+set(CPACK_PACKAGE_CONTACT "Kelvora RAID team <raid@kelvora.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME raidbridge-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  include(CPack)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL bridge vormex console)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libvormex.so is the bridge's private library, from the vormex package.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+set(_raid_jre "default-jre-headless (>= 2:1.17) | java17-runtime-headless")
+set(_raid_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+
+set(CPACK_DEBIAN_BRIDGE_PACKAGE_NAME libraidbridge-java)
+set(CPACK_DEBIAN_BRIDGE_PACKAGE_SECTION java)
+set(CPACK_DEBIAN_BRIDGE_PACKAGE_DEPENDS libvormex)
+set(CPACK_DEBIAN_BRIDGE_DESCRIPTION "Java bridge to the RAID controllers of this machine
+The native library libraidbridge.so and its peer classes (kelvora-raid.jar,
+package com.kelvora.raid), through which a Java application lists the
+machine's RAID controllers, reads their attributes and changes their
+settings, arrays and background operations.")
+
+set(CPACK_DEBIAN_VORMEX_PACKAGE_NAME vormex-simulator)
+set(CPACK_DEBIAN_VORMEX_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_VORMEX_PACKAGE_PROVIDES libvormex)
+set(CPACK_DEBIAN_VORMEX_DESCRIPTION "RAID library that simulates a machine of controllers
+A replacement for the RAID controllers' management library (libvormex.so)
+that simulates controllers, drives, arrays, batteries and enclosures, with
+background operations that progress over time, so that the bridge and the
+console run without the hardware. vormexctl makes drives fail, moves the
+machine's clock and shows the shared state file; the machine descriptions
+are in /usr/share/vormex/machines.")
+
+set(CPACK_DEBIAN_CONSOLE_PACKAGE_NAME raidctl)
+set(CPACK_DEBIAN_CONSOLE_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_CONSOLE_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_CONSOLE_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_CONSOLE_PACKAGE_DEPENDS
+    "libraidbridge-java (= ${_raid_deb_version}), libpicocli-java, ${_raid_jre}")
+set(CPACK_DEBIAN_CONSOLE_DESCRIPTION "console for the RAID controllers of this machine
+raidctl shows the machine's RAID subsystems, controllers, arrays, drives,
+enclosures and event logs, as text or JSON, and creates and deletes arrays,
+changes settings and runs background operations such as rebuilds and
+redundancy checks.")
+
+# Lines of a description start without the blank that Debian's format puts
+# before them: CPack adds it.
+
+# Each package's /usr/share/doc/<package>: copyright and the changelogs.
+set(_raid_doc_stage ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${_raid_doc_stage})
+foreach(_pair "bridge;libraidbridge-java" "vormex;vormex-simulator" "console;raidctl")
+  list(GET _pair 0 _component)
+  list(GET _pair 1 _package)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
+          DESTINATION share/doc/${_package} COMPONENT ${_component})
+  install(CODE "
+    foreach(pair \"changelog.Debian;${CMAKE_SOURCE_DIR}/packaging/debian/changelog\"
+                 \"changelog;${CMAKE_SOURCE_DIR}/CHANGELOG.md\")
+      list(GET pair 0 name)
+      list(GET pair 1 from)
+      execute_process(COMMAND gzip -9nc \"\${from}\" OUTPUT_FILE \"${_raid_doc_stage}/\${name}.gz\")
+      file(INSTALL \"${_raid_doc_stage}/\${name}.gz\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/doc/${_package}\"
+           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endforeach()" COMPONENT ${_component})
+endforeach()
+
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

@@ -1,0 +1,29 @@
+package com.kelvora.raid.api;
+
+import com.kelvora.raid.Controller;
+import com.kelvora.raid.ResultCode;
+import java.util.ArrayList;
+import java.util.List;
+
+/** What the handles share: result codes made exceptions, and listings. */
+final class Actions {
+    private Actions() {
+    }
+
+    static void check(int code, String what) {
+        if (code != ResultCode.SUCCESS) {
+            throw new RaidException(code, what);
+        }
+    }
+
+    /** The numbers the controller lists for a kind of child ("LD", "PD", "EC"). */
+    static List<Integer> children(int controller, String kind, String what) {
+        List<String> ids = new ArrayList<>();
+        check(Controller.apiDiscover(null, Integer.toString(controller), kind, ids), "listing the " + what);
+        List<Integer> out = new ArrayList<>(ids.size());
+        for (String id : ids) {
+            out.add(Integer.parseInt(id.trim()));
+        }
+        return out;
+    }
+}

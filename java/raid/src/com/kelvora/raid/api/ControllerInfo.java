@@ -1,0 +1,94 @@
+package com.kelvora.raid.api;
+
+import java.util.List;
+
+/**
+ * One controller as one read found it: identity, versions, memory, limits,
+ * background rates, switches and per-port settings.
+ *
+ * @param modelName the model name of the controller's subsystem number, or
+ *        "Kelvora HBA (ID=0x...)" with its device id for a model not known
+ * @param deviceId the PCI device id
+ * @param slotNumber the slot the controller sits in
+ * @param serialNumber the serial number
+ * @param driverVersion the driver's version
+ * @param biosVersion the BIOS version
+ * @param firmwareVersion the firmware version
+ * @param memoryType the library's memory type code
+ * @param memoryEccType the library's memory ECC type code
+ * @param memorySpeed the memory speed as the library gives it
+ * @param memorySize the memory size as the library gives it (megabytes)
+ * @param memoryBusWidth the memory bus width in bits (always 32)
+ * @param maxPhysicalDrives the most physical drives the controller takes
+ * @param maxLogicalDrives the most logical drives the controller takes
+ * @param maxPorts the number of ports
+ * @param maxExtentsPerDisk the most extents one drive may be split into
+ * @param rebuildRate the rebuild rate, 0 to 100
+ * @param synchronizationRate the synchronisation rate, 0 to 100
+ * @param mediaPatrolRate the media patrol rate, 0 to 100
+ * @param onlineExpansionRate the online expansion rate, 0 to 100
+ * @param initializationRate the initialisation rate, 0 to 100
+ * @param migrationRate the migration rate, 0 to 100
+ * @param autoRebuildEnabled whether a failed member is rebuilt onto a spare at once
+ * @param autoRebuildPolicy the library's auto rebuild policy code
+ * @param mediaPatrolEnabled whether media patrol runs
+ * @param smartEnabled whether SMART is checked
+ * @param smartCheckPollInterval the SMART poll interval as the library gives it
+ * @param enclosurePollInterval the enclosure poll interval as the library gives it
+ * @param buzzerEnabled whether the alarm buzzer is on
+ * @param batteryDetectionEnabled whether the battery detection event is reported
+ * @param threeGigabitTransfer whether 3 Gb/s transfer is enabled
+ * @param portAlpe per port 0 to 7, whether aggressive link power management is on
+ * @param portHotPlug per port 0 to 7, whether hot plug is on
+ */
+public record ControllerInfo(String modelName, int deviceId, int slotNumber, String serialNumber,
+        Version driverVersion, Version biosVersion, Version firmwareVersion, int memoryType, int memoryEccType,
+        int memorySpeed, int memorySize, int memoryBusWidth, int maxPhysicalDrives, int maxLogicalDrives,
+        int maxPorts, int maxExtentsPerDisk, int rebuildRate, int synchronizationRate, int mediaPatrolRate,
+        int onlineExpansionRate, int initializationRate, int migrationRate, boolean autoRebuildEnabled,
+        int autoRebuildPolicy, boolean mediaPatrolEnabled, boolean smartEnabled, int smartCheckPollInterval,
+        int enclosurePollInterval, boolean buzzerEnabled, boolean batteryDetectionEnabled,
+        boolean threeGigabitTransfer, List<Boolean> portAlpe, List<Boolean> portHotPlug) {
+    /**
+     * Keeps the port lists immutable.
+     *
+     * @param modelName the model name of the controller's subsystem number, or
+     *        "Kelvora HBA (ID=0x...)" with its device id for a model not known
+     * @param deviceId the PCI device id
+     * @param slotNumber the slot the controller sits in
+     * @param serialNumber the serial number
+     * @param driverVersion the driver's version
+     * @param biosVersion the BIOS version
+     * @param firmwareVersion the firmware version
+     * @param memoryType the library's memory type code
+     * @param memoryEccType the library's memory ECC type code
+     * @param memorySpeed the memory speed as the library gives it
+     * @param memorySize the memory size as the library gives it (megabytes)
+     * @param memoryBusWidth the memory bus width in bits (always 32)
+     * @param maxPhysicalDrives the most physical drives the controller takes
+     * @param maxLogicalDrives the most logical drives the controller takes
+     * @param maxPorts the number of ports
+     * @param maxExtentsPerDisk the most extents one drive may be split into
+     * @param rebuildRate the rebuild rate, 0 to 100
+     * @param synchronizationRate the synchronisation rate, 0 to 100
+     * @param mediaPatrolRate the media patrol rate, 0 to 100
+     * @param onlineExpansionRate the online expansion rate, 0 to 100
+     * @param initializationRate the initialisation rate, 0 to 100
+     * @param migrationRate the migration rate, 0 to 100
+     * @param autoRebuildEnabled whether a failed member is rebuilt onto a spare at once
+     * @param autoRebuildPolicy the library's auto rebuild policy code
+     * @param mediaPatrolEnabled whether media patrol runs
+     * @param smartEnabled whether SMART is checked
+     * @param smartCheckPollInterval the SMART poll interval as the library gives it
+     * @param enclosurePollInterval the enclosure poll interval as the library gives it
+     * @param buzzerEnabled whether the alarm buzzer is on
+     * @param batteryDetectionEnabled whether the battery detection event is reported
+     * @param threeGigabitTransfer whether 3 Gb/s transfer is enabled
+     * @param portAlpe per port 0 to 7, whether aggressive link power management is on
+     * @param portHotPlug per port 0 to 7, whether hot plug is on
+     */
+    public ControllerInfo {
+        portAlpe = List.copyOf(portAlpe);
+        portHotPlug = List.copyOf(portHotPlug);
+    }
+}

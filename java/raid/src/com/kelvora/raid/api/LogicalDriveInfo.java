@@ -1,0 +1,77 @@
+package com.kelvora.raid.api;
+
+import java.util.List;
+import java.util.Optional;
+
+/**
+ * One logical drive as one read found it.
+ *
+ * @param number the logical drive number
+ * @param name the name
+ * @param serialNumber the serial number
+ * @param raidLevelCode the library's RAID level code (see {@link #raidLevel()})
+ * @param targetRaidMode the library's code of the level a migration leads to
+ * @param sectorSize the sector size in bytes
+ * @param stripeSize the stripe size as the library gives it (KiB)
+ * @param parityCount the parity count
+ * @param subArrayCount the sub-array count
+ * @param sizeBytes the size in bytes (unsigned)
+ * @param memberSizeBytes the share of the size each member carries, as the
+ *        peer read computes it (0 when no member carries data)
+ * @param status online, critical or offline
+ * @param configured whether the drive is configured
+ * @param activity the background operation
+ * @param members the member physical drives, in the record's order
+ * @param writeCache the write cache mode ({@link WriteCacheMode#AUTO} while the automatic switch is on)
+ * @param writeCacheState the write cache mode in effect, {@link WriteCacheMode#AUTO} never
+ * @param writeCacheAutoSwitch whether the controller switches the write cache itself
+ * @param readAhead whether the drive reads ahead
+ * @param progress the progress of each kind of operation, when it was read
+ */
+public record LogicalDriveInfo(int number, String name, String serialNumber, int raidLevelCode, int targetRaidMode,
+        int sectorSize, int stripeSize, int parityCount, int subArrayCount, long sizeBytes, long memberSizeBytes,
+        LogicalDriveStatus status, boolean configured, BackgroundActivity activity, List<Integer> members,
+        WriteCacheMode writeCache, WriteCacheMode writeCacheState, boolean writeCacheAutoSwitch, boolean readAhead,
+        Optional<ProgressReadings> progress) {
+    /**
+     * Keeps the member list immutable.
+     *
+     * @param number the logical drive number
+     * @param name the name
+     * @param serialNumber the serial number
+     * @param raidLevelCode the library's RAID level code
+     * @param targetRaidMode the library's code of the level a migration leads to
+     * @param sectorSize the sector size in bytes
+     * @param stripeSize the stripe size as the library gives it
+     * @param parityCount the parity count
+     * @param subArrayCount the sub-array count
+     * @param sizeBytes the size in bytes
+     * @param memberSizeBytes the share of the size each member carries
+     * @param status online, critical or offline
+     * @param configured whether the drive is configured
+     * @param activity the background operation
+     * @param members the member physical drives
+     * @param writeCache the write cache mode
+     * @param writeCacheState the write cache mode in effect
+     * @param writeCacheAutoSwitch whether the controller switches the write cache itself
+     * @param readAhead whether the drive reads ahead
+     * @param progress the progress readings, when read
+     */
+    public LogicalDriveInfo {
+        members = List.copyOf(members);
+    }
+
+    /**
+     * The RAID level, when the library's code names one.
+     *
+     * @return the level, or empty for a code no level has
+     */
+    public Optional<RaidLevel> raidLevel() {
+        for (RaidLevel l : RaidLevel.values()) {
+            if (l.code() == raidLevelCode) {
+                return Optional.of(l);
+            }
+        }
+        return Optional.empty();
+    }
+}

@@ -1,0 +1,84 @@
+package com.kelvora.raid.api;
+
+/**
+ * Little-endian reads from a library answer that fail, with
+ * {@link RaidException#MALFORMED_ANSWER}, instead of running past its end.
+ */
+final class RecordBytes {
+    private final byte[] bytes;
+    private final int base;
+    private final int size;
+    private final String what;
+
+    private RecordBytes(byte[] bytes, int base, int size, String what) {
+        this.bytes = bytes;
+        this.base = base;
+        this.size = size;
+        this.what = what;
+    }
+
+    /** The whole array; null or shorter than {@code minimum} is refused. */
+    static RecordBytes of(byte[] bytes, int minimum, String what) {
+        if (bytes == null || bytes.length < minimum) {
+            throw new RaidException(RaidException.MALFORMED_ANSWER, what);
+        }
+        return new RecordBytes(bytes, 0, bytes.length, what);
+    }
+
+    /** The {@code width} bytes at {@code offset}, as a record of their own. */
+    RecordBytes sub(int offset, int width) {
+        check(offset, width);
+        return new RecordBytes(bytes, base + offset, width, what);
+    }
+
+    private void check(int offset, int width) {
+        if (offset < 0 || width < 0 || offset > size - width) {
+            throw new RaidException(RaidException.MALFORMED_ANSWER, what);
+        }
+    }
+
+    int u8(int offset) {
+        check(offset, 1);
+        return bytes[base + offset] & 0xFF;
+    }
+
+    int u16(int offset) {
+        check(offset, 2);
+        int p = base + offset;
+        return (bytes[p] & 0xFF) | (bytes[p + 1] & 0xFF) << 8;
+    }
+
+    int i32(int offset) {
+        check(offset, 4);
+        int p = base + offset;
+        return (bytes[p] & 0xFF) | (bytes[p + 1] & 0xFF) << 8 | (bytes[p + 2] & 0xFF) << 16 | bytes[p + 3] << 24;
+    }
+
+    long u32(int offset) {
+        return i32(offset) & 0xFFFF_FFFFL;
+    }
+
+    long u64(int offset) {
+        return u32(offset) | u32(offset + 4) << 32;
+    }
+
+    /** Four 32-bit words, major first. */
+    Version version(int offset) {
+        return new Version(i32(offset), i32(offset + 4), i32(offset + 8), i32(offset + 12));
+    }
+
+    /**
+     * Text of a field of {@code width} bytes: up to its first NUL or its end.
+     * Well-formed UTF-8 is kept; every byte that does not start a
+     * well-formed sequence becomes U+FFFD, as the peer methods put it.
+     */
+    String text(int offset, int width) {
+        check(offset, width);
+        int start = base + offset;
+        int end = start;
+        while (end < start + width && bytes[end] != 0) {
+            end++;
+        }
+        return RecordText.decode(bytes, start, end);
+    }
+}

@@ -1,0 +1,555 @@
+package com.kelvora.raid.api;
+
+import com.kelvora.raid.ResultCode;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * Decodes the answers of the typed reads. Each entry takes the raw bytes the
+ * bridge handed over (a snapshot: library statuses and records) and gives
+ * the typed value, or throws {@link RaidException} with the failing status or
+ * {@link RaidException#MALFORMED_ANSWER}; it never gives a value the bytes
+ * do not hold. The entries are pure functions, safe on any thread.
+ */
+public final class Snapshots {
+    private Snapshots() {
+    }
+
+    /**
+     * Decodes a battery snapshot: the read's status, then the 112-byte
+     * battery information record.
+     *
+     * @param snapshot what the bridge answered
+     * @return the battery
+     * @throws RaidException code 17 when the library could not read the battery
+     */
+    public static BatteryInfo battery(byte[] snapshot) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.BatterySnapshot.SIZE, "battery");
+        if (s.i32(Layout.BatterySnapshot.INFO_STATUS) != 0) {
+            throw new RaidException(ResultCode.BATTERY_UNREADABLE, "battery");
+        }
+        return batteryRecord(s.sub(Layout.BatterySnapshot.INFO, Layout.BatterySnapshot.SIZE - 4));
+    }
+
+    /**
+     * Decodes a battery information record alone, as the library fills it.
+     *
+     * @param record the 112-byte record
+     * @return the battery
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static BatteryInfo batteryRecord(byte[] record) {
+        return batteryRecord(RecordBytes.of(record, Layout.BatteryInfo.PRESENCE_STATE + 1, "battery record"));
+    }
+
+    private static BatteryInfo batteryRecord(RecordBytes b) {
+        int presence = b.u8(Layout.BatteryInfo.PRESENCE_STATE);
+        return new BatteryInfo((presence & Layout.BatteryInfo.PRESENT) != 0, presence & 0x7F,
+                b.u16(Layout.BatteryInfo.TEMPERATURE), b.u16(Layout.BatteryInfo.VOLTAGE),
+                b.u16(Layout.BatteryInfo.CAPACITY));
+    }
+
+    /**
+     * Decodes a controller snapshot: the status and output of each library
+     * call the controller's peer read makes (information, driver, buzzer,
+     * ignore list, firmware, settings, transfer speed, the two settings of
+     * ports 0 to 7) and the model name of its subsystem number.
+     *
+     * @param snapshot what the bridge answered
+     * @return the controller
+     * @throws RaidException code 5 when the controller could not be read, the
+     *         library's status when one of the other calls failed
+     */
+    public static ControllerInfo controller(byte[] snapshot) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.ControllerSnapshot.SIZE, "controller");
+        if (s.i32(Layout.ControllerSnapshot.INFO_STATUS) != 0) {
+            throw new RaidException(ResultCode.CONTROLLER_UNREADABLE, "controller");
+        }
+        checkStatus(s, Layout.ControllerSnapshot.DRIVER_STATUS, "driver information");
+        checkStatus(s, Layout.ControllerSnapshot.BUZZER_STATUS, "buzzer");
+        checkStatus(s, Layout.ControllerSnapshot.IGNORE_LIST_STATUS, "ignored events");
+        checkStatus(s, Layout.ControllerSnapshot.FIRMWARE_STATUS, "firmware version");
+        checkStatus(s, Layout.ControllerSnapshot.SETTINGS_STATUS, "controller settings");
+        checkStatus(s, Layout.ControllerSnapshot.TRANSFER_STATUS, "transfer speed");
+        List<Boolean> alpe = new ArrayList<>(Layout.ControllerSnapshot.PORTS);
+        List<Boolean> hotPlug = new ArrayList<>(Layout.ControllerSnapshot.PORTS);
+        for (int port = 0; port < Layout.ControllerSnapshot.PORTS; port++) {
+            int shift = port * Layout.ControllerSnapshot.PORT_STRIDE;
+            checkStatus(s, Layout.ControllerSnapshot.PORT_ALPE_STATUS + shift, "port link power management");
+            checkStatus(s, Layout.ControllerSnapshot.PORT_HOT_PLUG_STATUS + shift, "port hot plug");
+            alpe.add(s.i32(Layout.ControllerSnapshot.PORT_ALPE + shift) != 0);
+            hotPlug.add(s.i32(Layout.ControllerSnapshot.PORT_HOT_PLUG + shift) != 0);
+        }
+
+        RecordBytes c = s.sub(Layout.ControllerSnapshot.INFO, Layout.ControllerInfo.SIZE);
+        int ports = c.u8(Layout.ControllerInfo.PORT_COUNT);
+        int extents = c.u16(Layout.ControllerInfo.MAX_EXTENTS_PER_DISK);
+        return new ControllerInfo(
+                s.text(Layout.ControllerSnapshot.MODEL_NAME, Layout.ControllerSnapshot.MODEL_NAME_WIDTH),
+                c.u16(Layout.ControllerInfo.DEVICE_ID),
+                c.u16(Layout.ControllerInfo.SLOT_NUMBER),
+                c.text(Layout.ControllerInfo.SERIAL_NUMBER, Layout.ControllerInfo.SERIAL_NUMBER_WIDTH),
+                s.version(Layout.ControllerSnapshot.DRIVER + Layout.DriverInfo.VERSION),
+                c.version(Layout.ControllerInfo.BIOS_VERSION),
+                s.version(Layout.ControllerSnapshot.FIRMWARE + Layout.FirmwareInfo.VERSION),
+                c.u8(Layout.ControllerInfo.MEMORY_TYPE),
+                c.u8(Layout.ControllerInfo.MEMORY_ECC_TYPE),
+                c.u16(Layout.ControllerInfo.MEMORY_SPEED),
+                c.i32(Layout.ControllerInfo.MEMORY_SIZE),
+                32,
+                c.u16(Layout.ControllerInfo.MAX_PHYSICAL_DRIVES),
+                c.u16(Layout.ControllerInfo.MAX_LOGICAL_DRIVES),
+                ports != 0 ? ports : c.u16(Layout.ControllerInfo.ENCLOSURE_SLOTS),
+                extents != 0 ? extents : 2,
+                c.u8(Layout.ControllerInfo.REBUILD_RATE),
+                c.u8(Layout.ControllerInfo.SYNCHRONIZATION_RATE),
+                c.u8(Layout.ControllerInfo.MEDIA_PATROL_RATE),
+                c.u8(Layout.ControllerInfo.ONLINE_EXPANSION_RATE),
+                c.u8(Layout.ControllerInfo.INITIALIZATION_RATE),
+                c.u8(Layout.ControllerInfo.MIGRATION_RATE),
+                c.u8(Layout.ControllerInfo.AUTO_REBUILD_ENABLED) != 0,
+                s.u8(Layout.ControllerSnapshot.SETTINGS + Layout.ControllerSettings.AUTO_REBUILD_POLICY),
+                c.u8(Layout.ControllerInfo.MEDIA_PATROL_ENABLED) != 0,
+                c.u8(Layout.ControllerInfo.SMART_ENABLED) != 0,
+                c.u8(Layout.ControllerInfo.SMART_CHECK_POLL_INTERVAL),
+                c.u8(Layout.ControllerInfo.ENCLOSURE_POLL_INTERVAL),
+                s.u8(Layout.ControllerSnapshot.BUZZER) != 0,
+                !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION),
+                s.i32(Layout.ControllerSnapshot.TRANSFER) != 0,
+                alpe, hotPlug);
+    }
+
+    /**
+     * Decodes a logical drive snapshot: a flags word, then the status and
+     * output of the information read, the settings read, the progress read
+     * of the running activity and, when the flags say they were read, the
+     * four progress reads.
+     *
+     * @param snapshot what the bridge answered
+     * @param number the logical drive number asked for
+     * @return the logical drive
+     * @throws RaidException with the library's status when one of the reads failed
+     */
+    public static LogicalDriveInfo logicalDrive(byte[] snapshot, int number) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.LogicalDriveSnapshot.SIZE, "logical drive");
+        String what = "logical drive " + number;
+        checkStatus(s, Layout.LogicalDriveSnapshot.INFO_STATUS, what, "");
+        checkStatus(s, Layout.LogicalDriveSnapshot.SETTINGS_STATUS, what, " settings");
+        checkStatus(s, Layout.LogicalDriveSnapshot.ACTIVITY_STATUS, what, " activity");
+        RecordBytes d = s.sub(Layout.LogicalDriveSnapshot.INFO, Layout.LogicalDriveSnapshot.SETTINGS_STATUS
+                - Layout.LogicalDriveSnapshot.INFO);
+        int flags = s.i32(Layout.LogicalDriveSnapshot.FLAGS);
+        int status = d.i32(Layout.LogicalDriveInfo.STATUS);
+        int level = d.u8(Layout.LogicalDriveInfo.RAID_LEVEL);
+        int parity = d.u8(Layout.LogicalDriveInfo.PARITY_COUNT);
+        int subArrays = d.u8(Layout.LogicalDriveInfo.SUB_ARRAY_COUNT);
+        long bytes = d.u64(Layout.LogicalDriveInfo.SECTORS) * 512;
+
+        int count = Math.min(d.u16(Layout.LogicalDriveInfo.MEMBER_COUNT), Layout.LogicalDriveInfo.MAX_MEMBERS);
+        Integer[] members = new Integer[count];
+        for (int i = 0; i < count; i++) {
+            members[i] = d.u8(Layout.LogicalDriveInfo.MEMBERS + i);
+        }
+        // The share is worked out from the record's member count, as the peer read does.
+        int listed = d.u16(Layout.LogicalDriveInfo.MEMBER_COUNT);
+        int divisor = level == 1 || level == 16 ? listed / 2 : level == 5 ? listed - 1
+                : level == 80 ? listed - subArrays : level == 96 ? listed - parity : listed;
+        long share = divisor > 0 ? Long.divideUnsigned(bytes, divisor) : 0;
+
+        int cache = s.i32(Layout.LogicalDriveSnapshot.SETTINGS + Layout.LogicalSettings.CACHE_FLAGS);
+        boolean auto = (cache & Layout.LogicalSettings.AUTO_SWITCH) != 0;
+        WriteCacheMode state = (cache & Layout.LogicalSettings.WRITE_THROUGH) != 0 ? WriteCacheMode.WRITE_THROUGH
+                : (cache & Layout.LogicalSettings.WRITE_BACK) != 0 ? WriteCacheMode.WRITE_BACK : WriteCacheMode.OFF;
+
+        long start = d.u32(Layout.LogicalDriveInfo.ACTIVITY_START);
+        long resume = d.u32(Layout.LogicalDriveInfo.ACTIVITY_LAST_RESUME);
+        BackgroundActivity activity = new BackgroundActivity(activityKind(status),
+                activityState(s, flags >>> Layout.LogicalDriveSnapshot.ACTIVITY_SHIFT & 0xFF),
+                start <= 10000 ? 0 : start, resume <= 10000 || resume == 0xFFFF_FFFFL ? 0 : resume);
+
+        java.util.Optional<ProgressReadings> progress = java.util.Optional.empty();
+        if ((flags & Layout.LogicalDriveSnapshot.PROGRESS_READ) != 0) {
+            checkStatus(s, Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK_STATUS, what, " redundancy check progress");
+            checkStatus(s, Layout.LogicalDriveSnapshot.REBUILD_STATUS, what, " rebuild progress");
+            checkStatus(s, Layout.LogicalDriveSnapshot.MIGRATION_STATUS, what, " migration progress");
+            checkStatus(s, Layout.LogicalDriveSnapshot.INITIALIZATION_STATUS, what, " initialization progress");
+            progress = java.util.Optional.of(new ProgressReadings(
+                    s.u8(Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK + Layout.RedundancyProgress.PERCENT),
+                    s.u8(Layout.LogicalDriveSnapshot.REBUILD + Layout.RebuildProgress.PERCENT),
+                    s.u16(Layout.LogicalDriveSnapshot.MIGRATION + Layout.MigrationProgress.PERCENT),
+                    s.u8(Layout.LogicalDriveSnapshot.INITIALIZATION + Layout.InitProgress.PERCENT)));
+        }
+
+        return new LogicalDriveInfo(number,
+                d.text(Layout.LogicalDriveInfo.NAME, Layout.LogicalDriveInfo.NAME_WIDTH),
+                d.text(Layout.LogicalDriveInfo.SERIAL_NUMBER, Layout.LogicalDriveInfo.SERIAL_NUMBER_WIDTH),
+                level, d.u8(Layout.LogicalDriveInfo.TARGET_RAID_MODE), d.i32(Layout.LogicalDriveInfo.SECTOR_SIZE),
+                d.i32(Layout.LogicalDriveInfo.STRIPE_SIZE), parity, subArrays, bytes, share,
+                (status & Layout.LogicalDriveInfo.ONLINE) != 0 ? LogicalDriveStatus.ONLINE
+                        : (status & Layout.LogicalDriveInfo.CRITICAL) != 0 ? LogicalDriveStatus.CRITICAL
+                        : (status & Layout.LogicalDriveInfo.OFFLINE) != 0 ? LogicalDriveStatus.OFFLINE
+                        : LogicalDriveStatus.UNKNOWN,
+                (status & Layout.LogicalDriveInfo.CONFIGURED) != 0, activity, List.of(members),
+                auto ? WriteCacheMode.AUTO : state, state, auto, (cache & Layout.LogicalSettings.READ_AHEAD) != 0,
+                progress);
+    }
+
+    /**
+     * Decodes an event log snapshot: the read's status, the words {first,
+     * count} the library wrote back, then its buffer of a 64-byte header
+     * and up to 51 records. A count beyond the records the buffer holds
+     * reads as the records it holds.
+     *
+     * @param snapshot what the bridge answered
+     * @return the events, oldest first
+     * @throws RaidException with the library's status when the log could not be read
+     */
+    public static List<Event> events(byte[] snapshot) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.EventsSnapshot.SIZE, "event log");
+        checkStatus(s, Layout.EventsSnapshot.STATUS, "event log", "");
+        long count = Math.min(s.u32(Layout.EventsSnapshot.COUNT), Layout.EventLog.MAX_RECORDS);
+        List<Event> out = new ArrayList<>((int) count);
+        for (int k = 0; k < count; k++) {
+            RecordBytes r = s.sub(Layout.EventsSnapshot.BUFFER + Layout.EventLog.HEADER_SIZE
+                    + k * Layout.EventLog.RECORD_SIZE, Layout.EventLog.RECORD_SIZE);
+            long id = r.u32(Layout.EventLog.ID);
+            Long[] parameters = new Long[Layout.EventLog.PARAMETER_COUNT];
+            for (int i = 0; i < parameters.length; i++) {
+                parameters[i] = r.u32(Layout.EventLog.PARAMETERS + 4 * i);
+            }
+            out.add(new Event(java.time.Instant.ofEpochSecond(r.u32(Layout.EventLog.TIME)), id,
+                    Severity.ofEventId(id), r.text(Layout.EventLog.ARRAY_NAME, Layout.EventLog.ARRAY_NAME_WIDTH),
+                    List.of(parameters), r.text(Layout.EventLog.INFO, Layout.EventLog.INFO_WIDTH)));
+        }
+        return List.copyOf(out);
+    }
+
+    /**
+     * Decodes an enclosure snapshot: the status and record of the
+     * information read, then of the status read.
+     *
+     * @param snapshot what the bridge answered
+     * @param number the enclosure number asked for
+     * @return the enclosure
+     * @throws RaidException code 11 when either record could not be read
+     */
+    public static EnclosureInfo enclosure(byte[] snapshot, int number) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.EnclosureSnapshot.SIZE, "enclosure");
+        if (s.i32(Layout.EnclosureSnapshot.INFO_STATUS) != 0 || s.i32(Layout.EnclosureSnapshot.STATUS_STATUS) != 0) {
+            throw new RaidException(com.kelvora.raid.ResultCode.ENCLOSURE_UNREADABLE, "enclosure " + number);
+        }
+        int info = Layout.EnclosureSnapshot.INFO;
+        List<Integer> fans = new ArrayList<>();
+        List<Integer> temperatures = new ArrayList<>();
+        long[] supplies = {-1, -1, -1};
+        for (int i = 0; i < Layout.EnclosureStatus.SENSOR_COUNT; i++) {
+            int at = Layout.EnclosureSnapshot.STATUS + Layout.EnclosureStatus.SENSORS + i * Layout.EnclosureStatus.SENSOR_SIZE;
+            int kind = s.u8(at + Layout.EnclosureStatus.SENSOR_KIND);
+            int reading = s.i32(at + Layout.EnclosureStatus.SENSOR_READING);
+            if (kind == Layout.EnclosureStatus.FAN) {
+                fans.add(reading);
+            } else if (kind == Layout.EnclosureStatus.TEMPERATURE) {
+                temperatures.add(reading);
+            } else if (kind >= Layout.EnclosureStatus.VOLTAGE_3 && kind <= Layout.EnclosureStatus.VOLTAGE_12
+                    && supplies[kind - Layout.EnclosureStatus.VOLTAGE_3] < 0) {
+                supplies[kind - Layout.EnclosureStatus.VOLTAGE_3] = reading & 0xFFFF_FFFFL;
+            }
+        }
+        return new EnclosureInfo(number, s.u8(info + Layout.EnclosureInfo.TYPE_CODE),
+                s.u8(info + Layout.EnclosureInfo.FAN_COUNT), s.u8(info + Layout.EnclosureInfo.TEMPERATURE_COUNT),
+                s.u8(info + Layout.EnclosureInfo.VOLTAGE_COUNT), s.u8(info + Layout.EnclosureInfo.CARRIER_COUNT),
+                fans, temperatures, supply(supplies[0]), supply(supplies[1]), supply(supplies[2]));
+    }
+
+    private static java.util.OptionalLong supply(long millivolts) {
+        return millivolts < 0 ? java.util.OptionalLong.empty() : java.util.OptionalLong.of(millivolts);
+    }
+
+    /**
+     * Decodes a physical drive snapshot: the status and output of the
+     * information, settings, media patrol, identify, bad-sector log and
+     * transfer speed reads. An extent count beyond the record's sixteen
+     * entries, or a log length beyond its thirty, reads as what the record
+     * holds.
+     *
+     * @param snapshot what the bridge answered
+     * @param number the physical drive number asked for
+     * @return the drive
+     * @throws RaidException code 7 when the drive cannot be read, the
+     *         library's status when one of its other reads failed
+     */
+    public static PhysicalDriveInfo physicalDrive(byte[] snapshot, int number) {
+        RecordBytes s = RecordBytes.of(snapshot, Layout.PhysicalDriveSnapshot.SIZE, "physical drive");
+        String what = "physical drive " + number;
+        if (s.i32(Layout.PhysicalDriveSnapshot.INFO_STATUS) != 0) {
+            throw new RaidException(com.kelvora.raid.ResultCode.PHYSICAL_DRIVE_UNREADABLE, what);
+        }
+        checkStatus(s, Layout.PhysicalDriveSnapshot.SETTINGS_STATUS, what, " settings");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.PATROL_STATUS, what, " media patrol");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.LOCATE_STATUS, what, " identify indicator");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.BAD_SECTORS_STATUS, what, " bad-sector log");
+        checkStatus(s, Layout.PhysicalDriveSnapshot.TRANSFER_SPEED_STATUS, what, " transfer speed");
+        RecordBytes d = s.sub(Layout.PhysicalDriveSnapshot.INFO, Layout.PhysicalDriveSnapshot.SETTINGS_STATUS
+                - Layout.PhysicalDriveSnapshot.INFO);
+        RecordBytes settings = s.sub(Layout.PhysicalDriveSnapshot.SETTINGS,
+                Layout.PhysicalDriveSnapshot.PATROL_STATUS - Layout.PhysicalDriveSnapshot.SETTINGS);
+        RecordBytes p = s.sub(Layout.PhysicalDriveSnapshot.PATROL,
+                Layout.PhysicalDriveSnapshot.LOCATE_STATUS - Layout.PhysicalDriveSnapshot.PATROL);
+
+        int extentCount = d.u8(Layout.PhysicalDriveInfo.EXTENT_COUNT);
+        List<ExtentInfo> extents = new ArrayList<>();
+        for (int i = 0; i < Math.min(extentCount, Layout.PhysicalDriveInfo.MAX_EXTENTS); i++) {
+            RecordBytes e = d.sub(Layout.PhysicalDriveInfo.EXTENTS + i * Layout.PhysicalDriveInfo.EXTENT_SIZE,
+                    Layout.PhysicalDriveInfo.EXTENT_SIZE);
+            int flags = e.i32(Layout.ExtentEntry.FLAGS);
+            extents.add(new ExtentInfo(i, e.u16(Layout.ExtentEntry.NUMBER), e.u64(Layout.ExtentEntry.START_LBA),
+                    e.u64(Layout.ExtentEntry.SECTORS) * 512, e.u16(Layout.ExtentEntry.ARRAY), extentUse(flags),
+                    (flags & Layout.ExtentEntry.FUNCTIONAL) != 0, maintenance(flags),
+                    (flags & Layout.ExtentEntry.PFA) != 0));
+        }
+
+        RecordBytes log = s.sub(Layout.PhysicalDriveSnapshot.BAD_SECTORS,
+                Layout.PhysicalDriveSnapshot.TRANSFER_SPEED_STATUS - Layout.PhysicalDriveSnapshot.BAD_SECTORS);
+        // The length covers the header and the entries, taken as signed.
+        long entries = ((long) log.i32(Layout.BadSectorLog.LENGTH) - Layout.BadSectorLog.HEADER_SIZE)
+                / Layout.BadSectorLog.ENTRY_SIZE;
+        List<BadSector> badSectors = new ArrayList<>();
+        for (int i = 0; i < Math.min(Math.max(entries, 0), Layout.BadSectorLog.MAX_ENTRIES); i++) {
+            int at = Layout.BadSectorLog.HEADER_SIZE + i * Layout.BadSectorLog.ENTRY_SIZE;
+            badSectors.add(new BadSector(log.u32(at + Layout.BadSectorLog.LBA_HIGH) << 32
+                    | log.u32(at + Layout.BadSectorLog.LBA_LOW), log.u16(at + Layout.BadSectorLog.COUNT),
+                    log.u16(at + Layout.BadSectorLog.STATUS), log.u16(at + Layout.BadSectorLog.FLAGS)));
+        }
+
+        int patrolState = p.u16(Layout.PatrolProgress.STATE);
+        long start = p.u32(Layout.PatrolProgress.START_TIME);
+        long resume = p.u32(Layout.PatrolProgress.LAST_RESUME_TIME);
+        MediaPatrol patrol = new MediaPatrol(patrolState >= 1 && patrolState <= 4 ? patrolState : 0,
+                p.u16(Layout.PatrolProgress.PROGRESS), (int) start > 10000 ? start : 0,
+                (int) resume > 10000 ? resume : 0, p.u64(Layout.PatrolProgress.WATERMARK),
+                p.u16(Layout.PatrolProgress.LOOPS), p.u16(Layout.PatrolProgress.ERRORS));
+
+        return new PhysicalDriveInfo(number,
+                d.text(Layout.PhysicalDriveInfo.MODEL, Layout.PhysicalDriveInfo.MODEL_WIDTH),
+                d.text(Layout.PhysicalDriveInfo.FIRMWARE, Layout.PhysicalDriveInfo.FIRMWARE_WIDTH),
+                d.text(Layout.PhysicalDriveInfo.SERIAL_NUMBER, Layout.PhysicalDriveInfo.SERIAL_NUMBER_WIDTH),
+                extentCount > 0, d.u64(Layout.PhysicalDriveInfo.SECTORS) * 512,
+                d.u16(Layout.PhysicalDriveInfo.SECTORS_PER_TRACK), d.u16(Layout.PhysicalDriveInfo.HEADS),
+                d.u32(Layout.PhysicalDriveInfo.CYLINDERS), d.u16(Layout.PhysicalDriveInfo.PORT) + 1,
+                d.u16(Layout.PhysicalDriveInfo.TARGET_ID), d.u8(Layout.PhysicalDriveInfo.SMART_SUPPORT),
+                d.u8(Layout.PhysicalDriveInfo.SMART_ENABLED), d.u8(Layout.PhysicalDriveInfo.ULTRA_DMA_SUPPORT),
+                d.u8(Layout.PhysicalDriveInfo.ULTRA_DMA_MODE), d.u8(Layout.PhysicalDriveInfo.MULTIWORD_DMA_SUPPORT),
+                d.u8(Layout.PhysicalDriveInfo.MULTIWORD_DMA_MODE), d.u8(Layout.PhysicalDriveInfo.PIO_MODE),
+                d.u8(Layout.PhysicalDriveInfo.WRITE_CACHE_SUPPORT), d.u8(Layout.PhysicalDriveInfo.WRITE_CACHE_ENABLED),
+                d.u16(Layout.PhysicalDriveInfo.ENCLOSURE_ID),
+                d.i32(Layout.PhysicalDriveInfo.DRIVE_TYPE) == Layout.PhysicalDriveInfo.SATA_TYPE,
+                d.u16(Layout.PhysicalDriveInfo.CARRIER), d.u8(Layout.PhysicalDriveInfo.TRANSFER_3G_SUPPORTED),
+                d.u8(Layout.PhysicalDriveInfo.TRANSFER_3G_STATE), settings.u8(Layout.PhysicalSettings.TCQ_SUPPORTED),
+                settings.u8(Layout.PhysicalSettings.TCQ_ENABLED), settings.u8(Layout.PhysicalSettings.NCQ_SUPPORTED),
+                settings.u8(Layout.PhysicalSettings.NCQ_ENABLED),
+                s.i32(Layout.PhysicalDriveSnapshot.TRANSFER_SPEED), patrol,
+                s.u8(Layout.PhysicalDriveSnapshot.LOCATE), extents, badSectors);
+    }
+
+    private static ExtentUse extentUse(int flags) {
+        if ((flags & Layout.ExtentEntry.VALID) == 0) {
+            return ExtentUse.INVALID;
+        }
+        if ((flags & Layout.ExtentEntry.IN_ARRAY) != 0) {
+            return ExtentUse.IN_ARRAY;
+        }
+        if ((flags & Layout.ExtentEntry.SPARE) != 0) {
+            return ExtentUse.SPARE;
+        }
+        if ((flags & Layout.ExtentEntry.DEDICATED_SPARE) != 0) {
+            return ExtentUse.DEDICATED_SPARE;
+        }
+        return (flags & Layout.ExtentEntry.FREE) != 0 ? ExtentUse.FREE : ExtentUse.OTHER;
+    }
+
+    private static ExtentMaintenance maintenance(int flags) {
+        if ((flags & Layout.ExtentEntry.FAILED) != 0) {
+            return ExtentMaintenance.FAILED;
+        }
+        if ((flags & Layout.ExtentEntry.REBUILDING) != 0) {
+            return ExtentMaintenance.REBUILDING;
+        }
+        if ((flags & Layout.ExtentEntry.SYNCHRONIZING) != 0) {
+            return ExtentMaintenance.SYNCHRONIZING;
+        }
+        if ((flags & Layout.ExtentEntry.INITIALIZING) != 0) {
+            return ExtentMaintenance.INITIALIZING;
+        }
+        return (flags & Layout.ExtentEntry.PATROLLING) != 0 ? ExtentMaintenance.PATROLLING : ExtentMaintenance.NONE;
+    }
+
+    // Single records ------------------------------------------------------------
+    //
+    // Each record the library fills can be decoded on its own: it is placed in
+    // a snapshot whose other sections read as successful zero answers.
+
+    private static byte[] embed(int size, int at, byte[] record, int width, String what) {
+        if (record == null || record.length < width) {
+            throw new RaidException(RaidException.MALFORMED_ANSWER, what);
+        }
+        byte[] snapshot = new byte[size];
+        System.arraycopy(record, 0, snapshot, at, width);
+        return snapshot;
+    }
+
+    /**
+     * Decodes a controller information record (432 bytes) alone; the values
+     * of the other records of a controller read (versions, switches, ports,
+     * model name) read as zero or empty.
+     *
+     * @param record the record as the library fills it
+     * @return the controller
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static ControllerInfo controllerRecord(byte[] record) {
+        return controller(embed(Layout.ControllerSnapshot.SIZE, Layout.ControllerSnapshot.INFO, record,
+                Layout.ControllerInfo.SIZE, "controller record"));
+    }
+
+    /**
+     * Decodes a logical drive information record (264 bytes) alone; the
+     * settings read as zero (no write cache, no read-ahead).
+     *
+     * @param record the record as the library fills it
+     * @param number the logical drive number
+     * @return the logical drive
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static LogicalDriveInfo logicalDriveRecord(byte[] record, int number) {
+        return logicalDrive(embed(Layout.LogicalDriveSnapshot.SIZE, Layout.LogicalDriveSnapshot.INFO, record,
+                Layout.LogicalDriveSnapshot.SETTINGS_STATUS - Layout.LogicalDriveSnapshot.INFO,
+                "logical drive record"), number);
+    }
+
+    /**
+     * Decodes a physical drive information record (728 bytes) alone, with
+     * its extents; settings, media patrol and bad-sector log read as zero.
+     *
+     * @param record the record as the library fills it
+     * @param number the physical drive number
+     * @return the physical drive
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static PhysicalDriveInfo physicalDriveRecord(byte[] record, int number) {
+        return physicalDrive(embed(Layout.PhysicalDriveSnapshot.SIZE, Layout.PhysicalDriveSnapshot.INFO, record,
+                Layout.PhysicalDriveSnapshot.SETTINGS_STATUS - Layout.PhysicalDriveSnapshot.INFO,
+                "physical drive record"), number);
+    }
+
+    /**
+     * Decodes a bad-sector log record (544 bytes) alone.
+     *
+     * @param record the record as the library fills it
+     * @return the entries its length covers, at most the thirty it holds
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static List<BadSector> badSectorLogRecord(byte[] record) {
+        int width = Layout.PhysicalDriveSnapshot.TRANSFER_SPEED_STATUS - Layout.PhysicalDriveSnapshot.BAD_SECTORS;
+        byte[] snapshot = embed(Layout.PhysicalDriveSnapshot.SIZE, Layout.PhysicalDriveSnapshot.BAD_SECTORS, record,
+                width, "bad-sector log record");
+        return physicalDrive(snapshot, 0).badSectors();
+    }
+
+    /**
+     * Decodes an enclosure's information record (80 bytes) and status record
+     * (116 bytes).
+     *
+     * @param info the information record
+     * @param status the status record
+     * @param number the enclosure number
+     * @return the enclosure
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static EnclosureInfo enclosureRecords(byte[] info, byte[] status, int number) {
+        int infoWidth = Layout.EnclosureSnapshot.STATUS_STATUS - Layout.EnclosureSnapshot.INFO;
+        byte[] snapshot = embed(Layout.EnclosureSnapshot.SIZE, Layout.EnclosureSnapshot.INFO, info, infoWidth,
+                "enclosure record");
+        int statusWidth = Layout.EnclosureSnapshot.SIZE - Layout.EnclosureSnapshot.STATUS;
+        if (status == null || status.length < statusWidth) {
+            throw new RaidException(RaidException.MALFORMED_ANSWER, "enclosure status record");
+        }
+        System.arraycopy(status, 0, snapshot, Layout.EnclosureSnapshot.STATUS, statusWidth);
+        return enclosure(snapshot, number);
+    }
+
+    /**
+     * Decodes one event record (408 bytes) alone.
+     *
+     * @param record the record as the library stores it in its log
+     * @return the event
+     * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
+     */
+    public static Event eventRecord(byte[] record) {
+        byte[] snapshot = embed(Layout.EventsSnapshot.SIZE, Layout.EventsSnapshot.BUFFER + Layout.EventLog.HEADER_SIZE,
+                record, Layout.EventLog.RECORD_SIZE, "event record");
+        snapshot[Layout.EventsSnapshot.COUNT] = 1;
+        return events(snapshot).get(0);
+    }
+
+    private static ActivityKind activityKind(int status) {
+        if ((status & Layout.LogicalDriveInfo.REBUILDING) != 0) {
+            return ActivityKind.REBUILD;
+        }
+        if ((status & Layout.LogicalDriveInfo.REDUNDANCY_CHECK) != 0) {
+            return ActivityKind.REDUNDANCY_CHECK;
+        }
+        if ((status & Layout.LogicalDriveInfo.MIGRATING) != 0) {
+            return ActivityKind.MIGRATION;
+        }
+        if ((status & Layout.LogicalDriveInfo.INITIALIZING) != 0) {
+            return ActivityKind.INITIALIZATION;
+        }
+        return (status & Layout.LogicalDriveInfo.SYNCHRONIZING) != 0 ? ActivityKind.SYNCHRONIZATION
+                : ActivityKind.NONE;
+    }
+
+    /** The state byte of the progress record the activity section holds. */
+    private static int activityState(RecordBytes s, int record) {
+        int at = Layout.LogicalDriveSnapshot.ACTIVITY;
+        switch (record) {
+            case Layout.LogicalDriveSnapshot.REBUILD_RECORD:
+                return s.u8(at + Layout.RebuildProgress.STATE);
+            case Layout.LogicalDriveSnapshot.REDUNDANCY_RECORD:
+                return s.u8(at + Layout.RedundancyProgress.STATE);
+            case Layout.LogicalDriveSnapshot.MIGRATION_RECORD:
+                return s.u8(at + Layout.MigrationProgress.STATE);
+            case Layout.LogicalDriveSnapshot.INIT_RECORD:
+                return s.u8(at + Layout.InitProgress.STATE);
+            default:
+                return 0;
+        }
+    }
+
+    private static void checkStatus(RecordBytes s, int offset, String object, String what) {
+        int status = s.i32(offset);
+        if (status != 0) {
+            throw new RaidException(status, object + what);
+        }
+    }
+
+    private static void checkStatus(RecordBytes s, int offset, String what) {
+        int status = s.i32(offset);
+        if (status != 0) {
+            throw new RaidException(status, "controller " + what);
+        }
+    }
+
+    /** Whether the ignore list holds {@code id} before its end (the first 0). */
+    private static boolean ignores(RecordBytes s, int id) {
+        for (int i = 0; i < Layout.IgnoreEvents.ENTRIES; i++) {
+            int entry = s.i32(Layout.ControllerSnapshot.IGNORE_LIST + 4 * i);
+            if (entry == 0) {
+                return false;
+            }
+            if (entry == id) {
+                return true;
+            }
+        }
+        return false;
+    }
+}

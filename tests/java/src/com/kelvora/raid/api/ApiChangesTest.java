@@ -1,0 +1,145 @@
+package com.kelvora.raid.api;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.kelvora.raid.LogicalDrive;
+import java.util.ArrayList;
+import java.util.Hashtable;
+import java.util.List;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/**
+ * Changes through the typed API on the built-in machine: array creation
+ * from a checked specification, settings in one call, actions, and the
+ * codes of refusals. Drives 10 and 11 of controller 0 are free.
+ */
+class ApiChangesTest {
+    private static RaidSystem raid;
+    private static RaidController controller;
+
+    @BeforeAll
+    static void open() {
+        raid = RaidSystem.open();
+        controller = raid.controllers().get(0);
+    }
+
+    @AfterAll
+    static void close() {
+        raid.close();
+    }
+
+    static Hashtable<String, String> logicalDrive(RaidLogicalDrive d, String... keys) {
+        Hashtable<String, String> t = new Hashtable<>();
+        for (String k : keys) {
+            t.put(k, "?");
+        }
+        assertEquals(0, LogicalDrive.apiGetAttribute(null, "0", Integer.toString(d.number()), t));
+        return t;
+    }
+
+    @ParameterizedTest
+    @ValueSource(strings = {"arraySize", "Backup arraySize 1", "raidLevel", "my physicalDrive", "x extent y",
+        "parityCount", "it's", "line\nbreak", "", "12345678901234567890123456789012345678901234567890123456789012345"})
+    void namesThatCouldPoseAsParametersAreRefused(String name) {
+        assertThrows(IllegalArgumentException.class, () -> ArraySpec.builder(RaidLevel.RAID1, name));
+    }
+
+    @Test
+    void anArrayNamedWithMarkupGetsTheSizeAskedAndKeepsItsName() {
+        String name = "Scratch <&> \"value\" = 9";
+        List<Integer> before = numbers(controller.logicalDrives());
+        long size = 400L << 30;
+        controller.createArray(ArraySpec.builder(RaidLevel.RAID1, name).drives(10, 11).sizeBytes(size).build());
+        List<Integer> after = numbers(controller.logicalDrives());
+        after.removeAll(before);
+        assertEquals(1, after.size(), "one new logical drive");
+        RaidLogicalDrive created = controller.logicalDrive(after.get(0));
+        Hashtable<String, String> t = logicalDrive(created, "driveName", "driveSize", "raidLevel");
+        assertEquals(name, t.get("driveName"));
+        assertEquals("1", t.get("raidLevel"));
+        assertEquals(Long.toString(size), t.get("driveSize"));
+
+        created.settings().withName("Renamed").withWriteCache(WriteCacheMode.WRITE_THROUGH).withReadAhead(false)
+                .apply();
+        t = logicalDrive(created, "driveName", "driverWriteCache", "readAhead");
+        assertEquals("Renamed", t.get("driveName"));
+        assertEquals("1", t.get("driverWriteCache"));
+        assertEquals("0", t.get("readAhead"));
+
+        created.delete();
+        assertFalse(numbers(controller.logicalDrives()).contains(created.number()));
+    }
+
+    @Test
+    void specificationsTheLevelCannotTakeAreRefusedBeforeAnyCall() {
+        assertThrows(IllegalArgumentException.class,
+                () -> ArraySpec.builder(RaidLevel.RAID5, "Two").drives(10, 11).build());
+        assertThrows(IllegalArgumentException.class,
+                () -> ArraySpec.builder(RaidLevel.RAID1, "Same").drives(10, 10).build());
+        assertThrows(IllegalArgumentException.class,
+                () -> ArraySpec.builder(RaidLevel.RAID50, "Odd").drives(1, 2, 3, 4, 5, 6, 7).build());
+        assertThrows(IllegalArgumentException.class, () -> ArraySpec.builder(RaidLevel.RAID1, "Mixed")
+                .member(DriveRef.extent(10, 0)).member(DriveRef.drive(11)).sizeBytes(1 << 30).build());
+    }
+
+    @Test
+    void refusalsCarryTheLibrarysCode() {
+        RaidException e = assertThrows(RaidException.class, () -> controller.createArray(
+                ArraySpec.builder(RaidLevel.RAID1, "Nowhere").drives(200, 201).sizeBytes(1L << 30).build()));
+        assertTrue(e.code() != 0, e.getMessage());
+        assertThrows(RaidException.class, () -> controller.logicalDrive(250).pauseRebuild());
+    }
+
+    @Test
+    void controllerSettingsAreWrittenInOneCallAndReadBack() {
+        ControllerInfo was = controller.info();
+        controller.settings().withRebuildRate(33).withBuzzer(!was.buzzerEnabled()).withPortHotPlug(3, true).apply();
+        ControllerInfo now = controller.info();
+        assertEquals(33, now.rebuildRate());
+        assertEquals(!was.buzzerEnabled(), now.buzzerEnabled());
+        assertTrue(now.portHotPlug().get(3));
+        assertEquals(was.mediaPatrolRate(), now.mediaPatrolRate());
+        assertThrows(IllegalArgumentException.class, () -> controller.settings().withRebuildRate(101));
+    }
+
+    @Test
+    void raidLevelsNameTheirCodesAndMembers() {
+        Object[][] rows = {
+            {"0", 0, 1, 3, 3}, {"1", 1, 2, 2, 1}, {"5", 5, 3, 4, 3}, {"6", 6, 4, 5, 3},
+            {"10", 16, 4, 4, 2}, {"50", 80, 6, 6, 4}, {"60", 96, 8, 8, 4},
+        };
+        for (Object[] r : rows) {
+            RaidLevel l = RaidLevel.ofUserName((String) r[0]);
+            assertEquals(r[1], l.code());
+            assertEquals(l, RaidLevel.ofCode((Integer) r[1]));
+            assertEquals(r[2], l.fewestMembers());
+            assertEquals(r[4], l.dataMembers((Integer) r[3], 2), "data members of RAID " + r[0]);
+        }
+        assertEquals(RaidLevel.RAID50, RaidLevel.ofUserName("RAID 50"));
+        assertThrows(IllegalArgumentException.class, () -> RaidLevel.ofCode(7));
+    }
+
+    @Test
+    void aClosedSessionRefusesEveryCall() {
+        RaidSystem other = RaidSystem.open();
+        RaidController c = other.controllers().get(0);
+        other.close();
+        other.close();
+        assertThrows(IllegalStateException.class, c::info);
+        assertThrows(IllegalStateException.class, other::subsystems);
+        raid.controllers();
+    }
+
+    static List<Integer> numbers(List<RaidLogicalDrive> drives) {
+        List<Integer> out = new ArrayList<>();
+        drives.forEach(d -> out.add(d.number()));
+        return out;
+    }
+}

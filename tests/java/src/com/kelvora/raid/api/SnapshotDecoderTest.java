@@ -1,0 +1,220 @@
+package com.kelvora.raid.api;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import java.util.Arrays;
+import java.util.Random;
+import org.junit.jupiter.api.Test;
+
+/**
+ * The decoder on hand-made answers: records written at the offsets the
+ * library's layout gives (literals here), hostile texts and sizes, failing
+ * statuses. It throws with a code or answers what the bytes hold; it never
+ * reads past them.
+ */
+class SnapshotDecoderTest {
+    // Controller snapshot: information record at 4, model name at the end.
+    static final int INFO = 4;
+
+    static byte[] controllerSnapshot() {
+        byte[] s = new byte[Layout.ControllerSnapshot.SIZE];
+        String model = "Quilora Z200";
+        System.arraycopy(model.getBytes(java.nio.charset.StandardCharsets.US_ASCII), 0, s,
+                Layout.ControllerSnapshot.MODEL_NAME, model.length());
+        return s;
+    }
+
+    static void putLe(byte[] b, int at, long v, int width) {
+        for (int i = 0; i < width; i++) {
+            b[at + i] = (byte) (v >>> (8 * i));
+        }
+    }
+
+    @Test
+    void controllerFieldsSitWhereTheLibraryPutsThem() {
+        byte[] s = controllerSnapshot();
+        putLe(s, INFO + 0x44, 7, 2);           // slot number
+        putLe(s, INFO + 0x14C, 0xFFFF_FFFFL, 4); // memory size, signed
+        putLe(s, INFO + 0x164, 12, 2);         // port count when the byte at 0x17A is 0
+        putLe(s, INFO + 0x12C, 1, 4);          // BIOS version 1.4.0.12
+        putLe(s, INFO + 0x130, 4, 4);
+        putLe(s, INFO + 0x138, 12, 4);
+        s[INFO + 0x13C] = 80;                  // rebuild rate
+        ControllerInfo c = Snapshots.controller(s);
+        assertEquals(7, c.slotNumber());
+        assertEquals(-1, c.memorySize());
+        assertEquals(12, c.maxPorts());
+        assertEquals(2, c.maxExtentsPerDisk());
+        assertEquals("1.4.0.12", c.biosVersion().toString());
+        assertEquals(80, c.rebuildRate());
+        assertEquals("Quilora Z200", c.modelName());
+        assertEquals(true, c.batteryDetectionEnabled());
+    }
+
+    @Test
+    void theBatteryDetectionEventCountsOnlyBeforeTheListEnds() {
+        byte[] s = controllerSnapshot();
+        int list = Layout.ControllerSnapshot.IGNORE_LIST;
+        putLe(s, list, 5, 4);
+        putLe(s, list + 4, 6, 4);
+        putLe(s, list + 8, 0x10017, 4);
+        assertEquals(false, Snapshots.controller(s).batteryDetectionEnabled());
+        putLe(s, list + 4, 0, 4);
+        assertEquals(true, Snapshots.controller(s).batteryDetectionEnabled());
+    }
+
+    @Test
+    void hostileTextsStayInsideTheirFieldAndBecomeText() {
+        byte[] s = controllerSnapshot();
+        // A serial number filling its whole field (0x88 to 0x12C) with no NUL,
+        // followed by the BIOS version's first word.
+        Arrays.fill(s, INFO + 0x88, INFO + 0x12C, (byte) 'A');
+        putLe(s, INFO + 0x12C, 0x42424242, 4);
+        assertEquals("A".repeat(0x12C - 0x88), Snapshots.controller(s).serialNumber());
+        // Bytes that are no UTF-8: each becomes U+FFFD; well-formed sequences stay.
+        byte[] bad = {(byte) 0xC3, (byte) 0xA9, (byte) 0xFF, 'x', (byte) 0xE2, (byte) 0x82, 'y',
+            (byte) 0xF0, (byte) 0x9F, (byte) 0x98, (byte) 0x80, (byte) 0xED, (byte) 0xA0, (byte) 0x80, 0};
+        System.arraycopy(bad, 0, s, INFO + 0x88, bad.length);
+        assertEquals("\u00e9\ufffdx\ufffd\ufffdy\ud83d\ude00\ufffd\ufffd\ufffd", Snapshots.controller(s).serialNumber());
+    }
+
+    @Test
+    void failingStatusesThrowTheirCode() {
+        byte[] s = controllerSnapshot();
+        putLe(s, 0, 0x1003, 4);
+        assertEquals(5, assertThrows(RaidException.class, () -> Snapshots.controller(s)).code());
+        int[] sections = {Layout.ControllerSnapshot.DRIVER_STATUS, Layout.ControllerSnapshot.FIRMWARE_STATUS,
+            Layout.ControllerSnapshot.SETTINGS_STATUS, Layout.ControllerSnapshot.BUZZER_STATUS,
+            Layout.ControllerSnapshot.PORT_HOT_PLUG_STATUS + 7 * Layout.ControllerSnapshot.PORT_STRIDE};
+        for (int section : sections) {
+            byte[] t = controllerSnapshot();
+            putLe(t, section, 0x1004, 4);
+            assertEquals(0x1004, assertThrows(RaidException.class, () -> Snapshots.controller(t)).code());
+        }
+        byte[] b = new byte[Layout.BatterySnapshot.SIZE];
+        putLe(b, 0, 0x1003, 4);
+        assertEquals(17, assertThrows(RaidException.class, () -> Snapshots.battery(b)).code());
+    }
+
+    @Test
+    void batteryRecordAtTheLibrarysOffsets() {
+        byte[] r = new byte[0x70];
+        putLe(r, 0x64, 2731 - 31, 2); // -3.10 degrees
+        putLe(r, 0x68, 1850, 2);
+        putLe(r, 0x6A, 500, 2);
+        r[0x6E] = (byte) 0x83;
+        BatteryInfo b = Snapshots.batteryRecord(r);
+        assertEquals(true, b.present());
+        assertEquals(3, b.state());
+        assertEquals("-3.10", TypedReadsTest.fixed2(b.temperatureCelsius()));
+        assertEquals("0.50", TypedReadsTest.fixed2(b.voltageVolts()));
+        assertEquals("1.85", TypedReadsTest.fixed2(b.remainingCapacity()));
+        r[0x6E] = 0x05;
+        assertEquals(false, Snapshots.batteryRecord(r).present());
+        assertEquals(5, Snapshots.batteryRecord(r).state());
+    }
+
+    @Test
+    void shortOrMissingAnswersAreMalformedNeverRead() {
+        for (int size : new int[] {0, 3, 4, Layout.ControllerSnapshot.SIZE - 1}) {
+            assertEquals(RaidException.MALFORMED_ANSWER,
+                    assertThrows(RaidException.class, () -> Snapshots.controller(new byte[size])).code());
+        }
+        assertEquals(RaidException.MALFORMED_ANSWER,
+                assertThrows(RaidException.class, () -> Snapshots.controller(null)).code());
+        assertEquals(RaidException.MALFORMED_ANSWER,
+                assertThrows(RaidException.class, () -> Snapshots.batteryRecord(new byte[0x6E])).code());
+    }
+
+    @Test
+    void randomBytesGiveAValueOrACodeNeverAnotherException() {
+        Random random = new Random(16);
+        int[] sizes = {Layout.ControllerSnapshot.SIZE, Layout.BatterySnapshot.SIZE, Layout.LogicalDriveSnapshot.SIZE,
+            Layout.PhysicalDriveSnapshot.SIZE, Layout.EnclosureSnapshot.SIZE, Layout.EventsSnapshot.SIZE};
+        for (int round = 0; round < 3000; round++) {
+            int kind = round % sizes.length;
+            byte[] s = new byte[random.nextInt(8) == 0 ? random.nextInt(sizes[kind]) : sizes[kind]];
+            random.nextBytes(s);
+            // Mostly successful statuses, so that the records themselves are decoded.
+            for (int at = 0; at + 4 <= s.length && random.nextInt(4) != 0; at += 4 + 4 * random.nextInt(200)) {
+                Arrays.fill(s, at, at + 4, (byte) 0);
+            }
+            try {
+                switch (kind) {
+                    case 0 -> Snapshots.controller(s);
+                    case 1 -> Snapshots.battery(s);
+                    case 2 -> Snapshots.logicalDrive(s, 0);
+                    case 3 -> Snapshots.physicalDrive(s, 0);
+                    case 4 -> Snapshots.enclosure(s, 0);
+                    default -> Snapshots.events(s);
+                }
+            } catch (RaidException expected) {
+                // a failing status or a malformed answer
+            }
+        }
+    }
+
+    @Test
+    void singleRecordsDecodeAtTheLibrarysOffsets() {
+        byte[] ld = new byte[0x108];
+        System.arraycopy("Data".getBytes(java.nio.charset.StandardCharsets.US_ASCII), 0, ld, 0x74, 4);
+        ld[0x42] = 16;                       // RAID 10
+        putLe(ld, 0x44, 1 << 24 | 1 << 8, 4); // online, rebuilding
+        putLe(ld, 0x4C, 1000, 8);            // sectors
+        putLe(ld, 0x66, 4, 2);               // members
+        ld[0xCC] = 3;
+        ld[0xCF] = 9;
+        LogicalDriveInfo d = Snapshots.logicalDriveRecord(ld, 2);
+        assertEquals("Data", d.name());
+        assertEquals(RaidLevel.RAID10, d.raidLevel().orElseThrow());
+        assertEquals(512_000, d.sizeBytes());
+        assertEquals(256_000, d.memberSizeBytes());
+        assertEquals(LogicalDriveStatus.ONLINE, d.status());
+        assertEquals(ActivityKind.REBUILD, d.activity().kind());
+        assertEquals(java.util.List.of(3, 0, 0, 9), d.members());
+
+        byte[] pd = new byte[0x2D8];
+        Arrays.fill(pd, 0x80, 0x96, (byte) 'M');  // a model filling its field
+        pd[0xD7] = (byte) 200;                   // more extents than the record holds
+        putLe(pd, 0xD8 + 32 + 0x04, 1 << 22 | 1 << 21, 4);  // second extent: valid, free
+        putLe(pd, 0xD8 + 32 + 0x18, 8, 8);
+        PhysicalDriveInfo p = Snapshots.physicalDriveRecord(pd, 1);
+        assertEquals("M".repeat(0x96 - 0x80), p.model());
+        assertEquals(16, p.extents().size());
+        assertEquals(ExtentUse.FREE, p.extents().get(1).use());
+        assertEquals(4096, p.extents().get(1).sizeBytes());
+
+        byte[] log = new byte[0x220];
+        putLe(log, 0x24, 0x7FFF_FFFF, 4);  // a length far beyond the record
+        putLe(log, 64 + 0x08, 1, 4);
+        putLe(log, 64 + 0x0C, 2, 4);
+        assertEquals(30, Snapshots.badSectorLogRecord(log).size());
+        assertEquals(1L << 32 | 2, Snapshots.badSectorLogRecord(log).get(0).lba());
+        putLe(log, 0x24, 0x8000_0000L, 4);  // negative as signed: no entries
+        assertEquals(0, Snapshots.badSectorLogRecord(log).size());
+
+        byte[] event = new byte[0x198];
+        putLe(event, 0x00, 1_765_180_800L, 4);
+        putLe(event, 0x0C, 0x50006, 4);
+        System.arraycopy("Logs".getBytes(java.nio.charset.StandardCharsets.US_ASCII), 0, event, 0x158, 4);
+        Arrays.fill(event, 0x54, 0x158, (byte) 'x');  // a text without terminator
+        Event e = Snapshots.eventRecord(event);
+        assertEquals(1_765_180_800L, e.time().getEpochSecond());
+        assertEquals(Severity.ERROR, e.severity());
+        assertEquals("Logs", e.arrayName());
+        assertEquals(0x158 - 0x54, e.text().length());
+
+        byte[] info = new byte[0x50];
+        info[0x4E] = 1;
+        byte[] status = new byte[0x74];
+        status[0x44] = 5;                     // a temperature sensor
+        putLe(status, 0x44 + 4, -3, 4);
+        status[0x44 + 8] = 4;                 // the 12 V supply
+        putLe(status, 0x44 + 12, 12_100, 4);
+        EnclosureInfo enclosure = Snapshots.enclosureRecords(info, status, 0);
+        assertEquals(java.util.List.of(-3), enclosure.temperatures());
+        assertEquals(12_100, enclosure.supply12Millivolts().getAsLong());
+        assertEquals(false, enclosure.supply5Millivolts().isPresent());
+    }
+}

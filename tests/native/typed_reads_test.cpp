@@ -1,0 +1,132 @@
+// The typed reads of com.kelvora.raid.api: each answers, in one byte[], the
+// statuses and records of the library calls the object's peer read makes.
+// Record fields are checked at the library's offsets inside their sections.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jni_fixture.h"
+#include "raidlib/records.h"
+#include "raidlib/snapshots.h"
+
+using namespace rt;
+using namespace raidlib;
+
+namespace {
+
+class TypedReadsTest : public JniTest {
+ protected:
+  std::vector<std::uint8_t> bytes(jbyteArray a) {
+    EXPECT_NE(a, nullptr);
+    if (a == nullptr) return {};
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(env_->GetArrayLength(a)));
+    env_->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
+    env_->DeleteLocalRef(a);
+    return out;
+  }
+  static std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return ByteView(b.data(), b.size()).u32(at);
+  }
+  // Calls of each library function made by `f`.
+  template <class F>
+  std::map<std::string, std::int64_t> callsOf(F&& f, std::initializer_list<const char*> names) {
+    std::map<std::string, std::int64_t> before, out;
+    for (const char* n : names) before[n] = vx_test_call_count(n);
+    f();
+    for (const char* n : names) out[n] = vx_test_call_count(n) - before[n];
+    return out;
+  }
+};
+
+TEST_F(TypedReadsTest, ControllerMakesThePeerReadsLibraryCalls) {
+  auto names = {"i2_getControllerInfo", "i2_getDriverInfo", "i2_getBuzzerStatus", "i2_getIgnoreEventList",
+                "i2_getControllerSettings", "i2_getPortALPE", "i2_getPortHotPlug", "i2_getDataTransferSpeedTX"};
+  Table all;
+  for (const char* k : {"adapterName", "driverVersion", "buzzerEnabled", "batteryDetectionEnabled",
+                        "firmwareVersion", "autoRebuildPolicy", "3GTransferEnabled"})
+    all.put(k, "?");
+  for (int p = 0; p < 8; ++p) {
+    all.put("portALPE" + std::to_string(p), "?");
+    all.put("portHotPlug" + std::to_string(p), "?");
+  }
+  auto peer = callsOf(
+      [&] { call([&] { return Java_com_kelvora_raid_Controller_apiGetAttribute(env_, cls_, js("33536"), js("0"), all.obj()); }); },
+      names);
+  std::vector<std::uint8_t> snapshot;
+  auto typed = callsOf(
+      [&] { snapshot = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, 33536, 0); })); },
+      names);
+  EXPECT_EQ(peer, typed);
+  ASSERT_EQ(snapshot.size(), controller_snapshot::kSize);
+  // The information record at its section: the serial number at 0x88.
+  std::string serial(reinterpret_cast<const char*>(snapshot.data() + controller_snapshot::Info::offset + 0x88));
+  EXPECT_EQ(serial, "QZ21-0A4417-0031");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(snapshot.data() + controller_snapshot::kModelName)),
+            "Quilora Z200");
+}
+
+TEST_F(TypedReadsTest, FailuresAreStatusesInTheirSectionsAndStopAfterAnUnreadableController) {
+  ASSERT_EQ(vx_test_fail("i2_getPortHotPlug", 4099, -1, -1), 0);
+  auto s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, 33536, 0); }));
+  ASSERT_EQ(s.size(), controller_snapshot::kSize);
+  EXPECT_EQ(u32(s, controller_snapshot::Info::status), 0u);
+  EXPECT_EQ(u32(s, controller_snapshot::PortHotPlug::status + 7 * controller_snapshot::kPortStride), 4099u);
+  EXPECT_EQ(u32(s, controller_snapshot::PortAlpe::status), 0u);
+
+  std::int64_t driver = vx_test_call_count("i2_getDriverInfo");
+  s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, 0, 99); }));
+  EXPECT_NE(u32(s, controller_snapshot::Info::status), 0u);
+  EXPECT_EQ(vx_test_call_count("i2_getDriverInfo"), driver);
+
+  ASSERT_EQ(vx_test_fail("i2_getBatteryInfo", 4097, 0, -1), 0);
+  s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_battery(env_, cls_, 0); }));
+  EXPECT_EQ(u32(s, battery_snapshot::Info::status), 4097u);
+}
+
+TEST_F(TypedReadsTest, RecordsPassUnchangedWhateverTheyHold) {
+  // A battery record of the library's own bytes, and an event log whose
+  // count runs far past the 51 records its buffer holds: the bytes are
+  // handed over as they are, the decoder bounds them.
+  battery_info::Record b;
+  std::memset(b.data(), 0xA5, battery_info::kSize);
+  ASSERT_EQ(vx_test_set_answer("i2_getBatteryInfo", 1, b.data(), b.size()), 0);
+  auto s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_battery(env_, cls_, 0); }));
+  ASSERT_EQ(s.size(), battery_snapshot::kSize);
+  EXPECT_EQ(std::memcmp(s.data() + battery_snapshot::Info::offset, b.data(), battery_info::kSize), 0);
+
+  std::uint32_t pair[2] = {0, 100000};
+  ASSERT_EQ(vx_test_set_answer("i2_getHBAEvents", 0, pair, sizeof pair), 0);
+  s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_events(env_, cls_, 0); }));
+  ASSERT_EQ(s.size(), events_snapshot::kSize);
+  EXPECT_EQ(u32(s, events_snapshot::kStatus), 0u);
+  EXPECT_EQ(u32(s, events_snapshot::kCount), 100000u);
+}
+
+TEST_F(TypedReadsTest, LogicalDriveReadsTheProgressRecordsOnlyWhenAsked) {
+  auto names = {"i2_getLogDrvInfo", "i2_getLogDrvSettings", "i2_getRebuildProgress",
+                "i2_getRedundancyCheckProgress", "i2_getMigrationProgress", "i2_getLogDrvInitProgress"};
+  std::vector<std::uint8_t> quick, full;
+  auto without = callsOf(
+      [&] { quick = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_logicalDrive(env_, cls_, 0, 0, JNI_FALSE); })); },
+      names);
+  auto with = callsOf(
+      [&] { full = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_logicalDrive(env_, cls_, 0, 0, JNI_TRUE); })); },
+      names);
+  EXPECT_EQ(without["i2_getLogDrvInfo"], 1);
+  EXPECT_EQ(without["i2_getLogDrvSettings"], 1);
+  EXPECT_EQ(without["i2_getRebuildProgress"] + without["i2_getMigrationProgress"], 0);
+  for (const char* n : {"i2_getRebuildProgress", "i2_getMigrationProgress", "i2_getLogDrvInitProgress"})
+    EXPECT_EQ(with[n], 1) << n;
+  EXPECT_EQ(u32(quick, logical_drive_snapshot::kFlags) & logical_drive_snapshot::kProgressRead, 0u);
+  EXPECT_EQ(u32(full, logical_drive_snapshot::kFlags) & logical_drive_snapshot::kProgressRead, 1u);
+
+  ASSERT_EQ(vx_test_fail("i2_getPhyDrvInfo", 4098, -1, -1), 0);
+  auto pd = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_physicalDrive(env_, cls_, 0, 0); }));
+  EXPECT_EQ(u32(pd, physical_drive_snapshot::Info::status), 4098u);
+  EXPECT_EQ(u32(pd, physical_drive_snapshot::Settings::status), 0u);
+  auto enclosure = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_enclosure(env_, cls_, 0, 0); }));
+  EXPECT_EQ(u32(enclosure, enclosure_snapshot::Info::status), 0u);
+}
+
+}  // namespace
