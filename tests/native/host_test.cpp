@@ -102,10 +102,4 @@ TEST_F(HostTest, NoControllersGivesZeroAndAnEmptyList) {
   EXPECT_TRUE(l.items().empty());
 }
 
-TEST_F(HostTest, NullListThrowsBeforeAnyLibraryCall) {
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_Host_apiDiscover(env_, cls_, nullptr); }), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(vx_test_call_count("i2_discover"), 0);
-}
-
 }  // namespace

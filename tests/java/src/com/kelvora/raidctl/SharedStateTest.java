@@ -99,32 +99,17 @@ class SharedStateTest {
         assertTrue(!ok(raidctl("show")).out().contains("Shared"));
     }
 
+    /**
+     * Usage errors that a process finds only by reading the shared machine:
+     * an array that does not fit the drives, and an object that is not
+     * there. The texts of every usage error are RaidctlTest's.
+     */
     static Stream<Arguments> badArguments() {
         return Stream.of(
-                Arguments.of(List.of("create", "-c", "7", "-l", "1", "-n", "X", "--drives", "2,3"),
-                        "no controller 7 on this machine (controllers: 0, 1, 2)"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "3", "-n", "X", "--drives", "2,3"),
-                        "unknown RAID level 3 (levels: 0, 1, 5, 6, 10, 50, 60)"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "5", "-n", "X", "--drives", "2,3"),
-                        "RAID 5 takes at least 3 drives, not 2"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,9"),
-                        "no physical drive 9 on controller 2 (physical drives: 0, 1, 2, 3)"),
                 Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,3", "--size", "2T"),
                         "a size of 2.00 TiB does not fit: RAID 1 on these drives holds at most 931.00 GiB"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "0", "-n", "X", "--drives", "0,2"),
-                        "extent 0 of physical drive 0 is not free"),
                 Arguments.of(List.of("delete", "-c", "2", "-d", "4"),
-                        "no logical drive 4 on controller 2 (logical drives: 0)"),
-                Arguments.of(List.of("start", "rebuild", "-c", "0", "-d", "1", "--drives", "9:3"),
-                        "physical drive 9 of controller 0 has no extent 3 (extents: 0 to 0)"),
-                Arguments.of(List.of("start", "migration", "-c", "0", "-d", "1", "-l", "7"),
-                        "unknown RAID level 7"),
-                Arguments.of(List.of("patrol", "start", "1", "12"), "no physical drive 12 on controller 1"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=300"), "value of rebuildRate must be"),
-                Arguments.of(List.of("set", "-c", "0", "-d", "0", "--read-ahead", "maybe"),
-                        "--read-ahead must be on or off, not maybe"),
-                Arguments.of(List.of("watch", "5"), "no controller 5 on this machine"),
-                Arguments.of(List.of("frobnicate"), "Unmatched argument at index 0: 'frobnicate'"));
+                        "no logical drive 4 on controller 2 (logical drives: 0)"));
     }
 
     @ParameterizedTest(name = "{0}")
