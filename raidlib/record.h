@@ -207,22 +207,29 @@ class MutableEntryView : public EntryView<Size> {
   MutableByteView bytes_;
 };
 
+// Where entry `i` of the entry array F starts in a buffer of `size` bytes;
+// kNoEntry when `i` is past the array or the entry does not lie wholly
+// inside the buffer.
+inline constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+template <class F>
+constexpr std::size_t entryOffset(std::size_t size, std::size_t i) {
+  if (i >= F::count) return kNoEntry;
+  std::size_t off = F::offset + i * F::entrySize;
+  return off <= size && F::entrySize <= size - off ? off : kNoEntry;
+}
+
 // Entry `i` of the entry array F inside `view`, a buffer whose size is only
-// known at run time: invalid when `i` is past the array or the entry does
-// not lie wholly inside the buffer.
+// known at run time (invalid where entryOffset finds none).
 template <class F>
 EntryView<F::entrySize> entryAt(const ByteView& view, std::size_t i) {
-  if (i >= F::count) return {};
-  std::size_t off = F::offset + i * F::entrySize;
-  if (!view.holds(off, F::entrySize)) return {};
-  return EntryView<F::entrySize>(view.sub(off, F::entrySize));
+  std::size_t off = entryOffset<F>(view.size(), i);
+  return off == kNoEntry ? EntryView<F::entrySize>() : EntryView<F::entrySize>(view.sub(off, F::entrySize));
 }
 template <class F>
 MutableEntryView<F::entrySize> entryAt(const MutableByteView& view, std::size_t i) {
-  if (i >= F::count) return {};
-  std::size_t off = F::offset + i * F::entrySize;
-  if (!view.holds(off, F::entrySize)) return {};
-  return MutableEntryView<F::entrySize>(view.sub(off, F::entrySize));
+  std::size_t off = entryOffset<F>(view.size(), i);
+  return off == kNoEntry ? MutableEntryView<F::entrySize>()
+                         : MutableEntryView<F::entrySize>(view.sub(off, F::entrySize));
 }
 
 // A record of exactly N bytes, zeroed on construction.
