@@ -55,8 +55,8 @@ class BridgeArgumentsTest {
                 row("attributes", () -> LogicalDrive.apiGetAttribute("", "0", "000", null)));
     }
 
-    private static Arguments row(String name, Executable call) {
-        return Arguments.of(name, call);
+    private static Arguments row(String what, Executable call) {
+        return Arguments.of(what, call);
     }
 
     @ParameterizedTest(name = "null {0}")
