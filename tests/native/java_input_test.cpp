@@ -47,6 +47,25 @@ std::string libraryLog() {
 }
 
 // The event log with its read times (the clock at the call) blanked.
+// The message of the pending exception, which stays pending ("" when
+// there is none or it has no message).
+std::string exceptionMessage() {
+  JNIEnv* e = env();
+  jthrowable t = e->ExceptionOccurred();
+  if (t == nullptr) return "";
+  e->ExceptionClear();
+  jclass throwable = e->FindClass("java/lang/Throwable");
+  jmethodID getMessage = e->GetMethodID(throwable, "getMessage", "()Ljava/lang/String;");
+  auto message = static_cast<jstring>(e->CallObjectMethod(t, getMessage));
+  noThrow();
+  std::string out = message != nullptr ? str(message) : "";
+  e->DeleteLocalRef(message);
+  e->DeleteLocalRef(throwable);
+  e->Throw(t);
+  e->DeleteLocalRef(t);
+  return out;
+}
+
 std::string withoutReadTimes(std::string text) {
   const std::string open = "<timeStamp>", close = "</timeStamp>";
   for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
@@ -79,6 +98,7 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> table;
   std::vector<std::string> list;
   std::string library;
+  std::string message;  // the exception's message; not compared
   // What the method returned although it left an exception (-1 or null).
   std::string returnedWithException;
 
@@ -210,6 +230,7 @@ class Call : public robustness::Args {
     if (probe != nullptr) allocation_failure::arm(probe->failAt, probe->otherError);
     robustness::Result r = method_.invoke(e, cls, *this);
     if (probe != nullptr) probe->made = allocation_failure::disarm();
+    a.message = exceptionMessage();
     a.exception = takeException();
     a.code = r.code;
     if (r.isText) a.text = withoutReadTimes(str(r.text));
@@ -253,6 +274,29 @@ class Call : public robustness::Args {
   std::size_t next_ = 0;
 };
 
+// The name a NullPointerException gives for an argument: the parameter's
+// name in the peer class.
+std::string javaParameterName(const NativeMethod& m, char role) {
+  switch (role) {
+    case 's': return "subsystem";
+    case 'c': return "controller";
+    case 'l': return "logicalDrive";
+    case 'p': return "physicalDrive";
+    case 'e': return "extent";
+    case 'n': return "enclosure";
+    case 'k': return "kind";
+    case 'a': return "action";
+    case 't': return "attributes";
+    case 'L':
+      if (m.is("Host.apiDiscover")) return "subsystems";
+      if (m.is("Subsystem.apiDiscover")) return "controllers";
+      if (m.is("Controller.apiDiscover")) return "children";
+      if (m.is("PhysicalDrive.apiDiscover")) return "extents";
+      return "?";
+    default: return "?";
+  }
+}
+
 class JavaInputTest : public JniTest {
  protected:
   void SetUp() override {
@@ -276,6 +320,7 @@ TEST_F(JavaInputTest, NullForAnArgumentThatIsReadThrowsNullPointerException) {
         // The exception comes before anything else: no library call was
         // made and the table and list are as the caller gave them.
         EXPECT_EQ(got.exception, "java.lang.NullPointerException") << m.name << " argument " << i;
+        EXPECT_EQ(got.message, javaParameterName(m, role) + " is null") << m.name << " argument " << i;
         EXPECT_EQ(got.returnedWithException, m.is("getEvents") || m.is("apiGetUISchema") ? "null" : "-1")
             << m.name << " argument " << i;
         EXPECT_EQ(got.library, "") << m.name << " argument " << i;

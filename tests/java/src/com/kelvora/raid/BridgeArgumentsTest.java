@@ -3,7 +3,6 @@ package com.kelvora.raid;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.Collection;
@@ -32,28 +31,28 @@ class BridgeArgumentsTest {
 
     /**
      * Each call passes null for one argument the method reads. The message
-     * must name that argument, by its parameter name or by what it is.
+     * names that argument by its parameter name.
      */
     static Stream<Arguments> nullArguments() {
         List<String> list = new ArrayList<>();
         Hashtable<String, String> table = TABLE;
         return Stream.of(
-                row("subsystems|list", () -> Host.apiDiscover(null)),
+                row("subsystems", () -> Host.apiDiscover(null)),
                 row("subsystem", () -> Subsystem.apiDiscover(null, list)),
-                row("controllers|list", () -> Subsystem.apiDiscover(SUBSYSTEM, null)),
-                row("attributes|table", () -> Subsystem.apiGetAttribute(SUBSYSTEM, null)),
+                row("controllers", () -> Subsystem.apiDiscover(SUBSYSTEM, null)),
+                row("attributes", () -> Subsystem.apiGetAttribute(SUBSYSTEM, null)),
                 row("controller", () -> Controller.apiDiscover("", null, "BA", list)),
                 row("kind", () -> Controller.apiDiscover("", "0", null, list)),
-                row("children|list", () -> Controller.apiDiscover("", "0", "BA", null)),
-                row("attributes|table", () -> Controller.apiGetAttribute(SUBSYSTEM, "0", null)),
+                row("children", () -> Controller.apiDiscover("", "0", "BA", null)),
+                row("attributes", () -> Controller.apiGetAttribute(SUBSYSTEM, "0", null)),
                 row("action", () -> Controller.apiAction(SUBSYSTEM, "0", null, "")),
                 row("controller", () -> Controller.getEvents("", null)),
                 row("controller", () -> Battery.apiGetAttribute("", null, table)),
-                row("attributes|table", () -> Battery.apiGetAttribute("", "0", null)),
+                row("attributes", () -> Battery.apiGetAttribute("", "0", null)),
                 row("action", () -> LogicalDrive.apiAction("", "0", "000", null, "")),
                 row("logicalDrive", () -> LogicalDrive.apiGetAttribute("", "0", null, table)),
                 row("controller", () -> LogicalDrive.apiSetAttribute("", null, "000", table)),
-                row("attributes|table", () -> LogicalDrive.apiGetAttribute("", "0", "000", null)));
+                row("attributes", () -> LogicalDrive.apiGetAttribute("", "0", "000", null)));
     }
 
     private static Arguments row(String what, Executable call) {
@@ -62,11 +61,10 @@ class BridgeArgumentsTest {
 
     @ParameterizedTest(name = "null {0}")
     @MethodSource("nullArguments")
-    void nullArgumentThrowsNamingIt(String names, Executable call) {
+    void nullArgumentThrowsNamingIt(String name, Executable call) {
         NullPointerException thrown = assertThrows(NullPointerException.class, call);
         String message = String.valueOf(thrown.getMessage());
-        assertTrue(Stream.of(names.split("\\|")).anyMatch(message::contains),
-                () -> "\"" + message + "\" should name " + names);
+        assertEquals(name + " is null", message);
         assertEquals(GIVEN, TABLE, "the table is as the caller gave it");
         assertBridgeStillWorks();
     }
