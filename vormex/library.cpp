@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "vormex/machine_json.h"
@@ -29,8 +30,8 @@ Library& Library::instance() {
 bool Library::loadJson(std::string_view text, const std::string& origin, std::string& error) {
   nlohmann::json doc;
   std::vector<FailRule> failures;
-  std::optional<Machine> m;
-  if (parseJson(text, doc, error)) m = parseMachine(doc, failures, error);
+  std::unique_ptr<Machine> m;
+  if (parseJson(text, doc, error)) m = parseMachineOnHeap(doc, failures, error);
   if (!m) {
     error = origin + ": " + error;
     return false;
@@ -79,16 +80,18 @@ i2_status Library::load() {
     s = loadDescription();
     if (s != status::kOk) return s;
   }
-  Machine m = machine;
+  // A Machine is several kilobytes: the copy lives on the heap, not on the
+  // caller's stack.
+  auto m = std::make_unique<Machine>(machine);
   std::vector<FailRule> failures = machineFailures;
-  s = state.open(statePath, m, failures);
+  s = state.open(statePath, *m, failures);
   if (s != status::kOk) {
     // The next session tries the state file again rather than going on
     // with a machine nobody else sees.
     loaded = false;
     return s;
   }
-  machine = std::move(m);
+  machine = std::move(*m);
   machineFailures = std::move(failures);
   loaded = true;
   mayRun = true;

@@ -468,17 +468,23 @@ bool parseJson(std::string_view text, json& out, std::string& error) {
   return true;
 }
 
-std::optional<Machine> parseMachine(const json& doc, std::vector<FailRule>& failures, std::string& error) {
-  Reader reader;
-  Machine m;
+std::unique_ptr<Machine> parseMachineOnHeap(const json& doc, std::vector<FailRule>& failures, std::string& error) {
+  auto reader = std::make_unique<Reader>();
+  auto m = std::make_unique<Machine>();
   std::vector<FailRule> rules;
-  reader.machine(doc, m, rules);
-  if (reader.failed()) {
-    error = reader.error();
-    return std::nullopt;
+  reader->machine(doc, *m, rules);
+  if (reader->failed()) {
+    error = reader->error();
+    return nullptr;
   }
   failures = std::move(rules);
   return m;
+}
+
+std::optional<Machine> parseMachine(const json& doc, std::vector<FailRule>& failures, std::string& error) {
+  std::unique_ptr<Machine> m = parseMachineOnHeap(doc, failures, error);
+  if (!m) return std::nullopt;
+  return std::move(*m);
 }
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 // error paths work wherever exceptions cannot be caught.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ bool parseJson(std::string_view text, nlohmann::json& out, std::string& error);
 // strings ("0x8350", "33616"), each within its field's range; texts fit the
 // record field that carries them.
 std::optional<Machine> parseMachine(const nlohmann::json& doc, std::vector<FailRule>& failures, std::string& error);
+// The same, with the machine on the heap: what the library calls on its
+// caller's stack (a JVM thread's), where a whole Machine would take several
+// kilobytes. Null with `error` set when the description is wrong.
+std::unique_ptr<Machine> parseMachineOnHeap(const nlohmann::json& doc, std::vector<FailRule>& failures,
+                                            std::string& error);
 
 // The machine clock's limits: milliseconds since 1970 up to the last
 // second the records' 32-bit time stamps can hold, and a clock offset that

@@ -560,7 +560,7 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
     return -1;
   }
   std::vector<FailRule> rules;
-  std::optional<Machine> m = parseMachine(*content, rules, why);
+  std::unique_ptr<Machine> m = parseMachineOnHeap(*content, rules, why);
   if (!m) {
     fail(status::kStateFile, "corrupt: " + why);
     return -1;
