@@ -44,6 +44,7 @@ import picocli.CommandLine.Spec;
                 ExtentCommand.class,
                 LogicalDriveCommand.class,
                 WatchCommand.class,
+                StatusCommand.class,
                 // The array commands also at the top: raidctl create, delete, start ...
                 LogicalDriveCommand.Create.class,
                 LogicalDriveCommand.Delete.class,
@@ -53,7 +54,7 @@ import picocli.CommandLine.Spec;
                 LogicalDriveCommand.Resume.class,
                 LogicalDriveCommand.Stop.class,
         })
-public final class Main implements Callable<Integer> {
+public final class Main implements Callable<Integer>, Output.OwnJson {
     /** Exit status when the RAID library reported a failure. */
     public static final int EXIT_FAILURE = 1;
     /** Exit status of a usage error: an unknown command, option, controller, drive, level or size. */
