@@ -1,5 +1,6 @@
 package com.kelvora.raidctl;
 
+import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.LinkedHashMap;
@@ -14,6 +15,7 @@ import com.kelvora.raid.api.BadSector;
 import com.kelvora.raid.api.BatteryInfo;
 import com.kelvora.raid.api.ControllerInfo;
 import com.kelvora.raid.api.EnclosureInfo;
+import com.kelvora.raid.api.Event;
 import com.kelvora.raid.api.ExtentInfo;
 import com.kelvora.raid.api.ExtentMaintenance;
 import com.kelvora.raid.api.ExtentUse;
@@ -330,6 +332,134 @@ final class Data {
 
     private static Long orNull(OptionalLong v) {
         return v.isPresent() ? v.getAsLong() : null;
+    }
+
+    /** What a listing puts into its document from the controllers it read. */
+    interface Fill {
+        /**
+         * Adds the listing's entries to the document.
+         *
+         * @return null, or the error that makes the command fail (an object the command names is not there)
+         */
+        Map<String, Object> fill(Map<String, Object> document, List<ControllerData> controllers);
+    }
+
+    /**
+     * Prints one listing's document: reads the controllers named (all when
+     * none is), lets {@code fill} add the entries, and puts in the error
+     * that stopped it: a controller this machine does not have (exit 2), a
+     * part that could not be read (exit 1), a machine that could not be
+     * read at all (exit 1).
+     *
+     * @return the exit status
+     */
+    static int print(PrintWriter out, String command, List<Integer> controllers, boolean progress, Fill fill) {
+        Map<String, Object> doc = document(command, null);
+        int exit = 0;
+        try (RaidSystem raid = RaidSystem.open()) {
+            List<RaidController> all = new ArrayList<>(raid.controllers());
+            all.sort(Comparator.comparingInt(RaidController::index));
+            List<ControllerData> read = new ArrayList<>();
+            for (RaidController c : all) {
+                if (controllers.isEmpty() || controllers.contains(c.index())) {
+                    read.add(read(c, progress));
+                }
+            }
+            for (Integer wanted : controllers) {
+                if (all.stream().noneMatch(c -> c.index() == wanted)) {
+                    doc.put("error", error("controller " + wanted, -1, "no controller " + wanted + " on this machine",
+                            Main.EXIT_USAGE));
+                    exit = Main.EXIT_USAGE;
+                }
+            }
+            Map<String, Object> refused = fill.fill(doc, read);
+            if (refused != null && exit == 0) {
+                doc.put("error", refused);
+                exit = (Integer) refused.get("exit_status");
+            }
+            List<Map<String, Object>> errors = new ArrayList<>();
+            read.forEach(c -> errors.addAll(c.errors()));
+            if (!errors.isEmpty()) {
+                doc.put("read_errors", errors);
+                if (exit == 0) {
+                    doc.put("error", error("controller", -1, "some of the information could not be read",
+                            Main.EXIT_FAILURE));
+                    exit = Main.EXIT_FAILURE;
+                }
+            }
+        } catch (RaidException | LinkageError e) {
+            doc.put("error", error("machine", e instanceof RaidException r ? r.code() : -1, e.getMessage(),
+                    Main.EXIT_FAILURE));
+            exit = Main.EXIT_FAILURE;
+        }
+        out.println(Json.write(doc));
+        return exit;
+    }
+
+    /** The controllers' entries of one kind in one list, each entry with its controller's index. */
+    static List<Object> placed(List<ControllerData> controllers,
+            java.util.function.Function<ControllerData, List<Map<String, Object>>> entries) {
+        List<Object> list = new ArrayList<>();
+        for (ControllerData c : controllers) {
+            for (Map<String, Object> e : entries.apply(c)) {
+                Map<String, Object> m = new LinkedHashMap<>();
+                m.put("controller", c.handle().index());
+                m.putAll(e);
+                list.add(m);
+            }
+        }
+        return list;
+    }
+
+    /** Controller indexes as given on the command line; anything but a number is a usage error. */
+    static List<Integer> indexes(picocli.CommandLine cli, List<String> texts) {
+        List<Integer> out = new ArrayList<>();
+        for (String t : texts) {
+            if (t == null) {
+                continue;
+            }
+            try {
+                out.add(Integer.parseInt(t.trim()));
+            } catch (NumberFormatException e) {
+                throw new picocli.CommandLine.ParameterException(cli, "'" + t + "' is not a controller index");
+            }
+        }
+        return out;
+    }
+
+    /** The controller's settings as the settings record holds them. */
+    static Map<String, Object> settings(ControllerInfo i) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("rebuild_rate", i.rebuildRate());
+        m.put("synchronization_rate", i.synchronizationRate());
+        m.put("media_patrol_rate", i.mediaPatrolRate());
+        m.put("online_expansion_rate", i.onlineExpansionRate());
+        m.put("initialization_rate", i.initializationRate());
+        m.put("migration_rate", i.migrationRate());
+        m.put("auto_rebuild", i.autoRebuildEnabled());
+        m.put("media_patrol", i.mediaPatrolEnabled());
+        m.put("smart", i.smartEnabled());
+        m.put("smart_poll_interval_seconds", i.smartCheckPollInterval());
+        m.put("enclosure_poll_interval_seconds", i.enclosurePollInterval());
+        m.put("buzzer", i.buzzerEnabled());
+        m.put("battery_detection", i.batteryDetectionEnabled());
+        m.put("transfer_3g", i.threeGigabitTransfer());
+        return m;
+    }
+
+    /** One event, with the time the library stored in it (null when it stored none). */
+    static Map<String, Object> event(int controller, Event e) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("controller", controller);
+        long seconds = e.time().getEpochSecond();
+        m.put("time", seconds == 0 ? null : seconds);
+        m.put("id", e.id());
+        m.put("kind", e.id() >>> 16);
+        m.put("severity", word(e.severity()));
+        m.put("array_name", e.arrayName().isEmpty() ? null : e.arrayName());
+        m.put("parameters", e.parameters());
+        m.put("text", e.text());
+        return m;
     }
 
     /** Whether any member does not serve. */

@@ -37,7 +37,7 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Prints the event log of controllers (all of them when none is named) as a table: "
                 + "time, severity, event id, array and text.")
-final class EventsCommand implements Callable<Integer> {
+final class EventsCommand implements Callable<Integer>, Output.OwnJson {
     static final String[] HEADINGS = {"TIME", "SEVERITY", "ID", "ARRAY", "TEXT"};
     static final DateTimeFormatter TIME = DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss");
 
@@ -50,6 +50,20 @@ final class EventsCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         PrintWriter out = spec.commandLine().getOut();
+        if (Output.json()) {
+            return Data.print(out, "events", Data.indexes(spec.commandLine(), wanted), false, (doc, read) -> {
+                List<Object> events = new ArrayList<>();
+                for (Data.ControllerData c : read) {
+                    try {
+                        c.handle().events().forEach(e -> events.add(Data.event(c.handle().index(), e)));
+                    } catch (com.kelvora.raid.api.RaidException e) {
+                        c.errors().add(Data.error("events", e.code(), e.getMessage(), Main.EXIT_FAILURE));
+                    }
+                }
+                doc.put("events", events);
+                return null;
+            });
+        }
         Outline outline = new Outline(out);
         try (Session session = Session.open()) {
             Map<String, String> controllers = session.controllers(wanted, spec.commandLine());

@@ -39,13 +39,13 @@ import picocli.CommandLine.Spec;
                 LogicalDriveCommand.Stop.class,
                 LogicalDriveCommand.Set.class,
         })
-final class LogicalDriveCommand implements Callable<Integer> {
+final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
     @Override
     public Integer call() {
-        return ListDrives.listAll(spec.commandLine().getOut(), null);
+        return ListDrives.listAll(spec.commandLine(), null);
     }
 
     /** Options naming one controller and one of its logical drives. */
@@ -54,7 +54,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 description = "Controller index, as 'raidctl show' lists it.")
         String controller;
 
-        @Option(names = {"-d", "--drive"}, required = true, paramLabel = "ID",
+        @Option(names = {"-d", "--logical-drive", "--drive"}, required = true, paramLabel = "ID",
                 description = "Logical drive identifier, as 'raidctl ld list' lists it.")
         String drive;
     }
@@ -151,7 +151,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
     @Command(name = "list", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Lists the logical drives of every controller, or of one.")
-    static final class ListDrives implements Callable<Integer> {
+    static final class ListDrives implements Callable<Integer>, Output.OwnJson {
         @Spec
         private CommandSpec spec;
 
@@ -160,10 +160,19 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            return listAll(spec.commandLine().getOut(), controller);
+            return listAll(spec.commandLine(), controller);
         }
 
-        static int listAll(PrintWriter out, String only) {
+        static int listAll(CommandLine cli, String only) {
+            PrintWriter out = cli.getOut();
+            if (Output.json()) {
+                return Data.print(out, "ld list", Data.indexes(cli, java.util.Arrays.asList(only)), true,
+                        (doc, read) -> {
+                            doc.put("logical_drives", Data.placed(read,
+                                    c -> c.arrays().stream().map(Data::array).toList()));
+                            return null;
+                        });
+            }
             Outline outline = new Outline(out);
             inSession(session -> {
                 List<String> controllers = only != null ? List.of(only)
@@ -186,7 +195,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
     @Command(name = "show", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Shows one logical drive: level, size, status, activity with progress, members, cache.")
-    static final class ShowDrive implements Callable<Integer> {
+    static final class ShowDrive implements Callable<Integer>, Output.OwnJson {
         @Spec
         private CommandSpec spec;
 
@@ -195,6 +204,18 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
+            if (Output.json()) {
+                return Data.print(spec.commandLine().getOut(), "ld show",
+                        Data.indexes(spec.commandLine(), List.of(target.controller)), true, (doc, read) -> {
+                            List<Object> found = Data.placed(read, c -> c.arrays().stream()
+                                    .filter(a -> String.valueOf(a.info().number()).equals(Ids.show(target.drive)))
+                                    .map(Data::array).toList());
+                            doc.put("logical_drives", found);
+                            return !found.isEmpty() || read.isEmpty() ? null
+                                    : Data.error("logical drive " + target.drive, -1, "no logical drive "
+                                            + target.drive + " on controller " + target.controller, Main.EXIT_USAGE);
+                        });
+            }
             return onDrive(spec, target, () -> { }, true);
         }
     }

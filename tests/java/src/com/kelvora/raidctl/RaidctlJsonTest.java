@@ -43,7 +43,18 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("status", "--json"), "empty.json", 0),
                 Arguments.of(List.of("show", "--json"), "drives.json", 0),
                 Arguments.of(List.of("show", "--json"), "malformed.json", 1),
-                Arguments.of(List.of("status", "--json"), "malformed.json", 4));
+                Arguments.of(List.of("status", "--json"), "malformed.json", 4),
+                Arguments.of(List.of("controller", "--json"), null, 0),
+                Arguments.of(List.of("controller", "0", "--json"), "controller.json", 1), // drive lists unreadable
+                Arguments.of(List.of("ld", "list", "--json"), null, 0),
+                Arguments.of(List.of("ld", "show", "-c", "1", "--logical-drive", "1", "--json"), null, 0),
+                Arguments.of(List.of("ld", "show", "-c", "0", "-d", "7", "--json"), null, 2),
+                Arguments.of(List.of("drives", "--json"), "drives.json", 0),
+                Arguments.of(List.of("drives", "0", "99", "--json"), null, 2),
+                Arguments.of(List.of("enclosures", "--json"), null, 0),
+                Arguments.of(List.of("events", "--json"), null, 0),
+                Arguments.of(List.of("events", "9", "--json"), null, 2),
+                Arguments.of(List.of("events", "--json"), "malformed.json", 1));
     }
 
     @ParameterizedTest(name = "raidctl {0} on {1}")

@@ -91,8 +91,7 @@ class SharedStateTest {
         assertTrue(show.out().contains("    Logical drive 1: Shared\n      RAID level: 1\n      size:       10.00 GiB\n"),
                 show::toString);
         Run json = ok(raidctl("--json", "ld", "list", "-c", "2"));
-        assertTrue(json.out().startsWith("{\"children\":[{\"heading\":\"Controller 2\""), json::toString);
-        assertTrue(json.out().contains("{\"heading\":\"Logical drive 001: Shared\",\"fields\":{\"RAID level\":\"1\""),
+        assertTrue(json.out().contains("{\"controller\":2,\"number\":1,\"name\":\"Shared\",\"raid_level\":\"1\","),
                 json::toString);
         // The other process deletes it again.
         ok(raidctl("delete", "-c", "2", "-d", "1"));
