@@ -28,7 +28,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * machine cannot be read; and the exit status of {@code status}.
  */
 class RaidctlJsonTest {
-    private record Run(int exit, String out, String err) {
+    record Run(int exit, String out, String err) {
         @Override
         public String toString() {
             return "exit " + exit + "\n--- stdout\n" + out + "--- stderr\n" + err;
@@ -54,7 +54,9 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("enclosures", "--json"), null, 0),
                 Arguments.of(List.of("events", "--json"), null, 0),
                 Arguments.of(List.of("events", "9", "--json"), null, 2),
-                Arguments.of(List.of("events", "--json"), "malformed.json", 1));
+                Arguments.of(List.of("events", "--json"), "malformed.json", 1),
+                Arguments.of(List.of("watch", "--once", "--json"), null, 0),
+                Arguments.of(List.of("watch", "--once", "--json"), "malformed.json", 1));
     }
 
     @ParameterizedTest(name = "raidctl {0} on {1}")
@@ -75,7 +77,9 @@ class RaidctlJsonTest {
             assertEquals((long) exit, error.get("exit_status"), run::toString);
         }
         Run plain = raidctl(machine, null, "C", args);
-        assertEquals(run.out(), plain.out(), "the locale changed the document");
+        String lookTime = "\"time\":\\d+,";  // watch's moment of looking
+        assertEquals(run.out().replaceAll(lookTime, ""), plain.out().replaceAll(lookTime, ""),
+                "the locale changed the document");
     }
 
     /** Each array's state decides the exit status; members are marked in the line and the document. */
@@ -102,7 +106,7 @@ class RaidctlJsonTest {
         assertTrue(offline.out().contains("\"exit_status\":2"), offline::toString);
     }
 
-    private static void vormexctl(Path state, String... args) throws Exception {
+    static void vormexctl(Path state, String... args) throws Exception {
         List<String> command = new ArrayList<>(List.of(required("kelvora.vormexctl")));
         command.addAll(List.of(args));
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
@@ -114,9 +118,15 @@ class RaidctlJsonTest {
         assertEquals(0, p.exitValue(), out);
     }
 
-    private static Run raidctl(String machine, Path state, String locale, List<String> args)
+    static Run raidctl(String machine, Path state, String locale, List<String> args)
             throws IOException, InterruptedException {
-        List<String> command = new ArrayList<>(List.of(required("kelvora.raidctl")));
+        return raidctl(machine, state, locale, args, List.of(required("kelvora.raidctl")));
+    }
+
+    /** Runs {@code program} (raidctl, or a command that runs it) with the machine's environment. */
+    static Run raidctl(String machine, Path state, String locale, List<String> args, List<String> program)
+            throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(program);
         command.addAll(args);
         ProcessBuilder builder = new ProcessBuilder(command);
         Map<String, String> env = builder.environment();
@@ -149,7 +159,7 @@ class RaidctlJsonTest {
         }
     }
 
-    private static String required(String property) {
+    static String required(String property) {
         String value = System.getProperty(property);
         if (value == null || value.isEmpty()) {
             fail("system property " + property + " is not set; run through CTest");

@@ -150,8 +150,8 @@ class SharedStateTest {
         // 4 TB at 40 000 MB/s x rebuild rate 80: 125 s.
         ok(vormexctl("advance", "30"));
         Run look = ok(raidctl("--json", "watch", "--once", "0", "-d", "1"));
-        assertTrue(look.out().contains("\"operations\":[{\"controller\":0,\"object\":\"logical drive 1\",\"name\":\"Data\","
-                + "\"operation\":\"rebuild\",\"percent\":24,\"paused\":false}]"), look::toString);
+        assertTrue(look.out().contains("\"operations\":[{\"controller\":0,\"logical_drive\":1,\"name\":\"Data\","
+                + "\"operation\":\"rebuild\",\"percent\":24,\"state\":\"running\","), look::toString);
 
         ok(vormexctl("advance", "100"));
         Run done = ok(raidctl("ld", "show", "-c", "0", "-d", "1"));
@@ -181,7 +181,8 @@ class SharedStateTest {
         // 1 TB at 4 000 000 MB/s x rate 60: well under a second.
         Run run = run(Path.of(required("kelvora.raidctl")), env, "watch", "--interval", "0.2");
         assertEquals(0, run.exit(), run::toString);
-        assertTrue(run.out().contains("controller 0  logical drive 0 \"Quick\"  initialisation  ["), run::toString);
+        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization ["), run::toString);
+        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization finished: online\n"), run::toString);
         assertTrue(run.out().endsWith("All background operations have finished.\n"), run::toString);
     }
 
