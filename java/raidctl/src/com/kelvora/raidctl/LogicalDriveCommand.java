@@ -220,6 +220,34 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         }
     }
 
+    /** A logical drive's name holds this many bytes of UTF-8. */
+    static final int NAME_BYTES = 32;
+
+    /**
+     * Refuses, before anything is asked of the library, a name it cannot
+     * hold and a stripe or sector size it does not build, saying what it
+     * would accept.
+     */
+    static void refuseLayout(CommandSpec spec, String name, int stripe, int sectorSize) {
+        int bytes = name.getBytes(java.nio.charset.StandardCharsets.UTF_8).length;
+        if (bytes == 0) {
+            throw new CommandLine.ParameterException(spec.commandLine(),
+                    "--name is empty: give the array a name of 1 to " + NAME_BYTES + " bytes");
+        }
+        if (bytes > NAME_BYTES) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--name is " + bytes
+                    + " bytes long: a logical drive's name holds at most " + NAME_BYTES + " bytes (UTF-8)");
+        }
+        if (stripe < 4 || stripe > 2048 || Integer.bitCount(stripe) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--stripe " + stripe
+                    + ": the stripe is a power of two from 4 to 2048 KiB (4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048)");
+        }
+        if (sectorSize < 512 || sectorSize > 4096 || Integer.bitCount(sectorSize) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--sector-size " + sectorSize
+                    + ": the sector size is 512, 1024, 2048 or 4096 bytes");
+        }
+    }
+
     @Command(name = "create", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = {"Creates an array with its logical drive and shows it.",
                     "With --size the controller carves the size out of the free space of the drives;",
@@ -273,6 +301,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @Override
         public Integer call() {
             int cache = writeCacheMode(spec, writeCache);
+            refuseLayout(spec, name, stripe, sectorSize);
             if (name.indexOf('\'') >= 0) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
             }

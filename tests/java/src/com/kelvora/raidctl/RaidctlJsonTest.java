@@ -106,7 +106,8 @@ class RaidctlJsonTest {
         assertTrue(offline.out().contains("\"exit_status\":2"), offline::toString);
     }
 
-    static void vormexctl(Path state, String... args) throws Exception {
+    /** Runs vormexctl on the state file; it must succeed. Returns what it printed. */
+    static String vormexctl(Path state, String... args) throws Exception {
         List<String> command = new ArrayList<>(List.of(required("kelvora.vormexctl")));
         command.addAll(List.of(args));
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
@@ -116,6 +117,7 @@ class RaidctlJsonTest {
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         assertTrue(p.waitFor(60, TimeUnit.SECONDS), "vormexctl did not finish");
         assertEquals(0, p.exitValue(), out);
+        return out;
     }
 
     static Run raidctl(String machine, Path state, String locale, List<String> args)
