@@ -424,47 +424,22 @@ class RaidctlTest {
     }
 
     @Test
-    void refusedCreationExitsWith1() throws Exception {
-        // The bridge refuses a name longer than its 64-byte field.
+    void overlongNameIsRefusedBeforeTheBridgeIsAsked() throws Exception {
+        // The library's name field holds 32 bytes; the console says so instead of passing the library's refusal on.
         Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
                 "--drives", "5,6", "--size", "1G"));
-        assertEquals(1, run.exit(), run::toString);
-        assertTrue(run.err().startsWith("raidctl: creating the array on controller 0 failed: result code 8 ("),
+        assertEquals(2, run.exit(), run::toString);
+        assertTrue(run.err().startsWith("raidctl: --name is 65 bytes long: a logical drive's name holds at most 32"),
                 run::toString);
     }
 
     private static Run raidctl(String machine, List<String> args) throws IOException, InterruptedException {
-        Path launcher = Path.of(required("kelvora.raidctl"));
-        List<String> command = new ArrayList<>();
-        command.add(launcher.toString());
-        command.addAll(args);
-        ProcessBuilder builder = new ProcessBuilder(command);
-        Map<String, String> env = builder.environment();
-        env.put("LC_ALL", "C.UTF-8");
-        if (machine == null) {
-            env.remove("VORMEX_MACHINE");
-        } else {
+        if (machine != null) {
             Path file = Path.of(required("kelvora.machines"), machine);
             assertTrue(Files.isRegularFile(file), file::toString);
-            env.put("VORMEX_MACHINE", file.toString());
         }
-        Process process = builder.start();
-        process.getOutputStream().close();
-        CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> read(process.getInputStream()));
-        CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> read(process.getErrorStream()));
-        if (!process.waitFor(60, TimeUnit.SECONDS)) {
-            process.destroyForcibly();
-            fail("raidctl " + args + " did not finish within 60 s");
-        }
-        return new Run(process.exitValue(), out.join(), err.join());
-    }
-
-    private static String read(java.io.InputStream stream) {
-        try (stream) {
-            return new String(stream.readAllBytes(), StandardCharsets.UTF_8);
-        } catch (IOException e) {
-            throw new java.io.UncheckedIOException(e);
-        }
+        RaidctlJsonTest.Run run = RaidctlJsonTest.raidctl(machine, null, "C.UTF-8", args);
+        return new Run(run.exit(), run.out(), run.err());
     }
 
     private static String required(String property) {
