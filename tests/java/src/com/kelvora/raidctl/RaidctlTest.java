@@ -254,23 +254,29 @@ class RaidctlTest {
 
     @Test
     void eventsPrintsTheLogAsATable() throws Exception {
+        // The times are those the library stored in each event, in UTC, not the moment of reading.
         Run run = raidctl("controller.json", List.of("events", "0", "1"));
         assertEquals(0, run.exit(), run::toString);
-        String time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
-        List<String> expected = List.of(
+        assertEquals(DriveCommands.lines(
                 "Controller 0",
-                "  TIME                 SEVERITY  ID          ARRAY       TEXT",
-                "  T  info      0x00010000  -           Controller started, firmware 2.8.0.1034",
-                "  T  info      0x00020000  Q&A <2025>  Logical drive 0 created (RAID 5)",
-                "  T  warning   0x00050003  -           SMART threshold exceeded on physical drive 3: "
-                        + "\"reallocated\" sectors",
-                "  T  error     0x00050006  -           Physical drive 3 failed",
+                "  TIME (UTC)           SEVERITY     ID          ARRAY       TEXT",
+                "  2025-12-08 08:00:00  information  0x00010000  -           Controller started, firmware 2.8.0.1034",
+                "  2025-12-08 09:00:00  information  0x00020000  Q&A <2025>  Logical drive 0 created (RAID 5)",
+                "  2025-12-08 10:00:00  warning      0x00050003  -           SMART threshold exceeded on physical"
+                        + " drive 3: \"reallocated\" sectors",
+                "  2025-12-08 11:00:00  error        0x00050006  -           Physical drive 3 failed",
                 "Controller 1",
-                "  no events");
-        // Every event carries the time the log was read: shown as T here.
-        List<String> lines = run.out().lines().map(line -> line.replaceFirst("^  " + time + "  ", "  T  ")).toList();
-        assertEquals(expected, lines, run::toString);
+                "  no events"), run.out(), run::toString);
         assertEquals("", run.err(), run::toString);
+
+        Run severe = raidctl("controller.json", List.of("events", "-c", "0", "--severity", "error"));
+        assertEquals(DriveCommands.lines("Controller 0",
+                "  TIME (UTC)           SEVERITY  ID          ARRAY  TEXT",
+                "  2025-12-08 11:00:00  error     0x00050006  -      Physical drive 3 failed"), severe.out(),
+                severe::toString);
+        Run bad = raidctl("controller.json", List.of("events", "--severity", "loud"));
+        assertEquals(2, bad.exit(), bad::toString);
+        assertTrue(bad.err().contains("--severity loud: give information, warning or error"), bad::toString);
     }
 
     @Test
