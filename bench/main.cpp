@@ -210,6 +210,10 @@ struct Case {
 
 std::vector<Case> gCases;
 
+// The texts each attribute case's peer method put, by case, in the order
+// its table enumerates them ("" for the keys put afterwards).
+std::map<std::string, std::vector<std::string>> gPeerTexts;
+
 // What the summary compares.
 struct Pair {
   std::string label;
@@ -330,6 +334,7 @@ void attributeCase(const std::string& what, const char* bridgeLoop, const char* 
   }
   gFloors.push_back(std::move(floorTexts));
   const bench::AttributeFloor& floorTable = *gFloors.back();
+  gPeerTexts[what] = floorTable.values;
   jlong values_ = bench::handle(floorTable);
   static jmethodID floor =
       driverMethod("attributesFloor", "(ILjava/lang/String;Ljava/lang/String;Ljava/util/Dictionary;JZ)I");
@@ -370,27 +375,39 @@ void attributeCase(const std::string& what, const char* bridgeLoop, const char* 
 
 // The typed API's read of the object an attribute case reads: one native
 // call answering the records, decoded in Java. It must make the peer read's
-// library calls; it is compared with the JNA reader of the same table.
-void typedCase(const std::string& what, const char* loop, jint controller, double target) {
+// library calls; it is compared with the JNA reader of the same table. With
+// `texts`, the loop also makes from the typed values the texts the peer
+// method puts for those keys, and they must be the peer's.
+void typedCase(const std::string& what, const char* loop, jint controller, double target,
+               const std::vector<const char*>* texts = nullptr) {
   const std::string machine = "polled.json";
   useMachine(machine);
   static jmethodID find = driverMethod("typed", "(I)Lcom/kelvora/raid/api/RaidController;");
   jobject found = gEnv->CallStaticObjectMethod(gDriver, find, controller);
   check("Driver.typed");
   jobject handle = global(found);
-  jmethodID m = driverMethod(loop, "(ILcom/kelvora/raid/api/RaidController;)I");
-  auto run = [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, m, n, handle); };
+  jobject table = texts != nullptr ? newTable(*texts) : nullptr;
+  jmethodID m = driverMethod(loop, texts != nullptr ? "(ILcom/kelvora/raid/api/RaidController;Ljava/util/Hashtable;)I"
+                                                    : "(ILcom/kelvora/raid/api/RaidController;)I");
+  auto run = [=](jint n) {
+    return table != nullptr ? gEnv->CallStaticIntMethod(gDriver, m, n, handle, table)
+                            : gEnv->CallStaticIntMethod(gDriver, m, n, handle);
+  };
   jint expect = run(1);
   check(what.c_str());
+  if (table != nullptr && tableValues(table) != gPeerTexts[what])
+    die(what + ": the texts made from the typed values differ from the peer's");
   const Case* peer = nullptr;
   for (const Case& c : gCases)
     if (c.name == "attributes/" + what) peer = &c;
   if (peer == nullptr) die("no case attributes/" + what);
   if (libraryCallsOf(peer->run) != libraryCallsOf(run))
     die(what + ": the typed read does not make the peer read's library calls");
-  gCases.push_back({"typed/attributes/" + what, machine, 8, run, expect});
+  std::string name = (table != nullptr ? "typed+texts/attributes/" : "typed/attributes/") + what;
+  gCases.push_back({name, machine, 8, run, expect});
   if (gWithJna)
-    gPairs.push_back({"typed " + what, "typed/attributes/" + what, "jna/attributes/" + what, target, "typed"});
+    gPairs.push_back({table != nullptr ? "typed " + what + " with the peer's texts" : "typed " + what, name,
+                      "jna/attributes/" + what, target, "typed"});
 }
 
 void eventsCase() {
@@ -542,6 +559,8 @@ void defineCases() {
   attributeCase("controller", "controller", "jnaController", twoIndexes, kControllerKeys, "33536", "0");
   typedCase("battery", "typedBattery", 0, 1.0);
   typedCase("controller", "typedController", 0, 0.1);
+  typedCase("battery", "typedBatteryTexts", 0, 1.0, &kBatteryKeys);
+  typedCase("controller", "typedControllerTexts", 0, 1.0, &kControllerKeys);
   attributeCase("logicaldrive", "logicalDrive", nullptr, twoIndexes, kLogicalDriveKeys, "0", "0");
   attributeCase("physicaldrive", "physicalDrive", nullptr, twoIndexes, physicalDriveKeys(), "0", "0",
                 &kPhysicalLiveKeys);

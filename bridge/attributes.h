@@ -1,5 +1,6 @@
 // The attribute-request loop shared by every apiGetAttribute, the key loop
-// of the setters, and the result list of discovery.
+// of the setters, the tables of keys, settings and actions, and the result
+// list of discovery.
 //
 // An attribute table is a java.util.Dictionary: the caller puts the keys it
 // wants, the bridge replaces each value. Keys are matched against a table of
@@ -53,6 +54,19 @@ struct Outcome {
   static constexpr Outcome stop(std::int32_t s) { return {kStop, s}; }
 };
 
+// The tables of names. Every key, setting, action and object kind a method
+// knows is a row of a table kept in compare order, and findRow is the one
+// lookup over all of them: the first row whose name equals `name`, ignoring
+// ASCII letter case, or null.
+template <class Row, std::size_t N>
+const Row* findRow(const Row (&rows)[N], std::string_view name) {
+  // Most rows differ from the name in length, which is checked here, inline,
+  // before the characters are compared.
+  for (const Row& row : rows)
+    if (row.name.size() == name.size() && equalsIgnoreCase(row.name, name)) return &row;
+  return nullptr;
+}
+
 // One known key: its name, the formatter and a small argument for it (a
 // port or sensor number, a field selector) so that rows can share code.
 template <class Ctx>
@@ -62,13 +76,28 @@ struct KeyRow {
   int arg = 0;
 };
 
-template <class Ctx, std::size_t N>
-const KeyRow<Ctx>* findKey(const KeyRow<Ctx> (&rows)[N], std::string_view key) {
-  // Most rows differ from the key in length, which is checked here, inline,
-  // before the characters are compared.
-  for (const KeyRow<Ctx>& row : rows)
-    if (row.name.size() == key.size() && equalsIgnoreCase(row.name, key)) return &row;
-  return nullptr;
+// One setting: its name and what storing a value does (to a record of the
+// context, or through a library call). `apply` answers false when it refuses
+// the value.
+template <class Ctx>
+struct SettingRow {
+  std::string_view name;
+  bool (*apply)(Ctx& ctx, int arg, std::string_view value);
+  int arg = 0;
+};
+
+// One action (or object kind): its name and the library calls it makes.
+template <class Ctx, class Result = jint>
+struct ActionRow {
+  std::string_view name;
+  Result (*run)(Ctx& ctx);
+};
+
+// Runs the action named `name`; `unknown` when no row has that name.
+template <class Ctx, class Result, std::size_t N>
+Result runAction(const ActionRow<Ctx, Result> (&rows)[N], std::string_view name, Ctx& ctx, Result unknown) {
+  const ActionRow<Ctx, Result>* row = findRow(rows, name);
+  return row != nullptr ? row->run(ctx) : unknown;
 }
 
 // The caller's attribute table, walked key by key.
@@ -149,7 +178,7 @@ NativeResult answerKeys(AttributeTable& table, const KeyRow<Ctx> (&rows)[N], Ctx
       continue;
     }
     ValueText value(style.defaultValue);
-    const KeyRow<Ctx>* row = findKey(rows, table.key());
+    const KeyRow<Ctx>* row = findRow(rows, table.key());
     if (row == nullptr) {
       if (style.unknown == UnknownKey::kPassOver) continue;
       result = kUnknownKey;
@@ -179,6 +208,25 @@ bool forEachSetting(AttributeTable& table, Apply&& apply) {
     apply(table.key(), std::string_view(value));
   }
   return !table.failed();
+}
+
+// What the setter loop over a table of setting rows did.
+struct SettingsApplied {
+  bool javaThrew = false;
+  bool refused = false;  // some row refused its value
+};
+
+// The setter loop over `rows`: each key that names a row stores its value;
+// any other key is ignored. When a key occurs more than once, the last
+// value wins.
+template <class Ctx, std::size_t N>
+SettingsApplied applySettings(AttributeTable& table, const SettingRow<Ctx> (&rows)[N], Ctx& ctx) {
+  SettingsApplied applied;
+  applied.javaThrew = !forEachSetting(table, [&](std::string_view key, std::string_view text) {
+    const SettingRow<Ctx>* row = findRow(rows, key);
+    if (row != nullptr && !row->apply(ctx, row->arg, text)) applied.refused = true;
+  });
+  return applied;
 }
 
 // The result list of discovery: a java.util.Collection of Strings.

@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "bridge/jni_util.h"
-
 namespace bridge {
 
 std::int32_t parseDecimal(std::string_view text) {
@@ -21,13 +19,6 @@ std::int32_t parseDecimal(std::string_view text) {
   }
   if (negative) return static_cast<std::int32_t>(-magnitude);  // -2^31 fits
   return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
-}
-
-std::optional<std::int32_t> readDecimal(JNIEnv* env, jstring value, const char* argName) {
-  if (throwIfNull(env, value, argName)) return std::nullopt;
-  ScopedUtfChars chars(env, value);
-  if (!chars.ok()) return std::nullopt;
-  return parseDecimal(chars.view());
 }
 
 }  // namespace bridge

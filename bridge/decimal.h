@@ -15,8 +15,9 @@ namespace bridge {
 // INT32_MAX (or INT32_MIN with a minus sign) instead of overflowing.
 std::int32_t parseDecimal(std::string_view text);
 
-// Reads a decimal identifier argument. Null throws NullPointerException
-// naming `argName` and yields nullopt, as does a failed character copy.
+// Reads one decimal identifier argument (Arguments::decimal, for a single
+// argument). Null throws NullPointerException naming `argName` and yields
+// nullopt, as does a failed character copy.
 std::optional<std::int32_t> readDecimal(JNIEnv* env, jstring value, const char* argName);
 
 // Identifier forms the library takes.

@@ -1,6 +1,7 @@
 // Host: the library session and the controller groups of the machine.
 #include <cstdio>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/natives.h"
 #include "bridge/subsystem_number.h"
@@ -21,7 +22,9 @@ RAID_NATIVE(jint, Host, apiInitiate)(JNIEnv*, jclass) {
 RAID_NATIVE(jint, Host, apiFinalize)(JNIEnv*, jclass) { return i2_finalize(); }
 
 RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
-  if (throwIfNull(env, list, "list")) return kJavaException;
+  Arguments in(env);
+  in.object(list, "subsystems");
+  if (in.failed()) return kJavaException;
   if (i2_discover(1) != 0) return kEnumerationFailed;
   std::uint32_t count = 0;
   std::int32_t status = i2_getNumberOfHBA(&count);

@@ -94,4 +94,10 @@ int getParamString(const char* const* text, const char* element, const char* att
   return 0;
 }
 
+std::optional<DriveParam> paramDrive(std::string_view text, int n) {
+  std::optional<std::int32_t> drive = paramInt(text, "physicalDrive", "value", n);
+  if (!drive) return std::nullopt;
+  return DriveParam{*drive, paramInt(text, "physicalDrive", "extent", n).value_or(0)};
+}
+
 }  // namespace bridge

@@ -33,6 +33,15 @@ std::optional<std::int32_t> paramInt(std::string_view text, std::string_view ele
 std::optional<std::string_view> paramText(std::string_view text, std::string_view element, std::string_view attribute,
                                           int n = 0);
 
+// The drive of occurrence `n` of the "physicalDrive" element: its value, and
+// its extent attribute (0 when absent). nullopt when there is no such
+// occurrence or it has no value.
+struct DriveParam {
+  std::int32_t drive;
+  std::int32_t extent;
+};
+std::optional<DriveParam> paramDrive(std::string_view text, int n);
+
 // The readers in their C shape: 0 on success, -1 on failure (output left
 // unchanged). getParamString copies at most outSize - 1 characters and
 // terminates them; longer values are cut to fit.

@@ -1,4 +1,5 @@
 // Battery: the battery backup unit of a controller (read-only).
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -48,13 +49,14 @@ constexpr KeyRow<BatteryKeys> kBatteryKeys[] = {
 }  // namespace
 
 RAID_NATIVE(jint, Battery, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto index = readDecimal(env, controller, "controller");
-  if (!index) return kJavaException;
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
   BatteryKeys battery;
   enclosure_target::Record target;
-  if (i2_getBatteryInfo(low16(*index), 0, 0, target.data(), battery.info.data(), battery_info::kSize) != 0)
+  if (i2_getBatteryInfo(index, 0, 0, target.data(), battery.info.data(), battery_info::kSize) != 0)
     return kBatteryUnreadable;
 
   AttributeTable keys(env);

@@ -4,6 +4,7 @@
 // the status record ends in a table of six sensor entries, each a kind and
 // a reading. A sensor key names a kind and an ordinal: the n-th entry of
 // that kind, counting from 0, is the sensor.
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -23,13 +24,14 @@ struct EnclosureKeys {
   es::Record status;
 };
 
-// The entry of the `ordinal`-th sensor of `kind`, or an empty view.
-ByteView findSensor(const es::Record& status, std::uint8_t kind, int ordinal) {
-  ByteView sensors = status.block<es::Sensors>();
+using SensorEntry = EntryView<es::Sensors::entrySize>;
+
+// The entry of the `ordinal`-th sensor of `kind`, or an invalid one.
+SensorEntry findSensor(const es::Record& status, std::uint8_t kind, int ordinal) {
   int seen = 0;
-  for (std::size_t i = 0; i < es::kSensorCount; ++i) {
-    ByteView entry = sensors.sub(i * es::kSensorSize, es::kSensorSize);
-    if (entry.u8(es::kSensorKind) != kind) continue;
+  for (std::size_t i = 0; i < es::Sensors::count; ++i) {
+    SensorEntry entry = status.entry<es::Sensors>(i);
+    if (entry.get<es::SensorKind>() != kind) continue;
     if (seen++ == ordinal) return entry;
   }
   return {};
@@ -40,33 +42,26 @@ constexpr int sensorArg(std::uint8_t kind, int ordinal) { return kind * 16 + ord
 // Fans and temperatures read as signed numbers; an absent sensor leaves
 // the value empty without changing the result.
 Outcome sensor(EnclosureKeys& e, int arg, ValueText& v) {
-  ByteView entry = findSensor(e.status, static_cast<std::uint8_t>(arg / 16), arg % 16);
-  if (entry.size() != 0) v.clear().dec(entry.get<std::int32_t>(es::kSensorReading));
+  SensorEntry entry = findSensor(e.status, static_cast<std::uint8_t>(arg / 16), arg % 16);
+  if (entry) v.clear().dec(static_cast<std::int32_t>(entry.get<es::SensorReading>()));
   return Outcome::keep();
 }
 
 // Supply voltages are unsigned millivolts, shown in volts.
 Outcome voltage(EnclosureKeys& e, int kind, ValueText& v) {
-  ByteView entry = findSensor(e.status, static_cast<std::uint8_t>(kind), 0);
-  if (entry.size() != 0) v.clear().fixed2(static_cast<double>(entry.u32(es::kSensorReading)) * 0.001);
+  SensorEntry entry = findSensor(e.status, static_cast<std::uint8_t>(kind), 0);
+  if (entry) v.clear().fixed2(static_cast<double>(entry.get<es::SensorReading>()) * 0.001);
   return Outcome::keep();
 }
 
-enum InfoByte { kType, kFans, kTemperatures, kVoltages, kCarriers };
-
-Outcome infoByte(EnclosureKeys& e, int which, ValueText& v) {
-  std::uint8_t value = 0;
-  switch (which) {
-    case kType: value = e.info.get<enclosure_info::TypeCode>(); break;
-    case kFans: value = e.info.get<enclosure_info::FanCount>(); break;
-    case kTemperatures: value = e.info.get<enclosure_info::TemperatureCount>(); break;
-    case kVoltages: value = e.info.get<enclosure_info::VoltageCount>(); break;
-    case kCarriers: value = e.info.get<enclosure_info::CarrierCount>(); break;
-    default: break;
-  }
-  v.clear().dec(value);
+// A count or code of the information record.
+template <class F>
+Outcome infoByte(EnclosureKeys& e, int, ValueText& v) {
+  v.clear().dec(e.info.get<F>());
   return Outcome::keep();
 }
+
+namespace ei = enclosure_info;
 
 constexpr KeyRow<EnclosureKeys> kEnclosureKeys[] = {
     {"fanSpeed", sensor, sensorArg(es::kFan, 0)},
@@ -80,11 +75,11 @@ constexpr KeyRow<EnclosureKeys> kEnclosureKeys[] = {
     {"voltage3", voltage, es::kVoltage3},
     {"voltage5", voltage, es::kVoltage5},
     {"voltage12", voltage, es::kVoltage12},
-    {"enclosureType", infoByte, kType},
-    {"numberOfFan", infoByte, kFans},
-    {"numberOfTemperature", infoByte, kTemperatures},
-    {"numberOfVoltage", infoByte, kVoltages},
-    {"numberOfCarrier", infoByte, kCarriers},
+    {"enclosureType", infoByte<ei::TypeCode>},
+    {"numberOfFan", infoByte<ei::FanCount>},
+    {"numberOfTemperature", infoByte<ei::TemperatureCount>},
+    {"numberOfVoltage", infoByte<ei::VoltageCount>},
+    {"numberOfCarrier", infoByte<ei::CarrierCount>},
 };
 
 enclosure_target::Record enclosureTarget(std::int32_t number) {
@@ -98,14 +93,13 @@ enclosure_target::Record enclosureTarget(std::int32_t number) {
 
 RAID_NATIVE(jint, Enclosure, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jstring enclosure,
                                               jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, enclosure, "enclosure");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t number = in.index8(enclosure, "enclosure");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  std::uint16_t c = low16(*ctrl);
-  enclosure_target::Record target = enclosureTarget(*number);
+  enclosure_target::Record target = enclosureTarget(number);
   EnclosureKeys e;
   if (i2_getEnclosureInfo(c, 0, 0, target.data(), e.info.data(), enclosure_info::kSize) != 0)
     return kEnclosureUnreadable;

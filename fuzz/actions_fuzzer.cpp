@@ -110,13 +110,17 @@ struct Reference {
     auto v = number(element);
     return v ? static_cast<std::uint32_t>(*v) : absent;
   }
-  // The drive list: drive and extent of each "physicalDrive" up to `limit`.
+  // The drive list: drive and extent of each "physicalDrive" up to `limit`,
+  // the occurrences found one after the other (a text may hold hundreds).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> drives(std::size_t limit) const {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    std::optional<std::size_t> at;
     for (std::size_t n = 0; n < limit; ++n) {
-      auto drive = number("physicalDrive", "value", static_cast<int>(n));
+      at = nextElement(text, "physicalDrive", at);
+      if (!at) break;
+      auto drive = referenceNumberAt<std::int32_t>(text, attributeAfter(text, *at, "value"));
       if (!drive) break;
-      auto extent = number("physicalDrive", "extent", static_cast<int>(n));
+      auto extent = referenceNumberAt<std::int32_t>(text, attributeAfter(text, *at, "extent"));
       out.emplace_back(static_cast<std::uint32_t>(*drive), extent ? static_cast<std::uint32_t>(*extent) : 0);
     }
     return out;
@@ -311,6 +315,7 @@ void checkRebuild(const char* action, const std::string& text, std::uint8_t numb
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vx_test_reset();
+  vx_test_record_calls(1);
   vx_test_save_machine();
   return 0;
 }

@@ -20,11 +20,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fake_jni.h"
 #include "fuzz/input.h"
+#include "raidlib/records.h"
 #include "tests/robustness/native_methods.h"
 #include "tests/robustness/vocabulary.h"
 #include "vormex_test.h"
@@ -61,8 +65,12 @@ fakejni::Env& javaEnv() {
   return env;
 }
 
-const std::vector<std::string>& vocabulary(const NativeMethod& m, const char* list) {
-  return robustness::words(std::string(m.object) + "." + list);
+// The words of one of the method's lists, looked up once per method and list.
+const std::vector<std::string>& vocabulary(const NativeMethod& m, std::string_view list) {
+  static std::map<std::pair<const NativeMethod*, std::string_view>, const std::vector<std::string>*> known;
+  const std::vector<std::string>*& words = known[{&m, list}];
+  if (words == nullptr) words = &robustness::words(std::string(m.object) + "." + std::string(list));
+  return *words;
 }
 
 // ---------------------------------------------------------------------------
@@ -192,8 +200,10 @@ class FuzzArgs : public robustness::Args {
     }
   }
 
-  // Every known key (the plain case), a few chosen ones, hundreds, or
-  // none; then a few more.
+  // Every known key (the plain case), a few chosen ones, more than a
+  // native frame's 16 local references, or none; then a few more. (Tables
+  // of thousands of keys are the native suite's: each key costs a few Java
+  // calls, and hundreds would make the execution ten times as long.)
   jobject table() {
     jobject t = env_.table();
     std::size_t n = 0;
@@ -205,7 +215,7 @@ class FuzzArgs : public robustness::Args {
         }
         break;
       case 1: n = in_.below(10); break;
-      case 2: n = 200 + in_.below(200); break;
+      case 2: n = 17 + in_.below(48); break;
       default: break;
     }
     n += in_.below(4);
@@ -232,6 +242,43 @@ class FuzzArgs : public robustness::Args {
 
 // ---------------------------------------------------------------------------
 // Library answers
+
+// Counts the bridge loops over, making library calls for each: the number
+// of controllers (discovery asks for each one's information and driver,
+// makes a string and searches the result list, up to 65,536 times) and the
+// enclosure slots of a controller (each one probed). Raw bytes make nearly
+// every such count huge, and an execution then lasts up to a third of a
+// second, a thousand times the others; the fuzzer keeps those inputs, as
+// every longer loop reads as new coverage, and then spends its time on
+// them. So a count of 256 or more is brought down to below 16 here; counts
+// beyond the 16-bit controller indexes are the native suite's
+// (HostTest.ControllerCountsBeyondSixteenBitsAskForEachIndexOnce).
+struct LoopBound {
+  const char* function;
+  std::uint32_t pointer;
+  std::size_t offset, width;
+};
+const LoopBound kLoopBounds[] = {
+    {"i2_getNumberOfHBA", 0, 0, 4},
+    {"i2_getControllerInfo", 1, raidlib::controller_info::EnclosureSlots::offset,
+     raidlib::controller_info::EnclosureSlots::width},
+};
+
+void boundLoops(const char* function, std::uint32_t pointer, std::string& bytes) {
+  for (const LoopBound& b : kLoopBounds) {
+    if (std::string_view(function) != b.function || pointer != b.pointer || bytes.size() <= b.offset) continue;
+    // An answer that ends inside the field leaves the rest of it as the
+    // bridge set it before the call: zero.
+    if (bytes.size() < b.offset + b.width) bytes.resize(b.offset + b.width, '\0');
+    auto* field = reinterpret_cast<std::uint8_t*>(&bytes[b.offset]);
+    std::uint32_t count = b.width == 4 ? raidlib::loadLe<std::uint32_t>(field) : raidlib::loadLe<std::uint16_t>(field);
+    if (count < 256) continue;
+    if (b.width == 4)
+      raidlib::storeLe<std::uint32_t>(field, count % 16);
+    else
+      raidlib::storeLe<std::uint16_t>(field, static_cast<std::uint16_t>(count % 16));
+  }
+}
 
 void hostileLibrary(fuzzing::Input& in, std::size_t method) {
   const auto& called = gProfile.called[method];
@@ -270,6 +317,7 @@ void hostileLibrary(fuzzing::Input& in, std::size_t method) {
         bytes.replace(at, std::min(field.size(), size - at), field.substr(0, size - at));
       }
     }
+    boundLoops(name, index, bytes);
     vx_test_set_answer(name, index, bytes.data(), bytes.size());
   }
 }
@@ -328,6 +376,7 @@ class PlainArgs : public robustness::Args {
 void learnLibrary() {
   fakejni::Env& env = javaEnv();
   vx_test_reset();
+  vx_test_record_calls(1);
   vx_test_save_machine();
   for (std::size_t k = 0; k < robustness::kNativeMethodCount; ++k) {
     const NativeMethod& m = kNativeMethods[k];
@@ -364,6 +413,7 @@ void learnLibrary() {
       }
     if (std::getenv("RAID_FUZZ_QUIET") == nullptr) std::fprintf(stderr, "%-30s calls%s\n", m.name, list.c_str());
   }
+  vx_test_restore_machine();
 }
 
 }  // namespace
@@ -379,8 +429,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t k = in.below(robustness::kNativeMethodCount);
   const NativeMethod& m = kNativeMethods[k];
 
-  // Each run starts from the built-in machine with the session open.
-  vx_test_restore_machine();
+  // Each run starts from the built-in machine (the previous run put it
+  // back) with the session open.
   openSession(env);
   hostileLibrary(in, k);
 
@@ -395,5 +445,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run(env, m, args);
   env.clearException();
   env.reset();
+  // The machine is put back, and what the run set up freed, within the run:
+  // the leak check runs an input again when its allocations and frees
+  // differ, and then should only see runs that may have leaked.
+  vx_test_restore_machine();
   return 0;
 }

@@ -5,13 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace fakejni {
 
 namespace {
 
-[[noreturn]] void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// MinGW's C++ runtime prints through its own, C99 printf family.
+#if defined(__MINGW32__)
+#define RAID_PRINTF_FORMAT gnu_printf
+#else
+#define RAID_PRINTF_FORMAT printf
+#endif
+[[noreturn]] void fault(const char* format, ...) __attribute__((format(RAID_PRINTF_FORMAT, 1, 2)));
 
 void fault(const char* format, ...) {
   std::fputs("fake JNI: ", stderr);
@@ -99,6 +106,12 @@ const char* nameOf(JavaMethod m) {
 
 std::string toModifiedUtf8(std::u16string_view text) {
   std::string out;
+  toModifiedUtf8(text, out);
+  return out;
+}
+
+void toModifiedUtf8(std::u16string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   for (char16_t u : text) {
     if (u != 0 && u < 0x80) {
@@ -112,11 +125,11 @@ std::string toModifiedUtf8(std::u16string_view text) {
       out += static_cast<char>(0x80 | (u & 0x3F));
     }
   }
-  return out;
 }
 
 std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size_t* badAt) {
   std::u16string out;
+  out.reserve(bytes.size());
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
   auto cont = [&](std::size_t k) { return k < bytes.size() && (at(k) & 0xC0) == 0x80; };
   std::size_t i = 0;
@@ -156,11 +169,20 @@ struct Object {
   const ClassInfo* cls = nullptr;
   std::u16string chars;                             // String; Throwable message
   std::int32_t number = 0;                          // Integer
-  std::vector<std::pair<Object*, Object*>> entries;  // Hashtable
+  std::vector<std::pair<Object*, Object*>> entries;  // Hashtable, in insertion order
   std::vector<Object*> items;                        // Vector; Enumeration snapshot
   std::size_t position = 0;                          // Enumeration
   const ClassInfo* represents = nullptr;             // Class
   std::vector<std::uint8_t> bytes;                   // byte[]
+  // A Hashtable's entries by key (Strings and Integers are equal by value,
+  // other objects by identity), so that tables of hundreds of keys are
+  // filled and read in linear time.
+  std::unordered_map<std::u16string_view, std::size_t> byString;  // the keys' own characters
+  std::unordered_map<std::int32_t, std::size_t> byInteger;
+  std::unordered_map<const Object*, std::size_t> byIdentity;
+
+  std::pair<Object*, Object*>* entry(const Object* key);
+  void put(Object* key, Object* value);
 };
 
 struct Ref {
@@ -169,6 +191,32 @@ struct Ref {
   bool live;
   std::size_t frame;  // index of the frame a local reference belongs to
 };
+
+std::pair<Object*, Object*>* Object::entry(const Object* key) {
+  std::size_t at = entries.size();
+  if (key->cls == &kString) {
+    auto it = byString.find(key->chars);
+    if (it != byString.end()) at = it->second;
+  } else if (key->cls == &kInteger) {
+    auto it = byInteger.find(key->number);
+    if (it != byInteger.end()) at = it->second;
+  } else {
+    auto it = byIdentity.find(key);
+    if (it != byIdentity.end()) at = it->second;
+  }
+  return at < entries.size() ? &entries[at] : nullptr;
+}
+
+void Object::put(Object* key, Object* value) {
+  const std::size_t at = entries.size();
+  entries.emplace_back(key, value);
+  if (key->cls == &kString)
+    byString.emplace(key->chars, at);
+  else if (key->cls == &kInteger)
+    byInteger.emplace(key->number, at);
+  else
+    byIdentity.emplace(key, at);
+}
 
 struct Frame {
   std::size_t capacity;
@@ -194,6 +242,7 @@ struct Env::State {
   std::optional<unsigned> failAfter[static_cast<std::size_t>(Allocation::kCount)];
   bool keysNull = false;
   std::uint64_t calls = 0;
+  std::string scratch;  // the modified UTF-8 of a string being copied out
 
   Object* make(const ClassInfo* cls) {
     objects.push_back(std::make_unique<Object>());
@@ -353,12 +402,10 @@ jvalue invokeJava(State& s, Object* self, const MethodInfo& m, const Object* con
         s.raise(&kNullPointer);  // a Hashtable holds no nulls
         break;
       }
-      for (auto& entry : self->entries)
-        if (State::same(entry.first, key)) {
-          result.l = s.local(std::exchange(entry.second, value));
-          return result;
-        }
-      self->entries.emplace_back(key, value);
+      if (auto* entry = self->entry(key))
+        result.l = s.local(std::exchange(entry->second, value));
+      else
+        self->put(key, value);
       break;
     }
     case JavaMethod::kGet:
@@ -366,11 +413,7 @@ jvalue invokeJava(State& s, Object* self, const MethodInfo& m, const Object* con
         s.raise(&kNullPointer);
         break;
       }
-      for (auto& entry : self->entries)
-        if (State::same(entry.first, args[0])) {
-          result.l = s.local(entry.second);
-          break;
-        }
+      if (auto* entry = self->entry(args[0])) result.l = s.local(entry->second);
       break;
     case JavaMethod::kAdd:
       self->items.push_back(const_cast<Object*>(args[0]));
@@ -522,7 +565,8 @@ const char* JNICALL getStringUtfChars(JNIEnv* env, jstring str, jboolean* isCopy
   State& s = enter(env, "GetStringUTFChars");
   Object* o = s.string(str, "GetStringUTFChars");
   if (s.allocationFails(Allocation::kStringChars)) return nullptr;
-  std::string bytes = toModifiedUtf8(o->chars);
+  std::string& bytes = s.scratch;
+  toModifiedUtf8(o->chars, bytes);
   // Exactly the characters and their terminator, so that a read past the
   // end is caught by the address sanitizer.
   char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
@@ -727,12 +771,18 @@ void Env::put(jobject table, jobject key, jobject value) {
   Object* t = state_->object(table, "put", "table");
   Object* k = state_->resolve(key, "put", "key");
   Object* v = state_->resolve(value, "put", "value");
-  for (auto& entry : t->entries)
-    if (State::same(entry.first, k)) {
-      entry.second = v;
-      return;
-    }
-  t->entries.emplace_back(k, v);
+  if (k == nullptr) {  // a caller's table may hold what a Hashtable cannot: one null key
+    for (auto& entry : t->entries)
+      if (entry.first == nullptr) {
+        entry.second = v;
+        return;
+      }
+    t->entries.emplace_back(k, v);
+  } else if (auto* entry = t->entry(k)) {
+    entry->second = v;
+  } else {
+    t->put(k, v);
+  }
 }
 
 void Env::throwFrom(JavaMethod m, unsigned after) { state_->throwAfter[static_cast<std::size_t>(m)] = after; }

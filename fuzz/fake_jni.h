@@ -1,5 +1,6 @@
 // A stand-in for the Java environment a native method runs in, with the
-// strictness of the JVM's JNI checks and more, for the fuzzers.
+// strictness of the JVM's JNI checks and more, for the fuzzers and the
+// Windows test program (which calls the 32-bit DLL through it).
 //
 // It models the few Java classes the bridge drives (String, Integer, a
 // Hashtable-like Dictionary with its Enumeration, a Vector-like Collection,
@@ -44,6 +45,7 @@ const char* nameOf(JavaMethod m);
 // Modified UTF-8, the encoding of JNI's string functions: every UTF-16 unit
 // on its own (surrogates as three bytes each), U+0000 as C0 80.
 std::string toModifiedUtf8(std::u16string_view text);
+void toModifiedUtf8(std::u16string_view text, std::string& out);
 // The UTF-16 text of modified UTF-8, or nullopt (with the offset of the
 // first bad byte in `badAt`) when the bytes are not valid modified UTF-8.
 std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size_t* badAt = nullptr);

@@ -21,21 +21,35 @@ inline std::optional<std::size_t> searchFrom(std::string_view text, std::string_
   return std::nullopt;
 }
 
-inline std::optional<std::size_t> referenceFind(std::string_view text, std::string_view element,
-                                                std::string_view attribute, int n) {
-  auto match = searchFrom(text, element, 0);
-  for (int i = 0; match && i < n; ++i) match = searchFrom(text, element, *match + element.size());
-  if (!match) return std::nullopt;
-  auto attr = searchFrom(text, attribute, *match);
+// Where the element occurrence after the one at `previous` starts (the
+// first occurrence when there is none before).
+inline std::optional<std::size_t> nextElement(std::string_view text, std::string_view element,
+                                              std::optional<std::size_t> previous) {
+  return searchFrom(text, element, previous ? *previous + element.size() : 0);
+}
+
+// Where the value of `attribute` begins: just after its first match at or
+// after the element at `elementAt`.
+inline std::optional<std::size_t> attributeAfter(std::string_view text, std::size_t elementAt,
+                                                 std::string_view attribute) {
+  auto attr = searchFrom(text, attribute, elementAt);
   if (!attr) return std::nullopt;
   return *attr + attribute.size();
 }
 
+inline std::optional<std::size_t> referenceFind(std::string_view text, std::string_view element,
+                                                std::string_view attribute, int n) {
+  auto match = nextElement(text, element, std::nullopt);
+  for (int i = 0; match && i < n; ++i) match = nextElement(text, element, match);
+  if (!match) return std::nullopt;
+  return attributeAfter(text, *match, attribute);
+}
+
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The number whose digits follow the value position `pos`.
 template <typename T>
-std::optional<T> referenceNumber(std::string_view text, std::string_view element, std::string_view attribute, int n) {
-  auto pos = referenceFind(text, element, attribute, n);
+std::optional<T> referenceNumberAt(std::string_view text, std::optional<std::size_t> pos) {
   if (!pos) return std::nullopt;
   std::size_t i = *pos;
   while (i < text.size() && !isDigit(text[i])) ++i;
@@ -48,6 +62,11 @@ std::optional<T> referenceNumber(std::string_view text, std::string_view element
   std::string max = std::to_string(std::numeric_limits<T>::max());
   if (digits.size() > max.size() || (digits.size() == max.size() && digits > max)) return std::numeric_limits<T>::max();
   return static_cast<T>(std::stoll(digits));
+}
+
+template <typename T>
+std::optional<T> referenceNumber(std::string_view text, std::string_view element, std::string_view attribute, int n) {
+  return referenceNumberAt<T>(text, referenceFind(text, element, attribute, n));
 }
 
 inline std::optional<std::string_view> referenceText(std::string_view text, std::string_view element,

@@ -1,4 +1,5 @@
-// Controller.apiAction: creation of a disk array with its logical drive.
+// The creation of a disk array with its logical drive (the creation actions
+// of Controller.apiAction).
 //
 // The parameter text names the array, its RAID level, stripe size, cache
 // and initialisation choices and its drives (or extents of drives); they
@@ -9,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
-#include "bridge/natives.h"
 #include "bridge/params.h"
+#include "bridge/result_codes.h"
+#include "logicaldrive/create.h"
 #include "raidlib/records.h"
 #include "raidlib/vormex.h"
 
@@ -74,16 +75,13 @@ bool buildRequest(std::string_view params, Creation mode, array_create::Record& 
 
   if (auto parity = paramInt(params, "parityCount", kValue)) rec.set<ParityCount>(low8(*parity));
 
-  MutableByteView drives = rec.block<Drives>();
   std::size_t count = 0;
   for (; count < kMaxDrives; ++count) {
-    int n = static_cast<int>(count);
-    std::optional<std::int32_t> drive = paramInt(params, "physicalDrive", kValue, n);
-    if (!drive) break;
-    drives.put<std::uint32_t>(count * kDriveEntrySize + 4, static_cast<std::uint32_t>(*drive));
-    if (mode == Creation::kByExtent)
-      drives.put<std::uint32_t>(count * kDriveEntrySize,
-                                static_cast<std::uint32_t>(paramInt(params, "physicalDrive", "extent", n).value_or(0)));
+    std::optional<DriveParam> p = paramDrive(params, static_cast<int>(count));
+    if (!p) break;
+    auto entry = rec.entry<Drives>(count);
+    entry.set<drive_entry::Drive>(static_cast<std::uint32_t>(p->drive));
+    if (mode == Creation::kByExtent) entry.set<drive_entry::Extent>(static_cast<std::uint32_t>(p->extent));
   }
   if (count == 0) complete = false;
 
@@ -94,27 +92,17 @@ bool buildRequest(std::string_view params, Creation mode, array_create::Record& 
   return complete;
 }
 
+jint create(const creation::Request& request, Creation mode) {
+  array_create::Record record;
+  if (!buildRequest(request.params, mode, record)) return kSettingsOrActionRefused;
+  return i2_addHBAArray(request.controller, 0, 0, record.data());
+}
+
 }  // namespace
 
-RAID_NATIVE(jint, Controller, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring action,
-                                         jstring parameters) {
-  auto index = readDecimal(env, controller, "controller");
-  if (!index) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars actionChars(env, action);
-  if (!actionChars.ok()) return kJavaException;
-  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
-  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
+namespace bridge::creation {
 
-  Creation mode;
-  if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateByExtent"))
-    mode = Creation::kByExtent;
-  else if (equalsIgnoreCase(actionChars.view(), "logicalDriveCreateBySize"))
-    mode = Creation::kBySize;
-  else
-    return kSettingsOrActionRefused;
+jint byExtent(const Request& request) { return create(request, Creation::kByExtent); }
+jint bySize(const Request& request) { return create(request, Creation::kBySize); }
 
-  array_create::Record request;
-  if (!buildRequest(paramChars.view(), mode, request)) return kSettingsOrActionRefused;
-  return i2_addHBAArray(low16(*index), 0, 0, request.data());
-}
+}  // namespace bridge::creation

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
@@ -139,21 +140,10 @@ Outcome serialNumber(DriveKeys& d, int, ValueText& v) {
   return Outcome::keep();
 }
 
-// Integer fields printed with "%d"; the argument names the field.
-enum class Scalar : int { kRaidLevel, kSectorSize, kStripeSize, kParityCount, kSubArrayCount, kTargetRaidMode };
-
-Outcome scalar(DriveKeys& d, int which, ValueText& v) {
-  using namespace logical_drive_info;
-  std::int32_t value = 0;
-  switch (static_cast<Scalar>(which)) {
-    case Scalar::kRaidLevel: value = d.info.get<RaidLevel>(); break;
-    case Scalar::kSectorSize: value = static_cast<std::int32_t>(d.info.get<SectorSize>()); break;
-    case Scalar::kStripeSize: value = static_cast<std::int32_t>(d.info.get<StripeSize>()); break;
-    case Scalar::kParityCount: value = d.info.get<ParityCount>(); break;
-    case Scalar::kSubArrayCount: value = d.info.get<SubArrayCount>(); break;
-    case Scalar::kTargetRaidMode: value = d.info.get<TargetRaidMode>(); break;
-  }
-  v.clear().dec(value);
+// An integer field printed with "%d".
+template <class F>
+Outcome scalar(DriveKeys& d, int, ValueText& v) {
+  v.clear().dec(static_cast<std::int32_t>(d.info.get<F>()));
   return Outcome::keep();
 }
 
@@ -225,11 +215,10 @@ Outcome driveActivityState(DriveKeys& d, int, ValueText& v) {
 // read, whatever count it holds.
 Outcome members(DriveKeys& d, int, ValueText& v) {
   using namespace logical_drive_info;
-  ByteView list = d.info.block<Members>();
   std::size_t n = d.info.get<MemberCount>();
-  if (n > kMaxMembers) n = kMaxMembers;
+  if (n > Members::count) n = Members::count;
   v.clear();
-  auto add = [&](std::size_t i) { v.padded(list.u8(i)).ascii(","); };
+  auto add = [&](std::size_t i) { v.padded(d.info.entry<Members>(i).get<Member>()).ascii(","); };
   if (d.info.get<RaidLevel>() == 16) {
     std::size_t h = n / 2;
     for (std::size_t i = 0; i < h; ++i) {
@@ -291,17 +280,18 @@ Outcome cache(DriveKeys& d, int which, ValueText& v) {
   return Outcome::record(0);
 }
 
-constexpr int arg(Scalar n) { return static_cast<int>(n); }
 constexpr int arg(Progress p) { return static_cast<int>(p); }
 constexpr int arg(Cache c) { return static_cast<int>(c); }
 
+namespace ldi = logical_drive_info;
+
 constexpr KeyRow<DriveKeys> kDriveKeys[] = {
     {"driveName", driveName},
-    {"raidLevel", scalar, arg(Scalar::kRaidLevel)},
-    {"sectorSize", scalar, arg(Scalar::kSectorSize)},
-    {"stripeSize", scalar, arg(Scalar::kStripeSize)},
-    {"parityCount", scalar, arg(Scalar::kParityCount)},
-    {"subArrayCount", scalar, arg(Scalar::kSubArrayCount)},
+    {"raidLevel", scalar<ldi::RaidLevel>},
+    {"sectorSize", scalar<ldi::SectorSize>},
+    {"stripeSize", scalar<ldi::StripeSize>},
+    {"parityCount", scalar<ldi::ParityCount>},
+    {"subArrayCount", scalar<ldi::SubArrayCount>},
     {"driveSize", driveSize},
     {"minDriveSize", minDriveSize},
     {"driveStatus", driveStatus},
@@ -310,7 +300,7 @@ constexpr KeyRow<DriveKeys> kDriveKeys[] = {
     {"driveActivityState", driveActivityState},
     {"drivesInLogicalDrive", members},
     {"drivesMapping", members},
-    {"targetRaidMode", scalar, arg(Scalar::kTargetRaidMode)},
+    {"targetRaidMode", scalar<ldi::TargetRaidMode>},
     {"syncProgress", progress, arg(Progress::kRedundancyCheck)},
     {"rcProgress", progress, arg(Progress::kRedundancyCheck)},
     {"rebuildProgress", progress, arg(Progress::kRebuild)},
@@ -329,54 +319,64 @@ constexpr KeyRow<DriveKeys> kDriveKeys[] = {
 // ---------------------------------------------------------------------------
 // Settings
 
-// Applies one setting to the record; false when the value cannot be stored
-// (a name that does not fit with its terminator, or that holds U+0000).
-bool applySetting(logical_settings::Record& r, std::string_view key, std::string_view text) {
+// The name goes into the record in standard UTF-8, and its length counts in
+// that form. The name and its terminator replace the old name; the bytes
+// after the terminator stay as the library gave them. A name that does not
+// fit with its terminator, or that holds U+0000, is refused.
+bool setName(logical_settings::Record& r, int, std::string_view text) {
+  using logical_settings::Name;
+  std::optional<std::string> name = standardUtf8(text);
+  if (!name || name->size() + 1 > Name::width) return false;
+  MutableByteView field = r.block<Name>();
+  if (!name->empty()) std::memcpy(field.mutableData(), name->data(), name->size());
+  field.put<std::uint8_t>(name->size(), 0);
+  return true;
+}
+
+// The write cache policy: 1 write-through, 4 write-back, 8 auto-switch,
+// anything else none of them.
+bool setWriteCache(logical_settings::Record& r, int, std::string_view text) {
   using namespace logical_settings;
-  if (equalsIgnoreCase(key, "driveName")) {
-    // The name goes into the record in standard UTF-8, and its length
-    // counts in that form. The name and its terminator replace the old
-    // name; the bytes after the terminator stay as the library gave them.
-    std::optional<std::string> name = standardUtf8(text);
-    if (!name || name->size() + 1 > Name::width) return false;
-    MutableByteView field = r.block<Name>();
-    if (!name->empty()) std::memcpy(field.mutableData(), name->data(), name->size());
-    field.put<std::uint8_t>(name->size(), 0);
-    return true;
-  }
   std::uint8_t value = low8(parseDecimal(text));
-  std::uint32_t flags = r.get<CacheFlags>();
-  if (equalsIgnoreCase(key, "driverWriteCache")) {
-    flags &= ~(kWriteThrough | kWriteBack | kAutoSwitch);
-    if (value == 1) flags |= kWriteThrough;
-    else if (value == 4) flags |= kWriteBack;
-    else if (value == 8) flags |= kAutoSwitch;
-  } else if (equalsIgnoreCase(key, "driverWriteCacheAutoSwitch")) {
-    flags = value != 0 ? flags | kAutoSwitch : flags & ~kAutoSwitch;
-  } else if (equalsIgnoreCase(key, "readAhead")) {
-    flags = value != 0 ? flags | kReadAhead : flags & ~kReadAhead;
-  }
+  std::uint32_t flags = r.get<CacheFlags>() & ~(kWriteThrough | kWriteBack | kAutoSwitch);
+  if (value == 1) flags |= kWriteThrough;
+  else if (value == 4) flags |= kWriteBack;
+  else if (value == 8) flags |= kAutoSwitch;
   r.set<CacheFlags>(flags);
   return true;
 }
+
+// A cache flag (the argument) set by any non-zero value.
+bool setCacheFlag(logical_settings::Record& r, int flag, std::string_view text) {
+  using namespace logical_settings;
+  std::uint32_t bit = static_cast<std::uint32_t>(flag);
+  std::uint32_t flags = r.get<CacheFlags>();
+  r.set<CacheFlags>(low8(parseDecimal(text)) != 0 ? flags | bit : flags & ~bit);
+  return true;
+}
+
+constexpr SettingRow<logical_settings::Record> kSettings[] = {
+    {"driveName", setName},
+    {"driverWriteCache", setWriteCache},
+    {"driverWriteCacheAutoSwitch", setCacheFlag, static_cast<int>(logical_settings::kAutoSwitch)},
+    {"readAhead", setCacheFlag, static_cast<int>(logical_settings::kReadAhead)},
+};
 
 // ---------------------------------------------------------------------------
 // Actions
 
 constexpr std::string_view kValue = "value";
 
-// Reads the drive list of "physicalDrive" tags into `drives` (entries of
-// {u32 extent, u32 drive}), at most `limit` of them; returns the count.
-std::uint16_t readDriveList(std::string_view params, MutableByteView drives, std::size_t limit) {
+// Reads the "physicalDrive" elements into the request's drive list, at most
+// `limit` of them; returns the count.
+std::uint16_t readDriveList(std::string_view params, migration_request::Record& r, std::size_t limit) {
   std::size_t n = 0;
   for (; n < limit; ++n) {
-    int occurrence = static_cast<int>(n);
-    std::optional<std::int32_t> drive = paramInt(params, "physicalDrive", kValue, occurrence);
-    if (!drive) break;
-    std::int32_t extent = paramInt(params, "physicalDrive", "extent", occurrence).value_or(0);
-    std::size_t at = n * migration_request::kDriveEntrySize;
-    drives.put<std::uint32_t>(at, static_cast<std::uint32_t>(extent));
-    drives.put<std::uint32_t>(at + 4, static_cast<std::uint32_t>(*drive));
+    std::optional<DriveParam> p = paramDrive(params, static_cast<int>(n));
+    if (!p) break;
+    auto entry = r.entry<migration_request::Drives>(n);
+    entry.set<drive_entry::Extent>(static_cast<std::uint32_t>(p->extent));
+    entry.set<drive_entry::Drive>(static_cast<std::uint32_t>(p->drive));
   }
   return static_cast<std::uint16_t>(n);
 }
@@ -409,18 +409,15 @@ jint onInitRecord(const ActionContext& a) {
 jint rebuildStart(const ActionContext& a) {
   std::int32_t count = paramInt(a.params, "targetCount", kValue).value_or(1);
   if (count < 0 || static_cast<std::uint32_t>(count) > kMaxRebuildTargets) return kLogicalDriveActionRefused;
-  raidlib::Record<rebuild_entry::kSize * kMaxRebuildTargets> entries;
-  MutableByteView list = entries.view();
+  rebuild_list::Record entries;
   std::uint32_t built = 0;
   for (; built < static_cast<std::uint32_t>(count); ++built) {
-    int occurrence = static_cast<int>(built);
-    std::optional<std::int32_t> drive = paramInt(a.params, "physicalDrive", kValue, occurrence);
-    if (!drive) break;
-    std::int32_t extent = paramInt(a.params, "physicalDrive", "extent", occurrence).value_or(0);
-    std::size_t at = built * rebuild_entry::kSize;
-    list.put<std::uint32_t>(at + rebuild_entry::kLogicalDrive, a.number);
-    list.put<std::uint32_t>(at + rebuild_entry::kPhysicalDrive, static_cast<std::uint32_t>(*drive));
-    list.put<std::uint32_t>(at + rebuild_entry::kExtent, static_cast<std::uint32_t>(extent));
+    std::optional<DriveParam> p = paramDrive(a.params, static_cast<int>(built));
+    if (!p) break;
+    auto entry = entries.entry<rebuild_list::Entries>(built);
+    entry.set<rebuild_entry::LogicalDrive>(a.number);
+    entry.set<rebuild_entry::PhysicalDrive>(static_cast<std::uint32_t>(p->drive));
+    entry.set<rebuild_entry::Extent>(static_cast<std::uint32_t>(p->extent));
   }
   return i2_startHBARebuildExtent(a.index, 0, 0, built, entries.data());
 }
@@ -431,7 +428,7 @@ jint migrationStart(const ActionContext& a) {
   i2_status infoStatus = readInformation(a.index, a.number, info);
 
   migration_request::Record r;
-  r.set<DriveCount>(readDriveList(a.params, r.block<Drives>(), kDriveEntries));
+  r.set<DriveCount>(readDriveList(a.params, r, Drives::count));
   bool complete = true;
   std::optional<std::int32_t> level = paramInt(a.params, "raidLevel", kValue);
   if (!level) complete = false;
@@ -463,7 +460,7 @@ jint expansionStart(const ActionContext& a) {
   i2_status infoStatus = readInformation(a.index, a.number, info);
 
   migration_request::Record r;
-  r.set<DriveCount>(readDriveList(a.params, r.block<Drives>(), kMaxExpansionDrives));
+  r.set<DriveCount>(readDriveList(a.params, r, kMaxExpansionDrives));
   if (infoStatus != 0) return infoStatus;
 
   r.set<Number>(a.number);
@@ -491,12 +488,7 @@ jint logicalDriveDelete(const ActionContext& a) {
 jint logicalDriveActivate(const ActionContext& a) { return i2_activateLogDrv(a.index, 0, 0, a.number); }
 jint identifyStart(const ActionContext& a) { return i2_locateLogDrv(a.index, 0, 0, a.number, 0); }
 
-struct ActionRow {
-  std::string_view name;
-  jint (*run)(const ActionContext&);
-};
-
-constexpr ActionRow kActions[] = {
+constexpr ActionRow<const ActionContext> kActions[] = {
     {"syncStart", syncStart},
     {"syncPause", onTarget<i2_pauseRedundancyCheck>},
     {"syncResume", onTarget<i2_resumeRedundancyCheck>},
@@ -521,30 +513,15 @@ constexpr ActionRow kActions[] = {
     {"identifyStart", identifyStart},
 };
 
-struct Identifiers {
-  std::uint16_t index;
-  std::uint8_t number;
-};
-
-// Converts the controller and logical drive arguments; nullopt when one is
-// null (a NullPointerException is then pending).
-std::optional<Identifiers> identifiers(JNIEnv* env, jstring controller, jstring logicalDrive) {
-  auto index = readDecimal(env, controller, "controller");
-  if (!index) return std::nullopt;
-  auto number = readDecimal(env, logicalDrive, "logicalDrive");
-  if (!number) return std::nullopt;
-  return Identifiers{low16(*index), low8(*number)};
-}
-
 }  // namespace
 
 RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                  jstring logicalDrive, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto ids = identifiers(env, controller, logicalDrive);
-  if (!ids) return kJavaException;
+  Arguments in(env);
+  DriveKeys drive{in.controller(controller), in.index8(logicalDrive, "logicalDrive"), {}};
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  DriveKeys drive{ids->index, ids->number, {}};
   // A drive the library cannot read answers its keys from the zero-filled
   // record; the read's status is the result unless a later key changes it.
   i2_status infoStatus = readInformation(drive.index, drive.number, drive.info);
@@ -556,42 +533,38 @@ RAID_NATIVE(jint, LogicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, j
 
 RAID_NATIVE(jint, LogicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                  jstring logicalDrive, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto ids = identifiers(env, controller, logicalDrive);
-  if (!ids) return kJavaException;
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  std::uint8_t number = in.index8(logicalDrive, "logicalDrive");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  logical_target::Record t = target(ids->number, 1);
+  logical_target::Record t = target(number, 1);
   logical_settings::Record settings;
   // Without the drive's settings, writing the record back would replace
   // them with zeros: nothing is written.
-  i2_status readStatus = i2_getLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
+  i2_status readStatus = i2_getLogDrvSettings(index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
   if (readStatus != 0) return readStatus;
 
   AttributeTable keys(env);
   if (!keys.open(table, true, controller)) return kJavaException;
-  bool fits = true;
-  bool ok = forEachSetting(keys, [&](std::string_view key, std::string_view text) {
-    if (!applySetting(settings, key, text)) fits = false;
-  });
-  if (!ok) return kJavaException;
-  if (!fits) return kNameRefused;
-  return i2_setLogDrvSettings(ids->index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
+  SettingsApplied applied = applySettings(keys, kSettings, settings);
+  if (applied.javaThrew) return kJavaException;
+  if (applied.refused) return kNameRefused;
+  return i2_setLogDrvSettings(index, 0, 0, t.data(), settings.data(), logical_settings::kSize);
 }
 
 RAID_NATIVE(jint, LogicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring logicalDrive,
                                            jstring action, jstring parameters) {
-  auto ids = identifiers(env, controller, logicalDrive);
-  if (!ids) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars actionChars(env, action);
-  if (!actionChars.ok()) return kJavaException;
-  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
-  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  std::uint8_t number = in.index8(logicalDrive, "logicalDrive");
+  ScopedUtfChars actionChars = in.text(action, "action");
+  ScopedUtfChars paramChars = in.optionalText(parameters);
+  if (in.failed()) return kJavaException;
 
-  ActionContext context{ids->index, ids->number, paramChars.view()};
-  for (const ActionRow& row : kActions)
-    if (equalsIgnoreCase(row.name, actionChars.view())) return row.run(context);
-  return kLogicalDriveActionRefused;
+  const ActionContext context{index, number, paramChars.view()};
+  return runAction(kActions, actionChars.view(), context, kLogicalDriveActionRefused);
 }
 
 RAID_NATIVE(jint, LogicalDrive, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jstring, jobject) { return kOk; }

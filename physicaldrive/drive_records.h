@@ -1,11 +1,12 @@
 // What the physical drive and extent methods share: reading a drive's
-// records, its extent entries, and the status codes derived from an extent's
-// flag word.
+// records, its extent entries, the status codes derived from an extent's
+// flag word, and the formatters of an extent's attributes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "bridge/attributes.h"
 #include "raidlib/records.h"
 #include "raidlib/vormex.h"
 
@@ -37,12 +38,8 @@ inline std::size_t extentCount(const raidlib::physical_drive_info::Record& info)
   return n < raidlib::physical_drive_info::kMaxExtents ? n : raidlib::physical_drive_info::kMaxExtents;
 }
 
-// The extent entry at position `i` (an empty view beyond the record).
-inline raidlib::ByteView extentEntry(const raidlib::physical_drive_info::Record& info, std::size_t i) {
-  using namespace raidlib::physical_drive_info;
-  if (i >= kMaxExtents) return {};
-  return info.view().sub(kExtentsOffset + i * kExtentSize, kExtentSize);
-}
+// One extent entry; entry<pdi::Extents>(i) of the information record.
+using ExtentEntry = raidlib::EntryView<raidlib::physical_drive_info::Extents::entrySize>;
 
 // "status" / "assignmentStatus": the first rule that holds.
 inline const char* assignmentCode(std::uint32_t flags) {
@@ -71,5 +68,20 @@ inline const char* maintenanceCode(std::uint32_t flags, bool withPredictiveFailu
   if (flags & kPatrolling) return "5";
   return "0";
 }
+
+// The formatters of an extent entry's attributes, shared by the extent's
+// own keys and the drive's extent listing (their rows live with each).
+struct ExtentKeys {
+  ExtentEntry entry;
+};
+// The argument of extentMaintenance that consults predictive failure.
+inline constexpr int kWithPredictiveFailure = 1;
+
+Outcome extentStartLba(ExtentKeys& x, int, ValueText& v);
+Outcome extentSize(ExtentKeys& x, int, ValueText& v);  // in bytes
+Outcome extentArray(ExtentKeys& x, int, ValueText& v);
+Outcome extentAssignment(ExtentKeys& x, int, ValueText& v);
+Outcome extentFunctional(ExtentKeys& x, int, ValueText& v);
+Outcome extentMaintenance(ExtentKeys& x, int withPredictiveFailure, ValueText& v);
 
 }  // namespace bridge::drive

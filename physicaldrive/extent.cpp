@@ -3,6 +3,7 @@
 // An extent is named by its position in the drive's information record.
 // Attribute requests read that entry; actions hand the position to the
 // library, which refuses an extent the drive does not hold.
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -18,79 +19,115 @@ namespace {
 
 namespace pdi = physical_drive_info;
 
-struct ExtentKeys {
-  ByteView entry;
-  std::uint32_t flags() const { return entry.u32(extent_entry::kFlags); }
+// The extent's own maintenance code does not report predictive failure,
+// unlike the drive's extent listing.
+constexpr KeyRow<drive::ExtentKeys> kExtentKeys[] = {
+    {"startLBA", drive::extentStartLba},
+    {"size", drive::extentSize},
+    {"arrayID", drive::extentArray},
+    {"status", drive::extentAssignment},
+    {"assignmentStatus", drive::extentAssignment},
+    {"functionalStatus", drive::extentFunctional},
+    {"maintenanceStatus", drive::extentMaintenance},
 };
 
-Outcome startLba(ExtentKeys& x, int, ValueText& v) {
-  v.clear().udec(x.entry.u64(extent_entry::kStartLba));
-  return Outcome::keep();
-}
-Outcome size(ExtentKeys& x, int, ValueText& v) {
-  v.clear().udec(x.entry.u64(extent_entry::kSectors) * 512u);
-  return Outcome::keep();
-}
-Outcome arrayId(ExtentKeys& x, int, ValueText& v) {
-  v.clear().padded(x.entry.u16(extent_entry::kArray));
-  return Outcome::keep();
-}
-Outcome assignment(ExtentKeys& x, int, ValueText& v) {
-  v.assign(drive::assignmentCode(x.flags()));
-  return Outcome::keep();
-}
-Outcome functional(ExtentKeys& x, int, ValueText& v) {
-  v.assign(drive::functionalCode(x.flags()));
-  return Outcome::keep();
-}
-// Unlike the drive's extent listing, the extent's own maintenance code does
-// not report predictive failure.
-Outcome maintenance(ExtentKeys& x, int, ValueText& v) {
-  v.assign(drive::maintenanceCode(x.flags(), false));
-  return Outcome::keep();
-}
+// Actions ------------------------------------------------------------------
 
-constexpr KeyRow<ExtentKeys> kExtentKeys[] = {
-    {"startLBA", startLba},           {"size", size},
-    {"arrayID", arrayId},             {"status", assignment},
-    {"assignmentStatus", assignment}, {"functionalStatus", functional},
-    {"maintenanceStatus", maintenance},
+struct ExtentAction {
+  std::uint16_t controller;
+  std::uint8_t drive;
+  std::uint8_t extent;
+  const char* params;
 };
 
-extent_target::Record extentTarget(std::uint8_t extent, std::uint8_t drive) {
+extent_target::Record extentTarget(const ExtentAction& a) {
   extent_target::Record t;
-  t.set<extent_target::Extent>(extent);
-  t.set<extent_target::Drive>(drive);
+  t.set<extent_target::Extent>(a.extent);
+  t.set<extent_target::Drive>(a.drive);
   return t;
 }
 
-extent_assignment::Record extentAssignment(std::uint8_t extent, std::uint8_t drive, std::int32_t logicalDrive) {
-  extent_assignment::Record a;
-  a.set<extent_assignment::Extent>(extent);
-  a.set<extent_assignment::Drive>(drive);
-  a.set<extent_assignment::LogicalDrive>(low16(logicalDrive));
-  return a;
+// Spare and add-to-array: {extent, drive, logical drive}, the logical drive
+// from the parameter text.
+template <i2_status (*Call)(std::uint16_t, std::uint16_t, std::uint32_t, void*)>
+jint assignExtent(ExtentAction& a) {
+  std::int32_t logicalDrive = 0;
+  if (getParamInt(&a.params, "logicalDrive", "value", &logicalDrive, 0) != 0) return kExtentActionRefused;
+  extent_assignment::Record r;
+  r.set<extent_assignment::Extent>(a.extent);
+  r.set<extent_assignment::Drive>(a.drive);
+  r.set<extent_assignment::LogicalDrive>(low16(logicalDrive));
+  return Call(a.controller, 0, 0, r.data());
 }
+
+template <i2_status (*Call)(std::uint16_t, std::uint16_t, std::uint32_t, void*)>
+jint onExtentTarget(ExtentAction& a) {
+  extent_target::Record t = extentTarget(a);
+  return Call(a.controller, 0, 0, t.data());
+}
+
+// The offset goes to the library unscaled.
+jint splitExtent(ExtentAction& a) {
+  std::int64_t offset = 0;
+  if (getParamInt64(&a.params, "offset", "value", &offset, 0) != 0) return kExtentActionRefused;
+  extent_target::Record t = extentTarget(a);
+  return i2_splitHBAExtentEx(a.controller, 0, 0, t.data(), static_cast<std::uint64_t>(offset));
+}
+
+constexpr ActionRow<ExtentAction> kActions[] = {
+    {"extentSpare", assignExtent<i2_spareHBAExtent>},
+    {"extentFree", onExtentTarget<i2_freeHBAExtent>},
+    {"extentSplit", splitExtent},
+    {"extentDelete", onExtentTarget<i2_deleteHBAExtent>},
+    {"extentAddToArray", assignExtent<i2_addHBAExtentToArray>},
+};
 
 }  // namespace
 
+namespace bridge::drive {
+
+Outcome extentStartLba(ExtentKeys& x, int, ValueText& v) {
+  v.clear().udec(x.entry.get<extent_entry::StartLba>());
+  return Outcome::keep();
+}
+Outcome extentSize(ExtentKeys& x, int, ValueText& v) {
+  v.clear().udec(x.entry.get<extent_entry::Sectors>() * 512u);
+  return Outcome::keep();
+}
+Outcome extentArray(ExtentKeys& x, int, ValueText& v) {
+  v.clear().padded(x.entry.get<extent_entry::Array>());
+  return Outcome::keep();
+}
+Outcome extentAssignment(ExtentKeys& x, int, ValueText& v) {
+  v.assign(assignmentCode(x.entry.get<extent_entry::Flags>()));
+  return Outcome::keep();
+}
+Outcome extentFunctional(ExtentKeys& x, int, ValueText& v) {
+  v.assign(functionalCode(x.entry.get<extent_entry::Flags>()));
+  return Outcome::keep();
+}
+Outcome extentMaintenance(ExtentKeys& x, int withPredictiveFailure, ValueText& v) {
+  v.assign(maintenanceCode(x.entry.get<extent_entry::Flags>(), withPredictiveFailure == kWithPredictiveFailure));
+  return Outcome::keep();
+}
+
+}  // namespace bridge::drive
+
 RAID_NATIVE(jint, Extend, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jstring physicalDrive,
                                            jstring extent, jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  auto position = readDecimal(env, extent, "extent");
-  if (!position) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  std::size_t index = in.index8(extent, "extent");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
   pdi::Record info;
-  if (drive::readInfo(low16(*ctrl), low8(*number), info) != 0) return kPhysicalDriveUnreadable;
+  if (drive::readInfo(c, drive, info) != 0) return kPhysicalDriveUnreadable;
   // An extent the drive does not list is as unreadable as the drive.
-  std::size_t index = low8(*position);
   if (index >= drive::extentCount(info)) return kPhysicalDriveUnreadable;
 
-  ExtentKeys x{drive::extentEntry(info, index)};
+  drive::ExtentKeys x{info.entry<pdi::Extents>(index)};
   AttributeTable keys(env);
   if (!keys.open(table, false, controller)) return kJavaException;
   return answerKeys(keys, kExtentKeys, x, {"", UnknownKey::kPutDefault});
@@ -98,39 +135,15 @@ RAID_NATIVE(jint, Extend, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring
 
 RAID_NATIVE(jint, Extend, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring physicalDrive,
                                      jstring extent, jstring action, jstring parameters) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  auto position = readDecimal(env, extent, "extent");
-  if (!position) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars name(env, action);
-  if (!name.ok()) return kJavaException;
-  ScopedUtfChars paramChars(env, parameters);  // null reads as an empty text
-  if (parameters != nullptr && !paramChars.ok()) return kJavaException;
-  const char* text = paramChars.ok() ? paramChars.c_str() : "";
-
-  std::uint16_t c = low16(*ctrl);
-  std::uint8_t drive = low8(*number);
-  std::uint8_t index = low8(*position);
-  std::string_view a = name.view();
-  if (equalsIgnoreCase(a, "extentSpare") || equalsIgnoreCase(a, "extentAddToArray")) {
-    std::int32_t logicalDrive = 0;
-    if (getParamInt(&text, "logicalDrive", "value", &logicalDrive, 0) != 0) return kExtentActionRefused;
-    extent_assignment::Record r = extentAssignment(index, drive, logicalDrive);
-    return equalsIgnoreCase(a, "extentSpare") ? i2_spareHBAExtent(c, 0, 0, r.data())
-                                              : i2_addHBAExtentToArray(c, 0, 0, r.data());
-  }
-  extent_target::Record t = extentTarget(index, drive);
-  if (equalsIgnoreCase(a, "extentFree")) return i2_freeHBAExtent(c, 0, 0, t.data());
-  if (equalsIgnoreCase(a, "extentSplit")) {
-    std::int64_t offset = 0;
-    if (getParamInt64(&text, "offset", "value", &offset, 0) != 0) return kExtentActionRefused;
-    return i2_splitHBAExtentEx(c, 0, 0, t.data(), static_cast<std::uint64_t>(offset));
-  }
-  if (equalsIgnoreCase(a, "extentDelete")) return i2_deleteHBAExtent(c, 0, 0, t.data());
-  return kExtentActionRefused;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  std::uint8_t index = in.index8(extent, "extent");
+  ScopedUtfChars name = in.text(action, "action");
+  ScopedUtfChars paramChars = in.optionalText(parameters);
+  if (in.failed()) return kJavaException;
+  ExtentAction a{c, drive, index, paramChars.ok() ? paramChars.c_str() : ""};
+  return runAction(kActions, name.view(), a, kExtentActionRefused);
 }
 
 RAID_NATIVE(jint, Extend, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, jstring, jstring, jobject) { return kOk; }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -96,11 +97,10 @@ void appendHexWord(ValueText& out, const char* open, std::uint32_t word, const c
 // entries the record holds.
 std::size_t badSectorEntries(const bad_sector_log::Record& log) {
   std::int64_t length = static_cast<std::int32_t>(log.get<bad_sector_log::Length>());
-  std::int64_t n = (length - static_cast<std::int64_t>(bad_sector_log::kHeaderSize)) /
-                   static_cast<std::int64_t>(bad_sector_log::kEntrySize);
+  using Entries = bad_sector_log::Entries;
+  std::int64_t n = (length - static_cast<std::int64_t>(Entries::offset)) / static_cast<std::int64_t>(Entries::entrySize);
   if (n <= 0) return 0;
-  return n < static_cast<std::int64_t>(bad_sector_log::kMaxEntries) ? static_cast<std::size_t>(n)
-                                                                     : bad_sector_log::kMaxEntries;
+  return n < static_cast<std::int64_t>(Entries::count) ? static_cast<std::size_t>(n) : Entries::count;
 }
 
 Outcome badSectorLog(DriveKeys& d, int, ValueText& v) {
@@ -112,15 +112,12 @@ Outcome badSectorLog(DriveKeys& d, int, ValueText& v) {
   std::size_t n = badSectorEntries(log);
   v.ascii("<BSLLogSet>");
   for (std::size_t i = 0; i < n; ++i) {
-    ByteView e = log.view().sub(bad_sector_log::kHeaderSize + i * bad_sector_log::kEntrySize,
-                                bad_sector_log::kEntrySize);
-    v.ascii("<BSLLog><LBA>0x")
-        .hex(e.u32(bad_sector_log::kLbaHigh), 8, '0')
-        .hex(e.u32(bad_sector_log::kLbaLow), 8, '0')
-        .ascii("</LBA>");
-    appendHexWord(v, "<Count>", e.u16(bad_sector_log::kCount), "</Count>");
-    appendHexWord(v, "<Status>", e.u16(bad_sector_log::kStatus), "</Status>");
-    appendHexWord(v, "<Flags>", e.u16(bad_sector_log::kFlags), "</Flags>");
+    namespace bse = bad_sector_entry;
+    auto e = log.entry<bad_sector_log::Entries>(i);
+    v.ascii("<BSLLog><LBA>0x").hex(e.get<bse::LbaHigh>(), 8, '0').hex(e.get<bse::LbaLow>(), 8, '0').ascii("</LBA>");
+    appendHexWord(v, "<Count>", e.get<bse::Count>(), "</Count>");
+    appendHexWord(v, "<Status>", e.get<bse::Status>(), "</Status>");
+    appendHexWord(v, "<Flags>", e.get<bse::Flags>(), "</Flags>");
     v.ascii("</BSLLog>");
   }
   v.ascii("</BSLLogSet>");
@@ -153,89 +150,199 @@ constexpr KeyRow<DriveKeys> kLiveKeys[] = {
 
 // Fixed attributes -------------------------------------------------------------
 
-bool putFixed(AttributeTable& t, const char* key, ValueText& v) { return t.putAttribute(key, v.c_str()); }
-
-bool putFixedAttributes(AttributeTable& t, const DriveKeys& d) {
-  const pdi::Record& r = d.info;
-  ValueText v;
-  auto put = [&](const char* key) { return putFixed(t, key, v); };
-  if (!put((v.clear().text(r.text<pdi::Model>()), "driveModel"))) return false;
-  if (!put((v.clear().text(r.text<pdi::Firmware>()), "firmwareVersion"))) return false;
-  if (!put((v.clear().text(r.text<pdi::SerialNumber>()), "driveSN"))) return false;
-  if (!put((v.assign(r.get<pdi::ExtentCount>() > 0 ? "1" : "0"), "driveStatus"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::Sectors>() * 512u), "driveSize"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::SectorsPerTrack>()), "driveSector"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::Heads>()), "driveHead"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::Cylinders>()), "driveCylinder"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::Port>() + 1u), "portNumber"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::TargetId>()), "targetID"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::SmartSupport>()), "smartSupport"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::SmartEnabled>()), "smartEnabled"))) return false;
-  if (!put("smartStatus")) return false;
-  if (!put((v.clear().udec(r.get<pdi::UltraDmaSupport>()), "ultraDMASupport"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::UltraDmaMode>()), "ultraDMAMode"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::MultiwordDmaSupport>()), "multiWordDMASupport"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::MultiwordDmaMode>()), "multiWordDMAMode"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::PioMode>()), "pioMode"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::WriteCacheSupport>()), "writeCacheSupport"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::WriteCacheEnabled>()), "writeCacheEnabled"))) return false;
-  if (!put((v.clear().padded(r.get<pdi::EnclosureId>()), "enclosureID"))) return false;
-  if (!put((v.assign(r.get<pdi::DriveType>() == pdi::kSataType ? "1" : "0"), "pdType"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::Carrier>()), "carrierIDInEnclosure"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::Transfer3GSupported>()), "3GTransferSupported"))) return false;
-  if (!put((v.clear().udec(r.get<pdi::Transfer3GState>()), "3GTransferState"))) return false;
-  const physical_settings::Record& s = d.settings;
-  if (!put((v.clear().udec(s.get<physical_settings::TcqSupported>()), "TCQSupport"))) return false;
-  if (!put((v.clear().udec(s.get<physical_settings::TcqEnabled>()), "TCQEnabled"))) return false;
-  if (!put((v.clear().udec(s.get<physical_settings::NcqSupported>()), "NCQSupport"))) return false;
-  return put((v.clear().udec(s.get<physical_settings::NcqEnabled>()), "NCQEnabled"));
+// "%u" of a field of the information or the settings record.
+template <class F>
+Outcome infoNumber(DriveKeys& d, int, ValueText& v) {
+  v.clear().udec(d.info.get<F>());
+  return Outcome::keep();
+}
+template <class F>
+Outcome settingNumber(DriveKeys& d, int, ValueText& v) {
+  v.clear().udec(d.settings.get<F>());
+  return Outcome::keep();
+}
+template <class F>
+Outcome infoText(DriveKeys& d, int, ValueText& v) {
+  v.clear().text(d.info.text<F>());
+  return Outcome::keep();
+}
+Outcome hasExtents(DriveKeys& d, int, ValueText& v) {
+  v.assign(d.info.get<pdi::ExtentCount>() > 0 ? "1" : "0");
+  return Outcome::keep();
+}
+Outcome sizeInBytes(DriveKeys& d, int, ValueText& v) {
+  v.clear().udec(d.info.get<pdi::Sectors>() * 512u);
+  return Outcome::keep();
+}
+// Ports are counted from 0 in the record, from 1 on screen.
+Outcome portNumber(DriveKeys& d, int, ValueText& v) {
+  v.clear().udec(d.info.get<pdi::Port>() + 1u);
+  return Outcome::keep();
+}
+Outcome enclosureId(DriveKeys& d, int, ValueText& v) {
+  v.clear().padded(d.info.get<pdi::EnclosureId>());
+  return Outcome::keep();
+}
+Outcome isSata(DriveKeys& d, int, ValueText& v) {
+  v.assign(d.info.get<pdi::DriveType>() == pdi::kSataType ? "1" : "0");
+  return Outcome::keep();
 }
 
-// "ext000:startLBA" and the rest, per entry position.
-bool putExtentListing(AttributeTable& t, const pdi::Record& info) {
-  std::size_t n = drive::extentCount(info);
-  for (std::size_t i = 0; i < n; ++i) {
-    ByteView e = drive::extentEntry(info, i);
-    std::uint32_t flags = e.u32(extent_entry::kFlags);
-    ValueText prefix;
-    prefix.ascii("ext").padded(static_cast<std::int64_t>(i)).ascii(":");
-    // The longest key, "ext015:maintenanceStatus", fits the fixed buffer:
-    // no heap use per extent.
-    ValueText key;
-    ValueText v;
-    auto put = [&](const char* name) {
-      key.assign(prefix.view());
-      key.ascii(name);
-      return t.putAttribute(key.c_str(), v.c_str());
-    };
-    if (!put((v.clear().udec(e.u64(extent_entry::kStartLba)), "startLBA"))) return false;
-    if (!put((v.clear().udec(e.u64(extent_entry::kSectors) * 512u), "size"))) return false;
-    if (!put((v.clear().padded(e.u16(extent_entry::kArray)), "arrayID"))) return false;
-    if (!put((v.assign(drive::assignmentCode(flags)), "status"))) return false;
-    if (!put((v.assign(drive::functionalCode(flags)), "functionalStatus"))) return false;
-    if (!put((v.assign(drive::maintenanceCode(flags, true)), "maintenanceStatus"))) return false;
+namespace ps = physical_settings;
+
+// Put on every call, in this order.
+constexpr KeyRow<DriveKeys> kFixedAttributes[] = {
+    {"driveModel", infoText<pdi::Model>},
+    {"firmwareVersion", infoText<pdi::Firmware>},
+    {"driveSN", infoText<pdi::SerialNumber>},
+    {"driveStatus", hasExtents},
+    {"driveSize", sizeInBytes},
+    {"driveSector", infoNumber<pdi::SectorsPerTrack>},
+    {"driveHead", infoNumber<pdi::Heads>},
+    {"driveCylinder", infoNumber<pdi::Cylinders>},
+    {"portNumber", portNumber},
+    {"targetID", infoNumber<pdi::TargetId>},
+    {"smartSupport", infoNumber<pdi::SmartSupport>},
+    {"smartEnabled", infoNumber<pdi::SmartEnabled>},
+    {"smartStatus", infoNumber<pdi::SmartEnabled>},
+    {"ultraDMASupport", infoNumber<pdi::UltraDmaSupport>},
+    {"ultraDMAMode", infoNumber<pdi::UltraDmaMode>},
+    {"multiWordDMASupport", infoNumber<pdi::MultiwordDmaSupport>},
+    {"multiWordDMAMode", infoNumber<pdi::MultiwordDmaMode>},
+    {"pioMode", infoNumber<pdi::PioMode>},
+    {"writeCacheSupport", infoNumber<pdi::WriteCacheSupport>},
+    {"writeCacheEnabled", infoNumber<pdi::WriteCacheEnabled>},
+    {"enclosureID", enclosureId},
+    {"pdType", isSata},
+    {"carrierIDInEnclosure", infoNumber<pdi::Carrier>},
+    {"3GTransferSupported", infoNumber<pdi::Transfer3GSupported>},
+    {"3GTransferState", infoNumber<pdi::Transfer3GState>},
+    {"TCQSupport", settingNumber<ps::TcqSupported>},
+    {"TCQEnabled", settingNumber<ps::TcqEnabled>},
+    {"NCQSupport", settingNumber<ps::NcqSupported>},
+    {"NCQEnabled", settingNumber<ps::NcqEnabled>},
+};
+
+bool putFixedAttributes(AttributeTable& t, DriveKeys& d) {
+  ValueText v;
+  for (const KeyRow<DriveKeys>& row : kFixedAttributes) {
+    row.answer(d, row.arg, v);
+    // Row names are string literals, so NUL-terminated.
+    if (!t.putAttribute(row.name.data(), v.c_str())) return false;
   }
   return true;
 }
+
+// The drive's listing of its extents, per entry: "ext000:startLBA" and the
+// rest, in this order. Unlike the extent's own attributes, the maintenance
+// code reports predictive failure.
+constexpr KeyRow<drive::ExtentKeys> kExtentListing[] = {
+    {"startLBA", drive::extentStartLba},
+    {"size", drive::extentSize},
+    {"arrayID", drive::extentArray},
+    {"status", drive::extentAssignment},
+    {"functionalStatus", drive::extentFunctional},
+    {"maintenanceStatus", drive::extentMaintenance, drive::kWithPredictiveFailure},
+};
+
+bool putExtentListing(AttributeTable& t, const pdi::Record& info) {
+  std::size_t n = drive::extentCount(info);
+  for (std::size_t i = 0; i < n; ++i) {
+    drive::ExtentKeys x{info.entry<pdi::Extents>(i)};
+    ValueText prefix;
+    prefix.ascii("ext").padded(static_cast<std::int64_t>(i)).ascii(":");
+    for (const KeyRow<drive::ExtentKeys>& row : kExtentListing) {
+      // The longest key, "ext015:maintenanceStatus", fits the fixed buffer:
+      // no heap use per extent.
+      ValueText key(prefix.view());
+      key.ascii(row.name);
+      ValueText v;
+      row.answer(x, row.arg, v);
+      if (!t.putAttribute(key.c_str(), v.c_str())) return false;
+    }
+  }
+  return true;
+}
+
+// Settings -----------------------------------------------------------------------
+
+struct DriveSettings {
+  std::uint16_t controller;
+  std::uint8_t drive;
+  physical_settings::Record settings;
+};
+
+// Any number is taken; its low byte is stored.
+template <class F>
+bool settingByte(DriveSettings& d, int, std::string_view text) {
+  d.settings.set<F>(low8(parseDecimal(text)));
+  return true;
+}
+
+// The speed goes by the drive's model and firmware; its status does not
+// count, and an unreadable drive changes nothing.
+bool setTransferSpeed(DriveSettings& d, int, std::string_view text) {
+  pdi::Record info;
+  if (drive::readInfo(d.controller, d.drive, info) == 0) {
+    std::string model(info.text<pdi::Model>());
+    std::string firmware(info.text<pdi::Firmware>());
+    std::uint32_t speed = low8(parseDecimal(text));
+    i2_setDataTransferSpeed(d.controller, 0, 0, model.c_str(), firmware.c_str(), &speed, sizeof speed);
+  }
+  return true;
+}
+
+constexpr SettingRow<DriveSettings> kSettings[] = {
+    {"writeCacheEnabled", settingByte<ps::WriteCacheEnabled>},
+    {"smartEnabled", settingByte<ps::SmartEnabled>},
+    {"TCQEnabled", settingByte<ps::TcqEnabled>},
+    {"NCQEnabled", settingByte<ps::NcqEnabled>},
+    {"3GTransferEnabled", setTransferSpeed},
+};
+
+// Actions ------------------------------------------------------------------------
+
+struct DriveAction {
+  std::uint16_t controller;
+  std::uint8_t drive;
+};
+
+template <i2_status (*Call)(std::uint16_t, std::uint16_t, std::uint32_t, void*)>
+jint onPatrolTarget(DriveAction& a) {
+  patrol_target::Record target = patrolTarget(a.drive);
+  return Call(a.controller, 0, 0, target.data());
+}
+jint identifyStart(DriveAction& a) { return i2_locatePhyDrv(a.controller, 0, 0, a.drive, 0); }
+jint identifyStop(DriveAction& a) { return i2_stopLocatePhyDrv(a.controller, 0, 0, a.drive); }
+
+constexpr ActionRow<DriveAction> kActions[] = {
+    {"patrolStart", onPatrolTarget<i2_startHBAMediaPatrol>},
+    {"patrolPause", onPatrolTarget<i2_pauseHBAMediaPatrol>},
+    {"patrolResume", onPatrolTarget<i2_resumeHBAMediaPatrol>},
+    {"patrolAbort", onPatrolTarget<i2_stopHBAMediaPatrol>},
+    {"identifyStart", identifyStart},
+    {"identifyStop", identifyStop},
+    {"removeDiskMDD", onPatrolTarget<i2_removeHBADiskMDD>},
+};
 
 }  // namespace
 
 RAID_NATIVE(jint, PhysicalDrive, apiDiscover)(JNIEnv* env, jclass, jstring, jstring controller,
                                               jstring physicalDrive, jobject list) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, list, "extents list")) return kJavaException;
+  Arguments in(env);
+  std::uint16_t c = in.controller(controller);
+  std::uint8_t drive = in.index8(physicalDrive, "physicalDrive");
+  in.object(list, "extents");
+  if (in.failed()) return kJavaException;
 
   pdi::Record info;
-  if (drive::readInfo(low16(*ctrl), low8(*number), info) != 0) return kDriveListUnreadable;
+  if (drive::readInfo(c, drive, info) != 0) return kDriveListUnreadable;
   ResultList extents(env);
   if (!extents.open(list, false)) return kJavaException;
   std::size_t n = drive::extentCount(info);
   for (std::size_t i = 0; i < n; ++i) {
     ValueText id;
-    id.padded(drive::extentEntry(info, i).u16(extent_entry::kNumber));
+    id.padded(info.entry<pdi::Extents>(i).get<extent_entry::Number>());
     if (!extents.add(id.c_str())) return kJavaException;
   }
   return kOk;
@@ -243,15 +350,13 @@ RAID_NATIVE(jint, PhysicalDrive, apiDiscover)(JNIEnv* env, jclass, jstring, jstr
 
 RAID_NATIVE(jint, PhysicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                   jstring physicalDrive, jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
-
+  Arguments in(env);
   DriveKeys d;
-  d.controller = low16(*ctrl);
-  d.drive = low8(*number);
+  d.controller = in.controller(controller);
+  d.drive = in.index8(physicalDrive, "physicalDrive");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
+
   // An unreadable settings record leaves the queueing values at 0.
   drive_query::Record settingsTarget = drive::settingsTarget(d.drive);
   i2_getPhyDrvSettings(d.controller, 0, 0, settingsTarget.data(), d.settings.data(), physical_settings::kSize);
@@ -269,71 +374,33 @@ RAID_NATIVE(jint, PhysicalDrive, apiGetAttribute)(JNIEnv* env, jclass, jstring, 
 
 RAID_NATIVE(jint, PhysicalDrive, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller,
                                                   jstring physicalDrive, jobject table) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, table, "attributes table")) return kJavaException;
+  Arguments in(env);
+  DriveSettings d;
+  d.controller = in.controller(controller);
+  d.drive = in.index8(physicalDrive, "physicalDrive");
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  std::uint16_t c = low16(*ctrl);
-  std::uint8_t drive = low8(*number);
-  drive_query::Record target = drive::settingsTarget(drive);
-  physical_settings::Record settings;
-  if (i2_getPhyDrvSettings(c, 0, 0, target.data(), settings.data(), physical_settings::kSize) != 0)
+  drive_query::Record target = drive::settingsTarget(d.drive);
+  if (i2_getPhyDrvSettings(d.controller, 0, 0, target.data(), d.settings.data(), physical_settings::kSize) != 0)
     return kSettingsOrActionRefused;
 
   AttributeTable keys(env);
   if (!keys.open(table, true, controller)) return kJavaException;
-  bool ok = forEachSetting(keys, [&](std::string_view key, std::string_view text) {
-    std::uint8_t value = low8(parseDecimal(text));
-    if (equalsIgnoreCase(key, "writeCacheEnabled")) {
-      settings.set<physical_settings::WriteCacheEnabled>(value);
-    } else if (equalsIgnoreCase(key, "smartEnabled")) {
-      settings.set<physical_settings::SmartEnabled>(value);
-    } else if (equalsIgnoreCase(key, "TCQEnabled")) {
-      settings.set<physical_settings::TcqEnabled>(value);
-    } else if (equalsIgnoreCase(key, "NCQEnabled")) {
-      settings.set<physical_settings::NcqEnabled>(value);
-    } else if (equalsIgnoreCase(key, "3GTransferEnabled")) {
-      // The speed goes by the drive's model and firmware; its status does
-      // not count, and an unreadable drive changes nothing.
-      pdi::Record info;
-      if (drive::readInfo(c, drive, info) == 0) {
-        std::string model(info.text<pdi::Model>());
-        std::string firmware(info.text<pdi::Firmware>());
-        std::uint32_t speed = value;
-        i2_setDataTransferSpeed(c, 0, 0, model.c_str(), firmware.c_str(), &speed, sizeof speed);
-      }
-    }
-  });
-  if (!ok) return kJavaException;
-  return i2_setPhyDrvSettings(c, 0, 0, target.data(), settings.data(), physical_settings::kSize);
+  if (applySettings(keys, kSettings, d).javaThrew) return kJavaException;
+  // Written back also when no key matched.
+  return i2_setPhyDrvSettings(d.controller, 0, 0, target.data(), d.settings.data(), physical_settings::kSize);
 }
 
 RAID_NATIVE(jint, PhysicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring physicalDrive,
                                             jstring action, jstring parameters) {
-  auto ctrl = readDecimal(env, controller, "controller");
-  if (!ctrl) return kJavaException;
-  auto number = readDecimal(env, physicalDrive, "physicalDrive");
-  if (!number) return kJavaException;
-  if (throwIfNull(env, action, "action")) return kJavaException;
-  ScopedUtfChars name(env, action);
-  if (!name.ok()) return kJavaException;
+  Arguments in(env);
+  DriveAction a{in.controller(controller), in.index8(physicalDrive, "physicalDrive")};
+  ScopedUtfChars name = in.text(action, "action");
+  if (in.failed()) return kJavaException;
   // No drive action takes parameters; the text is not read.
   (void)parameters;
-
-  std::uint16_t c = low16(*ctrl);
-  std::uint8_t drive = low8(*number);
-  patrol_target::Record target = patrolTarget(drive);
-  std::string_view a = name.view();
-  if (equalsIgnoreCase(a, "patrolStart")) return i2_startHBAMediaPatrol(c, 0, 0, target.data());
-  if (equalsIgnoreCase(a, "patrolPause")) return i2_pauseHBAMediaPatrol(c, 0, 0, target.data());
-  if (equalsIgnoreCase(a, "patrolResume")) return i2_resumeHBAMediaPatrol(c, 0, 0, target.data());
-  if (equalsIgnoreCase(a, "patrolAbort")) return i2_stopHBAMediaPatrol(c, 0, 0, target.data());
-  if (equalsIgnoreCase(a, "identifyStart")) return i2_locatePhyDrv(c, 0, 0, drive, 0);
-  if (equalsIgnoreCase(a, "identifyStop")) return i2_stopLocatePhyDrv(c, 0, 0, drive);
-  if (equalsIgnoreCase(a, "removeDiskMDD")) return i2_removeHBADiskMDD(c, 0, 0, target.data());
-  return kUnknownDriveAction;
+  return runAction(kActions, name.view(), a, kUnknownDriveAction);
 }
 
 // The typed read: the information and settings records, then the answers

@@ -1,10 +1,12 @@
 // Bounds-checked little-endian access to the RAID library's fixed-layout
 // records. A record is a zero-initialised byte array of its documented size;
 // named fields are types carrying their offset and width, so that reading or
-// writing a field that would run past the record fails to compile. Offsets
-// that are only known at run time (entries of a list, sensors of a table) go
-// through ByteView, whose reads yield a fallback instead of running past the
-// end.
+// writing a field that would run past the record fails to compile. Arrays of
+// entries inside a record (extents, sensors, log entries) are EntryFields:
+// entry<F>(i) gives one entry as a view whose fields are typed the same way
+// and which fails rather than reading past the end. Offsets that are only
+// known at run time go through ByteView, whose reads yield a fallback
+// instead of running past the end.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,16 @@ template <std::size_t Off, std::size_t Len>
 struct BlockField {
   static constexpr std::size_t offset = Off;
   static constexpr std::size_t width = Len;
+};
+
+// An array of `Count` entries of `Size` bytes each, starting at `Off`: a
+// block of the record (block<>() gives all of it) whose entries are read
+// one at a time through entry<>(i), with fields typed like a record's own.
+template <std::size_t Off, std::size_t Size, std::size_t Count>
+struct EntryField : BlockField<Off, Size * Count> {
+  static_assert(Size > 0 && Count > 0, "an entry array holds entries");
+  static constexpr std::size_t entrySize = Size;
+  static constexpr std::size_t count = Count;
 };
 
 template <typename T>
@@ -129,6 +141,97 @@ class MutableByteView : public ByteView {
   std::uint8_t* mut_ = nullptr;
 };
 
+template <std::size_t Size>
+class EntryView;
+template <class F>
+EntryView<F::entrySize> entryAt(const ByteView& view, std::size_t i);
+
+// One entry of an entry array, `Size` bytes. Its fields are checked against
+// the entry's size at compile time. An entry that does not lie wholly
+// inside what was read (an index past the array or past the buffer) gives
+// an invalid view, whose fields read 0: it fails rather than reading past
+// the end.
+template <std::size_t Size>
+class EntryView {
+ public:
+  static constexpr std::size_t kSize = Size;
+
+  EntryView() = default;
+  explicit EntryView(ByteView bytes) : bytes_(bytes.size() == Size ? bytes : ByteView()) {}
+
+  bool valid() const { return bytes_.size() == Size; }
+  explicit operator bool() const { return valid(); }
+
+  template <class F>
+  typename F::type get() const {
+    static_assert(F::offset + F::width <= Size, "field runs past the entry");
+    return bytes_.get<typename F::type>(F::offset);
+  }
+  template <class F>
+  std::string_view text() const {
+    static_assert(F::offset + F::width <= Size, "field runs past the entry");
+    return bytes_.text(F::offset, F::width);
+  }
+  template <class F>
+  ByteView block() const {
+    static_assert(F::offset + F::width <= Size, "field runs past the entry");
+    return bytes_.sub(F::offset, F::width);
+  }
+  // Entry `i` of an entry array inside this entry.
+  template <class F>
+  EntryView<F::entrySize> entry(std::size_t i) const {
+    static_assert(F::offset + F::width <= Size, "entries run past the entry");
+    return entryAt<F>(bytes_, i);
+  }
+  ByteView bytes() const { return bytes_; }
+
+ private:
+  ByteView bytes_;
+};
+
+// A writable entry; writes to an invalid one are dropped and answer false.
+template <std::size_t Size>
+class MutableEntryView : public EntryView<Size> {
+ public:
+  MutableEntryView() = default;
+  explicit MutableEntryView(MutableByteView bytes)
+      : EntryView<Size>(bytes), bytes_(bytes.size() == Size ? bytes : MutableByteView()) {}
+
+  template <class F>
+  bool set(typename F::type value) const {
+    static_assert(F::offset + F::width <= Size, "field runs past the entry");
+    return bytes_.put<typename F::type>(F::offset, value);
+  }
+
+ private:
+  MutableByteView bytes_;
+};
+
+// Where entry `i` of the entry array F starts in a buffer of `size` bytes;
+// kNoEntry when `i` is past the array or the entry does not lie wholly
+// inside the buffer.
+inline constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+template <class F>
+constexpr std::size_t entryOffset(std::size_t size, std::size_t i) {
+  if (i >= F::count) return kNoEntry;
+  std::size_t off = F::offset + i * F::entrySize;
+  return off <= size && F::entrySize <= size - off ? off : kNoEntry;
+}
+
+// Entry `i` of the entry array F inside `view`, a buffer whose size is only
+// known at run time (invalid where entryOffset finds none).
+template <class F>
+EntryView<F::entrySize> entryAt(const ByteView& view, std::size_t i) {
+  std::size_t off = entryOffset<F>(view.size(), i);
+  return off == kNoEntry ? EntryView<F::entrySize>() : EntryView<F::entrySize>(view.sub(off, F::entrySize));
+}
+template <class F>
+MutableEntryView<F::entrySize> entryAt(const MutableByteView& view, std::size_t i) {
+  std::size_t off = entryOffset<F>(view.size(), i);
+  return off == kNoEntry ? MutableEntryView<F::entrySize>()
+                         : MutableEntryView<F::entrySize>(view.sub(off, F::entrySize));
+}
+
 // A record of exactly N bytes, zeroed on construction.
 template <std::size_t N>
 class Record {
@@ -164,6 +267,18 @@ class Record {
   MutableByteView block() {
     static_assert(F::offset + F::width <= N, "field runs past the record");
     return view().sub(F::offset, F::width);
+  }
+
+  // Entry `i` of the entry array F (invalid when `i` is past the array).
+  template <class F>
+  EntryView<F::entrySize> entry(std::size_t i) const {
+    static_assert(F::offset + F::width <= N, "entries run past the record");
+    return entryAt<F>(view(), i);
+  }
+  template <class F>
+  MutableEntryView<F::entrySize> entry(std::size_t i) {
+    static_assert(F::offset + F::width <= N, "entries run past the record");
+    return entryAt<F>(view(), i);
   }
 
   ByteView view() const { return ByteView(bytes_, N); }

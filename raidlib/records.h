@@ -32,6 +32,13 @@ inline constexpr std::uint16_t kFirmware = 2;
 using Record = raidlib::Record<kSize>;
 }  // namespace controller_query
 
+// A version in four u32 parts, major first ("%d.%d.%d.%d").
+namespace version_part {
+using Word = Field<std::uint32_t, 0>;
+template <std::size_t Off>
+using Parts = EntryField<Off, 4, 4>;
+}  // namespace version_part
+
 // Controller information record (query kind 0).
 namespace controller_info {
 inline constexpr std::size_t kSize = 0x1B0;
@@ -39,7 +46,7 @@ using SlotNumber = Field<std::uint16_t, 0x44>;
 using DeviceId = Field<std::uint16_t, 0x48>;
 using SubsystemId = Field<std::uint16_t, 0x4C>;
 using SerialNumber = TextField<0x88, 0x12C - 0x88>;
-using BiosVersion = BlockField<0x12C, 16>;  // four u32 parts, major first
+using BiosVersion = version_part::Parts<0x12C>;
 using RebuildRate = Field<std::uint8_t, 0x13C>;
 using SynchronizationRate = Field<std::uint8_t, 0x13D>;
 using MediaPatrolRate = Field<std::uint8_t, 0x13E>;
@@ -66,7 +73,7 @@ using Record = raidlib::Record<kSize>;
 // Firmware record (controller query kind 2).
 namespace firmware_info {
 inline constexpr std::size_t kSize = 0x58;
-using Version = BlockField<0x48, 16>;  // four u32 parts, major first
+using Version = version_part::Parts<0x48>;
 using Record = raidlib::Record<kSize>;
 }  // namespace firmware_info
 
@@ -74,7 +81,7 @@ using Record = raidlib::Record<kSize>;
 // variant that is added to the subsystem number.
 namespace driver_info {
 inline constexpr std::size_t kSize = 0x40;
-using Version = BlockField<0, 16>;
+using Version = version_part::Parts<0>;
 using Variant = Field<std::uint32_t, 8>;
 using Record = raidlib::Record<kSize>;
 }  // namespace driver_info
@@ -102,6 +109,8 @@ namespace ignore_events {
 inline constexpr std::size_t kEntries = 256;
 inline constexpr std::size_t kSize = kEntries * 4;
 inline constexpr std::uint32_t kBatteryDetection = 0x10017;
+using Entries = EntryField<0, 4, kEntries>;
+using Id = Field<std::uint32_t, 0>;  // of an entry
 using Record = raidlib::Record<kSize>;
 }  // namespace ignore_events
 
@@ -115,6 +124,11 @@ inline constexpr std::size_t kLogicalIdOffset = 0x30;
 inline constexpr std::size_t kPhysicalEntrySize = 664;
 inline constexpr std::size_t kPhysicalIdOffset = 0x04;
 inline constexpr std::size_t kMaxIdentifiers = 256;
+// The entries, at most kMaxIdentifiers of them, and each one's identifier.
+using LogicalEntries = EntryField<kHeaderSize, kLogicalEntrySize, kMaxIdentifiers>;
+using LogicalId = Field<std::uint16_t, kLogicalIdOffset>;
+using PhysicalEntries = EntryField<kHeaderSize, kPhysicalEntrySize, kMaxIdentifiers>;
+using PhysicalId = Field<std::uint16_t, kPhysicalIdOffset>;
 }  // namespace drive_list
 
 // Drive list / single drive query target: first drive number, count.
@@ -158,7 +172,10 @@ inline constexpr std::uint8_t kVoltage3 = 2;
 inline constexpr std::uint8_t kVoltage5 = 3;
 inline constexpr std::uint8_t kVoltage12 = 4;
 inline constexpr std::uint8_t kTemperature = 5;
-using Sensors = BlockField<kSensorsOffset, kSensorSize * kSensorCount>;
+using Sensors = EntryField<kSensorsOffset, kSensorSize, kSensorCount>;
+// of a sensor entry
+using SensorKind = Field<std::uint8_t, kSensorKind>;
+using SensorReading = Field<std::uint32_t, kSensorReading>;
 using Record = raidlib::Record<kSize>;
 }  // namespace enclosure_status
 
@@ -192,8 +209,21 @@ inline constexpr std::size_t kInfo = 0x54;
 inline constexpr std::size_t kInfoWidth = 0x158 - 0x54;
 inline constexpr std::size_t kArrayName = 0x158;
 inline constexpr std::size_t kArrayNameWidth = kRecordSize - 0x158;
+using Records = EntryField<kHeaderSize, kRecordSize, kMaxRecords>;
 using Buffer = raidlib::Record<kBufferSize>;
 }  // namespace event_log
+
+// One record of the event log.
+namespace event_record {
+using Time = Field<std::uint32_t, event_log::kTime>;
+using Id = Field<std::uint32_t, event_log::kId>;
+using Parameters = EntryField<event_log::kParameters, 4, event_log::kParameterCount>;
+using Parameter = Field<std::uint32_t, 0>;  // of a Parameters entry
+using Severity = Field<std::uint8_t, event_log::kSeverity>;
+using Info = TextField<event_log::kInfo, event_log::kInfoWidth>;
+using ArrayName = TextField<event_log::kArrayName, event_log::kArrayNameWidth>;
+static_assert(ArrayName::offset + ArrayName::width == event_log::kRecordSize, "the array name ends the record");
+}  // namespace event_record
 
 // Logical drives ------------------------------------------------------------
 
@@ -210,7 +240,8 @@ using Name = TextField<0x74, 32>;
 using SerialNumber = TextField<0x94, 56>;
 inline constexpr std::size_t kMembersOffset = 0xCC;
 inline constexpr std::size_t kMaxMembers = 28;
-using Members = BlockField<kMembersOffset, kMaxMembers>;
+using Members = EntryField<kMembersOffset, 1, kMaxMembers>;
+using Member = Field<std::uint8_t, 0>;  // of a Members entry: a physical drive
 using ParityCount = Field<std::uint8_t, 0xE8>;
 using SubArrayCount = Field<std::uint8_t, 0xEC>;
 using ActivityStart = Field<std::uint32_t, 0xF0>;
@@ -278,6 +309,13 @@ using Name = TextField<0x50, kSize - 0x50>;
 using Record = raidlib::Record<kSize>;
 }  // namespace logical_settings
 
+// An entry of the drive lists of the creation and migration records.
+namespace drive_entry {
+inline constexpr std::size_t kSize = 8;
+using Extent = Field<std::uint32_t, 0>;
+using Drive = Field<std::uint32_t, 4>;
+}  // namespace drive_entry
+
 // Array creation record.
 namespace array_create {
 inline constexpr std::size_t kSize = 0x870;
@@ -300,7 +338,7 @@ inline constexpr std::size_t kDrivesOffset = 0x70;
 inline constexpr std::size_t kDriveEntrySize = 8;  // u32 extent, u32 physical drive
 inline constexpr std::size_t kDriveEntries = 256;
 inline constexpr std::size_t kMaxDrives = 16;
-using Drives = BlockField<kDrivesOffset, kDriveEntrySize * kDriveEntries>;
+using Drives = EntryField<kDrivesOffset, drive_entry::kSize, kDriveEntries>;
 inline constexpr std::uint8_t kModeByExtent = 0;
 inline constexpr std::uint8_t kModeBySize = 3;
 using Record = raidlib::Record<kSize>;
@@ -321,7 +359,16 @@ inline constexpr std::size_t kLogicalDrive = 0;
 inline constexpr std::size_t kPhysicalDrive = 4;
 inline constexpr std::size_t kExtent = 8;
 inline constexpr std::size_t kMaxTargets = 16;
+using LogicalDrive = Field<std::uint32_t, kLogicalDrive>;
+using PhysicalDrive = Field<std::uint32_t, kPhysicalDrive>;
+using Extent = Field<std::uint32_t, kExtent>;
 }  // namespace rebuild_entry
+
+// The targets of a rebuild: one entry per target drive.
+namespace rebuild_list {
+using Entries = EntryField<0, rebuild_entry::kSize, rebuild_entry::kMaxTargets>;
+using Record = raidlib::Record<rebuild_entry::kSize * rebuild_entry::kMaxTargets>;
+}  // namespace rebuild_list
 
 namespace init_request {
 inline constexpr std::size_t kSize = 0x20C;
@@ -346,7 +393,7 @@ inline constexpr std::size_t kDrivesOffset = 0x10;
 inline constexpr std::size_t kDriveEntrySize = 8;
 inline constexpr std::size_t kDriveEntries = 256;
 inline constexpr std::size_t kMaxExpansionDrives = 8;
-using Drives = BlockField<kDrivesOffset, kDriveEntrySize * kDriveEntries>;
+using Drives = EntryField<kDrivesOffset, drive_entry::kSize, kDriveEntries>;
 using Record = raidlib::Record<kSize>;
 }  // namespace migration_request
 static_assert(migration_request::kDrivesOffset + migration_request::kDriveEntrySize * migration_request::kDriveEntries ==
@@ -386,7 +433,7 @@ using ExtentCount = Field<std::uint8_t, 0xD7>;
 inline constexpr std::size_t kExtentsOffset = 0xD8;
 inline constexpr std::size_t kExtentSize = 32;
 inline constexpr std::size_t kMaxExtents = 16;
-using Extents = BlockField<kExtentsOffset, kExtentSize * kMaxExtents>;
+using Extents = EntryField<kExtentsOffset, kExtentSize, kMaxExtents>;
 using Record = raidlib::Record<kSize>;
 }  // namespace physical_drive_info
 static_assert(physical_drive_info::kExtentsOffset + physical_drive_info::kExtentSize * physical_drive_info::kMaxExtents ==
@@ -404,6 +451,11 @@ inline constexpr std::size_t kFlags = 0x04;   // u32
 inline constexpr std::size_t kArray = 0x08;   // u16
 inline constexpr std::size_t kStartLba = 0x10;  // u64
 inline constexpr std::size_t kSectors = 0x18;   // u64
+using Number = Field<std::uint16_t, kNumber>;
+using Flags = Field<std::uint32_t, kFlags>;
+using Array = Field<std::uint16_t, kArray>;
+using StartLba = Field<std::uint64_t, kStartLba>;
+using Sectors = Field<std::uint64_t, kSectors>;
 // flag bits
 inline constexpr std::uint32_t kInArray = 1u << 0;
 inline constexpr std::uint32_t kSpare = 1u << 1;
@@ -463,8 +515,18 @@ inline constexpr std::size_t kStatus = 0x04;  // u16
 inline constexpr std::size_t kFlags = 0x06;   // u16
 inline constexpr std::size_t kLbaHigh = 0x08;  // u32
 inline constexpr std::size_t kLbaLow = 0x0C;   // u32
+using Entries = EntryField<kHeaderSize, kEntrySize, kMaxEntries>;
 using Record = raidlib::Record<kSize>;
 }  // namespace bad_sector_log
+
+// One entry of the bad-sector log; the LBA is two words, high half first.
+namespace bad_sector_entry {
+using Count = Field<std::uint16_t, bad_sector_log::kCount>;
+using Status = Field<std::uint16_t, bad_sector_log::kStatus>;
+using Flags = Field<std::uint16_t, bad_sector_log::kFlags>;
+using LbaHigh = Field<std::uint32_t, bad_sector_log::kLbaHigh>;
+using LbaLow = Field<std::uint32_t, bad_sector_log::kLbaLow>;
+}  // namespace bad_sector_entry
 
 // Extent calls: {extent, drive}; assignments: {extent, drive, logical drive}.
 namespace extent_target {

@@ -1,16 +1,20 @@
-// Controller: identity, versions, limits and settings of one controller, and
-// the objects attached to it.
+// Controller: identity, versions, limits and settings of one controller, the
+// objects attached to it, the creation of arrays on it (built by
+// logicaldrive/create.cpp) and its event log (subsystem/events.cpp).
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <memory>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "logicaldrive/create.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
+#include "subsystem/events.h"
 #include "subsystem/model_table.h"
 
 using namespace bridge;
@@ -35,11 +39,13 @@ controller_query::Record settingsQuery(std::uint16_t index) {
   return q;
 }
 
-void putVersion(ByteView words, ValueText& v) {
+// The version parts F of `record`, as "%d.%d.%d.%d".
+template <class F, class R>
+void putVersion(const R& record, ValueText& v) {
   v.clear();
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < F::count; ++i) {
     if (i > 0) v.ascii(".");
-    v.dec(static_cast<std::int32_t>(words.u32(4 * i)));
+    v.dec(static_cast<std::int32_t>(record.template entry<F>(i).template get<version_part::Word>()));
   }
 }
 
@@ -62,7 +68,7 @@ Outcome driverVersion(ControllerKeys& c, int, ValueText& v) {
   driver_info::Record driver;
   std::int32_t status = i2_getDriverInfo(c.index, 0, 0, driver.data());
   if (status == 0)
-    putVersion(driver.block<driver_info::Version>(), v);
+    putVersion<driver_info::Version>(driver, v);
   else
     v.clear();
   return Outcome::record(status);
@@ -109,8 +115,8 @@ Outcome batteryDetectionEnabled(ControllerKeys&, int, ValueText& v) {
   ignore_events::Record list;
   i2_getIgnoreEventList(static_cast<std::uint32_t*>(list.data()), ignore_events::kSize);
   bool ignored = false;
-  for (std::size_t i = 0; i < ignore_events::kEntries; ++i) {
-    std::uint32_t id = list.view().u32(4 * i);
+  for (std::size_t i = 0; i < ignore_events::Entries::count; ++i) {
+    std::uint32_t id = list.entry<ignore_events::Entries>(i).get<ignore_events::Id>();
     if (id == 0) break;
     if (id == ignore_events::kBatteryDetection) {
       ignored = true;
@@ -122,7 +128,7 @@ Outcome batteryDetectionEnabled(ControllerKeys&, int, ValueText& v) {
 }
 
 Outcome biosVersion(ControllerKeys& c, int, ValueText& v) {
-  putVersion(c.info.block<controller_info::BiosVersion>(), v);
+  putVersion<controller_info::BiosVersion>(c.info, v);
   return Outcome::keep();
 }
 
@@ -133,7 +139,7 @@ Outcome firmwareVersion(ControllerKeys& c, int, ValueText& v) {
   firmware_info::Record firmware;
   std::int32_t status = i2_getControllerInfo(c.index, 0, 0, query.data(), firmware.data(), firmware_info::kSize);
   if (status == 0)
-    putVersion(firmware.block<firmware_info::Version>(), v);
+    putVersion<firmware_info::Version>(firmware, v);
   else
     v.clear();
   return Outcome::record(status);
@@ -231,56 +237,91 @@ constexpr KeyRow<ControllerKeys> kControllerKeys[] = {
 // ---------------------------------------------------------------------------
 // Settings
 
-enum class Setting : std::uint8_t { kByte, kBuzzer, kBatteryDetection, kPortAlpe, kPortHotPlug, kTransfer3G };
-
-struct SettingRow {
-  std::string_view name;
-  Setting kind;
-  int arg;  // byte offset in the settings record, or port number
+struct ControllerSettings {
+  std::uint16_t index;
+  controller_settings::Record settings;
 };
+
+// Every value is taken as a number, of which the low byte counts.
+std::uint8_t settingByte(std::string_view text) { return low8(parseDecimal(text)); }
+
+template <class F>
+bool recordByte(ControllerSettings& c, int, std::string_view text) {
+  c.settings.set<F>(settingByte(text));
+  return true;
+}
+
+bool buzzer(ControllerSettings& c, int, std::string_view text) {
+  if (settingByte(text) != 0)
+    i2_turnOnBuzzer(c.index, 0, 0);
+  else
+    i2_turnOffBuzzer(c.index, 0, 0);
+  return true;
+}
+
+// Detection is off while its event is on the ignore list.
+bool batteryDetection(ControllerSettings&, int, std::string_view text) {
+  if (settingByte(text) != 0)
+    i2_removeIgnoreEvent(ignore_events::kBatteryDetection);
+  else
+    i2_addIgnoreEvent(ignore_events::kBatteryDetection);
+  return true;
+}
+
+bool setPortAlpe(ControllerSettings&, int port, std::string_view text) {
+  std::uint32_t word = settingByte(text);
+  i2_setPortALPE(static_cast<std::uint8_t>(port), &word, 4);
+  return true;
+}
+
+bool setPortHotPlug(ControllerSettings&, int port, std::string_view text) {
+  std::uint32_t word = settingByte(text);
+  i2_setPortHotPlug(static_cast<std::uint8_t>(port), &word, 4);
+  return true;
+}
+
+bool setTransfer3G(ControllerSettings& c, int, std::string_view text) {
+  std::uint32_t word = settingByte(text);
+  i2_setDataTransferSpeedTX(c.index, 0, 0, &word, 4);
+  return true;
+}
 
 namespace cs = controller_settings;
 
-constexpr SettingRow kSettingRows[] = {
-    {"rebuildRate", Setting::kByte, cs::RebuildRate::offset},
-    {"synchronizationRate", Setting::kByte, cs::SynchronizationRate::offset},
-    {"mediaPatrolRate", Setting::kByte, cs::MediaPatrolRate::offset},
-    {"initializationRate", Setting::kByte, cs::InitializationRate::offset},
-    {"migrationRate", Setting::kByte, cs::MigrationRate::offset},
-    {"autoRebuildEnabled", Setting::kByte, cs::AutoRebuildEnabled::offset},
-    {"mediaPatrolEnabled", Setting::kByte, cs::MediaPatrolEnabled::offset},
-    {"smartCheckPollInterval", Setting::kByte, cs::SmartCheckPollInterval::offset},
-    {"smartEnabled", Setting::kByte, cs::SmartEnabled::offset},
-    {"enclosurePollInterval", Setting::kByte, cs::EnclosurePollInterval::offset},
-    {"autoRebuildPolicy", Setting::kByte, cs::AutoRebuildPolicy::offset},
+constexpr SettingRow<ControllerSettings> kSettings[] = {
+    {"rebuildRate", recordByte<cs::RebuildRate>},
+    {"synchronizationRate", recordByte<cs::SynchronizationRate>},
+    {"mediaPatrolRate", recordByte<cs::MediaPatrolRate>},
+    {"initializationRate", recordByte<cs::InitializationRate>},
+    {"migrationRate", recordByte<cs::MigrationRate>},
+    {"autoRebuildEnabled", recordByte<cs::AutoRebuildEnabled>},
+    {"mediaPatrolEnabled", recordByte<cs::MediaPatrolEnabled>},
+    {"smartCheckPollInterval", recordByte<cs::SmartCheckPollInterval>},
+    {"smartEnabled", recordByte<cs::SmartEnabled>},
+    {"enclosurePollInterval", recordByte<cs::EnclosurePollInterval>},
+    {"autoRebuildPolicy", recordByte<cs::AutoRebuildPolicy>},
     // The settings record has one byte for migration and online expansion.
-    {"onlineExpansionRate", Setting::kByte, cs::MigrationRate::offset},
-    {"buzzerEnabled", Setting::kBuzzer, 0},
-    {"batteryDetectionEnabled", Setting::kBatteryDetection, 0},
-    {"portALPE0", Setting::kPortAlpe, 0},
-    {"portALPE1", Setting::kPortAlpe, 1},
-    {"portALPE2", Setting::kPortAlpe, 2},
-    {"portALPE3", Setting::kPortAlpe, 3},
-    {"portALPE4", Setting::kPortAlpe, 4},
-    {"portALPE5", Setting::kPortAlpe, 5},
-    {"portALPE6", Setting::kPortAlpe, 6},
-    {"portALPE7", Setting::kPortAlpe, 7},
-    {"portHotPlug0", Setting::kPortHotPlug, 0},
-    {"portHotPlug1", Setting::kPortHotPlug, 1},
-    {"portHotPlug2", Setting::kPortHotPlug, 2},
-    {"portHotPlug3", Setting::kPortHotPlug, 3},
-    {"portHotPlug4", Setting::kPortHotPlug, 4},
-    {"portHotPlug5", Setting::kPortHotPlug, 5},
-    {"portHotPlug6", Setting::kPortHotPlug, 6},
-    {"portHotPlug7", Setting::kPortHotPlug, 7},
-    {"3GTransferEnabled", Setting::kTransfer3G, 0},
+    {"onlineExpansionRate", recordByte<cs::MigrationRate>},
+    {"buzzerEnabled", buzzer},
+    {"batteryDetectionEnabled", batteryDetection},
+    {"portALPE0", setPortAlpe, 0},
+    {"portALPE1", setPortAlpe, 1},
+    {"portALPE2", setPortAlpe, 2},
+    {"portALPE3", setPortAlpe, 3},
+    {"portALPE4", setPortAlpe, 4},
+    {"portALPE5", setPortAlpe, 5},
+    {"portALPE6", setPortAlpe, 6},
+    {"portALPE7", setPortAlpe, 7},
+    {"portHotPlug0", setPortHotPlug, 0},
+    {"portHotPlug1", setPortHotPlug, 1},
+    {"portHotPlug2", setPortHotPlug, 2},
+    {"portHotPlug3", setPortHotPlug, 3},
+    {"portHotPlug4", setPortHotPlug, 4},
+    {"portHotPlug5", setPortHotPlug, 5},
+    {"portHotPlug6", setPortHotPlug, 6},
+    {"portHotPlug7", setPortHotPlug, 7},
+    {"3GTransferEnabled", setTransfer3G},
 };
-
-const SettingRow* findSetting(std::string_view key) {
-  for (const SettingRow& row : kSettingRows)
-    if (equalsIgnoreCase(row.name, key)) return &row;
-  return nullptr;
-}
 
 // ---------------------------------------------------------------------------
 // Discovery
@@ -288,9 +329,9 @@ const SettingRow* findSetting(std::string_view key) {
 // Reads a drive list of up to `n` entries and collects the identifier of
 // each entry the header's used-byte count covers, clipped to the entries the
 // buffer holds and to the identifiers there is room for.
-template <class Query>
-std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySize, std::size_t idOffset,
-                              std::uint16_t* ids, std::size_t& count) {
+template <class Entries, class Id, class Query>
+std::int32_t collectDriveList(Query query, std::uint32_t n, std::uint16_t* ids, std::size_t& count) {
+  constexpr std::size_t entrySize = Entries::entrySize;
   // Zero-filled, so the header's first word is 0 before the call.
   std::size_t size = drive_list::kHeaderSize + entrySize * n;
   auto buffer = std::make_unique<std::uint8_t[]>(size);
@@ -301,80 +342,106 @@ std::int32_t collectDriveList(Query query, std::uint32_t n, std::size_t entrySiz
   // A count below the header's size holds no entries.
   std::size_t entries = used > drive_list::kHeaderSize ? (used - drive_list::kHeaderSize) / entrySize : 0;
   entries = std::min<std::size_t>({entries, n, drive_list::kMaxIdentifiers});
-  for (std::size_t k = 0; k < entries; ++k)
-    ids[count++] = list.u16(drive_list::kHeaderSize + k * entrySize + idOffset);
+  for (std::size_t k = 0; k < entries; ++k) ids[count++] = entryAt<Entries>(list, k).template get<Id>();
   return status;
 }
+
+// The objects of one kind that discovery lists, by identifier.
+struct Children {
+  std::uint16_t index;
+  const controller_info::Record& info;
+  std::uint16_t ids[drive_list::kMaxIdentifiers];
+  std::size_t count = 0;
+};
+
+// Disk arrays are not listed.
+std::int32_t noChildren(Children&) { return 0; }
+
+std::int32_t logicalDrives(Children& c) {
+  std::uint16_t n = c.info.get<controller_info::MaxLogicalDrives>();
+  if (n == 0) n = 8;
+  auto logical = [&](void* buffer, std::uint32_t size) {
+    drive_query::Record target;
+    target.set<drive_query::Number>(0);
+    target.set<drive_query::Count>(n);
+    return i2_getLogDrvInfo(c.index, 0, 0, target.data(), buffer, size);
+  };
+  return collectDriveList<drive_list::LogicalEntries, drive_list::LogicalId>(logical, n, c.ids, c.count);
+}
+
+// Every slot whose enclosure answers with a type; the status is the last
+// slot's.
+std::int32_t enclosures(Children& c) {
+  std::uint16_t slots = c.info.get<controller_info::EnclosureSlots>();
+  enclosure_info::Record enclosure;
+  std::int32_t status = 0;
+  for (std::uint32_t e = 0; e < slots; ++e) {
+    enclosure_target::Record target;
+    target.set<enclosure_target::Number>(static_cast<std::uint16_t>(e));
+    target.set<enclosure_target::One>(1);
+    status = i2_getEnclosureInfo(c.index, 0, 0, target.data(), enclosure.data(), enclosure_info::kSize);
+    if (status == 0 && enclosure.get<enclosure_info::TypeCode>() != 0 && c.count < drive_list::kMaxIdentifiers)
+      c.ids[c.count++] = static_cast<std::uint16_t>(e);
+  }
+  return status;
+}
+
+std::int32_t physicalDrives(Children& c) {
+  std::uint16_t n = c.info.get<controller_info::MaxPhysicalDrives>();
+  auto physical = [&](void* buffer, std::uint32_t size) {
+    drive_query::Record target;
+    target.set<drive_query::Number>(0);
+    target.set<drive_query::Count>(n);
+    target.set<drive_query::Selector>(drive_query::kInformation);
+    return i2_getPhyDrvInfo(c.index, 0, 0, target.data(), buffer, size);
+  };
+  return collectDriveList<drive_list::PhysicalEntries, drive_list::PhysicalId>(physical, n, c.ids, c.count);
+}
+
+std::int32_t batteries(Children& c) {
+  enclosure_target::Record target;
+  battery_info::Record battery;
+  std::int32_t status = i2_getBatteryInfo(c.index, 0, 0, target.data(), battery.data(), battery_info::kSize);
+  if (status == 0 && (battery.get<battery_info::PresenceState>() & battery_info::kPresent) != 0) c.ids[c.count++] = 0;
+  return status;
+}
+
+// An unknown kind lists nothing and answers 0.
+constexpr ActionRow<Children, std::int32_t> kKinds[] = {
+    {"DA", noChildren}, {"LD", logicalDrives}, {"EC", enclosures}, {"PD", physicalDrives}, {"BA", batteries},
+};
+
+// ---------------------------------------------------------------------------
+// Actions: the creation of arrays
+
+constexpr ActionRow<const creation::Request> kActions[] = {
+    {"logicalDriveCreateByExtent", creation::byExtent},
+    {"logicalDriveCreateBySize", creation::bySize},
+};
 
 }  // namespace
 
 RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv* env, jclass, jstring, jstring controller, jstring kind,
                                            jobject list) {
-  if (throwIfNull(env, kind, "kind") || throwIfNull(env, list, "list")) return kJavaException;
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return kJavaException;
-  std::uint16_t index = low16(*converted);
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  ScopedUtfChars kindChars = in.text(kind, "kind");
+  in.object(list, "children");
+  if (in.failed()) return kJavaException;
 
   controller_query::Record query = informationQuery();
   controller_info::Record info;
   std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), info.data(), controller_info::kSize);
   if (status != 0) return status;
 
-  std::uint16_t ids[drive_list::kMaxIdentifiers];
-  std::size_t count = 0;
-  {
-    ScopedUtfChars kindChars(env, kind);
-    if (!kindChars.ok()) return kJavaException;
-    std::string_view k = kindChars.view();
-    status = 0;
-    if (equalsIgnoreCase(k, "DA")) {
-      // disk arrays are not listed
-    } else if (equalsIgnoreCase(k, "LD")) {
-      std::uint16_t n = info.get<controller_info::MaxLogicalDrives>();
-      if (n == 0) n = 8;
-      auto logical = [&](void* buffer, std::uint32_t size) {
-        drive_query::Record target;
-        target.set<drive_query::Number>(0);
-        target.set<drive_query::Count>(n);
-        return i2_getLogDrvInfo(index, 0, 0, target.data(), buffer, size);
-      };
-      status = collectDriveList(logical, n, drive_list::kLogicalEntrySize, drive_list::kLogicalIdOffset, ids, count);
-    } else if (equalsIgnoreCase(k, "EC")) {
-      std::uint16_t slots = info.get<controller_info::EnclosureSlots>();
-      enclosure_info::Record enclosure;
-      for (std::uint32_t e = 0; e < slots; ++e) {
-        enclosure_target::Record target;
-        target.set<enclosure_target::Number>(static_cast<std::uint16_t>(e));
-        target.set<enclosure_target::One>(1);
-        status = i2_getEnclosureInfo(index, 0, 0, target.data(), enclosure.data(), enclosure_info::kSize);
-        if (status == 0 && enclosure.get<enclosure_info::TypeCode>() != 0 && count < drive_list::kMaxIdentifiers)
-          ids[count++] = static_cast<std::uint16_t>(e);
-      }
-    } else if (equalsIgnoreCase(k, "PD")) {
-      std::uint16_t n = info.get<controller_info::MaxPhysicalDrives>();
-      auto physical = [&](void* buffer, std::uint32_t size) {
-        drive_query::Record target;
-        target.set<drive_query::Number>(0);
-        target.set<drive_query::Count>(n);
-        target.set<drive_query::Selector>(drive_query::kInformation);
-        return i2_getPhyDrvInfo(index, 0, 0, target.data(), buffer, size);
-      };
-      status = collectDriveList(physical, n, drive_list::kPhysicalEntrySize, drive_list::kPhysicalIdOffset, ids,
-                                count);
-    } else if (equalsIgnoreCase(k, "BA")) {
-      enclosure_target::Record target;
-      battery_info::Record battery;
-      status = i2_getBatteryInfo(index, 0, 0, target.data(), battery.data(), battery_info::kSize);
-      if (status == 0 && (battery.get<battery_info::PresenceState>() & battery_info::kPresent) != 0) ids[count++] = 0;
-    }
-  }
-
-  if (count > 0) {
+  Children children{index, info, {}};
+  status = runAction(kKinds, kindChars.view(), children, 0);
+  if (children.count > 0) {
     ResultList result(env);
     if (!result.open(list, false)) return kJavaException;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < children.count; ++i) {
       ValueText id;
-      id.padded(ids[i], 3);
+      id.padded(children.ids[i], 3);
       if (!result.add(id.c_str())) return kJavaException;
     }
   }
@@ -383,13 +450,13 @@ RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv* env, jclass, jstring, jstring
 
 RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv* env, jclass, jstring subsystem, jstring controller,
                                                jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto number = readDecimal(env, subsystem, "subsystem");
-  if (!number) return kJavaException;
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return kJavaException;
+  Arguments in(env);
+  std::uint32_t number = in.subsystem(subsystem);
+  std::uint16_t index = in.controller(controller);
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
-  ControllerKeys keys{low16(*converted), static_cast<std::uint32_t>(*number), informationQuery(), {}};
+  ControllerKeys keys{index, number, informationQuery(), {}};
   if (i2_getControllerInfo(keys.index, 0, 0, keys.query.data(), keys.info.data(), controller_info::kSize) != 0)
     return kControllerUnreadable;
 
@@ -399,57 +466,42 @@ RAID_NATIVE(jint, Controller, apiGetAttribute)(JNIEnv* env, jclass, jstring subs
 }
 
 RAID_NATIVE(jint, Controller, apiSetAttribute)(JNIEnv* env, jclass, jstring, jstring controller, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return kJavaException;
-  std::uint16_t index = low16(*converted);
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
 
   controller_query::Record query = settingsQuery(index);
-  controller_settings::Record settings;
+  ControllerSettings c{index, {}};
   std::int32_t readStatus =
-      i2_getControllerSettings(index, 0, 0, query.data(), settings.data(), controller_settings::kSize);
+      i2_getControllerSettings(index, 0, 0, query.data(), c.settings.data(), controller_settings::kSize);
 
   AttributeTable t(env);
   if (!t.open(table, true, controller)) return kJavaException;
-  bool ok = forEachSetting(t, [&](std::string_view key, std::string_view text) {
-    const SettingRow* row = findSetting(key);
-    if (row == nullptr) return;
-    std::uint8_t byte = low8(parseDecimal(text));
-    std::uint32_t word = byte;
-    switch (row->kind) {
-      case Setting::kByte:
-        settings.view().put<std::uint8_t>(static_cast<std::size_t>(row->arg), byte);
-        break;
-      case Setting::kBuzzer:
-        if (byte != 0)
-          i2_turnOnBuzzer(index, 0, 0);
-        else
-          i2_turnOffBuzzer(index, 0, 0);
-        break;
-      case Setting::kBatteryDetection:
-        // Detection is off while its event is on the ignore list.
-        if (byte != 0)
-          i2_removeIgnoreEvent(ignore_events::kBatteryDetection);
-        else
-          i2_addIgnoreEvent(ignore_events::kBatteryDetection);
-        break;
-      case Setting::kPortAlpe:
-        i2_setPortALPE(static_cast<std::uint8_t>(row->arg), &word, 4);
-        break;
-      case Setting::kPortHotPlug:
-        i2_setPortHotPlug(static_cast<std::uint8_t>(row->arg), &word, 4);
-        break;
-      case Setting::kTransfer3G:
-        i2_setDataTransferSpeedTX(index, 0, 0, &word, 4);
-        break;
-    }
-  });
-  if (!ok) return kJavaException;
+  if (applySettings(t, kSettings, c).javaThrew) return kJavaException;
 
   // A record that could not be read is not written back: a zero-filled one
   // would overwrite every setting of the controller.
   if (readStatus != 0) return readStatus;
-  return i2_setControllerSettings(index, 0, 0, query.data(), settings.data(), controller_settings::kSize);
+  return i2_setControllerSettings(index, 0, 0, query.data(), c.settings.data(), controller_settings::kSize);
+}
+
+RAID_NATIVE(jint, Controller, apiAction)(JNIEnv* env, jclass, jstring, jstring controller, jstring action,
+                                         jstring parameters) {
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  ScopedUtfChars name = in.text(action, "action");
+  ScopedUtfChars paramChars = in.optionalText(parameters);
+  if (in.failed()) return kJavaException;
+  const creation::Request request{index, paramChars.view()};
+  return runAction(kActions, name.view(), request, kSettingsOrActionRefused);
+}
+
+RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstring controller) {
+  Arguments in(env);
+  std::uint16_t index = in.controller(controller);
+  if (in.failed()) return nullptr;
+  return subsystem::eventDocument(env, index);
 }
 
 // The typed read: every library call the attribute table of all keys makes,

@@ -1,17 +1,18 @@
-// Controller.getEvents: the controller's event log as XML.
+// The event log of a controller as XML (Controller.getEvents).
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
-#include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
+#include "bridge/jni_util.h"
 #include "bridge/natives.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
+#include "subsystem/events.h"
 
 using namespace bridge;
 using namespace raidlib;
@@ -81,61 +82,58 @@ std::uint32_t severity(std::uint32_t id) {
 
 }  // namespace
 
-RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstring controller) {
-  auto converted = readDecimal(env, controller, "controller");
-  if (!converted) return nullptr;
+namespace subsystem {
 
+jstring eventDocument(JNIEnv* env, std::uint16_t index) {
   std::uint32_t pair[2] = {event_log::kAllEvents, 0};
   // The buffer is 20 KB: on the heap, since a native method may be called
   // with little of its thread's stack left.
   auto held = std::make_unique<event_log::Buffer>();
   event_log::Buffer& buffer = *held;
-  if (i2_getHBAEvents(low16(*converted), 0, 0, pair, buffer.data(), event_log::kBufferSize) != 0)
+  if (i2_getHBAEvents(index, 0, 0, pair, buffer.data(), event_log::kBufferSize) != 0)
     return newString(env, "");
 
-  std::size_t count = pair[1] < event_log::kMaxRecords ? pair[1] : event_log::kMaxRecords;
-  auto record = [&buffer](std::size_t k) {
-    return buffer.view().sub(event_log::kHeaderSize + k * event_log::kRecordSize, event_log::kRecordSize);
-  };
+  std::size_t count = pair[1] < event_log::Records::count ? pair[1] : event_log::Records::count;
   std::size_t estimate = 32;
   for (std::size_t k = 0; k < count; ++k) {
-    MutableByteView r = record(k);
-    estimate += kEventMarkup + r.text(event_log::kArrayName, event_log::kArrayNameWidth).size() +
-                r.text(event_log::kInfo, event_log::kInfoWidth).size();
+    auto r = buffer.entry<event_log::Records>(k);
+    estimate += kEventMarkup + r.text<event_record::ArrayName>().size() + r.text<event_record::Info>().size();
   }
   Document doc(estimate);
   for (std::size_t k = 0; k < count; ++k) {
-    MutableByteView r = record(k);
+    auto r = buffer.entry<event_log::Records>(k);
     // Every event carries the time it was read at.
-    r.put<std::uint32_t>(event_log::kTime, static_cast<std::uint32_t>(std::time(nullptr)));
-    std::uint32_t id = r.u32(event_log::kId);
+    r.set<event_record::Time>(static_cast<std::uint32_t>(std::time(nullptr)));
+    std::uint32_t id = r.get<event_record::Id>();
     std::uint8_t level = static_cast<std::uint8_t>(severity(id));
-    r.put<std::uint8_t>(event_log::kSeverity, level);
+    r.set<event_record::Severity>(level);
 
     if (k == 0) doc.literal("<eventSet>");
     doc.literal("<event><timeStamp>");
-    doc.number(r.u32(event_log::kTime));
+    doc.number(r.get<event_record::Time>());
     doc.literal("</timeStamp><id>");
     doc.number(id);
     doc.literal("</id><severity>");
     doc.number(level);
     doc.literal("</severity><arrayName>");
-    doc.text(r.text(event_log::kArrayName, event_log::kArrayNameWidth));
+    doc.text(r.text<event_record::ArrayName>());
     doc.literal("</arrayName>");
-    for (std::uint32_t i = 0; i < event_log::kParameterCount; ++i) {
+    for (std::uint32_t i = 0; i < event_record::Parameters::count; ++i) {
       doc.literal("<parameter source='");
       doc.number(i);
       doc.literal("' value='");
-      doc.number(r.u32(event_log::kParameters + 4 * i));
+      doc.number(r.entry<event_record::Parameters>(i).get<event_record::Parameter>());
       doc.literal("'/>");
     }
     doc.literal("<info>");
-    doc.text(r.text(event_log::kInfo, event_log::kInfoWidth));
+    doc.text(r.text<event_record::Info>());
     doc.literal("</info></event>");
   }
   if (count > 0) doc.literal("</eventSet>");
   return newString(env, doc.c_str());
 }
+
+}  // namespace subsystem
 
 // The typed read: the log as the library filled it, its own time stamps
 // kept. The buffer is too large for the stack and is taken from the heap.

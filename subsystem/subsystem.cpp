@@ -1,6 +1,7 @@
 // Subsystem: a group of controllers sharing one subsystem number.
 #include <cstdio>
 
+#include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
@@ -28,9 +29,10 @@ constexpr KeyRow<SubsystemKeys> kSubsystemKeys[] = {
 }  // namespace
 
 RAID_NATIVE(jint, Subsystem, apiDiscover)(JNIEnv* env, jclass, jstring subsystem, jobject list) {
-  if (throwIfNull(env, list, "list")) return kJavaException;
-  auto wanted = readDecimal(env, subsystem, "subsystem");
-  if (!wanted) return kJavaException;
+  Arguments in(env);
+  std::uint32_t wanted = in.subsystem(subsystem);
+  in.object(list, "controllers");
+  if (in.failed()) return kJavaException;
 
   std::uint32_t count = 0;
   if (i2_getNumberOfHBA(&count) != 0 || count == 0) return kNoController;
@@ -42,7 +44,7 @@ RAID_NATIVE(jint, Subsystem, apiDiscover)(JNIEnv* env, jclass, jstring subsystem
   std::int32_t status = 0;
   for (std::uint32_t i = 0; i < last; ++i) {
     auto number = subsystemNumber(static_cast<std::uint16_t>(i), status);
-    if (!number || *number != static_cast<std::uint32_t>(*wanted)) continue;
+    if (!number || *number != wanted) continue;
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(i));
     if (!result.add(text)) return kJavaException;
@@ -51,21 +53,22 @@ RAID_NATIVE(jint, Subsystem, apiDiscover)(JNIEnv* env, jclass, jstring subsystem
 }
 
 RAID_NATIVE(jint, Subsystem, apiGetAttribute)(JNIEnv* env, jclass, jstring subsystem, jobject table) {
-  if (throwIfNull(env, table, "table")) return kJavaException;
-  auto number = readDecimal(env, subsystem, "subsystem");
-  if (!number) return kJavaException;
-  SubsystemKeys keys{static_cast<std::uint32_t>(*number)};
+  Arguments in(env);
+  SubsystemKeys keys{in.subsystem(subsystem)};
+  in.object(table, "attributes");
+  if (in.failed()) return kJavaException;
   AttributeTable t(env);
   if (!t.open(table, false, subsystem)) return kJavaException;
   return answerKeys(t, kSubsystemKeys, keys, {"", UnknownKey::kPutDefault});
 }
 
 RAID_NATIVE(jstring, Subsystem, apiGetUISchema)(JNIEnv* env, jclass, jstring subsystem) {
-  auto number = readDecimal(env, subsystem, "subsystem");
-  if (!number) return nullptr;
+  Arguments in(env);
+  std::uint32_t number = in.subsystem(subsystem);
+  if (in.failed()) return nullptr;
   // Schema names are short ASCII literals.
   char name[64];
-  std::string_view schema = subsystem::schemaFile(static_cast<std::uint32_t>(*number));
+  std::string_view schema = subsystem::schemaFile(number);
   std::snprintf(name, sizeof name, "%.*s", static_cast<int>(schema.size()), schema.data());
   return newString(env, name);
 }

@@ -24,7 +24,8 @@ std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::u
 }  // namespace
 
 void CallScope::begin(bool changes) {
-  if (lib_.state.active()) status_ = lib_.state.begin(lib_.machine, lib_.machineFailures);
+  if (lib_.state.active())
+    status_ = lib_.state.begin(lib_.machine, lib_.machineFailures, changes ? Access::kChange : Access::kRead);
   if (status_ != status::kOk || !lib_.loaded) return;
   // A call that only reads a machine where nothing runs has nothing to
   // settle and needs no clock.
@@ -46,7 +47,8 @@ i2_status CallScope::end(i2_status result) {
     settle(lib_.machine, now_);
   }
   if (lib_.state.locked()) {
-    // Calls that only read change nothing but their operations' progress.
+    // Calls that only read change nothing but their operations' progress,
+    // which the state file saves when it can and never answers for.
     i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || before_.has_value());
     if (s != status::kOk) return s;
   }

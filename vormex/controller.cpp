@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 
 using namespace raidlib;
@@ -119,87 +120,82 @@ std::uint8_t eventSeverity(std::uint32_t id) {
 
 extern "C" i2_status VORMEX_CALL i2_getControllerInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* query,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_getControllerInfo, ctrl, z16, z32, query, record, size);
   return serve(Fn::i2_getControllerInfo, ctrl, -1, {ctrl, z16, z32, size},
-               {{query, controller_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{query, controller_query::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  ByteView q(query, controller_query::kSize);
                  switch (getField<controller_query::Kind>(q)) {
                    case controller_query::kInformation:
-                     return writeInformation(*c, MutableByteView(record, size));
+                     return writeInformation(c, MutableByteView(record, size));
                    case controller_query::kFirmware:
-                     return writeFirmware(*c, MutableByteView(record, size));
+                     return writeFirmware(c, MutableByteView(record, size));
                    default:
                      return status::kBadArgument;
                  }
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getDriverInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* record) {
+  VX_FORWARD(i2_getDriverInfo, ctrl, z16, z32, record);
   return serve(Fn::i2_getDriverInfo, ctrl, -1, {ctrl, z16, z32}, {{record, driver_info::kSize, true}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  writeVersion(MutableByteView(record, driver_info::kSize), driver_info::Version::offset,
-                              c->driverVersion);
+                              c.driverVersion);
                  return status::kOk;
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getControllerSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* query,
                                                           void* record, uint32_t size) {
+  VX_FORWARD(i2_getControllerSettings, ctrl, z16, z32, query, record, size);
   return serve(Fn::i2_getControllerSettings, ctrl, -1, {ctrl, z16, z32, size},
-               {{query, controller_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{query, controller_query::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  if (size < controller_settings::kSize) return status::kBufferTooSmall;
-                 writeSettings(c->settings, MutableByteView(record, size));
+                 writeSettings(c.settings, MutableByteView(record, size));
                  return status::kOk;
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_setControllerSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* query,
                                                           void* record, uint32_t size) {
+  VX_FORWARD(i2_setControllerSettings, ctrl, z16, z32, query, record, size);
   return serve(Fn::i2_setControllerSettings, ctrl, -1, {ctrl, z16, z32, size},
-               {{query, controller_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{query, controller_query::kSize, false}, {record, size, false}}, onController(ctrl, [&](Controller& c) {
                  if (size < controller_settings::kSize) return status::kBufferTooSmall;
-                 readSettings(ByteView(record, size), c->settings);
+                 readSettings(ByteView(record, size), c.settings);
                  return status::kOk;
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getBuzzerStatus(uint16_t ctrl, uint16_t z16, uint32_t z32, uint8_t* flag,
                                                     uint32_t size) {
-  return serve(Fn::i2_getBuzzerStatus, ctrl, -1, {ctrl, z16, z32, size}, {{flag, size, true}}, [&](Machine& m) {
-    Controller* c = m.controller(ctrl);
-    if (c == nullptr) return status::kNoController;
-    if (size < 1) return status::kBufferTooSmall;
-    *flag = c->buzzer ? 1 : 0;
-    return status::kOk;
-  });
+  VX_FORWARD(i2_getBuzzerStatus, ctrl, z16, z32, flag, size);
+  return serve(Fn::i2_getBuzzerStatus, ctrl, -1, {ctrl, z16, z32, size}, {{flag, size, true}},
+               onController(ctrl, [&](Controller& c) {
+                 if (size < 1) return status::kBufferTooSmall;
+                 *flag = c.buzzer ? 1 : 0;
+                 return status::kOk;
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_turnOnBuzzer(uint16_t ctrl, uint16_t z16, uint32_t z32) {
-  return serve(Fn::i2_turnOnBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, [&](Machine& m) {
-    Controller* c = m.controller(ctrl);
-    if (c == nullptr) return status::kNoController;
-    c->buzzer = true;
-    return status::kOk;
-  });
+  VX_FORWARD(i2_turnOnBuzzer, ctrl, z16, z32);
+  return serve(Fn::i2_turnOnBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, onController(ctrl, [&](Controller& c) {
+                 c.buzzer = true;
+                 return status::kOk;
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_turnOffBuzzer(uint16_t ctrl, uint16_t z16, uint32_t z32) {
-  return serve(Fn::i2_turnOffBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, [&](Machine& m) {
-    Controller* c = m.controller(ctrl);
-    if (c == nullptr) return status::kNoController;
-    c->buzzer = false;
-    return status::kOk;
-  });
+  VX_FORWARD(i2_turnOffBuzzer, ctrl, z16, z32);
+  return serve(Fn::i2_turnOffBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, onController(ctrl, [&](Controller& c) {
+                 c.buzzer = false;
+                 return status::kOk;
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getIgnoreEventList(uint32_t* list, uint32_t size) {
+  VX_FORWARD(i2_getIgnoreEventList, list, size);
   return serve(Fn::i2_getIgnoreEventList, -1, -1, {size}, {{list, size, true}}, [&](Machine& m) {
     MutableByteView out(list, size);
     std::size_t room = size / 4;
@@ -211,6 +207,7 @@ extern "C" i2_status VORMEX_CALL i2_getIgnoreEventList(uint32_t* list, uint32_t 
 }
 
 extern "C" i2_status VORMEX_CALL i2_addIgnoreEvent(uint32_t eventId) {
+  VX_FORWARD(i2_addIgnoreEvent, eventId);
   return serve(Fn::i2_addIgnoreEvent, -1, -1, {eventId}, {}, [&](Machine& m) {
     if (eventId == 0) return status::kBadArgument;  // 0 ends the list
     auto& ids = m.ignoredEvents;
@@ -222,6 +219,7 @@ extern "C" i2_status VORMEX_CALL i2_addIgnoreEvent(uint32_t eventId) {
 }
 
 extern "C" i2_status VORMEX_CALL i2_removeIgnoreEvent(uint32_t eventId) {
+  VX_FORWARD(i2_removeIgnoreEvent, eventId);
   return serve(Fn::i2_removeIgnoreEvent, -1, -1, {eventId}, {}, [&](Machine& m) {
     auto& ids = m.ignoredEvents;
     auto it = std::find(ids.begin(), ids.end(), eventId);
@@ -232,40 +230,42 @@ extern "C" i2_status VORMEX_CALL i2_removeIgnoreEvent(uint32_t eventId) {
 }
 
 extern "C" i2_status VORMEX_CALL i2_getPortALPE(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getPortALPE, port, value, size);
   return getPortValue(Fn::i2_getPortALPE, &Machine::portAlpe, port, value, size);
 }
 extern "C" i2_status VORMEX_CALL i2_setPortALPE(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setPortALPE, port, value, size);
   return setPortValue(Fn::i2_setPortALPE, &Machine::portAlpe, port, value, size);
 }
 extern "C" i2_status VORMEX_CALL i2_getPortHotPlug(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getPortHotPlug, port, value, size);
   return getPortValue(Fn::i2_getPortHotPlug, &Machine::portHotPlug, port, value, size);
 }
 extern "C" i2_status VORMEX_CALL i2_setPortHotPlug(uint8_t port, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setPortHotPlug, port, value, size);
   return setPortValue(Fn::i2_setPortHotPlug, &Machine::portHotPlug, port, value, size);
 }
 
 extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeedTX(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                            uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getDataTransferSpeedTX, ctrl, z16, z32, value, size);
   return serve(Fn::i2_getDataTransferSpeedTX, ctrl, -1, {ctrl, z16, z32, size}, {{value, size, true}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  if (size < 4) return status::kBufferTooSmall;
-                 MutableByteView(value, size).put<std::uint32_t>(0, c->transferSpeedTX);
+                 MutableByteView(value, size).put<std::uint32_t>(0, c.transferSpeedTX);
                  return status::kOk;
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeedTX(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                            uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setDataTransferSpeedTX, ctrl, z16, z32, value, size);
   return serve(Fn::i2_setDataTransferSpeedTX, ctrl, -1, {ctrl, z16, z32, size}, {{value, size, false}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  if (size < 4) return status::kBufferTooSmall;
-                 c->transferSpeedTX = ByteView(value, size).u32(0);
+                 c.transferSpeedTX = ByteView(value, size).u32(0);
                  return status::kOk;
-               });
+               }));
 }
 
 // The event log: the pair's first word selects the events (all of them, or
@@ -274,16 +274,15 @@ extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeedTX(uint16_t ctrl, uint16
 // events, oldest first.
 extern "C" i2_status VORMEX_CALL i2_getHBAEvents(uint16_t ctrl, uint16_t z16, uint32_t z32, uint32_t* pair,
                                                  void* buffer, uint32_t size) {
+  VX_FORWARD(i2_getHBAEvents, ctrl, z16, z32, pair, buffer, size);
   return serve(Fn::i2_getHBAEvents, ctrl, -1, {ctrl, z16, z32, size}, {{pair, 8, true}, {buffer, size, true}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  if (pair == nullptr) return status::kBadArgument;
                  if (size < event_log::kHeaderSize) return status::kBufferTooSmall;
                  MutableByteView words(pair, 8);
                  std::uint32_t first = words.u32(0);
                  std::size_t room = (size - event_log::kHeaderSize) / event_log::kRecordSize;
-                 const auto& events = c->events;
+                 const auto& events = c.events;
                  std::size_t begin = first == event_log::kAllEvents ? 0 : std::min<std::size_t>(first, events.size());
                  std::size_t n = std::min(room, events.size() - begin);
                  if (first == event_log::kAllEvents) begin = events.size() - n;
@@ -303,5 +302,5 @@ extern "C" i2_status VORMEX_CALL i2_getHBAEvents(uint16_t ctrl, uint16_t z16, ui
                  }
                  words.put<std::uint32_t>(4, static_cast<std::uint32_t>(n));
                  return status::kOk;
-               });
+               }));
 }

@@ -1,5 +1,6 @@
 // Enclosures and the battery backup unit.
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 
 using namespace raidlib;
@@ -7,12 +8,11 @@ using namespace vx;
 
 extern "C" i2_status VORMEX_CALL i2_getBatteryInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                    void* record, uint32_t size) {
+  VX_FORWARD(i2_getBatteryInfo, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getBatteryInfo, ctrl, -1, {ctrl, z16, z32, size},
-               {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{target, enclosure_target::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  if (size < battery_info::kSize) return status::kBufferTooSmall;
-                 const Battery& b = c->battery;
+                 const Battery& b = c.battery;
                  MutableByteView out(record, size);
                  putField<battery_info::Temperature>(out, b.temperature);
                  putField<battery_info::Capacity>(out, b.capacity);
@@ -20,20 +20,18 @@ extern "C" i2_status VORMEX_CALL i2_getBatteryInfo(uint16_t ctrl, uint16_t z16, 
                  putField<battery_info::PresenceState>(
                      out, static_cast<std::uint8_t>((b.present ? battery_info::kPresent : 0) | (b.state & 0x7F)));
                  return status::kOk;
-               });
+               }));
 }
 
 namespace {
 
 // The enclosure a {number, 1} target names. Numbers below the controller's
 // enclosure slots are valid even when no enclosure answers there.
-i2_status findEnclosure(Machine& m, std::uint16_t ctrl, const void* target, Controller*& c, Enclosure*& e) {
-  c = m.controller(ctrl);
-  if (c == nullptr) return status::kNoController;
+Found<Enclosure> findEnclosure(Machine& m, std::uint16_t ctrl, const void* target) {
   std::uint16_t number = getField<enclosure_target::Number>(ByteView(target, enclosure_target::kSize));
-  e = c->enclosure(number);
-  if (e == nullptr && number >= c->enclosureSlots) return status::kNoObject;
-  return status::kOk;
+  Found<Enclosure> f = findOn(m, ctrl, number, &Controller::enclosure);
+  if (f.status == status::kNoObject && number < f.controller->enclosureSlots) f.status = status::kOk;
+  return f;
 }
 
 std::int32_t enclosureOf(const void* target) {
@@ -45,11 +43,11 @@ std::int32_t enclosureOf(const void* target) {
 // An empty slot answers a record of zeros: type 0 means nothing is there.
 extern "C" i2_status VORMEX_CALL i2_getEnclosureInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                      void* record, uint32_t size) {
+  VX_FORWARD(i2_getEnclosureInfo, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getEnclosureInfo, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
                {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c;
-                 Enclosure* e;
-                 if (i2_status s = findEnclosure(m, ctrl, target, c, e)) return s;
+                 auto [c, e, found] = findEnclosure(m, ctrl, target);
+                 if (found != status::kOk) return found;
                  if (size < enclosure_info::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  out.sub(0, enclosure_info::kSize).zero();
@@ -66,11 +64,11 @@ extern "C" i2_status VORMEX_CALL i2_getEnclosureInfo(uint16_t ctrl, uint16_t z16
 // The sensor table of a present enclosure; an empty slot has none to report.
 extern "C" i2_status VORMEX_CALL i2_getEnclosureStatus(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                        void* record, uint32_t size) {
+  VX_FORWARD(i2_getEnclosureStatus, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getEnclosureStatus, ctrl, enclosureOf(target), {ctrl, z16, z32, size},
                {{target, enclosure_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c;
-                 Enclosure* e;
-                 if (i2_status s = findEnclosure(m, ctrl, target, c, e)) return s;
+                 auto [c, e, found] = findEnclosure(m, ctrl, target);
+                 if (found != status::kOk) return found;
                  if (e == nullptr) return status::kNoObject;
                  if (size < enclosure_status::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);

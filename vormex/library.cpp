@@ -15,23 +15,6 @@ extern const char kVormexSampleMachine[];
 namespace vx {
 
 namespace {
-constexpr const char* kNames[] = {
-#define VX_FUNCTION(name) #name,
-#include "vormex/functions.def"
-#undef VX_FUNCTION
-};
-static_assert(sizeof(kNames) / sizeof(kNames[0]) == kFunctionCount, "one name per function");
-}  // namespace
-
-const char* functionName(Fn fn) { return kNames[static_cast<std::size_t>(fn)]; }
-
-std::optional<Fn> functionByName(std::string_view name) {
-  for (std::size_t i = 0; i < kFunctionCount; ++i)
-    if (name == kNames[i]) return static_cast<Fn>(i);
-  return std::nullopt;
-}
-
-namespace {
 bool stateFileExists(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return static_cast<bool>(in);
@@ -44,21 +27,19 @@ Library& Library::instance() {
 }
 
 bool Library::loadJson(std::string_view text, const std::string& origin, std::string& error) {
-  try {
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end());
-    std::vector<FailRule> failures;
-    Machine m = parseMachine(doc, failures);
-    machine = std::move(m);
-    machineFailures = std::move(failures);
-    loaded = true;
-    mayRun = true;
-    return true;
-  } catch (const nlohmann::json::exception& e) {
-    error = origin + ": " + e.what();
-  } catch (const MachineError& e) {
-    error = origin + ": " + e.what();
+  nlohmann::json doc;
+  std::vector<FailRule> failures;
+  std::optional<Machine> m;
+  if (parseJson(text, doc, error)) m = parseMachine(doc, failures, error);
+  if (!m) {
+    error = origin + ": " + error;
+    return false;
   }
-  return false;
+  machine = std::move(*m);
+  machineFailures = std::move(failures);
+  loaded = true;
+  mayRun = true;
+  return true;
 }
 
 // VORMEX_CLOCK holds the machine's clock for tests: "frozen" stops it at
@@ -74,8 +55,10 @@ bool Library::loadClock() {
   char* end = nullptr;
   errno = 0;
   long long ms = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || ms < 0) {
-    std::fprintf(stderr, "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970\n", text);
+  if (errno != 0 || end == text || *end != '\0' || ms < 0 || ms > kMaxClock) {
+    std::fprintf(stderr,
+                 "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970 (0 to %lld)\n", text,
+                 static_cast<long long>(kMaxClock));
     return false;
   }
   testClock = ms;
@@ -118,7 +101,7 @@ i2_status Library::loadDescription() {
   if (path != nullptr && *path != '\0') {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "vormex: %s: cannot read the machine description\n", path);
+      std::fprintf(stderr, "vormex: %s: cannot read the machine description: %s\n", path, std::strerror(errno));
       return status::kMachineFile;
     }
     std::stringstream content;

@@ -1,6 +1,7 @@
 // The replacement library's shared state and the one entry path that every
-// i2_ function goes through: it takes the lock, logs the call for the test
-// controls, applies injected failures and canned answers, and then lets the
+// i2_ function goes through (serve): it guards the boundary, takes the lock,
+// counts the call (and, when a test asked for it, logs its arguments),
+// applies injected failures and canned answers, and then lets the
 // function's body act on the machine.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vormex/guard.h"
 #include "vormex/machine.h"
 #include "vormex/state.h"
 #include "vormex/status.h"
@@ -68,6 +70,9 @@ class Library {
   std::vector<FailRule> testFailures;     // from the test controls
   std::vector<std::vector<std::uint8_t>> answers[kFunctionCount];  // per pointer argument; empty = none
   CallLog log[kFunctionCount];
+  // Whether calls copy their arguments into the log: only for tests that
+  // read them back (vx_test_record_calls), as the copies cost every call.
+  bool recordCalls = false;
   StateFile state;                       // the shared machine, with VORMEX_STATE
   std::optional<std::int64_t> testClock;  // milliseconds; the wall clock when unset
   // False once a call found no operation running; whatever may change the
@@ -103,7 +108,13 @@ class CallScope {
     // nothing to do here: the common case costs a few tests.
     if (changes || lib.state.active() || lib.mayRun) begin(changes);
   }
+  // A call that did not finish (its body threw) keeps nothing: the machine
+  // is what it was before the body, and the state file is read afresh.
   ~CallScope() {
+    if (!finished_) {
+      if (before_) lib_.machine = std::move(*before_);
+      if (lib_.state.active()) lib_.state.forget();
+    }
     if (lib_.state.locked()) lib_.state.abandon();
   }
   CallScope(const CallScope&) = delete;
@@ -119,6 +130,7 @@ class CallScope {
   // Logs, settles and stores after the body; returns `result`, or the
   // state file's failure when the change could not be kept.
   i2_status finish(i2_status result) {
+    finished_ = true;
     return before_ || lib_.state.locked() ? end(result) : result;
   }
 
@@ -132,53 +144,58 @@ class CallScope {
   i2_status status_ = status::kOk;
   std::int64_t now_ = 0;
   bool changed_ = false;  // settling moved an operation
+  bool finished_ = false;
   std::optional<Machine> before_;
 };
 
 template <class Body>
 i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initializer_list<std::uint64_t> args,
                 std::initializer_list<Buffer> buffers, Body&& body) {
-  Library& lib = Library::instance();
-  std::lock_guard<std::mutex> lock(lib.mutex);
-  const std::size_t f = static_cast<std::size_t>(fn);
+  return guard([&]() -> i2_status {
+    Library& lib = Library::instance();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    const std::size_t f = static_cast<std::size_t>(fn);
 
-  CallLog& log = lib.log[f];
-  ++log.count;
-  log.args.assign(args.begin(), args.end());
-  log.buffers.resize(buffers.size());
-  std::size_t k = 0;
-  for (const Buffer& b : buffers) {
-    auto& copy = log.buffers[k++];
-    if (b.data != nullptr)
-      copy.assign(static_cast<const std::uint8_t*>(b.data), static_cast<const std::uint8_t*>(b.data) + b.size);
-    else
-      copy.clear();
-  }
-
-  if (fn != Fn::i2_initialize && !lib.open) return status::kNotInitialized;
-  for (const Buffer& b : buffers)
-    if (b.data == nullptr && b.size > 0) return status::kBadArgument;
-  for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
-    for (const FailRule& r : *rules)
-      if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object) &&
-          (r.call < 0 || static_cast<std::uint64_t>(r.call) == log.count))
-        return r.status;
-
-  const auto& canned = lib.answers[f];
-  if (!canned.empty()) {
-    k = 0;
-    for (const Buffer& b : buffers) {
-      if (k < canned.size() && !canned[k].empty() && b.output) {
-        std::size_t n = canned[k].size() < b.size ? canned[k].size() : b.size;
-        std::memcpy(b.data, canned[k].data(), n);
+    CallLog& log = lib.log[f];
+    ++log.count;
+    if (lib.recordCalls) {
+      log.args.assign(args.begin(), args.end());
+      log.buffers.resize(buffers.size());
+      std::size_t k = 0;
+      for (const Buffer& b : buffers) {
+        auto& copy = log.buffers[k++];
+        if (b.data != nullptr)
+          copy.assign(static_cast<const std::uint8_t*>(b.data), static_cast<const std::uint8_t*>(b.data) + b.size);
+        else
+          copy.clear();
       }
-      ++k;
     }
-    return status::kOk;
-  }
-  CallScope scope(lib, fn);
-  if (scope.status() != status::kOk) return scope.status();
-  return scope.finish(body(lib.machine));
+
+    if (fn != Fn::i2_initialize && !lib.open) return status::kNotInitialized;
+    for (const Buffer& b : buffers)
+      if (b.data == nullptr && b.size > 0) return status::kBadArgument;
+    for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
+      for (const FailRule& r : *rules)
+        if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object) &&
+            (r.call < 0 || static_cast<std::uint64_t>(r.call) == log.count))
+          return r.status;
+
+    const auto& canned = lib.answers[f];
+    if (!canned.empty()) {
+      std::size_t k = 0;
+      for (const Buffer& b : buffers) {
+        if (k < canned.size() && !canned[k].empty() && b.output) {
+          std::size_t n = canned[k].size() < b.size ? canned[k].size() : b.size;
+          std::memcpy(b.data, canned[k].data(), n);
+        }
+        ++k;
+      }
+      return status::kOk;
+    }
+    CallScope scope(lib, fn);
+    if (scope.status() != status::kOk) return scope.status();
+    return scope.finish(body(lib.machine));
+  });
 }
 
 // A function the machine does not model yet: logged, subject to injected
@@ -187,7 +204,36 @@ inline i2_status unmodelled(Fn fn) {
   return serve(fn, -1, -1, {}, {}, [](Machine&) { return status::kNotSupported; });
 }
 
-// The controller at `index`, or null.
-inline Controller* findController(Machine& m, std::uint16_t index) { return m.controller(index); }
+// What a call names on one controller: the controller and the object (a
+// drive, an enclosure), as far as they were found, and the status that
+// says which is missing.
+template <class T>
+struct Found {
+  Controller* controller = nullptr;
+  T* object = nullptr;
+  i2_status status = status::kNoController;
+};
+
+// The object numbered `number` of the controller at `ctrl`, looked up with
+// `lookup` (Controller::physicalDrive, logicalDrive or enclosure).
+template <class T>
+Found<T> findOn(Machine& m, std::uint16_t ctrl, std::uint32_t number, T* (Controller::*lookup)(std::uint32_t)) {
+  Found<T> f;
+  f.controller = m.controller(ctrl);
+  if (f.controller == nullptr) return f;
+  f.object = (f.controller->*lookup)(number);
+  f.status = f.object != nullptr ? status::kOk : status::kNoObject;
+  return f;
+}
+
+// A body for serve() about one controller: `body(c)` on the controller at
+// `index`, or no-controller when the machine has none there.
+template <class Body>
+auto onController(std::uint16_t index, Body&& body) {
+  return [index, &body](Machine& m) -> i2_status {
+    Controller* c = m.controller(index);
+    return c == nullptr ? status::kNoController : body(*c);
+  };
+}
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 #include "vormex/progress.h"
 
@@ -157,22 +158,8 @@ i2_status readInformation(Controller& c, std::uint32_t first, std::uint32_t coun
 }
 
 // The logical drive a target record or request names, or an error status.
-struct Found {
-  Controller* controller = nullptr;
-  LogicalDrive* drive = nullptr;
-  i2_status status = status::kOk;
-};
-
-Found find(Machine& m, std::uint16_t ctrl, std::uint32_t number) {
-  Found f;
-  f.controller = m.controller(ctrl);
-  if (f.controller == nullptr) {
-    f.status = status::kNoController;
-    return f;
-  }
-  f.drive = f.controller->logicalDrive(number);
-  if (f.drive == nullptr) f.status = status::kNoObject;
-  return f;
+Found<LogicalDrive> find(Machine& m, std::uint16_t ctrl, std::uint32_t number) {
+  return findOn(m, ctrl, number, &Controller::logicalDrive);
 }
 
 std::uint32_t targetNumber(const void* target) {
@@ -184,11 +171,11 @@ std::uint32_t targetNumber(const void* target) {
 template <class State, class Percent>
 i2_status writeProgress(Machine& m, std::uint16_t ctrl, const void* target, void* record, std::uint32_t size,
                         std::size_t recordSize, std::initializer_list<Activity> kinds) {
-  Found f = find(m, ctrl, targetNumber(target));
+  Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
   if (f.status != status::kOk) return f.status;
   if (size < recordSize) return status::kBufferTooSmall;
   MutableByteView out(record, size);
-  const BackgroundTask& t = f.drive->task;
+  const BackgroundTask& t = f.object->task;
   bool matches = std::find(kinds.begin(), kinds.end(), t.kind) != kinds.end();
   std::uint8_t state = !matches ? kProgressIdle : t.paused ? kProgressPaused : kProgressRunning;
   putField<State>(out, state);
@@ -209,9 +196,9 @@ enum class Step : std::uint8_t { kPause, kResume, kStop, kRestart };
 // Pauses, resumes, stops or restarts the drive's task of one of `kinds`.
 i2_status stepTask(Machine& m, std::uint16_t ctrl, std::uint32_t number, std::initializer_list<Activity> kinds,
                    Step step) {
-  Found f = find(m, ctrl, number);
+  Found<LogicalDrive> f = find(m, ctrl, number);
   if (f.status != status::kOk) return f.status;
-  BackgroundTask& t = f.drive->task;
+  BackgroundTask& t = f.object->task;
   if (std::find(kinds.begin(), kinds.end(), t.kind) == kinds.end()) return status::kInvalidState;
   switch (step) {
     case Step::kPause:
@@ -227,7 +214,7 @@ i2_status stepTask(Machine& m, std::uint16_t ctrl, std::uint32_t number, std::in
       t = BackgroundTask{};
       break;
     case Step::kRestart:
-      startTask(*f.drive, t.kind, t.detail);
+      startTask(*f.object, t.kind, t.detail);
       break;
   }
   return status::kOk;
@@ -281,45 +268,75 @@ std::string arraySerial(const Controller& c, std::uint16_t number) {
   return base + tail;
 }
 
-i2_status createArray(Controller& c, const array_create::Record& req) {
-  using namespace array_create;
-  std::uint32_t level = req.get<RaidLevel>();
-  std::uint8_t mode = req.get<Mode>();
-  std::uint32_t count = req.get<DriveCount>();
-  if (mode != kModeByExtent && mode != kModeBySize) return status::kBadArgument;
-  if (count < 1 || count > kMaxDrives) return status::kBadArgument;
-  std::uint32_t groups = level == 80 ? req.get<SubArrayCount>() : level == 96 ? req.get<ParityCount>() : 0;
+// An array creation request, decoded and checked on its own terms.
+struct CreateRequest {
+  std::uint32_t level = 0;
+  bool bySize = false;  // carve the members out of free space, else take the named extents
+  std::uint32_t count = 0;
   Layout layout;
-  if (!layoutOf(level, count, groups, layout)) return status::kBadArgument;
+  std::string_view name;
+  std::uint32_t stripe = 0;
+  std::uint32_t cache = 0;
+  std::uint32_t sectorSize = 512;
+  std::uint64_t bytes = 0;  // by size: the array's size, 0 for all the common free space
+  bool gigabyteBoundary = false;
+  std::uint8_t initMethod = 0;
+  ByteView drives;  // {extent, drive} entries
+};
 
-  std::string_view name = req.text<Name>();
-  if (name.size() > kMaxNameBytes) return status::kBadArgument;
-  std::uint32_t stripe = req.get<StripeBlockSize>();
-  if (!validStripe(stripe)) return status::kBadArgument;
-  std::uint32_t cache = req.get<WriteCache>();
-  if (cache > 0xF) return status::kBadArgument;
-  std::uint32_t sectorSize = mode == kModeBySize ? req.get<SectorSize>() : 512;
-  if (!validSectorSize(sectorSize)) return status::kBadArgument;
+i2_status decode(const array_create::Record& req, CreateRequest& out) {
+  using namespace array_create;
+  out.level = req.get<RaidLevel>();
+  std::uint8_t mode = req.get<Mode>();
+  out.count = req.get<DriveCount>();
+  if (mode != kModeByExtent && mode != kModeBySize) return status::kBadArgument;
+  out.bySize = mode == kModeBySize;
+  if (out.count < 1 || out.count > kMaxDrives) return status::kBadArgument;
+  std::uint32_t groups = out.level == 80 ? req.get<SubArrayCount>() : out.level == 96 ? req.get<ParityCount>() : 0;
+  if (!layoutOf(out.level, out.count, groups, out.layout)) return status::kBadArgument;
+  out.name = req.text<Name>();
+  if (out.name.size() > kMaxNameBytes) return status::kBadArgument;
+  out.stripe = req.get<StripeBlockSize>();
+  if (!validStripe(out.stripe)) return status::kBadArgument;
+  out.cache = req.get<WriteCache>();
+  if (out.cache > 0xF) return status::kBadArgument;
+  out.sectorSize = out.bySize ? req.get<SectorSize>() : 512;
+  if (!validSectorSize(out.sectorSize)) return status::kBadArgument;
+  out.bytes = req.get<ArraySize>();
+  out.gigabyteBoundary = req.get<GigabyteBoundary>() != 0;
+  out.initMethod = req.get<InitMethod>();
+  out.drives = req.block<Drives>();
+  return status::kOk;
+}
 
-  // A free number for the new drive.
+// The number the new drive gets: the lowest free one, if the controller
+// has room for another drive.
+i2_status freeNumber(const Controller& c, std::uint16_t& number) {
   std::uint32_t limit = c.maxLogicalDrives ? c.maxLogicalDrives : 256;
   if (c.logicalDrives.size() >= limit) return status::kBusy;
-  std::uint16_t number = 0;
-  while (c.logicalDrive(number) != nullptr) ++number;
+  number = 0;
+  auto taken = [&](std::uint16_t n) {
+    return std::any_of(c.logicalDrives.begin(), c.logicalDrives.end(),
+                       [&](const LogicalDrive& d) { return d.number == n; });
+  };
+  while (taken(number)) ++number;
+  return status::kOk;
+}
 
-  // The members, checked before anything changes.
-  ByteView drives = req.block<Drives>();
-  std::vector<Extent*> chosen;
-  std::vector<PhysicalDrive*> owners;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t extent = drives.u32(i * kDriveEntrySize);
-    std::uint32_t drive = drives.u32(i * kDriveEntrySize + 4);
+// The members' drives, each once and working, and by extent the free
+// extents named; checked before anything changes.
+i2_status chooseMembers(Controller& c, const CreateRequest& r, std::vector<PhysicalDrive*>& owners,
+                        std::vector<Extent*>& chosen) {
+  using array_create::kDriveEntrySize;
+  for (std::uint32_t i = 0; i < r.count; ++i) {
+    std::uint32_t extent = r.drives.u32(i * kDriveEntrySize);
+    std::uint32_t drive = r.drives.u32(i * kDriveEntrySize + 4);
     PhysicalDrive* d = c.physicalDrive(drive);
     if (d == nullptr) return status::kNoObject;
     if (std::find(owners.begin(), owners.end(), d) != owners.end()) return status::kBadArgument;
     if (d->failed) return status::kInvalidState;
     owners.push_back(d);
-    if (mode == kModeByExtent) {
+    if (!r.bySize) {
       Extent* e = nullptr;
       i2_status s = usable(c, drive, extent, -1, &e);
       if (s != status::kOk) return s;
@@ -327,75 +344,95 @@ i2_status createArray(Controller& c, const array_create::Record& req) {
       chosen.push_back(e);
     }
   }
+  return status::kOk;
+}
 
-  std::uint64_t perMember = 0;
-  if (mode == kModeByExtent) {
-    perMember = chosen.front()->sectors;
-    for (const Extent* e : chosen) perMember = std::min(perMember, e->sectors);
-  } else {
-    // Each drive's largest free extent, and the share of the size each
-    // member carries (all of the common free space when the size is 0).
-    std::vector<Extent*> largest;
-    std::uint64_t common = UINT64_MAX;
-    for (PhysicalDrive* d : owners) {
-      Extent* best = nullptr;
-      for (auto& e : d->extents)
-        if (e.use == ExtentUse::kFree && !e.failed && (best == nullptr || e.sectors > best->sectors)) best = &e;
-      if (best == nullptr) return status::kBusy;
-      largest.push_back(best);
-      common = std::min(common, best->sectors);
-    }
-    std::uint64_t bytes = req.get<ArraySize>();
-    std::uint64_t wanted = bytes / 512 + (bytes % 512 ? 1 : 0);
-    perMember = bytes == 0 ? common : wanted / layout.dataMembers + (wanted % layout.dataMembers ? 1 : 0);
-    if (req.get<GigabyteBoundary>() != 0 && perMember >= kGigabyteSectors)
-      perMember -= perMember % kGigabyteSectors;
-    if (perMember == 0 || perMember > common) return status::kBusy;
-    std::size_t extentLimit = physical_drive_info::kMaxExtents;
-    if (c.maxExtentsPerDisk != 0) extentLimit = std::min<std::size_t>(extentLimit, c.maxExtentsPerDisk);
-    for (std::size_t i = 0; i < owners.size(); ++i)
-      if (largest[i]->sectors > perMember && owners[i]->extents.size() >= extentLimit)
-        return status::kBusy;  // no room to split off the rest
-    // Carve: the member keeps the start of the free extent, the rest stays
-    // free right after it; the table is then put back in disk order.
-    for (std::size_t i = 0; i < owners.size(); ++i) {
-      PhysicalDrive& d = *owners[i];
-      Extent* e = largest[i];
-      std::uint64_t start = e->startLba;
-      if (e->sectors > perMember) {
-        Extent rest = *e;
-        rest.startLba = start + perMember;
-        rest.sectors = e->sectors - perMember;
-        e->sectors = perMember;
-        d.extents.push_back(rest);  // invalidates e
-        settleExtents(c, d);
-      }
-      for (auto& x : d.extents)
-        if (x.startLba == start) e = &x;
-      chosen.push_back(e);
-    }
+// By size: the share of the array each member carries out of each drive's
+// largest free extent, carved off its start (the rest stays free right
+// after it). Nothing changes unless every drive has the room.
+i2_status carveExtents(Controller& c, const CreateRequest& r, const std::vector<PhysicalDrive*>& owners,
+                       std::vector<Extent*>& chosen, std::uint64_t& perMember) {
+  std::vector<Extent*> largest;
+  std::uint64_t common = UINT64_MAX;
+  for (PhysicalDrive* d : owners) {
+    Extent* best = nullptr;
+    for (auto& e : d->extents)
+      if (e.use == ExtentUse::kFree && !e.failed && (best == nullptr || e.sectors > best->sectors)) best = &e;
+    if (best == nullptr) return status::kBusy;
+    largest.push_back(best);
+    common = std::min(common, best->sectors);
   }
+  const std::uint32_t data = r.layout.dataMembers;
+  std::uint64_t wanted = r.bytes / 512 + (r.bytes % 512 ? 1 : 0);
+  perMember = r.bytes == 0 ? common : wanted / data + (wanted % data ? 1 : 0);
+  if (r.gigabyteBoundary && perMember >= kGigabyteSectors) perMember -= perMember % kGigabyteSectors;
+  if (perMember == 0 || perMember > common) return status::kBusy;
+  std::size_t extentLimit = physical_drive_info::kMaxExtents;
+  if (c.maxExtentsPerDisk != 0) extentLimit = std::min<std::size_t>(extentLimit, c.maxExtentsPerDisk);
+  for (std::size_t i = 0; i < owners.size(); ++i)
+    if (largest[i]->sectors > perMember && owners[i]->extents.size() >= extentLimit)
+      return status::kBusy;  // no room to split off the rest
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    PhysicalDrive& d = *owners[i];
+    Extent* e = largest[i];
+    std::uint64_t start = e->startLba;
+    if (e->sectors > perMember) {
+      Extent rest = *e;
+      rest.startLba = start + perMember;
+      rest.sectors = e->sectors - perMember;
+      e->sectors = perMember;
+      d.extents.push_back(rest);  // invalidates e
+      settleExtents(c, d);        // back in disk order
+    }
+    for (auto& x : d.extents)
+      if (x.startLba == start) e = &x;
+    chosen.push_back(e);
+  }
+  return status::kOk;
+}
 
+// The new drive from its members, in number order among the others.
+void assemble(Controller& c, const CreateRequest& r, std::uint16_t number, const std::vector<PhysicalDrive*>& owners,
+              const std::vector<Extent*>& chosen, std::uint64_t perMember) {
   LogicalDrive ld;
   ld.number = number;
-  ld.name = std::string(name);
+  ld.name = std::string(r.name);
   ld.serialNumber = arraySerial(c, number);
-  ld.raidLevel = static_cast<std::uint8_t>(level);
+  ld.raidLevel = static_cast<std::uint8_t>(r.level);
   ld.targetRaidMode = ld.raidLevel;
-  ld.sectors = perMember * layout.dataMembers;
-  ld.stripeSize = stripe;
-  ld.sectorSize = sectorSize;
-  ld.parityCount = layout.parityCount;
-  ld.subArrayCount = layout.subArrayCount;
-  ld.cacheFlags = cache;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  ld.sectors = perMember * r.layout.dataMembers;
+  ld.stripeSize = r.stripe;
+  ld.sectorSize = r.sectorSize;
+  ld.parityCount = r.layout.parityCount;
+  ld.subArrayCount = r.layout.subArrayCount;
+  ld.cacheFlags = r.cache;
+  for (std::uint32_t i = 0; i < r.count; ++i) {
     claim(*chosen[i], number);
     ld.members.push_back({owners[i]->number, chosen[i]->number});
   }
-  if (std::uint8_t init = req.get<InitMethod>(); init != 0) startTask(ld, Activity::kInitialization, init);
+  if (r.initMethod != 0) startTask(ld, Activity::kInitialization, r.initMethod);
   auto at = std::find_if(c.logicalDrives.begin(), c.logicalDrives.end(),
                          [&](const LogicalDrive& x) { return x.number > number; });
   c.logicalDrives.insert(at, std::move(ld));
+}
+
+// Decode, check, choose the members, carve their extents, assemble.
+i2_status createArray(Controller& c, const array_create::Record& req) {
+  CreateRequest r;
+  if (i2_status s = decode(req, r); s != status::kOk) return s;
+  std::uint16_t number = 0;
+  if (i2_status s = freeNumber(c, number); s != status::kOk) return s;
+  std::vector<PhysicalDrive*> owners;
+  std::vector<Extent*> chosen;
+  if (i2_status s = chooseMembers(c, r, owners, chosen); s != status::kOk) return s;
+  std::uint64_t perMember = 0;
+  if (r.bySize) {
+    if (i2_status s = carveExtents(c, r, owners, chosen, perMember); s != status::kOk) return s;
+  } else {
+    perMember = chosen.front()->sectors;
+    for (const Extent* e : chosen) perMember = std::min(perMember, e->sectors);
+  }
+  assemble(c, r, number, owners, chosen, perMember);
   return status::kOk;
 }
 
@@ -538,39 +575,40 @@ i2_status startMigration(Controller& c, const migration_request::Record& req) {
 
 extern "C" i2_status VORMEX_CALL i2_getLogDrvInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                   void* record, uint32_t size) {
+  VX_FORWARD(i2_getLogDrvInfo, ctrl, z16, z32, target, record, size);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_getLogDrvInfo, ctrl, object, {ctrl, z16, z32, size},
-               {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{target, kQueryTargetSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  ByteView t(target, kQueryTargetSize);
-                 return readInformation(*c, getField<drive_query::Number>(t), getField<drive_query::Count>(t), record,
+                 return readInformation(c, getField<drive_query::Number>(t), getField<drive_query::Count>(t), record,
                                         size);
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getLogDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_getLogDrvSettings, ctrl, z16, z32, target, record, size);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_getLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Found f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
                  if (size < logical_settings::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
-                 putField<logical_settings::CacheFlags>(out, f.drive->cacheFlags);
+                 putField<logical_settings::CacheFlags>(out, f.object->cacheFlags);
                  out.putText(logical_settings::Name::offset, logical_settings::Name::width,
-                             std::string_view(f.drive->name).substr(0, logical_settings::Name::width - 1), true);
+                             std::string_view(f.object->name).substr(0, logical_settings::Name::width - 1), true);
                  return status::kOk;
                });
 }
 
 extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_setLogDrvSettings, ctrl, z16, z32, target, record, size);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_setLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, false}}, [&](Machine& m) {
-                 Found f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
                  if (size < logical_settings::kSize) return status::kBufferTooSmall;
                  ByteView in(record, logical_settings::kSize);
@@ -580,8 +618,8 @@ extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z1
                  std::string_view name = textField<logical_settings::Name>(in);
                  if (name.size() == nameField.size()) return status::kBadArgument;  // not terminated
                  if (name.size() > kMaxNameBytes) return status::kBadArgument;
-                 f.drive->cacheFlags = flags;
-                 f.drive->name = std::string(name);
+                 f.object->cacheFlags = flags;
+                 f.object->name = std::string(name);
                  return status::kOk;
                });
 }
@@ -589,6 +627,7 @@ extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z1
 #define VX_PROGRESS(fn, ns, ...)                                                                             \
   extern "C" i2_status VORMEX_CALL fn(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target, void* record, \
                                       uint32_t size) {                                                       \
+    VX_FORWARD(fn, ctrl, z16, z32, target, record, size);                                                    \
     std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;                     \
     return serve(Fn::fn, ctrl, object, {ctrl, z16, z32, size},                                               \
                  {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {                \
@@ -605,53 +644,51 @@ VX_PROGRESS(i2_getLogDrvInitProgress, init_progress, Activity::kInitialization)
 #undef VX_PROGRESS
 
 extern "C" i2_status VORMEX_CALL i2_addHBAArray(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request) {
+  VX_FORWARD(i2_addHBAArray, ctrl, z16, z32, request);
   return serve(Fn::i2_addHBAArray, ctrl, -1, {ctrl, z16, z32}, {{request, array_create::kSize, false}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  array_create::Record req;
                  std::memcpy(req.data(), request, array_create::kSize);
-                 return createArray(*c, req);
-               });
+                 return createArray(c, req);
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_delDiskArray(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request,
                                                  uint32_t size) {
+  VX_FORWARD(i2_delDiskArray, ctrl, z16, z32, request, size);
   std::int32_t object =
       request && size >= delete_request::kSize
           ? static_cast<std::int32_t>(getField<delete_request::Number>(ByteView(request, size)))
           : -1;
   return serve(Fn::i2_delDiskArray, ctrl, object, {ctrl, z16, z32, size}, {{request, size, false}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  if (size < delete_request::kSize) return status::kBufferTooSmall;
                  ByteView in(request, size);
                  if (getField<delete_request::One>(in) != 1) return status::kBadArgument;
-                 return deleteArray(*c, getField<delete_request::Number>(in));
-               });
+                 return deleteArray(c, getField<delete_request::Number>(in));
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_migrateHBAArray(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request) {
+  VX_FORWARD(i2_migrateHBAArray, ctrl, z16, z32, request);
   std::int32_t object =
       request ? static_cast<std::int32_t>(getField<migration_request::Number>(ByteView(request, 2))) : -1;
   return serve(Fn::i2_migrateHBAArray, ctrl, object, {ctrl, z16, z32}, {{request, migration_request::kSize, false}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  migration_request::Record req;
                  std::memcpy(req.data(), request, migration_request::kSize);
-                 return startMigration(*c, req);
-               });
+                 return startMigration(c, req);
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_startRedundancyCheck, ctrl, z16, z32, target);
   std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
   return serve(Fn::i2_startRedundancyCheck, ctrl, object, {ctrl, z16, z32},
                {{target, logical_target::kSize, false}}, [&](Machine& m) {
-                 Found f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
-                 LogicalDrive& ld = *f.drive;
+                 LogicalDrive& ld = *f.object;
                  if (ld.raidLevel == 0 || ld.state != ArrayState::kOnline) return status::kInvalidState;
                  if (ld.task.kind != Activity::kNone) return status::kBusy;
                  std::uint8_t kind = getField<logical_target::Kind>(ByteView(target, logical_target::kSize));
@@ -663,6 +700,7 @@ extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t
 
 #define VX_STEP(fn, size, step, ...)                                                                      \
   extern "C" i2_status VORMEX_CALL fn(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {          \
+    VX_FORWARD(fn, ctrl, z16, z32, target);                                                               \
     std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;                  \
     return serve(Fn::fn, ctrl, object, {ctrl, z16, z32}, {{target, size, false}}, [&](Machine& m) {       \
       return stepTask(m, ctrl, targetNumber(target), {__VA_ARGS__}, step);                                \
@@ -688,50 +726,50 @@ VX_STEP(i2_stopLogDrvInit, init_request::kSize, Step::kStop, Activity::kInitiali
 
 extern "C" i2_status VORMEX_CALL i2_startHBARebuildExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, uint32_t count,
                                                           void* entries) {
+  VX_FORWARD(i2_startHBARebuildExtent, ctrl, z16, z32, count, entries);
   // Only as many entries as the library takes are looked at.
   std::size_t logged = std::min<std::size_t>(count, rebuild_entry::kMaxTargets) * rebuild_entry::kSize;
   std::int32_t object =
       entries && count > 0 ? static_cast<std::int32_t>(ByteView(entries, rebuild_entry::kSize).u32(0)) : -1;
   return serve(Fn::i2_startHBARebuildExtent, ctrl, object, {ctrl, z16, z32, count}, {{entries, logged, false}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
-                 return startRebuild(*c, count, ByteView(entries, logged));
-               });
+               onController(ctrl, [&](Controller& c) { return startRebuild(c, count, ByteView(entries, logged)); }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_startLogDrvInit(uint16_t ctrl, uint16_t z16, uint32_t z32, void* request,
                                                     uint32_t size) {
+  VX_FORWARD(i2_startLogDrvInit, ctrl, z16, z32, request, size);
   std::int32_t object = request ? static_cast<std::int32_t>(targetNumber(request)) : -1;
   return serve(Fn::i2_startLogDrvInit, ctrl, object, {ctrl, z16, z32, size}, {{request, size, false}},
                [&](Machine& m) {
                  if (size < init_request::kSize) return status::kBufferTooSmall;
-                 Found f = find(m, ctrl, targetNumber(request));
+                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(request));
                  if (f.status != status::kOk) return f.status;
-                 if (f.drive->state == ArrayState::kOffline) return status::kInvalidState;
-                 if (f.drive->task.kind != Activity::kNone) return status::kBusy;
-                 startTask(*f.drive, Activity::kInitialization,
+                 if (f.object->state == ArrayState::kOffline) return status::kInvalidState;
+                 if (f.object->task.kind != Activity::kNone) return status::kBusy;
+                 startTask(*f.object, Activity::kInitialization,
                            getField<init_request::Kind>(ByteView(request, size)));
                  return status::kOk;
                });
 }
 
 extern "C" i2_status VORMEX_CALL i2_activateLogDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t number) {
+  VX_FORWARD(i2_activateLogDrv, ctrl, z16, z32, number);
   return serve(Fn::i2_activateLogDrv, ctrl, number, {ctrl, z16, z32, number}, {}, [&](Machine& m) {
-    Found f = find(m, ctrl, number);
+    Found<LogicalDrive> f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;
-    if (f.drive->state == ArrayState::kOffline) f.drive->state = ArrayState::kOnline;
+    if (f.object->state == ArrayState::kOffline) f.object->state = ArrayState::kOnline;
     return status::kOk;
   });
 }
 
 extern "C" i2_status VORMEX_CALL i2_locateLogDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t number,
                                                  uint32_t reserved) {
+  VX_FORWARD(i2_locateLogDrv, ctrl, z16, z32, number, reserved);
   return serve(Fn::i2_locateLogDrv, ctrl, number, {ctrl, z16, z32, number, reserved}, {}, [&](Machine& m) {
-    Found f = find(m, ctrl, number);
+    Found<LogicalDrive> f = find(m, ctrl, number);
     if (f.status != status::kOk) return f.status;
     // The member drives light their identify indicators.
-    for (const Member& mem : f.drive->members)
+    for (const Member& mem : f.object->members)
       if (PhysicalDrive* d = f.controller->physicalDrive(mem.drive)) d->locating = true;
     return status::kOk;
   });

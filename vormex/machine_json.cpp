@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <initializer_list>
+#include <limits>
+#include <type_traits>
 #include <utility>
+
+#include "raidlib/records.h"
+#include "vormex/names.h"
 
 namespace vx {
 
@@ -11,398 +15,469 @@ using nlohmann::json;
 
 namespace {
 
-bool parseNumberText(const std::string& s, bool allowSign, long long& out) {
-  if (s.empty()) return false;
+// Builds the document like nlohmann's own parser, but keeps the parse
+// error's message instead of throwing it.
+class QuietDomParser : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  QuietDomParser(json& out, std::string& error)
+      : nlohmann::detail::json_sax_dom_parser<json>(out, false), error_(error) {}
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    error_ = ex.what();
+    // "[json.exception.parse_error.101] parse error at line 1, ..." reads
+    // better without its tag.
+    if (auto tag = error_.find("] "); error_.rfind("[json.exception.", 0) == 0 && tag != std::string::npos)
+      error_.erase(0, tag + 2);
+    return false;
+  }
+
+ private:
+  std::string& error_;
+};
+
+// The record widths that the texts of a description end up in: longer
+// texts would be cut when they are written into a record, so they are
+// refused when read. Fields written with their terminating NUL hold one
+// byte less than their width.
+namespace width {
+constexpr std::size_t kControllerSerial = raidlib::controller_info::SerialNumber::width - 1;
+constexpr std::size_t kDriveModel = raidlib::physical_drive_info::Model::width;
+constexpr std::size_t kDriveSerial = raidlib::physical_drive_info::SerialNumber::width;
+constexpr std::size_t kDriveFirmware = raidlib::physical_drive_info::Firmware::width;
+constexpr std::size_t kArrayName = raidlib::logical_drive_info::Name::width;
+constexpr std::size_t kArraySerial = raidlib::logical_drive_info::SerialNumber::width - 1;
+constexpr std::size_t kEventInfo = raidlib::event_log::kInfoWidth;
+constexpr std::size_t kEventArrayName = raidlib::event_log::kArrayNameWidth;
+constexpr std::size_t kFunctionName = 64;
+}  // namespace width
+
+bool parseNumberText(const std::string& s, long long& out) {
+  if (s.empty() || s[0] == '+' || (s[0] != '-' && (s[0] < '0' || s[0] > '9'))) return false;
   const char* p = s.c_str();
   char* end = nullptr;
   errno = 0;
-  if (!allowSign && (s[0] == '-' || s[0] == '+')) return false;
   out = std::strtoll(p, &end, 0);
   return errno == 0 && end != p && *end == '\0';
 }
 
-}  // namespace
-
-std::uint64_t readUnsigned(const json& j, const std::string& where, std::uint64_t max) {
-  std::uint64_t v = 0;
-  if (j.is_number_unsigned()) {
-    v = j.get<std::uint64_t>();
-  } else if (j.is_number_integer()) {
-    if (j.get<std::int64_t>() < 0) throw MachineError(where + ": must not be negative");
-    v = static_cast<std::uint64_t>(j.get<std::int64_t>());
-  } else if (j.is_string()) {
-    long long parsed = 0;
-    if (!parseNumberText(j.get<std::string>(), false, parsed) || parsed < 0)
-      throw MachineError(where + ": \"" + j.get<std::string>() + "\" is not a number");
-    v = static_cast<std::uint64_t>(parsed);
-  } else {
-    throw MachineError(where + ": expected a number");
+// Reads a machine description field by field. The first problem is kept
+// and every read after it does nothing, so that the reader stops at the
+// first field that is wrong.
+class Reader {
+ public:
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  void refuse(const std::string& message) {
+    if (error_.empty()) error_ = message;
   }
-  if (v > max) throw MachineError(where + ": " + std::to_string(v) + " is above " + std::to_string(max));
-  return v;
-}
 
-std::int64_t readSigned(const json& j, const std::string& where, std::int64_t min, std::int64_t max) {
-  std::int64_t v = 0;
-  if (j.is_number_integer()) {
-    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-      throw MachineError(where + ": out of range");
-    v = j.get<std::int64_t>();
-  } else if (j.is_string()) {
-    long long parsed = 0;
-    if (!parseNumberText(j.get<std::string>(), true, parsed))
-      throw MachineError(where + ": \"" + j.get<std::string>() + "\" is not a number");
-    v = parsed;
-  } else {
-    throw MachineError(where + ": expected a number");
-  }
-  if (v < min || v > max) throw MachineError(where + ": " + std::to_string(v) + " is out of range");
-  return v;
-}
-
-void optionalBool(const json& obj, const char* key, const std::string& where, bool& out) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return;
-  if (it->is_boolean())
-    out = it->get<bool>();
-  else
-    out = readUnsigned(*it, where + "." + key, 1) != 0;
-}
-
-void optionalText(const json& obj, const char* key, const std::string& where, std::string& out) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return;
-  if (!it->is_string()) throw MachineError(where + "." + key + ": expected a text");
-  out = it->get<std::string>();
-}
-
-void optionalVersion(const json& obj, const char* key, const std::string& where, Version& out) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return;
-  if (!it->is_array() || it->size() != 4) throw MachineError(where + "." + key + ": expected four numbers");
-  for (std::size_t i = 0; i < 4; ++i)
-    out[i] = static_cast<std::uint32_t>(readUnsigned((*it)[i], where + "." + key, 0xFFFFFFFFu));
-}
-
-void readBattery(const json& j, const std::string& where, Battery& b) {
-  if (!j.is_object()) throw MachineError(where + ": expected an object");
-  optionalBool(j, "present", where, b.present);
-  optionalNumber(j, "state", where, b.state);
-  if (b.state > 127) throw MachineError(where + ".state: above 127");
-  optionalNumber(j, "temperature", where, b.temperature);
-  optionalNumber(j, "voltage", where, b.voltage);
-  optionalNumber(j, "capacity", where, b.capacity);
-}
-
-namespace {
-
-template <class T, class Read>
-void readList(const json& j, const char* key, const std::string& where, std::size_t max, std::vector<T>& out, Read read) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  std::string here = where + "." + key;
-  if (!it->is_array()) throw MachineError(here + ": expected a list");
-  if (it->size() > max) throw MachineError(here + ": more than " + std::to_string(max) + " entries");
-  out.clear();
-  for (std::size_t i = 0; i < it->size(); ++i) {
-    const json& e = (*it)[i];
-    std::string at = here + "[" + std::to_string(i) + "]";
-    if (!e.is_object()) throw MachineError(at + ": expected an object");
-    T item;
-    read(e, at, item);
-    out.push_back(std::move(item));
-  }
-}
-
-template <class E>
-void optionalChoice(const json& j, const char* key, const std::string& where,
-                    std::initializer_list<std::pair<const char*, E>> names, E& out) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  if (it->is_string())
-    for (const auto& [name, value] : names)
-      if (it->get<std::string>() == name) {
-        out = value;
-        return;
+  // A whole number within [min, max], as a JSON number or a text.
+  bool integer(const json& j, const std::string& where, std::int64_t min, std::uint64_t max, std::int64_t& outSigned,
+               std::uint64_t& outUnsigned) {
+    if (failed()) return false;
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    if (j.is_number_unsigned()) {
+      magnitude = j.get<std::uint64_t>();
+    } else if (j.is_number_integer()) {
+      std::int64_t v = j.get<std::int64_t>();
+      negative = v < 0;
+      magnitude = negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+    } else if (j.is_string()) {
+      long long v = 0;
+      if (!parseNumberText(j.get_ref<const std::string&>(), v)) {
+        refuse(where + ": \"" + j.get_ref<const std::string&>() + "\" is not a whole number (accepted: " + range + ")");
+        return false;
       }
-  std::string choices;
-  for (const auto& n : names) choices += std::string(choices.empty() ? "" : ", ") + n.first;
-  throw MachineError(where + "." + key + ": expected one of " + choices);
-}
-
-// The background work a logical drive's task or a running operation does.
-void optionalActivity(const json& j, const char* key, const std::string& where, Activity& out) {
-  optionalChoice<Activity>(j, key, where,
-                           {{"none", Activity::kNone},
-                            {"rebuild", Activity::kRebuild},
-                            {"redundancyCheck", Activity::kRedundancyCheck},
-                            {"synchronization", Activity::kSynchronization},
-                            {"migration", Activity::kMigration},
-                            {"initialization", Activity::kInitialization}},
-                           out);
-}
-
-// Reads the object at `key`, when there is one, with `read`.
-template <class T, class Read>
-void optionalObject(const json& j, const char* key, const std::string& where, T& out, Read read) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  std::string here = where + "." + key;
-  if (!it->is_object()) throw MachineError(here + ": expected an object");
-  read(*it, here, out);
-}
-
-void readExtent(const json& j, const std::string& w, Extent& e) {
-  optionalNumber(j, "number", w, e.number);
-  optionalNumber(j, "startLba", w, e.startLba);
-  optionalNumber(j, "sectors", w, e.sectors);
-  optionalChoice<ExtentUse>(j, "use", w,
-                            {{"free", ExtentUse::kFree},
-                             {"array", ExtentUse::kArray},
-                             {"globalSpare", ExtentUse::kGlobalSpare},
-                             {"dedicatedSpare", ExtentUse::kDedicatedSpare}},
-                            e.use);
-  optionalNumber(j, "array", w, e.array);
-  optionalBool(j, "failed", w, e.failed);
-}
-
-void readPatrol(const json& j, const std::string& w, MediaPatrol& p) {
-  optionalNumber(j, "state", w, p.state);
-  optionalNumber(j, "progress", w, p.progress);
-  optionalNumber(j, "loops", w, p.loops);
-  optionalNumber(j, "errors", w, p.errors);
-  optionalNumber(j, "watermark", w, p.watermark);
-  optionalNumber(j, "startTime", w, p.startTime);
-  optionalNumber(j, "lastResumeTime", w, p.lastResumeTime);
-}
-
-void readBadSector(const json& j, const std::string& w, BadSector& b) {
-  optionalNumber(j, "lba", w, b.lba);
-  optionalNumber(j, "count", w, b.count);
-  optionalNumber(j, "status", w, b.status);
-  optionalNumber(j, "flags", w, b.flags);
-}
-
-void readPhysicalDrive(const json& j, const std::string& w, PhysicalDrive& d) {
-  optionalNumber(j, "number", w, d.number);
-  optionalNumber(j, "port", w, d.port);
-  optionalNumber(j, "targetId", w, d.targetId);
-  optionalNumber(j, "enclosure", w, d.enclosure);
-  optionalNumber(j, "carrier", w, d.carrier);
-  optionalText(j, "model", w, d.model);
-  optionalText(j, "serialNumber", w, d.serialNumber);
-  optionalText(j, "firmware", w, d.firmware);
-  optionalNumber(j, "sectors", w, d.sectors);
-  optionalNumber(j, "cylinders", w, d.cylinders);
-  optionalNumber(j, "heads", w, d.heads);
-  optionalNumber(j, "sectorsPerTrack", w, d.sectorsPerTrack);
-  optionalNumber(j, "driveType", w, d.driveType);
-  optionalBool(j, "writeCacheSupport", w, d.writeCacheSupport);
-  optionalBool(j, "writeCacheEnabled", w, d.writeCacheEnabled);
-  optionalBool(j, "smartSupport", w, d.smartSupport);
-  optionalBool(j, "smartEnabled", w, d.smartEnabled);
-  optionalNumber(j, "multiwordDmaSupport", w, d.multiwordDmaSupport);
-  optionalNumber(j, "multiwordDmaMode", w, d.multiwordDmaMode);
-  optionalNumber(j, "pioMode", w, d.pioMode);
-  optionalNumber(j, "ultraDmaSupport", w, d.ultraDmaSupport);
-  optionalNumber(j, "ultraDmaMode", w, d.ultraDmaMode);
-  optionalBool(j, "transfer3GSupported", w, d.transfer3GSupported);
-  optionalBool(j, "transfer3GState", w, d.transfer3GState);
-  optionalNumber(j, "transferSpeed", w, d.transferSpeed);
-  optionalBool(j, "tcqSupported", w, d.tcqSupported);
-  optionalBool(j, "ncqSupported", w, d.ncqSupported);
-  optionalBool(j, "tcqEnabled", w, d.tcqEnabled);
-  optionalBool(j, "ncqEnabled", w, d.ncqEnabled);
-  optionalBool(j, "failed", w, d.failed);
-  optionalBool(j, "locating", w, d.locating);
-  readList(j, "extents", w, 16, d.extents, readExtent);
-  if (d.cylinders == 0 && d.heads != 0 && d.sectorsPerTrack != 0) {
-    std::uint64_t c = d.sectors / (std::uint64_t{d.heads} * d.sectorsPerTrack);
-    d.cylinders = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(c);
+      negative = v < 0;
+      magnitude = negative ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+    } else {
+      refuse(where + ": expected a whole number from " + range);
+      return false;
+    }
+    const std::uint64_t lowest = min < 0 ? static_cast<std::uint64_t>(-(min + 1)) + 1 : 0;
+    bool fits = negative ? (min < 0 && magnitude <= lowest)
+                         : (magnitude <= max && (min <= 0 || magnitude >= static_cast<std::uint64_t>(min)));
+    if (!fits) {
+      refuse(where + ": " + (negative ? "-" : "") + std::to_string(magnitude) + " is outside the accepted range " +
+             range);
+      return false;
+    }
+    outUnsigned = negative ? 0 : magnitude;
+    outSigned = negative ? -static_cast<std::int64_t>(magnitude - 1) - 1 : static_cast<std::int64_t>(magnitude);
+    return true;
   }
-  optionalObject(j, "patrol", w, d.patrol, readPatrol);
-  readList(j, "badSectors", w, 64, d.badSectors, readBadSector);
-}
 
-void readMember(const json& j, const std::string& w, Member& m) {
-  optionalNumber(j, "drive", w, m.drive);
-  optionalNumber(j, "extent", w, m.extent);
-}
-
-void readTask(const json& j, const std::string& w, BackgroundTask& t) {
-  optionalActivity(j, "kind", w, t.kind);
-  optionalBool(j, "paused", w, t.paused);
-  optionalNumber(j, "detail", w, t.detail);
-  optionalNumber(j, "percent", w, t.percent);
-  if (t.percent > 100) throw MachineError(w + ".percent: above 100");
-  optionalNumber(j, "startTime", w, t.startTime);
-  optionalNumber(j, "lastResumeTime", w, t.lastResumeTime);
-}
-
-void readLogicalDrive(const json& j, const std::string& w, LogicalDrive& d) {
-  optionalNumber(j, "number", w, d.number);
-  optionalText(j, "name", w, d.name);
-  optionalText(j, "serialNumber", w, d.serialNumber);
-  optionalNumber(j, "raidLevel", w, d.raidLevel);
-  optionalNumber(j, "targetRaidMode", w, d.targetRaidMode);
-  optionalChoice<ArrayState>(j, "state", w,
-                             {{"online", ArrayState::kOnline},
-                              {"critical", ArrayState::kCritical},
-                              {"offline", ArrayState::kOffline}},
-                             d.state);
-  optionalNumber(j, "sectors", w, d.sectors);
-  optionalNumber(j, "stripeSize", w, d.stripeSize);
-  optionalNumber(j, "sectorSize", w, d.sectorSize);
-  optionalNumber(j, "parityCount", w, d.parityCount);
-  optionalNumber(j, "subArrayCount", w, d.subArrayCount);
-  readList(j, "members", w, 28, d.members, readMember);
-  optionalNumber(j, "cacheFlags", w, d.cacheFlags);
-  optionalObject(j, "task", w, d.task, readTask);
-}
-
-void readSensor(const json& j, const std::string& w, Sensor& s) {
-  optionalNumber(j, "kind", w, s.kind);
-  optionalNumber(j, "reading", w, s.reading);
-}
-
-void readEnclosure(const json& j, const std::string& w, Enclosure& e) {
-  optionalNumber(j, "number", w, e.number);
-  optionalNumber(j, "type", w, e.type);
-  optionalNumber(j, "fans", w, e.fans);
-  optionalNumber(j, "carriers", w, e.carriers);
-  optionalNumber(j, "temperatureSensors", w, e.temperatureSensors);
-  optionalNumber(j, "voltageSensors", w, e.voltageSensors);
-  readList(j, "sensors", w, 6, e.sensors, readSensor);
-}
-
-void readEvent(const json& j, const std::string& w, Event& e) {
-  optionalNumber(j, "time", w, e.time);
-  optionalNumber(j, "id", w, e.id);
-  if (auto it = j.find("parameters"); it != j.end()) {
-    if (!it->is_array() || it->size() > 6) throw MachineError(w + ".parameters: expected up to six numbers");
-    for (std::size_t i = 0; i < it->size(); ++i)
-      e.parameters[i] = static_cast<std::uint32_t>(readUnsigned((*it)[i], w + ".parameters", 0xFFFFFFFFu));
+  // `obj[key]` into `out` when present, within the type's range or
+  // [min, max].
+  template <typename T>
+  void number(const json& obj, const char* key, const std::string& where, T& out,
+              std::int64_t min = static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+              std::uint64_t max = static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    std::int64_t s = 0;
+    std::uint64_t u = 0;
+    if (!integer(*it, where + "." + key, min, max, s, u)) return;
+    if constexpr (std::is_signed_v<T>)
+      out = static_cast<T>(s);
+    else
+      out = static_cast<T>(u);
   }
-  optionalText(j, "info", w, e.info);
-  optionalText(j, "arrayName", w, e.arrayName);
-}
 
-void readSettings(const json& j, const std::string& w, ControllerSettings& s) {
-  optionalNumber(j, "rebuildRate", w, s.rebuildRate);
-  optionalNumber(j, "synchronizationRate", w, s.synchronizationRate);
-  optionalNumber(j, "mediaPatrolRate", w, s.mediaPatrolRate);
-  optionalNumber(j, "reserved49", w, s.reserved49);
-  optionalNumber(j, "initializationRate", w, s.initializationRate);
-  optionalNumber(j, "migrationRate", w, s.migrationRate);
-  optionalBool(j, "autoRebuild", w, s.autoRebuild);
-  optionalBool(j, "mediaPatrol", w, s.mediaPatrol);
-  optionalNumber(j, "smartCheckPollInterval", w, s.smartCheckPollInterval);
-  optionalBool(j, "smart", w, s.smart);
-  optionalNumber(j, "enclosurePollInterval", w, s.enclosurePollInterval);
-  optionalNumber(j, "autoRebuildPolicy", w, s.autoRebuildPolicy);
-}
+  void flag(const json& obj, const char* key, const std::string& where, bool& out) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    if (it->is_boolean()) {
+      out = it->get<bool>();
+      return;
+    }
+    std::uint8_t v = 0;
+    number(obj, key, where, v, 0, 1);
+    if (!failed()) out = v != 0;
+  }
 
-void readOperation(const json& j, const std::string& w, Operation& o) {
-  optionalChoice<OperationTarget>(j, "target", w,
-                                  {{"logicalDrive", OperationTarget::kLogicalDrive},
-                                   {"mediaPatrol", OperationTarget::kMediaPatrol}},
-                                  o.target);
-  optionalNumber(j, "controller", w, o.controller);
-  optionalNumber(j, "object", w, o.object);
-  optionalActivity(j, "kind", w, o.kind);
-  optionalNumber(j, "startTime", w, o.startTime);
-  optionalNumber(j, "done", w, o.done);
-  if (o.done > 1000000) throw MachineError(w + ".done: above 1000000");
-  optionalNumber(j, "checkpoint", w, o.checkpoint);
-  optionalNumber(j, "rate", w, o.rate);
-  optionalNumber(j, "percent", w, o.percent);
-  optionalBool(j, "paused", w, o.paused);
-}
+  void text(const json& obj, const char* key, const std::string& where, std::string& out, std::size_t maxBytes) {
+    auto it = obj.find(key);
+    if (it == obj.end() || failed()) return;
+    if (!it->is_string()) return refuse(where + "." + key + ": expected a text");
+    const std::string& s = it->get_ref<const std::string&>();
+    if (s.size() > maxBytes)
+      return refuse(where + "." + key + ": a text of " + std::to_string(s.size()) +
+                    " bytes; its record field holds at most " + std::to_string(maxBytes));
+    out = s;
+  }
+
+  void version(const json& obj, const char* key, const std::string& where, Version& out) {
+    auto it = obj.find(key);
+    if (it == obj.end() || failed()) return;
+    if (!it->is_array() || it->size() != 4) return refuse(where + "." + key + ": expected four numbers");
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::int64_t s = 0;
+      std::uint64_t u = 0;
+      if (!integer((*it)[i], where + "." + key + "[" + std::to_string(i) + "]", 0, 0xFFFFFFFFu, s, u)) return;
+      out[i] = static_cast<std::uint32_t>(u);
+    }
+  }
+
+  template <class E, std::size_t N>
+  void choice(const json& j, const char* key, const std::string& where, const Named<E> (&names)[N], E& out) {
+    auto it = j.find(key);
+    if (it == j.end() || failed()) return;
+    if (!it->is_string() || !valueOf(names, it->get_ref<const std::string&>(), out))
+      refuse(where + "." + key + ": expected one of " + namesOf(names));
+  }
+
+  template <class T, class Read>
+  void list(const json& j, const char* key, const std::string& where, std::size_t max, std::vector<T>& out,
+            Read read) {
+    auto it = j.find(key);
+    if (it == j.end() || failed()) return;
+    std::string here = where + "." + key;
+    if (!it->is_array()) return refuse(here + ": expected a list");
+    if (it->size() > max) return refuse(here + ": more than " + std::to_string(max) + " entries");
+    out.clear();
+    for (std::size_t i = 0; i < it->size() && !failed(); ++i) {
+      const json& e = (*it)[i];
+      std::string at = here + "[" + std::to_string(i) + "]";
+      if (!e.is_object()) return refuse(at + ": expected an object");
+      T item{};
+      (this->*read)(e, at, item);
+      out.push_back(std::move(item));
+    }
+  }
+
+  template <class T, class Read>
+  void object(const json& j, const char* key, const std::string& where, T& out, Read read) {
+    auto it = j.find(key);
+    if (it == j.end() || failed()) return;
+    std::string here = where + "." + key;
+    if (!it->is_object()) return refuse(here + ": expected an object");
+    (this->*read)(*it, here, out);
+  }
+
+  void battery(const json& j, const std::string& w, Battery& b) {
+    flag(j, "present", w, b.present);
+    number(j, "state", w, b.state, 0, 127);
+    number(j, "temperature", w, b.temperature);
+    number(j, "voltage", w, b.voltage);
+    number(j, "capacity", w, b.capacity);
+  }
+
+  void extent(const json& j, const std::string& w, Extent& e) {
+    number(j, "number", w, e.number);
+    number(j, "startLba", w, e.startLba, 0, kMaxSectors);
+    number(j, "sectors", w, e.sectors, 0, kMaxSectors);
+    choice(j, "use", w, kExtentUseNames, e.use);
+    number(j, "array", w, e.array);
+    flag(j, "failed", w, e.failed);
+  }
+
+  void patrol(const json& j, const std::string& w, MediaPatrol& p) {
+    number(j, "state", w, p.state, 0, 4);
+    number(j, "progress", w, p.progress, 0, 100);
+    number(j, "loops", w, p.loops);
+    number(j, "errors", w, p.errors);
+    number(j, "watermark", w, p.watermark, 0, kMaxSectors);
+    number(j, "startTime", w, p.startTime);
+    number(j, "lastResumeTime", w, p.lastResumeTime);
+  }
+
+  void badSector(const json& j, const std::string& w, BadSector& b) {
+    number(j, "lba", w, b.lba, 0, kMaxSectors);
+    number(j, "count", w, b.count);
+    number(j, "status", w, b.status);
+    number(j, "flags", w, b.flags);
+  }
+
+  void physicalDrive(const json& j, const std::string& w, PhysicalDrive& d) {
+    number(j, "number", w, d.number);
+    number(j, "port", w, d.port);
+    number(j, "targetId", w, d.targetId);
+    number(j, "enclosure", w, d.enclosure);
+    number(j, "carrier", w, d.carrier);
+    text(j, "model", w, d.model, width::kDriveModel);
+    text(j, "serialNumber", w, d.serialNumber, width::kDriveSerial);
+    text(j, "firmware", w, d.firmware, width::kDriveFirmware);
+    number(j, "sectors", w, d.sectors, 0, kMaxSectors);
+    number(j, "cylinders", w, d.cylinders);
+    number(j, "heads", w, d.heads);
+    number(j, "sectorsPerTrack", w, d.sectorsPerTrack);
+    number(j, "driveType", w, d.driveType);
+    flag(j, "writeCacheSupport", w, d.writeCacheSupport);
+    flag(j, "writeCacheEnabled", w, d.writeCacheEnabled);
+    flag(j, "smartSupport", w, d.smartSupport);
+    flag(j, "smartEnabled", w, d.smartEnabled);
+    number(j, "multiwordDmaSupport", w, d.multiwordDmaSupport);
+    number(j, "multiwordDmaMode", w, d.multiwordDmaMode);
+    number(j, "pioMode", w, d.pioMode);
+    number(j, "ultraDmaSupport", w, d.ultraDmaSupport);
+    number(j, "ultraDmaMode", w, d.ultraDmaMode);
+    flag(j, "transfer3GSupported", w, d.transfer3GSupported);
+    flag(j, "transfer3GState", w, d.transfer3GState);
+    number(j, "transferSpeed", w, d.transferSpeed);
+    flag(j, "tcqSupported", w, d.tcqSupported);
+    flag(j, "ncqSupported", w, d.ncqSupported);
+    flag(j, "tcqEnabled", w, d.tcqEnabled);
+    flag(j, "ncqEnabled", w, d.ncqEnabled);
+    flag(j, "failed", w, d.failed);
+    flag(j, "locating", w, d.locating);
+    list(j, "extents", w, 16, d.extents, &Reader::extent);
+    if (d.cylinders == 0 && d.heads != 0 && d.sectorsPerTrack != 0) {
+      std::uint64_t c = d.sectors / (std::uint64_t{d.heads} * d.sectorsPerTrack);
+      d.cylinders = c > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(c);
+    }
+    object(j, "patrol", w, d.patrol, &Reader::patrol);
+    list(j, "badSectors", w, 64, d.badSectors, &Reader::badSector);
+  }
+
+  void member(const json& j, const std::string& w, Member& m) {
+    number(j, "drive", w, m.drive);
+    number(j, "extent", w, m.extent);
+  }
+
+  void task(const json& j, const std::string& w, BackgroundTask& t) {
+    choice(j, "kind", w, kActivityNames, t.kind);
+    flag(j, "paused", w, t.paused);
+    number(j, "detail", w, t.detail);
+    number(j, "percent", w, t.percent, 0, 100);
+    number(j, "startTime", w, t.startTime);
+    number(j, "lastResumeTime", w, t.lastResumeTime);
+  }
+
+  void logicalDrive(const json& j, const std::string& w, LogicalDrive& d) {
+    number(j, "number", w, d.number);
+    text(j, "name", w, d.name, width::kArrayName);
+    text(j, "serialNumber", w, d.serialNumber, width::kArraySerial);
+    number(j, "raidLevel", w, d.raidLevel);
+    number(j, "targetRaidMode", w, d.targetRaidMode);
+    choice(j, "state", w, kArrayStateNames, d.state);
+    number(j, "sectors", w, d.sectors, 0, kMaxSectors);
+    number(j, "stripeSize", w, d.stripeSize);
+    number(j, "sectorSize", w, d.sectorSize);
+    number(j, "parityCount", w, d.parityCount);
+    number(j, "subArrayCount", w, d.subArrayCount);
+    list(j, "members", w, 28, d.members, &Reader::member);
+    number(j, "cacheFlags", w, d.cacheFlags);
+    object(j, "task", w, d.task, &Reader::task);
+  }
+
+  void sensor(const json& j, const std::string& w, Sensor& s) {
+    number(j, "kind", w, s.kind);
+    number(j, "reading", w, s.reading);
+  }
+
+  void enclosure(const json& j, const std::string& w, Enclosure& e) {
+    number(j, "number", w, e.number);
+    number(j, "type", w, e.type);
+    number(j, "fans", w, e.fans);
+    number(j, "carriers", w, e.carriers);
+    number(j, "temperatureSensors", w, e.temperatureSensors);
+    number(j, "voltageSensors", w, e.voltageSensors);
+    list(j, "sensors", w, 6, e.sensors, &Reader::sensor);
+  }
+
+  void event(const json& j, const std::string& w, Event& e) {
+    number(j, "time", w, e.time);
+    number(j, "id", w, e.id);
+    if (auto it = j.find("parameters"); it != j.end() && !failed()) {
+      if (!it->is_array() || it->size() > 6) return refuse(w + ".parameters: expected up to six numbers");
+      for (std::size_t i = 0; i < it->size(); ++i) {
+        std::int64_t s = 0;
+        std::uint64_t u = 0;
+        if (!integer((*it)[i], w + ".parameters[" + std::to_string(i) + "]", 0, 0xFFFFFFFFu, s, u)) return;
+        e.parameters[i] = static_cast<std::uint32_t>(u);
+      }
+    }
+    text(j, "info", w, e.info, width::kEventInfo);
+    text(j, "arrayName", w, e.arrayName, width::kEventArrayName);
+  }
+
+  void settings(const json& j, const std::string& w, ControllerSettings& s) {
+    number(j, "rebuildRate", w, s.rebuildRate);
+    number(j, "synchronizationRate", w, s.synchronizationRate);
+    number(j, "mediaPatrolRate", w, s.mediaPatrolRate);
+    number(j, "reserved49", w, s.reserved49);
+    number(j, "initializationRate", w, s.initializationRate);
+    number(j, "migrationRate", w, s.migrationRate);
+    flag(j, "autoRebuild", w, s.autoRebuild);
+    flag(j, "mediaPatrol", w, s.mediaPatrol);
+    number(j, "smartCheckPollInterval", w, s.smartCheckPollInterval);
+    flag(j, "smart", w, s.smart);
+    number(j, "enclosurePollInterval", w, s.enclosurePollInterval);
+    number(j, "autoRebuildPolicy", w, s.autoRebuildPolicy);
+  }
+
+  void operation(const json& j, const std::string& w, Operation& o) {
+    choice(j, "target", w, kOperationTargetNames, o.target);
+    number(j, "controller", w, o.controller);
+    number(j, "object", w, o.object);
+    choice(j, "kind", w, kActivityNames, o.kind);
+    number(j, "startTime", w, o.startTime);
+    number(j, "done", w, o.done, 0, 1000000);
+    number(j, "checkpoint", w, o.checkpoint, 0, static_cast<std::uint64_t>(kMaxClock));
+    number(j, "rate", w, o.rate);
+    number(j, "percent", w, o.percent, 0, 100);
+    flag(j, "paused", w, o.paused);
+  }
+
+  void controller(const json& j, const std::string& w, Controller& c) {
+    number(j, "deviceId", w, c.deviceId);
+    number(j, "subsystemId", w, c.subsystemId);
+    number(j, "slot", w, c.slot);
+    text(j, "serialNumber", w, c.serialNumber, width::kControllerSerial);
+    version(j, "driverVersion", w, c.driverVersion);
+    version(j, "biosVersion", w, c.biosVersion);
+    version(j, "firmwareVersion", w, c.firmwareVersion);
+    number(j, "memoryType", w, c.memoryType);
+    number(j, "memoryEccType", w, c.memoryEccType);
+    number(j, "memorySpeed", w, c.memorySpeed);
+    number(j, "memorySize", w, c.memorySize);
+    number(j, "maxLogicalDrives", w, c.maxLogicalDrives);
+    number(j, "maxPhysicalDrives", w, c.maxPhysicalDrives);
+    number(j, "enclosureSlots", w, c.enclosureSlots);
+    number(j, "maxExtentsPerDisk", w, c.maxExtentsPerDisk);
+    number(j, "portCount", w, c.portCount);
+    object(j, "settings", w, c.settings, &Reader::settings);
+    flag(j, "buzzer", w, c.buzzer);
+    number(j, "transferSpeedTX", w, c.transferSpeedTX);
+    object(j, "battery", w, c.battery, &Reader::battery);
+    list(j, "physicalDrives", w, 256, c.physicalDrives, &Reader::physicalDrive);
+    list(j, "logicalDrives", w, 256, c.logicalDrives, &Reader::logicalDrive);
+    list(j, "enclosures", w, 256, c.enclosures, &Reader::enclosure);
+    list(j, "events", w, 1000, c.events, &Reader::event);
+  }
+
+  void failure(const json& f, const std::string& where, FailRule& rule) {
+    std::string name;
+    text(f, "function", where, name, width::kFunctionName);
+    if (failed()) return;
+    auto fn = functionByName(name);
+    if (!fn) return refuse(where + ".function: unknown function \"" + name + "\"");
+    rule = FailRule{*fn, 0, -1, -1};
+    number(f, "status", where, rule.status);
+    if (!failed() && rule.status == 0) return refuse(where + ".status: a failure needs a non-zero status");
+    number(f, "controller", where, rule.controller);
+    number(f, "object", where, rule.object);
+  }
+
+  void port(const json& p, const std::string& w, Machine& m) {
+    std::uint8_t at = 0;
+    number(p, "port", w, at);
+    number(p, "alpe", w, m.portAlpe[at]);
+    number(p, "hotPlug", w, m.portHotPlug[at]);
+  }
+
+  void machine(const json& doc, Machine& m, std::vector<FailRule>& failures) {
+    if (!doc.is_object()) return refuse("expected an object at the top");
+    auto ctrls = doc.find("controllers");
+    if (ctrls != doc.end()) {
+      if (!ctrls->is_array()) return refuse("controllers: expected a list");
+      if (ctrls->size() > 0xFFFF) return refuse("controllers: more than 65535");
+      for (std::size_t i = 0; i < ctrls->size() && !failed(); ++i) {
+        std::string where = "controllers[" + std::to_string(i) + "]";
+        if (!(*ctrls)[i].is_object()) return refuse(where + ": expected an object");
+        Controller c;
+        controller((*ctrls)[i], where, c);
+        m.controllers.push_back(std::move(c));
+      }
+    }
+    if (auto it = doc.find("ignoredEvents"); it != doc.end() && !failed()) {
+      if (!it->is_array() || it->size() > 256) return refuse("ignoredEvents: expected up to 256 numbers");
+      for (std::size_t i = 0; i < it->size(); ++i) {
+        std::int64_t s = 0;
+        std::uint64_t u = 0;
+        if (!integer((*it)[i], "ignoredEvents[" + std::to_string(i) + "]", 0, 0xFFFFFFFFu, s, u)) return;
+        m.ignoredEvents.push_back(static_cast<std::uint32_t>(u));
+      }
+    }
+    if (auto it = doc.find("ports"); it != doc.end() && !failed()) {
+      if (!it->is_array()) return refuse("ports: expected a list");
+      for (std::size_t i = 0; i < it->size() && !failed(); ++i) {
+        std::string where = "ports[" + std::to_string(i) + "]";
+        if (!(*it)[i].is_object()) return refuse(where + ": expected an object");
+        port((*it)[i], where, m);
+      }
+    }
+    number(doc, "operationSpeed", "machine", m.operationSpeed);
+    number(doc, "clockOffset", "machine", m.clockOffset, -kMaxClockOffset, static_cast<std::uint64_t>(kMaxClockOffset));
+    list(doc, "operations", "machine", 4096, m.operations, &Reader::operation);
+    failures.clear();
+    std::vector<FailRule> rules;
+    list(doc, "failures", "machine", 4096, rules, &Reader::failure);
+    if (!failed()) failures = std::move(rules);
+  }
+
+ private:
+  std::string error_;
+};
 
 }  // namespace
 
-void readController(const json& j, const std::string& where, Controller& c) {
-  if (!j.is_object()) throw MachineError(where + ": expected an object");
-  const std::string& w = where;
-  optionalNumber(j, "deviceId", w, c.deviceId);
-  optionalNumber(j, "subsystemId", w, c.subsystemId);
-  optionalNumber(j, "slot", w, c.slot);
-  optionalText(j, "serialNumber", w, c.serialNumber);
-  optionalVersion(j, "driverVersion", w, c.driverVersion);
-  optionalVersion(j, "biosVersion", w, c.biosVersion);
-  optionalVersion(j, "firmwareVersion", w, c.firmwareVersion);
-  optionalNumber(j, "memoryType", w, c.memoryType);
-  optionalNumber(j, "memoryEccType", w, c.memoryEccType);
-  optionalNumber(j, "memorySpeed", w, c.memorySpeed);
-  optionalNumber(j, "memorySize", w, c.memorySize);
-  optionalNumber(j, "maxLogicalDrives", w, c.maxLogicalDrives);
-  optionalNumber(j, "maxPhysicalDrives", w, c.maxPhysicalDrives);
-  optionalNumber(j, "enclosureSlots", w, c.enclosureSlots);
-  optionalNumber(j, "maxExtentsPerDisk", w, c.maxExtentsPerDisk);
-  optionalNumber(j, "portCount", w, c.portCount);
-  optionalObject(j, "settings", w, c.settings, readSettings);
-  optionalBool(j, "buzzer", w, c.buzzer);
-  optionalNumber(j, "transferSpeedTX", w, c.transferSpeedTX);
-  if (auto it = j.find("battery"); it != j.end()) readBattery(*it, w + ".battery", c.battery);
-  readList(j, "physicalDrives", w, 256, c.physicalDrives, readPhysicalDrive);
-  readList(j, "logicalDrives", w, 256, c.logicalDrives, readLogicalDrive);
-  readList(j, "enclosures", w, 256, c.enclosures, readEnclosure);
-  readList(j, "events", w, 1000, c.events, readEvent);
+bool parseJson(std::string_view text, json& out, std::string& error) {
+  out = json();
+  error.clear();
+  QuietDomParser parser(out, error);
+  bool ok = json::sax_parse(text.begin(), text.end(), &parser);
+  if (!ok || parser.is_errored()) {
+    if (error.empty()) error = "not valid JSON";
+    out = json();
+    return false;
+  }
+  return true;
 }
 
-Machine parseMachine(const json& doc, std::vector<FailRule>& failures) {
-  if (!doc.is_object()) throw MachineError("expected an object at the top");
+std::optional<Machine> parseMachine(const json& doc, std::vector<FailRule>& failures, std::string& error) {
+  Reader reader;
   Machine m;
-  auto ctrls = doc.find("controllers");
-  if (ctrls != doc.end()) {
-    if (!ctrls->is_array()) throw MachineError("controllers: expected a list");
-    if (ctrls->size() > 0xFFFF) throw MachineError("controllers: more than 65535");
-    for (std::size_t i = 0; i < ctrls->size(); ++i) {
-      Controller c;
-      readController((*ctrls)[i], "controllers[" + std::to_string(i) + "]", c);
-      m.controllers.push_back(std::move(c));
-    }
+  std::vector<FailRule> rules;
+  reader.machine(doc, m, rules);
+  if (reader.failed()) {
+    error = reader.error();
+    return std::nullopt;
   }
-  if (auto it = doc.find("ignoredEvents"); it != doc.end()) {
-    if (!it->is_array() || it->size() > 256) throw MachineError("ignoredEvents: expected up to 256 numbers");
-    for (const json& id : *it)
-      m.ignoredEvents.push_back(static_cast<std::uint32_t>(readUnsigned(id, "ignoredEvents", 0xFFFFFFFFu)));
-  }
-  if (auto it = doc.find("ports"); it != doc.end()) {
-    if (!it->is_array()) throw MachineError("ports: expected a list");
-    for (std::size_t i = 0; i < it->size(); ++i) {
-      const json& p = (*it)[i];
-      std::string w = "ports[" + std::to_string(i) + "]";
-      if (!p.is_object()) throw MachineError(w + ": expected an object");
-      std::uint8_t port = 0;
-      optionalNumber(p, "port", w, port);
-      optionalNumber(p, "alpe", w, m.portAlpe[port]);
-      optionalNumber(p, "hotPlug", w, m.portHotPlug[port]);
-    }
-  }
-  optionalNumber(doc, "operationSpeed", "machine", m.operationSpeed);
-  optionalNumber(doc, "clockOffset", "machine", m.clockOffset);
-  readList(doc, "operations", "machine", 4096, m.operations, readOperation);
-  failures.clear();
-  auto fails = doc.find("failures");
-  if (fails != doc.end()) {
-    if (!fails->is_array()) throw MachineError("failures: expected a list");
-    for (std::size_t i = 0; i < fails->size(); ++i) {
-      const json& f = (*fails)[i];
-      std::string where = "failures[" + std::to_string(i) + "]";
-      if (!f.is_object()) throw MachineError(where + ": expected an object");
-      std::string name;
-      optionalText(f, "function", where, name);
-      auto fn = functionByName(name);
-      if (!fn) throw MachineError(where + ".function: unknown function \"" + name + "\"");
-      FailRule rule{*fn, 0, -1, -1};
-      optionalNumber(f, "status", where, rule.status);
-      if (rule.status == 0) throw MachineError(where + ".status: a failure needs a non-zero status");
-      optionalNumber(f, "controller", where, rule.controller);
-      optionalNumber(f, "object", where, rule.object);
-      failures.push_back(rule);
-    }
-  }
+  failures = std::move(rules);
   return m;
 }
 

@@ -1,12 +1,14 @@
 // Machine descriptions in JSON: the built-in machine, the file named by
-// VORMEX_MACHINE, and the test controls all use this one reader.
+// VORMEX_MACHINE, the state file and the test controls all use this one
+// reader. Nothing here throws on bad input: a malformed description is an
+// answer (false, with a message naming the field), so that the library's
+// error paths work wherever exceptions cannot be caught.
 #pragma once
 
-#include <limits>
 #include <nlohmann/json.hpp>
-#include <type_traits>
-#include <stdexcept>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vormex/library.h"
@@ -14,35 +16,24 @@
 
 namespace vx {
 
-// A malformed description; the message names the offending field.
-struct MachineError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// Parses JSON text; false with `error` saying where it goes wrong (byte
+// position and what was found) when the text is not JSON.
+bool parseJson(std::string_view text, nlohmann::json& out, std::string& error);
 
-// Numbers are JSON numbers or strings ("0x8350", "33616"); out of range or
-// of another type throws MachineError naming `where`.
-std::uint64_t readUnsigned(const nlohmann::json& j, const std::string& where, std::uint64_t max);
-std::int64_t readSigned(const nlohmann::json& j, const std::string& where, std::int64_t min, std::int64_t max);
+// The whole machine, with the failures it names; nullopt with `error`
+// naming the first field that is wrong and why. Numbers are JSON numbers or
+// strings ("0x8350", "33616"), each within its field's range; texts fit the
+// record field that carries them.
+std::optional<Machine> parseMachine(const nlohmann::json& doc, std::vector<FailRule>& failures, std::string& error);
 
-// Reads `obj[key]` into `out` when present, keeping `out` otherwise.
-template <typename T>
-void optionalNumber(const nlohmann::json& obj, const char* key, const std::string& where, T& out) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return;
-  if constexpr (std::is_signed_v<T>)
-    out = static_cast<T>(readSigned(*it, where + "." + key, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-  else
-    out = static_cast<T>(readUnsigned(*it, where + "." + key, std::numeric_limits<T>::max()));
-}
-void optionalBool(const nlohmann::json& obj, const char* key, const std::string& where, bool& out);
-void optionalText(const nlohmann::json& obj, const char* key, const std::string& where, std::string& out);
-void optionalVersion(const nlohmann::json& obj, const char* key, const std::string& where, Version& out);
+// The machine clock's limits: milliseconds since 1970 up to the last
+// second the records' 32-bit time stamps can hold, and a clock offset that
+// keeps any wall clock within reach of them.
+inline constexpr std::int64_t kMaxClock = 4294967295999;
+inline constexpr std::int64_t kMaxClockOffset = kMaxClock;
 
-// The whole machine; throws MachineError.
-Machine parseMachine(const nlohmann::json& doc, std::vector<FailRule>& failures);
-
-// Per-object readers, one per part of the model.
-void readController(const nlohmann::json& j, const std::string& where, Controller& c);
-void readBattery(const nlohmann::json& j, const std::string& where, Battery& b);
+// The largest sector count or block address a description may give: 2^48
+// sectors (128 PiB), so that sums and products of them cannot overflow.
+inline constexpr std::uint64_t kMaxSectors = std::uint64_t{1} << 48;
 
 }  // namespace vx

@@ -1,41 +1,12 @@
 #include "vormex/machine_writer.h"
 
+#include "vormex/names.h"
+
 namespace vx {
 
 using nlohmann::json;
 
 namespace {
-
-const char* extentUseName(ExtentUse u) {
-  switch (u) {
-    case ExtentUse::kFree: return "free";
-    case ExtentUse::kArray: return "array";
-    case ExtentUse::kGlobalSpare: return "globalSpare";
-    case ExtentUse::kDedicatedSpare: return "dedicatedSpare";
-  }
-  return "free";
-}
-
-const char* activityName(Activity a) {
-  switch (a) {
-    case Activity::kNone: return "none";
-    case Activity::kRebuild: return "rebuild";
-    case Activity::kRedundancyCheck: return "redundancyCheck";
-    case Activity::kSynchronization: return "synchronization";
-    case Activity::kMigration: return "migration";
-    case Activity::kInitialization: return "initialization";
-  }
-  return "none";
-}
-
-const char* arrayStateName(ArrayState s) {
-  switch (s) {
-    case ArrayState::kOnline: return "online";
-    case ArrayState::kCritical: return "critical";
-    case ArrayState::kOffline: return "offline";
-  }
-  return "online";
-}
 
 json version(const Version& v) { return json::array({v[0], v[1], v[2], v[3]}); }
 
@@ -48,7 +19,7 @@ json list(const std::vector<T>& items, Write write) {
 
 json extent(const Extent& e) {
   return {{"number", e.number}, {"startLba", e.startLba}, {"sectors", e.sectors},
-          {"use", extentUseName(e.use)}, {"array", e.array}, {"failed", e.failed}};
+          {"use", nameOf(kExtentUseNames, e.use)}, {"array", e.array}, {"failed", e.failed}};
 }
 
 json patrol(const MediaPatrol& p) {
@@ -99,7 +70,7 @@ json physicalDrive(const PhysicalDrive& d) {
 }
 
 json task(const BackgroundTask& t) {
-  return {{"kind", activityName(t.kind)}, {"paused", t.paused},       {"detail", t.detail},
+  return {{"kind", nameOf(kActivityNames, t.kind)}, {"paused", t.paused},       {"detail", t.detail},
           {"percent", t.percent},         {"startTime", t.startTime}, {"lastResumeTime", t.lastResumeTime}};
 }
 
@@ -109,7 +80,7 @@ json logicalDrive(const LogicalDrive& d) {
           {"serialNumber", d.serialNumber},
           {"raidLevel", d.raidLevel},
           {"targetRaidMode", d.targetRaidMode},
-          {"state", arrayStateName(d.state)},
+          {"state", nameOf(kArrayStateNames, d.state)},
           {"sectors", d.sectors},
           {"stripeSize", d.stripeSize},
           {"sectorSize", d.sectorSize},
@@ -184,10 +155,10 @@ json controller(const Controller& c) {
 }
 
 json operation(const Operation& o) {
-  return {{"target", o.target == OperationTarget::kMediaPatrol ? "mediaPatrol" : "logicalDrive"},
+  return {{"target", nameOf(kOperationTargetNames, o.target)},
           {"controller", o.controller},
           {"object", o.object},
-          {"kind", activityName(o.kind)},
+          {"kind", nameOf(kActivityNames, o.kind)},
           {"startTime", o.startTime},
           {"done", o.done},
           {"checkpoint", o.checkpoint},

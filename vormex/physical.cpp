@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 #include "vormex/progress.h"
 
@@ -123,12 +124,20 @@ std::int32_t objectOf(const void* target) {
   return target ? static_cast<std::int32_t>(ByteView(target, 4).u32(0)) : -1;
 }
 
+// What a call names: the controller, the physical drive and (for the
+// extent calls) the extent, as far as they were found, and the status that
+// says which is missing.
+using DriveTarget = Found<PhysicalDrive>;
+struct ExtentTarget {
+  Controller* c = nullptr;
+  PhysicalDrive* d = nullptr;
+  Extent* e = nullptr;
+  i2_status s = status::kNoController;
+};
+
 // Controller and drive of a {drive, 1} or {drive, count, selector} target.
-i2_status locate(Machine& m, std::uint16_t ctrl, std::uint32_t drive, Controller*& c, PhysicalDrive*& d) {
-  c = m.controller(ctrl);
-  if (c == nullptr) return status::kNoController;
-  d = c->physicalDrive(drive);
-  return d ? status::kOk : status::kNoObject;
+DriveTarget findDrive(Machine& m, std::uint16_t ctrl, std::uint32_t drive) {
+  return findOn(m, ctrl, drive, &Controller::physicalDrive);
 }
 
 // The drive-list answer: a 64-byte header whose used-byte count covers the
@@ -194,20 +203,23 @@ i2_status stepPatrol(PhysicalDrive& d, PatrolStep step) {
 i2_status patrolCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::uint32_t z32, void* target, PatrolStep step) {
   return serve(fn, ctrl, objectOf(target), {ctrl, z16, z32}, {{target, patrol_target::kSize, false}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  return stepPatrol(*d, step);
                });
 }
 
 // The extent at a position of a drive's table.
-i2_status locateExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index, Controller*& c,
-                       PhysicalDrive*& d, Extent*& e) {
-  if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
-  if (index >= d->extents.size()) return status::kNoObject;
-  e = &d->extents[index];
-  return status::kOk;
+ExtentTarget findExtent(Machine& m, std::uint16_t ctrl, std::uint32_t drive, std::uint32_t index) {
+  DriveTarget found = findDrive(m, ctrl, drive);
+  ExtentTarget t{found.controller, found.object, nullptr, found.status};
+  if (t.s != status::kOk) return t;
+  if (index >= t.d->extents.size()) {
+    t.s = status::kNoObject;
+    return t;
+  }
+  t.e = &t.d->extents[index];
+  return t;
 }
 
 // The most extents a drive of this controller may be cut into.
@@ -238,14 +250,16 @@ i2_status refuseUnlessFitsArray(const Controller& c, const LogicalDrive& ld, con
 }
 
 // The drive a settings call names, once its query and record size are checked.
-i2_status locateForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size,
-                            PhysicalDrive*& d) {
+DriveTarget findForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size) {
   ByteView q(target, drive_query::kSize);
-  if (getField<drive_query::Selector>(q) != drive_query::kSettings) return status::kBadArgument;
-  Controller* c;
-  if (i2_status s = locate(m, ctrl, getField<drive_query::Number>(q), c, d)) return s;
-  if (size < physical_settings::kSize) return status::kBufferTooSmall;
-  return status::kOk;
+  DriveTarget t;
+  if (getField<drive_query::Selector>(q) != drive_query::kSettings) {
+    t.status = status::kBadArgument;
+    return t;
+  }
+  t = findDrive(m, ctrl, getField<drive_query::Number>(q));
+  if (t.status == status::kOk && size < physical_settings::kSize) t.status = status::kBufferTooSmall;
+  return t;
 }
 
 std::int32_t assignmentDrive(const void* assignment) {
@@ -260,33 +274,33 @@ std::int32_t targetDrive(const void* target) {
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                   void* record, uint32_t size) {
+  VX_FORWARD(i2_getPhyDrvInfo, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getPhyDrvInfo, ctrl, objectOf(target), {ctrl, z16, z32, size},
-               {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               {{target, drive_query::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  ByteView q(target, drive_query::kSize);
                  if (getField<drive_query::Selector>(q) != drive_query::kInformation) return status::kBadArgument;
                  std::uint32_t number = getField<drive_query::Number>(q);
                  std::uint32_t count = getField<drive_query::Count>(q);
                  MutableByteView out(record, size);
-                 if (count != 1) return writeDriveList(*c, number, count, out);
+                 if (count != 1) return writeDriveList(c, number, count, out);
                  // One drive: exactly the drive with that number.
-                 const PhysicalDrive* d = c->physicalDrive(number);
+                 const PhysicalDrive* d = c.physicalDrive(number);
                  if (d == nullptr) return status::kNoObject;
                  if (size < pdi::kSize) return status::kBufferTooSmall;
                  out.sub(0, drive_list::kHeaderSize).zero();
                  putField<drive_list::UsedBytes>(out, static_cast<std::uint32_t>(pdi::kSize));
-                 writeDrive(*c, *d, out);
+                 writeDrive(c, *d, out);
                  return status::kOk;
-               });
+               }));
 }
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_getPhyDrvSettings, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 PhysicalDrive* d;
-                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
+                 auto [c, d, found] = findForSettings(m, ctrl, target, size);
+                 if (found != status::kOk) return found;
                  MutableByteView out(record, size);
                  putField<physical_settings::WriteCacheEnabled>(out, d->writeCacheEnabled);
                  putField<physical_settings::SmartEnabled>(out, d->smartEnabled);
@@ -300,10 +314,11 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvSettings(uint16_t ctrl, uint16_t z1
 
 extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
+  VX_FORWARD(i2_setPhyDrvSettings, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_setPhyDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, drive_query::kSize, false}, {record, size, false}}, [&](Machine& m) {
-                 PhysicalDrive* d;
-                 if (i2_status s = locateForSettings(m, ctrl, target, size, d)) return s;
+                 auto [c, d, found] = findForSettings(m, ctrl, target, size);
+                 if (found != status::kOk) return found;
                  ByteView in(record, size);
                  bool writeCache = getField<physical_settings::WriteCacheEnabled>(in) != 0;
                  bool smart = getField<physical_settings::SmartEnabled>(in) != 0;
@@ -323,11 +338,11 @@ extern "C" i2_status VORMEX_CALL i2_setPhyDrvSettings(uint16_t ctrl, uint16_t z1
 
 extern "C" i2_status VORMEX_CALL i2_getHBAMediaPatrolProgress(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                               void* target, void* record, uint32_t size) {
+  VX_FORWARD(i2_getHBAMediaPatrolProgress, ctrl, z16, z32, target, record, size);
   return serve(Fn::i2_getHBAMediaPatrolProgress, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, patrol_target::kSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  if (size < patrol_progress::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  // The caller states the record size it expects.
@@ -345,15 +360,19 @@ extern "C" i2_status VORMEX_CALL i2_getHBAMediaPatrolProgress(uint16_t ctrl, uin
 }
 
 extern "C" i2_status VORMEX_CALL i2_startHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_startHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_startHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kStart);
 }
 extern "C" i2_status VORMEX_CALL i2_pauseHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_pauseHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_pauseHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kPause);
 }
 extern "C" i2_status VORMEX_CALL i2_resumeHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_resumeHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_resumeHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kResume);
 }
 extern "C" i2_status VORMEX_CALL i2_stopHBAMediaPatrol(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_stopHBAMediaPatrol, ctrl, z16, z32, target);
   return patrolCall(Fn::i2_stopHBAMediaPatrol, ctrl, z16, z32, target, PatrolStep::kStop);
 }
 
@@ -361,11 +380,11 @@ extern "C" i2_status VORMEX_CALL i2_stopHBAMediaPatrol(uint16_t ctrl, uint16_t z
 // becomes one free extent over the space the extents covered. A drive that
 // still serves an array keeps its metadata.
 extern "C" i2_status VORMEX_CALL i2_removeHBADiskMDD(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_removeHBADiskMDD, ctrl, z16, z32, target);
   return serve(Fn::i2_removeHBADiskMDD, ctrl, objectOf(target), {ctrl, z16, z32},
                {{target, patrol_target::kSize, false}}, [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, ByteView(target, patrol_target::kSize).u32(0), c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, ByteView(target, patrol_target::kSize).u32(0));
+                 if (found != status::kOk) return found;
                  for (const Extent& e : d->extents)
                    if (e.use == ExtentUse::kArray) return status::kBusy;
                  std::uint64_t end = 0;
@@ -382,11 +401,11 @@ extern "C" i2_status VORMEX_CALL i2_removeHBADiskMDD(uint16_t ctrl, uint16_t z16
 
 extern "C" i2_status VORMEX_CALL i2_getPhyDrvLocateStatus(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive,
                                                           uint8_t* state) {
+  VX_FORWARD(i2_getPhyDrvLocateStatus, ctrl, z16, z32, drive, state);
   return serve(Fn::i2_getPhyDrvLocateStatus, ctrl, drive, {ctrl, z16, z32, drive}, {{state, 1, true}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, drive);
+                 if (found != status::kOk) return found;
                  *state = d->locating ? 1 : 0;
                  return status::kOk;
                });
@@ -394,20 +413,20 @@ extern "C" i2_status VORMEX_CALL i2_getPhyDrvLocateStatus(uint16_t ctrl, uint16_
 
 extern "C" i2_status VORMEX_CALL i2_locatePhyDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive,
                                                  uint32_t reserved) {
+  VX_FORWARD(i2_locatePhyDrv, ctrl, z16, z32, drive, reserved);
   return serve(Fn::i2_locatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive, reserved}, {}, [&](Machine& m) {
-    Controller* c;
-    PhysicalDrive* d;
-    if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+    auto [c, d, found] = findDrive(m, ctrl, drive);
+    if (found != status::kOk) return found;
     d->locating = true;
     return status::kOk;
   });
 }
 
 extern "C" i2_status VORMEX_CALL i2_stopLocatePhyDrv(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive) {
+  VX_FORWARD(i2_stopLocatePhyDrv, ctrl, z16, z32, drive);
   return serve(Fn::i2_stopLocatePhyDrv, ctrl, drive, {ctrl, z16, z32, drive}, {}, [&](Machine& m) {
-    Controller* c;
-    PhysicalDrive* d;
-    if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+    auto [c, d, found] = findDrive(m, ctrl, drive);
+    if (found != status::kOk) return found;
     d->locating = false;
     return status::kOk;
   });
@@ -415,11 +434,11 @@ extern "C" i2_status VORMEX_CALL i2_stopLocatePhyDrv(uint16_t ctrl, uint16_t z16
 
 extern "C" i2_status VORMEX_CALL i2_getHBABSL(uint16_t ctrl, uint16_t z16, uint32_t z32, uint16_t drive,
                                               void* record, uint32_t size) {
+  VX_FORWARD(i2_getHBABSL, ctrl, z16, z32, drive, record, size);
   return serve(Fn::i2_getHBABSL, ctrl, drive, {ctrl, z16, z32, drive, size}, {{record, size, true}},
                [&](Machine& m) {
-                 Controller* c;
-                 PhysicalDrive* d;
-                 if (i2_status s = locate(m, ctrl, drive, c, d)) return s;
+                 auto [c, d, found] = findDrive(m, ctrl, drive);
+                 if (found != status::kOk) return found;
                  if (size < bad_sector_log::kHeaderSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  std::size_t fit = (size - bad_sector_log::kHeaderSize) / bad_sector_log::kEntrySize;
@@ -459,19 +478,18 @@ i2_status transferSpeedCall(Fn fn, std::uint16_t ctrl, std::uint16_t z16, std::u
                {{const_cast<char*>(model), textSize(model, pdi::Model::width), false},
                 {const_cast<char*>(firmware), textSize(firmware, pdi::Firmware::width), false},
                 {value, size, fills}},
-               [&](Machine& m) {
-                 Controller* c = m.controller(ctrl);
-                 if (c == nullptr) return status::kNoController;
+               onController(ctrl, [&](Controller& c) {
                  if (model == nullptr || firmware == nullptr) return status::kBadArgument;
                  if (size < sizeof(std::uint32_t)) return status::kBufferTooSmall;
-                 return body(*c);
-               });
+                 return body(c);
+               }));
 }
 
 }  // namespace
 
 extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeed(uint16_t ctrl, uint16_t z16, uint32_t z32, const char* model,
                                                          const char* firmware, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_getDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size);
   return transferSpeedCall(Fn::i2_getDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size, true,
                            [&](Controller& c) {
                              for (const PhysicalDrive& d : c.physicalDrives)
@@ -485,6 +503,7 @@ extern "C" i2_status VORMEX_CALL i2_getDataTransferSpeed(uint16_t ctrl, uint16_t
 
 extern "C" i2_status VORMEX_CALL i2_setDataTransferSpeed(uint16_t ctrl, uint16_t z16, uint32_t z32, const char* model,
                                                          const char* firmware, uint32_t* value, uint32_t size) {
+  VX_FORWARD(i2_setDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size);
   return transferSpeedCall(Fn::i2_setDataTransferSpeed, ctrl, z16, z32, model, firmware, value, size, false,
                            [&](Controller& c) {
                              std::uint32_t speed = ByteView(value, size).u32(0);
@@ -512,15 +531,12 @@ constexpr std::uint16_t kGlobalSpare = 0xFFFF;
 // Makes a free or spare extent a spare: a dedicated spare of a logical
 // drive, or a global spare.
 extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* assignment) {
+  VX_FORWARD(i2_spareHBAExtent, ctrl, z16, z32, assignment);
   return serve(Fn::i2_spareHBAExtent, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_assignment::Drive>(a),
-                                                getField<extent_assignment::Extent>(a), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_assignment::Drive>(a), getField<extent_assignment::Extent>(a));
+                 if (found != status::kOk) return found;
                  std::uint16_t number = getField<extent_assignment::LogicalDrive>(a);
                  if (number == kGlobalSpare) {
                    if (i2_status s = refuseUnlessAssignable(*d, *e)) return s;
@@ -541,15 +557,12 @@ extern "C" i2_status VORMEX_CALL i2_spareHBAExtent(uint16_t ctrl, uint16_t z16, 
 // Adds a free extent to a logical drive's members.
 extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t z16, uint32_t z32,
                                                         void* assignment) {
+  VX_FORWARD(i2_addHBAExtentToArray, ctrl, z16, z32, assignment);
   return serve(Fn::i2_addHBAExtentToArray, ctrl, assignmentDrive(assignment), {ctrl, z16, z32},
                {{assignment, extent_assignment::kSize, false}}, [&](Machine& m) {
                  ByteView a(assignment, extent_assignment::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_assignment::Drive>(a),
-                                                getField<extent_assignment::Extent>(a), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_assignment::Drive>(a), getField<extent_assignment::Extent>(a));
+                 if (found != status::kOk) return found;
                  std::uint16_t number = getField<extent_assignment::LogicalDrive>(a);
                  LogicalDrive* ld = c->logicalDrive(number);
                  if (ld == nullptr) return status::kNoObject;
@@ -566,15 +579,12 @@ extern "C" i2_status VORMEX_CALL i2_addHBAExtentToArray(uint16_t ctrl, uint16_t 
 
 // Returns a spare extent to the free pool; a free extent stays free.
 extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_freeHBAExtent, ctrl, z16, z32, target);
   return serve(Fn::i2_freeHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t),
-                                                getField<extent_target::Extent>(t), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), getField<extent_target::Extent>(t));
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  e->use = ExtentUse::kFree;
                  e->array = -1;
@@ -587,18 +597,17 @@ extern "C" i2_status VORMEX_CALL i2_freeHBAExtent(uint16_t ctrl, uint16_t z16, u
 // split. Without a free neighbour the space would be lost, so the request
 // is refused.
 extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
+  VX_FORWARD(i2_deleteHBAExtent, ctrl, z16, z32, target);
   return serve(Fn::i2_deleteHBAExtent, ctrl, targetDrive(target), {ctrl, z16, z32},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
                  std::uint32_t index = getField<extent_target::Extent>(t);
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t), index, c, d, e)) return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), index);
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  if (e->use != ExtentUse::kFree) return status::kInvalidState;  // a spare is freed first
-                 auto joinable = [&](const Extent& x) {
-                   return &x != e && x.use == ExtentUse::kFree && !x.failed;
+                 auto joinable = [doomed = e](const Extent& x) {
+                   return &x != doomed && x.use == ExtentUse::kFree && !x.failed;
                  };
                  Extent* heir = nullptr;
                  for (Extent& x : d->extents)
@@ -623,15 +632,12 @@ extern "C" i2_status VORMEX_CALL i2_deleteHBAExtent(uint16_t ctrl, uint16_t z16,
 // disk takes the rest.
 extern "C" i2_status VORMEX_CALL i2_splitHBAExtentEx(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                      uint64_t offset) {
+  VX_FORWARD(i2_splitHBAExtentEx, ctrl, z16, z32, target, offset);
   return serve(Fn::i2_splitHBAExtentEx, ctrl, targetDrive(target), {ctrl, z16, z32, offset},
                {{target, extent_target::kSize, false}}, [&](Machine& m) {
                  ByteView t(target, extent_target::kSize);
-                 Controller* c;
-                 PhysicalDrive* d;
-                 Extent* e;
-                 if (i2_status s = locateExtent(m, ctrl, getField<extent_target::Drive>(t),
-                                                getField<extent_target::Extent>(t), c, d, e))
-                   return s;
+                 auto [c, d, e, found] = findExtent(m, ctrl, getField<extent_target::Drive>(t), getField<extent_target::Extent>(t));
+                 if (found != status::kOk) return found;
                  if (e->use == ExtentUse::kArray) return status::kBusy;
                  if (e->use != ExtentUse::kFree || e->failed || d->failed) return status::kInvalidState;
                  if (offset == 0 || offset >= e->sectors) return status::kBadArgument;

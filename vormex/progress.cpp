@@ -6,6 +6,7 @@
 
 #include "vormex/events.h"
 #include "vormex/library.h"
+#include "vormex/machine_json.h"
 
 namespace vx {
 
@@ -55,6 +56,8 @@ std::uint32_t doneAt(const Operation& o, double perMs, std::int64_t now) {
 std::int64_t finishedAt(const Operation& o, double perMs, std::int64_t now) {
   if (o.paused || perMs <= 0.0 || o.done >= kWhole) return std::min(now, std::max(o.checkpoint, std::int64_t{0}));
   double ms = std::ceil((kWhole - o.done) / perMs);
+  // Done by `now`, so the time it took fits between the checkpoint and now.
+  if (!(ms < static_cast<double>(now - o.checkpoint))) return now;
   return std::min(now, o.checkpoint + static_cast<std::int64_t>(ms));
 }
 
@@ -169,7 +172,10 @@ std::int64_t wallClock() {
 }
 
 std::int64_t machineClock(const Machine& m, std::optional<std::int64_t> testClock) {
-  return (testClock ? *testClock : wallClock()) + m.clockOffset;
+  // Both parts are bounded (the offset by the machine reader and the clock
+  // controls), so their sum cannot overflow.
+  std::int64_t base = std::clamp<std::int64_t>(testClock ? *testClock : wallClock(), 0, kMaxClock);
+  return base + std::clamp<std::int64_t>(m.clockOffset, -kMaxClockOffset, kMaxClockOffset);
 }
 
 std::uint32_t machineSeconds() {

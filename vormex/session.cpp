@@ -1,11 +1,13 @@
 // The library session: opening, closing and enumerating the controllers.
 #include "raidlib/records.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 
 using namespace raidlib;
 using namespace vx;
 
 extern "C" i2_status VORMEX_CALL i2_initialize(void* initBlock) {
+  VX_FORWARD(i2_initialize, initBlock);
   Buffer block{initBlock, init_block::kSize, false};
   return serve(Fn::i2_initialize, -1, -1, {}, {block}, [&](Machine&) {
     ByteView b(initBlock, init_block::kSize);
@@ -29,6 +31,8 @@ extern "C" i2_status VORMEX_CALL i2_initialize(void* initBlock) {
 }
 
 extern "C" i2_status VORMEX_CALL i2_finalize(void) {
+  if (const forward::Forwarding& to = forward::forwarding(); to.active)
+    return forward::pass(to, Fn::i2_finalize, &::i2_finalize);
   return serve(Fn::i2_finalize, -1, -1, {}, {}, [](Machine&) {
     Library::instance().open = false;
     return status::kOk;
@@ -36,12 +40,14 @@ extern "C" i2_status VORMEX_CALL i2_finalize(void) {
 }
 
 extern "C" i2_status VORMEX_CALL i2_discover(uint32_t mode) {
+  VX_FORWARD(i2_discover, mode);
   return serve(Fn::i2_discover, -1, -1, {mode}, {}, [&](Machine&) {
     return mode == 1 ? status::kOk : status::kBadArgument;
   });
 }
 
 extern "C" i2_status VORMEX_CALL i2_getNumberOfHBA(uint32_t* count) {
+  VX_FORWARD(i2_getNumberOfHBA, count);
   return serve(Fn::i2_getNumberOfHBA, -1, -1, {}, {{count, sizeof *count, true}}, [&](Machine& m) {
     *count = static_cast<uint32_t>(m.controllers.size());
     return status::kOk;

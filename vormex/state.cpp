@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "vormex/library.h"
@@ -18,6 +19,7 @@
 #  include <process.h>
 #  include <sys/stat.h>
 #else
+#  include <dirent.h>
 #  include <fcntl.h>
 #  include <sys/file.h>
 #  include <sys/stat.h>
@@ -30,15 +32,11 @@ namespace {
 
 std::string systemError(int code) { return std::strerror(code); }
 
-std::uint64_t processId() {
-#ifdef _WIN32
-  return static_cast<std::uint64_t>(_getpid());
-#else
-  return static_cast<std::uint64_t>(::getpid());
-#endif
-}
-
 // --- The platform's files and locks ---------------------------------------
+
+// What opening the lock file came to: a handle, a file the process may not
+// open that way, or another failure.
+enum class Opened { kOk, kNoAccess, kFailed };
 
 #ifdef _WIN32
 
@@ -46,25 +44,37 @@ using Handle = HANDLE;
 Handle fromInt(std::intptr_t h) { return reinterpret_cast<Handle>(h); }
 std::intptr_t toInt(Handle h) { return reinterpret_cast<std::intptr_t>(h); }
 
-std::string lastWindowsError() { return "system error " + std::to_string(GetLastError()); }
+std::string windowsError(DWORD code) {
+  char text[256] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = '\0';
+  return n > 0 ? std::string(text) : "system error " + std::to_string(code);
+}
+std::string lastWindowsError() { return windowsError(GetLastError()); }
 
-bool openLockFile(const std::string& path, std::intptr_t& out, std::string& why) {
-  Handle h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+Opened openLockFile(const std::string& path, bool write, std::intptr_t& out, std::string& why) {
+  Handle h = CreateFileA(path.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    why = lastWindowsError();
-    return false;
+    DWORD e = GetLastError();
+    why = windowsError(e);
+    return e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT || (!write && e == ERROR_FILE_NOT_FOUND)
+               ? Opened::kNoAccess
+               : Opened::kFailed;
   }
   out = toInt(h);
-  return true;
+  return Opened::kOk;
 }
 
 void closeLockFile(std::intptr_t h) { CloseHandle(fromInt(h)); }
 
 // 0 locked, 1 held by another process, -1 failure.
-int tryLock(std::intptr_t h, std::string& why) {
+int tryLock(std::intptr_t h, bool exclusive, std::string& why) {
   OVERLAPPED at{};
-  if (LockFileEx(fromInt(h), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(fromInt(h), flags, 0, 1, 0, &at)) return 0;
   if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING) return 1;
   why = lastWindowsError();
   return -1;
@@ -73,6 +83,14 @@ int tryLock(std::intptr_t h, std::string& why) {
 void releaseLock(std::intptr_t h) {
   OVERLAPPED at{};
   UnlockFileEx(fromInt(h), 0, 1, 0, &at);
+}
+
+// Windows locks cannot change their kind in place: the shared lock is let
+// go, and the exclusive one taken if no one else has the file.
+bool upgradeLock(std::intptr_t h) {
+  releaseLock(h);
+  std::string ignored;
+  return tryLock(h, true, ignored) == 0;
 }
 
 // Windows keeps a file that is open from being replaced under its name, so
@@ -97,24 +115,51 @@ void writeWord(std::intptr_t h, std::uint64_t value) {
   WriteFile(fromInt(h), bytes, 8, &n, &at);
 }
 
+// Empty when this process may write the file, else why not.
+std::string readOnlyReason(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return "is read-only (its read-only attribute is set)";
+  return "";
+}
+
+// Removes the temporary files of writers that died before they were done:
+// "<name>.tmp.<digits>".
+void removeLeftovers(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  std::string dir = path.substr(0, path.find_last_of("\\/") + 1);
+  HANDLE h = FindFirstFileA((path + ".tmp.*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot + 1 < name.size() &&
+        name.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+      DeleteFileA((dir + name).c_str());
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+}
+
 #else
 
-bool openLockFile(const std::string& path, std::intptr_t& out, std::string& why) {
+Opened openLockFile(const std::string& path, bool write, std::intptr_t& out, std::string& why) {
   // Never through a symbolic link: the lock file is written to.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = write ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)
+                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    why = systemError(errno);
-    return false;
+    int e = errno;
+    why = systemError(e);
+    return e == EACCES || e == EPERM || e == EROFS || (!write && e == ENOENT) ? Opened::kNoAccess : Opened::kFailed;
   }
   out = fd;
-  return true;
+  return Opened::kOk;
 }
 
 void closeLockFile(std::intptr_t fd) { ::close(static_cast<int>(fd)); }
 
-int tryLock(std::intptr_t fd, std::string& why) {
+int tryLock(std::intptr_t fd, bool exclusive, std::string& why) {
   for (;;) {
-    if (::flock(static_cast<int>(fd), LOCK_EX | LOCK_NB) == 0) return 0;
+    if (::flock(static_cast<int>(fd), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return 1;
     why = systemError(errno);
@@ -123,6 +168,15 @@ int tryLock(std::intptr_t fd, std::string& why) {
 }
 
 void releaseLock(std::intptr_t fd) { ::flock(static_cast<int>(fd), LOCK_UN); }
+
+// A shared flock turns exclusive in place; when another process holds it
+// too, the lock is gone afterwards.
+bool upgradeLock(std::intptr_t fd) {
+  std::string ignored;
+  if (tryLock(fd, true, ignored) == 0) return true;
+  releaseLock(fd);
+  return false;
+}
 
 // A lock on a lock file that someone removed or replaced excludes nobody.
 bool lockFileStillNamed(std::intptr_t fd, const std::string& path) {
@@ -148,6 +202,48 @@ void writeWord(std::intptr_t fd, std::uint64_t value) {
   }
 }
 
+std::string octal(std::uint32_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Empty when this process may write the file (or the file is not there,
+// which the caller finds out for itself), else why not. The owner of a
+// file of mode 444 could still replace it, and so could root: a file that
+// no one may write is taken as meant to stay as it is.
+std::string readOnlyReason(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  if (::access(path.c_str(), W_OK) != 0) {
+    if (errno == EROFS) return "is on a read-only file system";
+    if (errno == EACCES || errno == EPERM)
+      return "is read-only for this user (mode " + octal(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) +
+             ")";
+    return "";
+  }
+  if ((st.st_mode & 0222) == 0) return "is read-only (mode " + octal(st.st_mode) + ")";
+  return "";
+}
+
+// Removes the temporary files of writers that died before they were done:
+// "<name>.tmp.<digits>", as writers named them once. Only a writer calls
+// this, under the exclusive lock, so no live writer owns such a file.
+void removeLeftovers(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp.";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos)
+      ::unlink((slash == std::string::npos ? std::string(name) : dir + std::string(name)).c_str());
+  }
+  ::closedir(d);
+}
+
 #endif
 
 struct FileFacts {
@@ -155,6 +251,15 @@ struct FileFacts {
   std::int64_t mtime = 0;
   std::uint32_t mode = 0;
 };
+
+#ifndef _WIN32
+FileFacts factsOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<std::uint32_t>(st.st_mode & 07777)};
+}
+#endif
 
 // 1 when the file is there, 0 when it is not, -1 on another failure.
 int statFile(const std::string& path, FileFacts& facts, std::string& why) {
@@ -174,15 +279,12 @@ int statFile(const std::string& path, FileFacts& facts, std::string& why) {
     why = systemError(errno);
     return -1;
   }
-  facts = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-           static_cast<std::uint64_t>(st.st_size),
-           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-           static_cast<std::uint32_t>(st.st_mode & 07777)};
+  facts = factsOf(st);
 #endif
   return 1;
 }
 
-// Reads the whole file; 1 read, 0 absent, -1 failure.
+// Reads the whole file straight into `text`; 1 read, 0 absent, -1 failure.
 int readFile(const std::string& path, std::string& text, FileFacts& facts, std::string& why) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
@@ -192,58 +294,65 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
   }
 #ifndef _WIN32
   struct stat st {};
-  if (::fstat(::fileno(f), &st) == 0)
-    facts = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-             static_cast<std::uint64_t>(st.st_size),
-             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-             static_cast<std::uint32_t>(st.st_mode & 07777)};
+  if (::fstat(::fileno(f), &st) == 0) facts = factsOf(st);
 #else
   std::string ignored;
   statFile(path, facts, ignored);
 #endif
-  // Read straight into the string, a piece at a time: a stack buffer this
-  // size would overrun what a JVM thread guarantees native code.
-  constexpr std::size_t kPiece = 65536;
+  // Read straight into the string: a stack buffer of a file's size would
+  // overrun what a JVM thread guarantees native code. The size read at the
+  // start is a guess; the text grows as it comes.
   text.clear();
+  std::size_t have = 0;
+  text.resize(facts.size > 0 && facts.size < (std::uint64_t{1} << 30) ? static_cast<std::size_t>(facts.size) + 1
+                                                                        : 65536);
   for (;;) {
-    std::size_t at = text.size();
-    text.resize(at + kPiece);
-    std::size_t n = std::fread(&text[at], 1, kPiece, f);
-    text.resize(at + n);
-    if (n == 0) break;
+    std::size_t n = std::fread(&text[have], 1, text.size() - have, f);
+    have += n;
+    if (have < text.size()) break;
+    text.resize(text.size() * 2);
   }
-  bool bad = std::ferror(f) != 0;
+  text.resize(have);
+  int error = std::ferror(f) != 0 ? errno : 0;
   std::fclose(f);
-  if (bad) {
-    why = "read error";
+  if (error != 0) {
+    why = systemError(error);
     return -1;
   }
   return 1;
 }
 
 // Writes `text` to a new file beside `path` and puts it in place of `path`
-// in one step.
+// in one step. Only one writer at a time (the holder of the exclusive lock)
+// writes, so the new file has one name: a file of that name is what a
+// writer that died left, and is replaced.
 bool replaceFile(const std::string& path, const std::string& text, std::uint32_t mode, std::string& why) {
-  std::string temp = path + ".tmp." + std::to_string(processId());
+  const std::string temp = path + ".tmp";
 #ifdef _WIN32
+  DeleteFileA(temp.c_str());
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) {
     why = "cannot create " + temp + ": " + systemError(errno);
     return false;
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-            _commit(_fileno(f)) == 0;
-  ok = std::fclose(f) == 0 && ok;
+  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                 _commit(_fileno(f)) == 0;
+  int error = written ? 0 : errno;
+  bool ok = std::fclose(f) == 0 && written;
   (void)mode;
-  if (!ok || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    why = ok ? "cannot replace the file: " + lastWindowsError() : "cannot write " + temp;
+  if (!ok) {
+    why = "cannot write " + temp + ": " + systemError(error != 0 ? error : errno);
+    DeleteFileA(temp.c_str());
+    return false;
+  }
+  if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    why = "cannot replace " + path + ": " + lastWindowsError();
     DeleteFileA(temp.c_str());
     return false;
   }
   return true;
 #else
-  // A name left by a writer that died is removed first; O_EXCL and
-  // O_NOFOLLOW keep a planted link from redirecting the write.
+  // O_EXCL and O_NOFOLLOW keep a planted link from redirecting the write.
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode != 0 ? mode : 0666);
@@ -262,7 +371,7 @@ bool replaceFile(const std::string& path, const std::string& text, std::uint32_t
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = false;
-      why = "cannot write " + temp + ": " + systemError(errno);
+      why = "cannot write " + temp + ": " + systemError(n < 0 ? errno : ENOSPC);
       break;
     }
     p += n;
@@ -278,7 +387,7 @@ bool replaceFile(const std::string& path, const std::string& text, std::uint32_t
   }
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
     ok = false;
-    why = "cannot replace the file: " + systemError(errno);
+    why = "cannot replace " + path + ": " + systemError(errno);
   }
   if (!ok) ::unlink(temp.c_str());
   return ok;
@@ -321,22 +430,48 @@ i2_status StateFile::fail(i2_status s, const std::string& why) {
   return s;
 }
 
-i2_status StateFile::lock() {
+i2_status StateFile::checkWritable() {
+  std::string why = readOnlyReason(path_);
+  if (why.empty()) return status::kOk;
+  return fail(status::kStateFile, why + ": the machine is left as it is; make the file writable to change it");
+}
+
+i2_status StateFile::lock(Access access) {
   using Clock = std::chrono::steady_clock;
+  const bool exclusive = access == Access::kChange;
   const std::string lockPath = path_ + ".lock";
   const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds());
   auto pause = std::chrono::microseconds(100);
   for (;;) {
     std::string why;
-    if (lockHandle_ == -1 && !openLockFile(lockPath, lockHandle_, why)) {
+    if (lockHandle_ != -1 && !lockWritable_ && exclusive) {
+      closeLockFile(lockHandle_);
       lockHandle_ = -1;
-      return fail(status::kStateFile, "cannot open the lock file " + lockPath + ": " + why);
     }
-    int r = tryLock(lockHandle_, why);
+    if (lockHandle_ == -1) {
+      Opened o = openLockFile(lockPath, true, lockHandle_, why);
+      lockWritable_ = o == Opened::kOk;
+      if (o == Opened::kNoAccess && !exclusive) {
+        // A reader who may not write takes a shared lock on the lock file
+        // as it is, or reads without one.
+        std::string ignored;
+        if (openLockFile(lockPath, false, lockHandle_, ignored) != Opened::kOk) {
+          lockHandle_ = -1;
+          lock_ = Lock::kNone;
+          held_ = true;
+          return status::kOk;
+        }
+      } else if (o != Opened::kOk) {
+        lockHandle_ = -1;
+        return fail(status::kStateFile, "cannot open the lock file " + lockPath + ": " + why);
+      }
+    }
+    int r = tryLock(lockHandle_, exclusive, why);
     if (r < 0) return fail(status::kStateFile, "cannot lock " + lockPath + ": " + why);
     if (r == 0) {
       if (lockFileStillNamed(lockHandle_, lockPath)) {
-        locked_ = true;
+        lock_ = exclusive ? Lock::kExclusive : Lock::kShared;
+        held_ = true;
         return status::kOk;
       }
       // Someone replaced the lock file: lock the one that is there now.
@@ -354,15 +489,34 @@ i2_status StateFile::lock() {
 }
 
 void StateFile::unlock() {
-  if (locked_) releaseLock(lockHandle_);
-  locked_ = false;
+  if (lock_ != Lock::kNone) releaseLock(lockHandle_);
+  lock_ = Lock::kNone;
+  held_ = false;
+}
+
+bool StateFile::upgrade() {
+  if (lock_ != Lock::kShared || !lockWritable_) return false;
+  if (upgradeLock(lockHandle_)) {
+    lock_ = Lock::kExclusive;
+    return true;
+  }
+  lock_ = Lock::kNone;
+  return false;
+}
+
+bool StateFile::unchanged() {
+  FileFacts facts;
+  std::string why;
+  if (statFile(path_, facts, why) != 1 || !known_) return false;
+  if (!(Identity{facts.device, facts.inode, facts.size, facts.mtime} == identity_)) return false;
+  return lockHandle_ == -1 || lockedGeneration() == generation_;
 }
 
 void StateFile::abandon() { unlock(); }
 
 std::uint64_t StateFile::lockedGeneration() {
   std::uint64_t g = 0;
-  return readWord(lockHandle_, g) ? g : 0;
+  return lockHandle_ != -1 && readWord(lockHandle_, g) ? g : 0;
 }
 
 void StateFile::setLockedGeneration(std::uint64_t g) { writeWord(lockHandle_, g); }
@@ -376,44 +530,44 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
     fail(status::kStateFile, "cannot read it: " + why);
     return -1;
   }
-  try {
-    nlohmann::json doc = nlohmann::json::parse(text);
-    auto format = doc.is_object() ? doc.find("format") : doc.end();
-    if (!doc.is_object() || format == doc.end() || *format != kFormat) {
-      fail(status::kStateFile, "not a machine state file (a machine description goes in VORMEX_MACHINE)");
-      return -1;
-    }
-    auto layout = doc.find("layout");
-    if (layout == doc.end() || !layout->is_number_unsigned()) {
-      fail(status::kStateFile, "corrupt: no layout number");
-      return -1;
-    }
-    std::uint64_t found = layout->get<std::uint64_t>();
-    if (found != kLayout) {
-      fail(status::kStateFile, "written in layout " + std::to_string(found) + " by " +
-                                   (found < kLayout ? "an older" : "a newer") +
-                                   " library; this library reads layout " + std::to_string(kLayout) +
-                                   " only. The file was left as it is; 'vormexctl reset' starts it afresh.");
-      return -1;
-    }
-    auto generation = doc.find("generation");
-    auto content = doc.find("machine");
-    if (generation == doc.end() || !generation->is_number_unsigned() || content == doc.end()) {
-      fail(status::kStateFile, "corrupt: no generation or no machine");
-      return -1;
-    }
-    std::vector<FailRule> rules;
-    Machine m = parseMachine(*content, rules);
-    machine = std::move(m);
-    failures = std::move(rules);
-    generation_ = generation->get<std::uint64_t>();
-  } catch (const nlohmann::json::exception& e) {
-    fail(status::kStateFile, std::string("corrupt: ") + e.what());
-    return -1;
-  } catch (const MachineError& e) {
-    fail(status::kStateFile, std::string("corrupt: ") + e.what());
+  nlohmann::json doc;
+  if (!parseJson(text, doc, why)) {
+    fail(status::kStateFile, "corrupt: " + why);
     return -1;
   }
+  auto format = doc.is_object() ? doc.find("format") : doc.end();
+  if (!doc.is_object() || format == doc.end() || *format != kFormat) {
+    fail(status::kStateFile, "not a machine state file (a machine description goes in VORMEX_MACHINE)");
+    return -1;
+  }
+  auto layout = doc.find("layout");
+  if (layout == doc.end() || !layout->is_number_unsigned()) {
+    fail(status::kStateFile, "corrupt: no layout number");
+    return -1;
+  }
+  std::uint64_t found = layout->get<std::uint64_t>();
+  if (found != kLayout) {
+    fail(status::kStateFile, "written in layout " + std::to_string(found) + " by " +
+                                 (found < kLayout ? "an older" : "a newer") + " library; this library reads layout " +
+                                 std::to_string(kLayout) +
+                                 " only. The file was left as it is; 'vormexctl reset' starts it afresh.");
+    return -1;
+  }
+  auto generation = doc.find("generation");
+  auto content = doc.find("machine");
+  if (generation == doc.end() || !generation->is_number_unsigned() || content == doc.end()) {
+    fail(status::kStateFile, "corrupt: no generation or no machine");
+    return -1;
+  }
+  std::vector<FailRule> rules;
+  std::optional<Machine> m = parseMachine(*content, rules, why);
+  if (!m) {
+    fail(status::kStateFile, "corrupt: " + why);
+    return -1;
+  }
+  machine = std::move(*m);
+  failures = std::move(rules);
+  generation_ = generation->get<std::uint64_t>();
   identity_ = {facts.device, facts.inode, facts.size, facts.mtime};
   mode_ = facts.mode;
   // A file this library wrote holds the machine's text as it was written;
@@ -430,41 +584,65 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
   return 1;
 }
 
-i2_status StateFile::write(const std::string& text) {
+bool StateFile::write(const std::string& text, std::string& why) {
+  if (!swept_) {
+    removeLeftovers(path_);
+    swept_ = true;
+  }
   // The lock file learns the new generation first: should the writer die
   // before the state file is replaced, readers find the two disagree and
   // read the state file, which is still whole.
   std::uint64_t g = std::max(generation_, lockedGeneration()) + 1;
   setLockedGeneration(g);
   std::string file = envelopeHead(g) + text + "}\n";
-  std::string why;
   if (!replaceFile(path_, file, mode_, why)) {
+    // The machine in memory is not the file's any more: the next call
+    // reads the file again.
     known_ = false;
-    return fail(status::kStateFile, why);
+    return false;
   }
   FileFacts facts;
-  if (statFile(path_, facts, why) == 1) {
+  std::string ignored;
+  if (statFile(path_, facts, ignored) == 1) {
     identity_ = {facts.device, facts.inode, facts.size, facts.mtime};
     mode_ = facts.mode;
   }
   generation_ = g;
   baseline_ = text;
   known_ = true;
-  return status::kOk;
+  progressError_.clear();
+  return true;
+}
+
+void StateFile::saveProgress(const std::string& text) {
+  // Progress is worked out from time stamps, so a reader that cannot save
+  // it loses nothing: the next call works it out again. A file that is
+  // read-only, or that another process holds, is left to its writers.
+  if (!lockWritable_ || !readOnlyReason(path_).empty() || !upgrade() || !unchanged()) return;
+  std::string why;
+  if (write(text, why)) return;
+  std::string message = "vormex: state file " + path_ +
+                        ": the progress of its running operations was not saved (the answer stands): " + why;
+  if (message != progressError_) std::fprintf(stderr, "%s\n", message.c_str());
+  progressError_ = message;
 }
 
 i2_status StateFile::open(const std::string& path, Machine& machine, std::vector<FailRule>& failures) {
   close();
   path_ = path;
-  i2_status s = lock();
-  if (s == status::kOk) {
-    int r = read(machine, failures);
-    if (r < 0)
-      s = status::kStateFile;
-    else if (r == 0)
-      s = write(machineText(machine, failures));
-  }
+  i2_status s = lock(Access::kRead);
+  int r = s == status::kOk ? read(machine, failures) : -1;
   unlock();
+  if (r == 0) {
+    // A new file: made under the exclusive lock, unless another process
+    // made it meanwhile.
+    s = lock(Access::kChange);
+    if (s == status::kOk) r = read(machine, failures);
+    std::string why;
+    if (r == 0 && !write(machineText(machine, failures), why)) s = fail(status::kStateFile, why);
+    unlock();
+  }
+  if (r < 0) s = status::kStateFile;
   if (s != status::kOk) {
     std::string why = error_;
     close();
@@ -474,15 +652,25 @@ i2_status StateFile::open(const std::string& path, Machine& machine, std::vector
 }
 
 i2_status StateFile::create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures) {
+  // A read-only file is refused before anything is let go of: the file in
+  // use stays in use.
+  if (!readOnlyReason(path).empty()) {
+    std::string kept = path_;
+    path_ = path;
+    i2_status refused = checkWritable();
+    path_ = kept;
+    return refused;
+  }
   close();
   path_ = path;
-  i2_status s = lock();
-  if (s == status::kOk) s = write(machineText(machine, failures));
+  i2_status s = lock(Access::kChange);
+  std::string why;
+  if (s == status::kOk && !write(machineText(machine, failures), why)) s = fail(status::kStateFile, why);
   unlock();
   if (s != status::kOk) {
-    std::string why = error_;
+    std::string kept = error_;
     close();
-    error_ = why;
+    error_ = kept;
   }
   return s;
 }
@@ -491,25 +679,32 @@ void StateFile::close() {
   unlock();
   if (lockHandle_ != -1) closeLockFile(lockHandle_);
   lockHandle_ = -1;
+  lockWritable_ = false;
   path_.clear();
   known_ = false;
+  swept_ = false;
   generation_ = 0;
   identity_ = {};
   mode_ = 0;
   baseline_.clear();
+  progressError_.clear();
 }
 
-i2_status StateFile::begin(Machine& machine, std::vector<FailRule>& failures) {
+i2_status StateFile::begin(Machine& machine, std::vector<FailRule>& failures, Access access) {
   if (!active()) return status::kOk;
-  i2_status s = lock();
+  if (access == Access::kChange) {
+    if (i2_status s = checkWritable(); s != status::kOk) return s;
+  }
+  i2_status s = lock(access);
   if (s != status::kOk) return s;
+  if (unchanged()) return status::kOk;
   FileFacts facts;
   std::string why;
   int r = statFile(path_, facts, why);
-  if (r == 1 && known_ && lockedGeneration() == generation_ &&
-      Identity{facts.device, facts.inode, facts.size, facts.mtime} == identity_)
-    return status::kOk;
-  if (r == 1) r = read(machine, failures);
+  if (r < 0)
+    fail(status::kStateFile, "cannot look at it: " + why);
+  else if (r == 1)
+    r = read(machine, failures);
   if (r == 0) fail(status::kStateFile, "has disappeared; 'vormexctl reset' makes a new one");
   if (r != 1) {
     known_ = false;
@@ -520,11 +715,18 @@ i2_status StateFile::begin(Machine& machine, std::vector<FailRule>& failures) {
 }
 
 i2_status StateFile::end(const Machine& machine, const std::vector<FailRule>& failures, bool mayDiffer) {
-  if (!locked_) return status::kOk;
+  if (!held_) return status::kOk;
   i2_status s = status::kOk;
   if (mayDiffer) {
     std::string text = machineText(machine, failures);
-    if (text != baseline_) s = write(text);
+    if (text != baseline_) {
+      std::string why;
+      if (lock_ == Lock::kExclusive) {
+        if (!write(text, why)) s = fail(status::kStateFile, why + "; the change was not made");
+      } else {
+        saveProgress(text);
+      }
+    }
   }
   unlock();
   return s;

@@ -1,11 +1,19 @@
 // The machine kept in a file that several processes share (VORMEX_STATE).
 //
-// Every library call takes an exclusive lock on a lock file beside the
-// state file, reads the state again when another process changed it since,
-// acts, and when the machine changed writes the whole machine to a new file
-// that then replaces the old one. A reader therefore sees either the old or
-// the new machine, never a mixture, and no change made under the lock is
-// lost to another process's write.
+// A call that may change the machine takes an exclusive lock on a lock file
+// beside the state file, reads the state again when another process
+// changed it since, acts, and when the machine changed writes the whole
+// machine to a new file that then replaces the old one. A reader therefore
+// sees either the old or the new machine, never a mixture, and no change
+// made under the lock is lost to another process's write. A change that
+// cannot be written fails, and the file stays as it was.
+//
+// A call that only reads takes a shared lock, which needs no write access
+// (and no lock at all when the lock file cannot be opened: the file is
+// replaced in one step, so an unlocked read still sees one whole machine).
+// It answers from the machine it read; the progress its running operations
+// made meanwhile is written back when the file can be had exclusively at
+// once, and a failure to write it is reported on stderr, never answered.
 //
 // The lock file ("<state>.lock") lives as long as the state file and holds
 // the state's generation, a number that grows with every write: a process
@@ -22,6 +30,9 @@
 namespace vx {
 
 struct FailRule;
+
+// What a call does with the machine.
+enum class Access : std::uint8_t { kRead, kChange };
 
 class StateFile {
  public:
@@ -48,18 +59,25 @@ class StateFile {
   i2_status open(const std::string& path, Machine& machine, std::vector<FailRule>& failures);
   void close();
   // Starts using the state file at `path` with `machine` as its content,
-  // whatever the file held before.
+  // whatever the file held before (unless the file is read-only).
   i2_status create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures);
 
-  // Takes the lock and brings `machine` up to the file's content.
-  i2_status begin(Machine& machine, std::vector<FailRule>& failures);
+  // Takes the lock `access` needs and brings `machine` up to the file's
+  // content. A change is refused at once when the file is read-only.
+  i2_status begin(Machine& machine, std::vector<FailRule>& failures, Access access);
   // Writes the machine when it differs from what the file holds, then
   // releases the lock. With `mayDiffer` false the caller knows nothing
-  // changed, and the comparison is saved.
+  // changed, and the comparison is saved. After a read, the only
+  // difference is the operations' progress: written when it can be, and
+  // never a failure.
   i2_status end(const Machine& machine, const std::vector<FailRule>& failures, bool mayDiffer = true);
   // Releases the lock without writing.
   void abandon();
-  bool locked() const { return locked_; }
+  // The machine in memory may no longer be the file's: the next call reads
+  // the file again.
+  void forget() { known_ = false; }
+  // Between begin() and end(): the call holds the file.
+  bool locked() const { return held_; }
   std::uint64_t generation() const { return generation_; }
 
   // How long begin() waits for another process's lock before it gives up;
@@ -75,19 +93,34 @@ class StateFile {
     }
   };
 
+  enum class Lock : std::uint8_t { kNone, kShared, kExclusive };
+
   i2_status fail(i2_status s, const std::string& why);
-  i2_status lock();
+  // Refuses a change when the file is read-only for this process.
+  i2_status checkWritable();
+  i2_status lock(Access access);
   void unlock();
+  // Turns a shared lock into an exclusive one if no one else holds the
+  // file; false (and no lock held) otherwise.
+  bool upgrade();
+  // Whether the file is still what this process read or wrote last.
+  bool unchanged();
   std::uint64_t lockedGeneration();
   void setLockedGeneration(std::uint64_t g);
   // 1 read, 0 absent, negative: failure with error_ set.
   int read(Machine& machine, std::vector<FailRule>& failures);
-  i2_status write(const std::string& machineText);
+  // Replaces the file; false with `why` set when it could not.
+  bool write(const std::string& machineText, std::string& why);
+  void saveProgress(const std::string& machineText);
 
   std::string path_;
   std::string error_;
+  std::string progressError_;   // the last failure to save progress, reported once
   std::intptr_t lockHandle_ = -1;
-  bool locked_ = false;
+  bool lockWritable_ = false;   // the lock file is open for writing
+  Lock lock_ = Lock::kNone;
+  bool held_ = false;
+  bool swept_ = false;          // leftovers of dead writers looked for
   bool known_ = false;           // machine matches the file at generation_/identity_
   std::uint64_t generation_ = 0;
   Identity identity_;

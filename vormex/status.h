@@ -17,6 +17,9 @@ inline constexpr i2_status kBufferTooSmall = 0x2007;  // record size below the l
 inline constexpr i2_status kNotSupported = 0x2008;    // function not modelled
 inline constexpr i2_status kBusy = 0x2009;            // object in use by another array or operation
 inline constexpr i2_status kInvalidState = 0x200A;    // operation not possible in the object's state
-inline constexpr i2_status kStateFile = 0x200B;       // state file (VORMEX_STATE) unreadable, corrupt or locked
+inline constexpr i2_status kStateFile = 0x200B;       // state file (VORMEX_STATE) unusable; the reason is on stderr
+inline constexpr i2_status kNoMemory = 0x200C;        // an allocation failed; nothing was changed
+inline constexpr i2_status kInternal = 0x200D;        // an unexpected failure inside the library
+inline constexpr i2_status kForwardLibrary = 0x2010;  // the library VORMEX_FORWARD names cannot be loaded
 
 }  // namespace vx::status

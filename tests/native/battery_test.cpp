@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "jni_fixture.h"
-#include "raidlib/records.h"
+#include "logical_support.h"
 
 using namespace rt;
-using namespace raidlib;
 
 namespace {
 
@@ -15,14 +14,13 @@ class BatteryTest : public JniTest {
   jint get(const char* controller, const Table& t) {
     return call([&] { return Java_com_kelvora_raid_Battery_apiGetAttribute(env_, cls_, nullptr, js(controller), t.obj()); });
   }
-  // Makes the battery record say exactly this.
+  // Makes the battery record (112 bytes) say exactly this: temperature
+  // u16 at 0x64, capacity u16 at 0x68, voltage u16 at 0x6A, presence and
+  // state u8 at 0x6E.
   void answer(std::uint16_t temperature, std::uint16_t voltage, std::uint16_t capacity, std::uint8_t presence) {
-    battery_info::Record r;
-    r.set<battery_info::Temperature>(temperature);
-    r.set<battery_info::Voltage>(voltage);
-    r.set<battery_info::Capacity>(capacity);
-    r.set<battery_info::PresenceState>(presence);
-    ASSERT_EQ(vx_test_set_answer("i2_getBatteryInfo", 1, r.data(), r.size()), 0);
+    ldt::Bytes r(0x70);
+    r.u16(0x64, temperature).u16(0x68, capacity).u16(0x6A, voltage).u8(0x6E, presence);
+    r.answer("i2_getBatteryInfo");
   }
 };
 
@@ -63,7 +61,7 @@ TEST_F(BatteryTest, ReadsTheBuiltInMachinesBatteries) {
   auto args = lastArgs("i2_getBatteryInfo");
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[0], 2u);
-  EXPECT_EQ(args[3], battery_info::kSize);
+  EXPECT_EQ(args[3], 0x70u);
   EXPECT_EQ(lastBuffer("i2_getBatteryInfo", 0), std::vector<std::uint8_t>(4, 0));
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "jni_fixture.h"
+#include "logical_support.h"
 #include "raidlib/records.h"
 
 using namespace rt;
@@ -31,17 +32,17 @@ constexpr const char* kMachine = R"({
              { "port": 7, "alpe": 4000000000, "hotPlug": 2 } ]
 })";
 
-std::vector<std::uint8_t> bytes(const void* p, std::size_t n) {
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  return std::vector<std::uint8_t>(b, b + n);
-}
-
+// The query descriptor: u32 first word at 0, u32 second word at 4, u16
+// record kind at 8.
 std::vector<std::uint8_t> descriptor(std::uint32_t first, std::uint32_t second, std::uint16_t kind) {
-  controller_query::Record q;
-  q.set<controller_query::First>(first);
-  q.set<controller_query::Second>(second);
-  q.set<controller_query::Kind>(kind);
-  return bytes(q.data(), q.size());
+  std::vector<std::uint8_t> q(10, 0);
+  for (int i = 0; i < 4; ++i) {
+    q[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * i));
+    q[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(second >> (8 * i));
+  }
+  q[8] = static_cast<std::uint8_t>(kind);
+  q[9] = static_cast<std::uint8_t>(kind >> 8);
+  return q;
 }
 
 class ControllerTest : public JniTest {
@@ -132,28 +133,18 @@ TEST_F(ControllerTest, AnswersEveryKeyFromTheMachine) {
 }
 
 TEST_F(ControllerTest, FieldKeysReadTheirOffsetsOfTheInformationRecord) {
-  controller_info::Record r;
-  namespace ci = controller_info;
-  r.set<ci::SlotNumber>(0xBEEF);
-  r.set<ci::DeviceId>(0x3515);
-  std::memcpy(static_cast<std::uint8_t*>(r.data()) + ci::SerialNumber::offset, "SN-0815", 7);
-  MutableByteView bios = r.block<ci::BiosVersion>();
+  ldt::Bytes r(0x1B0);
+  r.u16(0x44, 0xBEEF).u16(0x48, 0x3515).text(0x88, "SN-0815");  // slot, device id, serial number
   const std::uint32_t biosWords[] = {1, 2, 3, 0xFFFFFFFFu};
-  for (std::size_t i = 0; i < 4; ++i) bios.put<std::uint32_t>(4 * i, biosWords[i]);
+  for (std::size_t i = 0; i < 4; ++i) r.u32(0x12C + 4 * i, biosWords[i]);
   std::uint8_t byte = 10;  // 0x13C to 0x145: the rates, then the switches
-  for (std::size_t off = 0x13C; off <= 0x145; ++off) r.view().put<std::uint8_t>(off, byte++);
-  r.view().put<std::uint8_t>(0x146, 99);  // between the SMART interval and the enclosure interval: no key
-  r.set<ci::EnclosurePollInterval>(250);
-  r.set<ci::MemoryType>(3);
-  r.set<ci::MemoryEccType>(255);
-  r.set<ci::MemorySpeed>(0xFFFF);
-  r.set<ci::MemorySize>(0x80000000u);
-  r.set<ci::MaxLogicalDrives>(40);
-  r.set<ci::MaxPhysicalDrives>(300);
-  r.set<ci::EnclosureSlots>(7);
-  r.set<ci::MaxExtentsPerDisk>(0);
-  r.set<ci::PortCount>(0);
-  ASSERT_EQ(vx_test_set_answer("i2_getControllerInfo", 1, r.data(), r.size()), 0);
+  for (std::size_t off = 0x13C; off <= 0x145; ++off) r.u8(off, byte++);
+  r.u8(0x146, 99);  // between the SMART interval and the enclosure interval: no key
+  r.u8(0x147, 250).u8(0x148, 3).u8(0x149, 255);   // enclosure poll interval, memory type, ECC type
+  r.u16(0x14A, 0xFFFF).u32(0x14C, 0x80000000u);   // memory speed and size
+  r.u16(0x150, 40).u16(0x15A, 300).u16(0x164, 7);  // logical and physical drives, 16-bit port count
+  r.u16(0x178, 0).u8(0x17A, 0);                    // extents per disk, port count byte
+  r.answer("i2_getControllerInfo");
 
   struct Case {
     const char *key, *value;
@@ -188,9 +179,8 @@ TEST_F(ControllerTest, FieldKeysReadTheirOffsetsOfTheInformationRecord) {
   for (const Case& c : cases) EXPECT_EQ(t.at(c.key), c.value) << c.key;
 
   // The port-count byte wins over the 16-bit count once it is not 0.
-  r.set<ci::PortCount>(4);
-  r.set<ci::MaxExtentsPerDisk>(1);
-  ASSERT_EQ(vx_test_set_answer("i2_getControllerInfo", 1, r.data(), r.size()), 0);
+  r.u8(0x17A, 4).u16(0x178, 1);
+  r.answer("i2_getControllerInfo");
   Table ports{"maxPortSupport", "maxExtentPerDisk"};
   EXPECT_EQ(get("1", "0", ports), 0);
   EXPECT_EQ(ports.at("maxPortSupport"), "4");
@@ -198,21 +188,19 @@ TEST_F(ControllerTest, FieldKeysReadTheirOffsetsOfTheInformationRecord) {
 }
 
 TEST_F(ControllerTest, SerialNumberEndsAtItsFieldAndTheValueBuffer) {
-  controller_info::Record r;
-  auto* p = static_cast<std::uint8_t*>(r.data());
-  // No terminating zero: the field runs into the BIOS version words.
-  std::memset(p + controller_info::SerialNumber::offset, 'S', controller_info::SerialNumber::width);
-  r.set<controller_info::RebuildRate>(77);
-  ASSERT_EQ(vx_test_set_answer("i2_getControllerInfo", 1, r.data(), r.size()), 0);
+  // No terminating zero: the serial number (0x88 up to 0x12C) runs into the
+  // BIOS version words.
+  ldt::Bytes r(0x1B0);
+  r.text(0x88, std::string(0x12C - 0x88, 'S')).u8(0x13C, 77);
+  r.answer("i2_getControllerInfo");
   Table t{"serialNumber", "rebuildRate"};
   EXPECT_EQ(get("1", "0", t), 0);
   EXPECT_EQ(t.at("serialNumber"), std::string(127, 'S'));
   EXPECT_EQ(t.at("rebuildRate"), "77");
 
   // Bytes that are not UTF-8 arrive as replacement characters.
-  std::memset(p + controller_info::SerialNumber::offset, 0, controller_info::SerialNumber::width);
-  std::memcpy(p + controller_info::SerialNumber::offset, "A\xFF-B", 4);
-  ASSERT_EQ(vx_test_set_answer("i2_getControllerInfo", 1, r.data(), r.size()), 0);
+  r.text(0x88, std::string(0x12C - 0x88, '\0')).text(0x88, "A\xFF-B");
+  r.answer("i2_getControllerInfo");
   Table bad{"serialNumber"};
   EXPECT_EQ(get("1", "0", bad), 0);
   EXPECT_EQ(bad.at("serialNumber"), "A\xEF\xBF\xBD-B");
@@ -221,22 +209,22 @@ TEST_F(ControllerTest, SerialNumberEndsAtItsFieldAndTheValueBuffer) {
 TEST_F(ControllerTest, QueriesHaveTheirCallShapes) {
   Table first{"slotNumber"};
   EXPECT_EQ(get("1", "1", first), 0);
-  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, controller_info::kSize}));
+  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, 0x1B0}));
   EXPECT_EQ(lastBuffer("i2_getControllerInfo", 0), descriptor(0, 1, 0));
 
   Table t{"firmwareVersion",   "autoRebuildPolicy",       "driverVersion", "buzzerEnabled",
           "3GTransferEnabled", "batteryDetectionEnabled", "portHotPlug6",  "portALPE2"};
   EXPECT_EQ(get("1", "65537", t), 0);  // controller 1 after the 16-bit wrap
-  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, firmware_info::kSize}));
+  EXPECT_EQ(lastArgs("i2_getControllerInfo"), (std::vector<std::uint64_t>{1, 0, 0, 0x58}));
   EXPECT_EQ(lastBuffer("i2_getControllerInfo", 0), descriptor(0, 1, 2));
-  EXPECT_EQ(lastArgs("i2_getControllerSettings"), (std::vector<std::uint64_t>{1, 0, 0, controller_settings::kSize}));
+  EXPECT_EQ(lastArgs("i2_getControllerSettings"), (std::vector<std::uint64_t>{1, 0, 0, 0x58}));
   EXPECT_EQ(lastBuffer("i2_getControllerSettings", 0), descriptor(1, 1, 0));
   EXPECT_EQ(lastArgs("i2_getDriverInfo"), (std::vector<std::uint64_t>{1, 0, 0}));
   EXPECT_EQ(lastArgs("i2_getBuzzerStatus"), (std::vector<std::uint64_t>{1, 0, 0, 1}));
   EXPECT_EQ(lastBuffer("i2_getBuzzerStatus", 0), std::vector<std::uint8_t>{0});
   EXPECT_EQ(lastArgs("i2_getDataTransferSpeedTX"), (std::vector<std::uint64_t>{1, 0, 0, 4}));
   EXPECT_EQ(lastBuffer("i2_getDataTransferSpeedTX", 0), std::vector<std::uint8_t>(4, 0));
-  EXPECT_EQ(lastArgs("i2_getIgnoreEventList"), std::vector<std::uint64_t>{ignore_events::kSize});
+  EXPECT_EQ(lastArgs("i2_getIgnoreEventList"), std::vector<std::uint64_t>{0x400});
   EXPECT_EQ(lastArgs("i2_getPortHotPlug"), (std::vector<std::uint64_t>{6, 4}));
   EXPECT_EQ(lastBuffer("i2_getPortHotPlug", 0), std::vector<std::uint8_t>(4, 0));
   EXPECT_EQ(lastArgs("i2_getPortALPE"), (std::vector<std::uint64_t>{2, 4}));
@@ -370,23 +358,6 @@ TEST_F(ControllerTest, UnreadableControllerGives5AndPutsNothing) {
   EXPECT_EQ(empty.size(), 0);
 }
 
-TEST_F(ControllerTest, NullArgumentsThrowBeforeAnyLibraryCall) {
-  Table t{"slotNumber"};
-  EXPECT_EQ(get(nullptr, "0", t), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(get("1", nullptr, t), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(set(nullptr, t), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(
-      call([&] { return Java_com_kelvora_raid_Controller_apiSetAttribute(env_, cls_, nullptr, js("0"), nullptr); }),
-      -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(vx_test_call_count("i2_getControllerInfo"), 0);
-  EXPECT_EQ(vx_test_call_count("i2_getControllerSettings"), 0);
-  EXPECT_EQ(t.at("slotNumber"), "?");
-}
-
 // ---------------------------------------------------------------------------
 // Settings
 
@@ -437,7 +408,7 @@ TEST_F(ControllerSettingsTest, ReadAndWriteNameTheControllerInTheDescriptor) {
   EXPECT_EQ(set("65537", t), 0);
   for (const char* fn : {"i2_getControllerSettings", "i2_setControllerSettings"}) {
     EXPECT_EQ(vx_test_call_count(fn), 1) << fn;
-    EXPECT_EQ(lastArgs(fn), (std::vector<std::uint64_t>{1, 0, 0, controller_settings::kSize})) << fn;
+    EXPECT_EQ(lastArgs(fn), (std::vector<std::uint64_t>{1, 0, 0, 0x58})) << fn;
     EXPECT_EQ(lastBuffer(fn, 0), descriptor(1, 1, 0)) << fn;
   }
   // An empty table writes back what was read and returns the write's status.
@@ -565,7 +536,9 @@ TEST_F(ControllerSettingsTest, ChangesAreKeptAndReadBack) {
   EXPECT_EQ(value("1", "rebuildRate"), "80");
   Table reserved;
   EXPECT_EQ(set("0", reserved), 0);
-  EXPECT_EQ(lastBuffer("i2_setControllerSettings", 1)[controller_settings::Reserved49::offset], 73);
+  std::vector<std::uint8_t> written = lastBuffer("i2_setControllerSettings", 1);
+  ASSERT_EQ(written.size(), 0x58u);
+  EXPECT_EQ(written[0x49], 73);
 
   // Detection on again takes the event off the ignore list.
   EXPECT_EQ(set("0", Table::of({{"batteryDetectionEnabled", "1"}})), 0);

@@ -29,6 +29,9 @@ class CreateTest : public JniTest {
   }
   std::vector<std::uint8_t> sent() { return lastBuffer("i2_addHBAArray", 0); }
   std::int64_t calls() { return vx_test_call_count("i2_addHBAArray"); }
+  // The library accepts every record without creating anything, so that a
+  // test can assert the call's result before it reads the record.
+  void acceptAll() { ASSERT_EQ(vx_test_set_answer("i2_addHBAArray", 0, nullptr, 0), 0); }
 
   std::vector<std::string> logicalDrives(const char* controller) {
     List l;
@@ -148,19 +151,23 @@ TEST_F(CreateTest, SmallFieldsFollowTheirRules) {
   std::string rest = tag("arrayName", "A") + tag("sectorSize", "512") + tag("stripeBlockSize", "64") +
                      tag("writeCache", "0") + tag("gigabyteBoundary", "0") + tag("initMethod", "6") +
                      tag("arraySize", "1000") + drive(1, 0);
+  acceptAll();
   for (const Case& c : cases) {
-    ASSERT_NE(create(c.action, c.extra + rest), 8) << c.what;
+    ASSERT_EQ(create(c.action, c.extra + rest), 0) << c.what;
     std::vector<std::uint8_t> r = sent();
+    ASSERT_EQ(r.size(), 0x870u) << c.what;
     std::uint32_t v = c.width == 1 ? r.at(c.offset) : c.width == 2 ? ldt::le16(r, c.offset) : ldt::le32(r, c.offset);
     EXPECT_EQ(v, c.expected) << c.what;
   }
 }
 
 TEST_F(CreateTest, DriveListTakesSixteenAndDefaultsTheExtent) {
+  acceptAll();
   std::string tags;
   for (int n = 0; n < 17; ++n) tags += drive(n + 20, n);
-  create("logicalDriveCreateByExtent", common(0) + tags);
+  ASSERT_EQ(create("logicalDriveCreateByExtent", common(0) + tags), 0);
   std::vector<std::uint8_t> r = sent();
+  ASSERT_EQ(r.size(), 0x870u);
   EXPECT_EQ(r.at(0x5E), 16);
   EXPECT_EQ(ldt::le32(r, 0x70 + 8 * 15), 15u);
   EXPECT_EQ(ldt::le32(r, 0x74 + 8 * 15), 35u);
@@ -168,9 +175,11 @@ TEST_F(CreateTest, DriveListTakesSixteenAndDefaultsTheExtent) {
 
   // A last tag without "extent" sends extent 0; one before a tag that has
   // it takes that tag's extent, since the search runs on.
-  create("logicalDriveCreateByExtent",
-         common(1) + "<physicalDrive value='4'/>" + drive(6, 2) + "<physicalDrive value='8'/>");
+  ASSERT_EQ(create("logicalDriveCreateByExtent",
+                   common(1) + "<physicalDrive value='4'/>" + drive(6, 2) + "<physicalDrive value='8'/>"),
+            0);
   r = sent();
+  ASSERT_EQ(r.size(), 0x870u);
   EXPECT_EQ(r.at(0x5E), 3);
   EXPECT_EQ(ldt::le32(r, 0x70), 2u);
   EXPECT_EQ(ldt::le32(r, 0x74), 4u);
@@ -249,9 +258,11 @@ TEST_F(CreateTest, NameFillsItsFieldButIsNeverCutOrOverrun) {
   std::string rest = tag("raidLevel", "1") + tag("stripeBlockSize", "64") + tag("writeCache", "0") +
                      tag("gigabyteBoundary", "0") + tag("initMethod", "0") + drive(10, 0) + drive(11, 0);
   std::string full(64, 'n');
+  acceptAll();
   full[0] = 'F';
-  create("logicalDriveCreateByExtent", tag("arrayName", full) + rest);
+  ASSERT_EQ(create("logicalDriveCreateByExtent", tag("arrayName", full) + rest), 0);
   std::vector<std::uint8_t> r = sent();
+  ASSERT_EQ(r.size(), 0x870u);
   EXPECT_EQ(std::string(r.begin() + 0x18, r.begin() + 0x58), full);
   EXPECT_EQ(r.at(0x58), 1);  // the level follows at once
 

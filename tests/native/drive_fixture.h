@@ -69,19 +69,32 @@ struct ExtentSpec {
   std::uint64_t startLba, sectors;
 };
 
-// A physical drive information record holding these extents (the count
-// byte says `count`, or the number of extents when negative).
-inline raidlib::physical_drive_info::Record driveInfo(const std::vector<ExtentSpec>& extents, int count = -1) {
-  namespace pdi = raidlib::physical_drive_info;
-  pdi::Record r;
-  r.set<pdi::ExtentCount>(static_cast<std::uint8_t>(count < 0 ? extents.size() : static_cast<std::size_t>(count)));
-  for (std::size_t i = 0; i < extents.size() && i < pdi::kMaxExtents; ++i) {
-    raidlib::MutableByteView e = r.view().sub(pdi::kExtentsOffset + i * pdi::kExtentSize, pdi::kExtentSize);
-    e.put<std::uint16_t>(raidlib::extent_entry::kNumber, extents[i].number);
-    e.put<std::uint32_t>(raidlib::extent_entry::kFlags, extents[i].flags);
-    e.put<std::uint16_t>(raidlib::extent_entry::kArray, extents[i].array);
-    e.put<std::uint64_t>(raidlib::extent_entry::kStartLba, extents[i].startLba);
-    e.put<std::uint64_t>(raidlib::extent_entry::kSectors, extents[i].sectors);
+// Writes `value` little-endian at `offset` of a record (failing the test,
+// not running past the end, when it does not fit).
+template <class T>
+void put(std::vector<std::uint8_t>& record, std::size_t offset, T value) {
+  if (offset + sizeof(T) > record.size()) {
+    ADD_FAILURE() << "offset 0x" << std::hex << offset << " lies beyond the record";
+    return;
+  }
+  raidlib::storeLe<T>(&record[offset], value);
+}
+
+// A physical drive information record (728 bytes) holding these extents:
+// the count byte at 0xD7 says `count`, or the number of extents when
+// negative; entries of 32 bytes from 0xD8 hold the extent number (u16 at 0),
+// flags (u32 at 4), array (u16 at 8), first LBA (u64 at 0x10) and length
+// (u64 at 0x18).
+inline std::vector<std::uint8_t> driveInfo(const std::vector<ExtentSpec>& extents, int count = -1) {
+  std::vector<std::uint8_t> r(0x2D8, 0);
+  r[0xD7] = static_cast<std::uint8_t>(count < 0 ? extents.size() : static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < extents.size() && i < 16; ++i) {
+    std::size_t e = 0xD8 + 32 * i;
+    put<std::uint16_t>(r, e + 0x00, extents[i].number);
+    put<std::uint32_t>(r, e + 0x04, extents[i].flags);
+    put<std::uint16_t>(r, e + 0x08, extents[i].array);
+    put<std::uint64_t>(r, e + 0x10, extents[i].startLba);
+    put<std::uint64_t>(r, e + 0x18, extents[i].sectors);
   }
   return r;
 }

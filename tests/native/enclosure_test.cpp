@@ -92,7 +92,7 @@ TEST_F(EnclosureTest, TheBuiltInMachinesEnclosures) {
   // Both calls get the target {enclosure, 1}; enclosure 256 is enclosure 0.
   for (const char* fn : {"i2_getEnclosureInfo", "i2_getEnclosureStatus"})
     EXPECT_EQ(lastBuffer(fn, 0), (std::vector<std::uint8_t>{0, 0, 1, 0})) << fn;
-  EXPECT_EQ(lastArgs("i2_getEnclosureStatus").back(), es::kSize);
+  EXPECT_EQ(lastArgs("i2_getEnclosureStatus").back(), 0x74u);
 
   // Controller 1 has enclosure 1 only; slot 0 is empty, slot 2 beyond it.
   Table one{"voltage5"};

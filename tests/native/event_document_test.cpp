@@ -76,7 +76,9 @@ TEST_F(EventDocumentTest, WholeDocumentWhateverTheTextsExpandTo) {
       machine += "{\"time\": 5, \"id\": " + std::to_string(id) + ", \"parameters\": [" + std::to_string(k) +
                  ", 1, 2, 3, 4, 4294967295], \"info\": " + quoted(c.info) + ", \"arrayName\": " +
                  quoted(c.arrayName) + "}";
-      unsigned level = (id & 6) == 6 ? 2 : (id & 3) == 3 ? 1 : 0;
+      // Severity by the id's low three bits: 3 a warning, 6 and 7 errors.
+      static const unsigned kSeverity[8] = {0, 0, 0, 1, 0, 0, 2, 2};
+      unsigned level = kSeverity[id & 7];
       expected += "<event><timeStamp>T</timeStamp><id>" + std::to_string(id) + "</id><severity>" +
                   std::to_string(level) + "</severity><arrayName>" + escaped(c.arrayName) + "</arrayName>";
       const std::string values[] = {std::to_string(k), "1", "2", "3", "4", "4294967295"};

@@ -139,8 +139,8 @@ TEST_F(EventsTest, TextsAreEscapedAndEndAtTheirFields) {
   markup.arrayName = "<a&b>'\"";
   markup.info = "</info><x/>\x01 caf\xC3\xA9";
   EventSpec full;
-  full.arrayName = std::string(event_log::kArrayNameWidth, 'N');  // no terminating zero
-  full.info = std::string(event_log::kInfoWidth, 'I');
+  full.arrayName = std::string(64, 'N');  // no terminating zero
+  full.info = std::string(260, 'I');
   answer({markup, full}, 2);
   std::string doc = events("0");
   auto names = all(doc, "arrayName");
@@ -149,16 +149,16 @@ TEST_F(EventsTest, TextsAreEscapedAndEndAtTheirFields) {
   ASSERT_EQ(infos.size(), 2u) << doc;
   EXPECT_EQ(names[0], "&lt;a&amp;b&gt;&apos;&quot;");
   EXPECT_EQ(infos[0], "&lt;/info&gt;&lt;x/&gt;\xEF\xBF\xBD caf\xC3\xA9");
-  EXPECT_EQ(names[1], std::string(event_log::kArrayNameWidth, 'N'));
-  EXPECT_EQ(infos[1], std::string(event_log::kInfoWidth, 'I'));
+  EXPECT_EQ(names[1], std::string(64, 'N'));
+  EXPECT_EQ(infos[1], std::string(260, 'I'));
 }
 
 TEST_F(EventsTest, AtMost51RecordsAreFormatted) {
-  std::vector<EventSpec> specs(event_log::kMaxRecords);
+  std::vector<EventSpec> specs(51);
   for (std::size_t k = 0; k < specs.size(); ++k) specs[k].id = static_cast<std::uint32_t>(1000 + k);
   answer(specs, 0xFFFFFFFFu);
   auto ids = all(events("0"), "id");
-  ASSERT_EQ(ids.size(), event_log::kMaxRecords);
+  ASSERT_EQ(ids.size(), 51u);
   EXPECT_EQ(ids.back(), "1050");
 }
 
@@ -175,11 +175,11 @@ TEST_F(EventsTest, EmptyOrUnreadableLogGivesTheEmptyText) {
 
 TEST_F(EventsTest, RequestAsksForAllEventsIntoTheWholeBuffer) {
   events("65537");
-  EXPECT_EQ(lastArgs("i2_getHBAEvents"), (std::vector<std::uint64_t>{1, 0, 0, event_log::kBufferSize}));
+  EXPECT_EQ(lastArgs("i2_getHBAEvents"), (std::vector<std::uint64_t>{1, 0, 0, 20872}));
   std::vector<std::uint8_t> pair(8, 0);
   storeLe<std::uint32_t>(pair.data(), 0xFFFFFFFFu);
   EXPECT_EQ(lastBuffer("i2_getHBAEvents", 0), pair);
-  EXPECT_EQ(lastBuffer("i2_getHBAEvents", 1), std::vector<std::uint8_t>(event_log::kBufferSize, 0));
+  EXPECT_EQ(lastBuffer("i2_getHBAEvents", 1), std::vector<std::uint8_t>(20872, 0));
 }
 
 TEST_F(EventsTest, BuiltInMachineLogHasEverySeverity) {
@@ -187,7 +187,7 @@ TEST_F(EventsTest, BuiltInMachineLogHasEverySeverity) {
   EXPECT_EQ(doc.rfind("<eventSet><event><timeStamp>", 0), 0u) << doc;
   auto severities = all(doc, "severity");
   EXPECT_GE(severities.size(), 24u);
-  EXPECT_LE(severities.size(), event_log::kMaxRecords);
+  EXPECT_LE(severities.size(), 51u);
   for (const char* s : {"0", "1", "2"})
     EXPECT_NE(std::find(severities.begin(), severities.end(), s), severities.end()) << "severity " << s;
   EXPECT_EQ(all(doc, "info").size(), severities.size());

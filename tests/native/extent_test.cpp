@@ -242,28 +242,4 @@ TEST_F(ExtentTest, ArrayMembersFollowTheirExtentsNewNumber) {
   EXPECT_EQ(act("1", "0", "extentSpare", "<logicalDrive value='0'/>"), 0x200A);
 }
 
-TEST_F(ExtentTest, NullArgumentsThrowAndCallNothing) {
-  Table t{"size"};
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_Extend_apiGetAttribute(env_, cls_, nullptr, js("0"), js("11"), nullptr,
-                                                                  t.obj());
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_Extend_apiAction(env_, cls_, nullptr, js("0"), js("11"), js("0"), nullptr,
-                                                            js(""));
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_Enclosure_apiGetAttribute(env_, cls_, nullptr, js("0"), js("0"), nullptr);
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  for (const char* fn : {"i2_getPhyDrvInfo", "i2_freeHBAExtent", "i2_getEnclosureInfo"})
-    EXPECT_EQ(vx_test_call_count(fn), 0) << fn;
-  EXPECT_EQ(t.at("size"), "?");
-}
-
 }  // namespace

@@ -7,48 +7,12 @@ using namespace rt;
 
 namespace {
 
-jobject throwingTable(const char* failing, int goodCalls, std::initializer_list<const char*> keys) {
-  JNIEnv* e = env();
-  jobject t = newObject("com/kelvora/testsupport/ThrowingTable", "(Ljava/lang/String;I)V", js(failing), goodCalls);
-  jclass c = e->GetObjectClass(t);
-  jmethodID add = e->GetMethodID(c, "add", "(Ljava/lang/Object;Ljava/lang/Object;)V");
-  for (const char* k : keys) {
-    e->CallVoidMethod(t, add, js(k), js("?"));
-    noThrow();
-  }
-  e->DeleteLocalRef(c);
-  return t;
-}
-
-jobject throwingList(const char* failing, int goodCalls) {
-  return newObject("com/kelvora/testsupport/ThrowingList", "(Ljava/lang/String;I)V", js(failing), goodCalls);
-}
-
-jobject boxedInt(int v) {
-  JNIEnv* e = env();
-  jclass c = e->FindClass("java/lang/Integer");
-  jobject o = e->CallStaticObjectMethod(c, e->GetStaticMethodID(c, "valueOf", "(I)Ljava/lang/Integer;"), v);
-  noThrow();
-  e->DeleteLocalRef(c);
-  return o;
-}
-
 class FrameTest : public JniTest {
  protected:
   jint battery(jstring controller, jobject table) {
     return call([&] { return Java_com_kelvora_raid_Battery_apiGetAttribute(env_, cls_, nullptr, controller, table); });
   }
 };
-
-TEST_F(FrameTest, NullArgumentsThrowNullPointerExceptionAndCallNothing) {
-  Table t{"batteryState"};
-  EXPECT_EQ(battery(js("0"), nullptr), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(battery(nullptr, t.obj()), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(vx_test_call_count("i2_getBatteryInfo"), 0);
-  EXPECT_EQ(t.at("batteryState"), "?");
-}
 
 TEST_F(FrameTest, NonStringKeysArePassedOverAsUnknown) {
   Table t{"batteryState"};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "allocation_failure.h"
 #include "jni_fixture.h"
@@ -46,6 +47,25 @@ std::string libraryLog() {
 }
 
 // The event log with its read times (the clock at the call) blanked.
+// The message of the pending exception, which stays pending ("" when
+// there is none or it has no message).
+std::string exceptionMessage() {
+  JNIEnv* e = env();
+  jthrowable t = e->ExceptionOccurred();
+  if (t == nullptr) return "";
+  e->ExceptionClear();
+  jclass throwable = e->FindClass("java/lang/Throwable");
+  jmethodID getMessage = e->GetMethodID(throwable, "getMessage", "()Ljava/lang/String;");
+  auto message = static_cast<jstring>(e->CallObjectMethod(t, getMessage));
+  noThrow();
+  std::string out = message != nullptr ? str(message) : "";
+  e->DeleteLocalRef(message);
+  e->DeleteLocalRef(throwable);
+  e->Throw(t);
+  e->DeleteLocalRef(t);
+  return out;
+}
+
 std::string withoutReadTimes(std::string text) {
   const std::string open = "<timeStamp>", close = "</timeStamp>";
   for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
@@ -78,6 +98,9 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> table;
   std::vector<std::string> list;
   std::string library;
+  std::string message;  // the exception's message; not compared
+  // What the method returned although it left an exception (-1 or null).
+  std::string returnedWithException;
 
   bool operator==(const Answer& o) const {
     return exception == o.exception && code == o.code && text == o.text && table == o.table && list == o.list &&
@@ -147,38 +170,6 @@ std::vector<std::pair<std::string, std::string>> tableEntries(jobject table) {
   return out;
 }
 
-std::vector<std::string> listItems(jobject list) {
-  JNIEnv* e = env();
-  if (list == nullptr) return {};
-  jclass vector = e->FindClass("java/util/Vector");
-  bool isVector = e->IsInstanceOf(list, vector);
-  e->DeleteLocalRef(vector);
-  if (!isVector) return {};
-  jclass c = e->GetObjectClass(list);
-  jmethodID size = e->GetMethodID(c, "size", "()I");
-  jmethodID get = e->GetMethodID(c, "get", "(I)Ljava/lang/Object;");
-  e->DeleteLocalRef(c);
-  std::vector<std::string> out;
-  jint n = e->CallIntMethod(list, size);
-  noThrow();
-  for (jint i = 0; i < n; ++i) {
-    auto s = static_cast<jstring>(e->CallObjectMethod(list, get, i));
-    noThrow();
-    out.push_back(str(s));
-    e->DeleteLocalRef(s);
-  }
-  return out;
-}
-
-jobject boxed(int v) {
-  JNIEnv* e = env();
-  jclass c = e->FindClass("java/lang/Integer");
-  jobject o = e->CallStaticObjectMethod(c, e->GetStaticMethodID(c, "valueOf", "(I)Ljava/lang/Integer;"), v);
-  noThrow();
-  e->DeleteLocalRef(c);
-  return o;
-}
-
 // The allocations one call made, and the one of them to fail (0: none).
 struct AllocationProbe {
   std::size_t failAt = 0;
@@ -215,6 +206,16 @@ class Call : public robustness::Args {
     return t.obj();
   }
 
+  // The table and list as made, before any run.
+  Answer unrun() {
+    Answer a;
+    for (std::size_t i = 0; method_.roles[i] != '\0'; ++i) {
+      if (method_.roles[i] == 't') a.table = tableEntries(values_[i]);
+      if (method_.roles[i] == 'L') a.list = vectorItems(values_[i]);
+    }
+    return a;
+  }
+
   // Runs the method, with the session open on the saved machine, inside a
   // native frame of 16 local references. With a probe, the allocations of
   // the call itself are counted and the chosen one fails.
@@ -229,6 +230,7 @@ class Call : public robustness::Args {
     if (probe != nullptr) allocation_failure::arm(probe->failAt, probe->otherError);
     robustness::Result r = method_.invoke(e, cls, *this);
     if (probe != nullptr) probe->made = allocation_failure::disarm();
+    a.message = exceptionMessage();
     a.exception = takeException();
     a.code = r.code;
     if (r.isText) a.text = withoutReadTimes(str(r.text));
@@ -237,9 +239,13 @@ class Call : public robustness::Args {
     a.library = libraryLog();
     for (std::size_t i = 0; method_.roles[i] != '\0'; ++i) {
       if (method_.roles[i] == 't') a.table = tableEntries(values_[i]);
-      if (method_.roles[i] == 'L') a.list = listItems(values_[i]);
+      if (method_.roles[i] == 'L') a.list = vectorItems(values_[i]);
     }
-    if (!a.exception.empty()) a.code = 0;  // not seen by a Java caller
+    if (!a.exception.empty()) {  // not seen by a Java caller
+      a.returnedWithException = r.isText ? (r.text == nullptr ? "null" : "a string") : std::to_string(r.code);
+      a.code = 0;
+      a.text.clear();
+    }
     return a;
   }
 
@@ -268,6 +274,29 @@ class Call : public robustness::Args {
   std::size_t next_ = 0;
 };
 
+// The name a NullPointerException gives for an argument: the parameter's
+// name in the peer class.
+std::string javaParameterName(const NativeMethod& m, char role) {
+  switch (role) {
+    case 's': return "subsystem";
+    case 'c': return "controller";
+    case 'l': return "logicalDrive";
+    case 'p': return "physicalDrive";
+    case 'e': return "extent";
+    case 'n': return "enclosure";
+    case 'k': return "kind";
+    case 'a': return "action";
+    case 't': return "attributes";
+    case 'L':
+      if (m.is("Host.apiDiscover")) return "subsystems";
+      if (m.is("Subsystem.apiDiscover")) return "controllers";
+      if (m.is("Controller.apiDiscover")) return "children";
+      if (m.is("PhysicalDrive.apiDiscover")) return "extents";
+      return "?";
+    default: return "?";
+  }
+}
+
 class JavaInputTest : public JniTest {
  protected:
   void SetUp() override {
@@ -288,7 +317,18 @@ TEST_F(JavaInputTest, NullForAnArgumentThatIsReadThrowsNullPointerException) {
       if (role == 'u' || role == 'i' || role == 'x') {
         EXPECT_EQ(got, expected) << m.name << " argument " << i << " is not read or reads as empty";
       } else {
+        // The exception comes before anything else: no library call was
+        // made and the table and list are as the caller gave them.
         EXPECT_EQ(got.exception, "java.lang.NullPointerException") << m.name << " argument " << i;
+        EXPECT_EQ(got.message, javaParameterName(m, role) + " is null") << m.name << " argument " << i;
+        EXPECT_EQ(got.returnedWithException, m.is("getEvents") || m.is("apiGetUISchema") ? "null" : "-1")
+            << m.name << " argument " << i;
+        EXPECT_EQ(got.library, "") << m.name << " argument " << i;
+        Call fresh(m);
+        fresh.at(i) = nullptr;
+        Answer untouched = fresh.unrun();
+        EXPECT_EQ(got.table, untouched.table) << m.name << " argument " << i;
+        EXPECT_EQ(got.list, untouched.list) << m.name << " argument " << i;
       }
     }
   }
@@ -340,9 +380,8 @@ TEST_F(JavaInputTest, IndexStringsConvertAsDecimalNumbers) {
 
 TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
   for (const NativeMethod& m : kNativeMethods) {
-    const char* t = std::strchr(m.roles, 't');
-    if (t == nullptr) continue;
-    std::size_t i = static_cast<std::size_t>(t - m.roles);
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
     LocalScope scope;
     Call plain(m), huge(m);
     Table big;
@@ -369,15 +408,14 @@ TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
 // over: the library sees what it sees without them.
 TEST_F(JavaInputTest, KeysAndValuesThatAreNotStringsArePassedOver) {
   for (const NativeMethod& m : kNativeMethods) {
-    const char* t = std::strchr(m.roles, 't');
-    if (t == nullptr) continue;
-    std::size_t i = static_cast<std::size_t>(t - m.roles);
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
     LocalScope scope;
     Call plain(m), odd(m);
     const bool setter = m.is("SetAttribute");
     const std::string known = vocabulary(m, setter ? "set" : "get").at(0);
     if (setter) plain.at(i) = plain.table(known);
-    odd.at(i) = odd.table(known, {{boxed(7), js("seven")}, {js(known), boxed(5)}});
+    odd.at(i) = odd.table(known, {{boxedInt(7), js("seven")}, {js(known), boxedInt(5)}});
     Answer expected = plain.run(), got = odd.run();
     EXPECT_EQ(got.exception, "") << m.name;
     EXPECT_EQ(got.library, expected.library) << m.name;
@@ -410,14 +448,10 @@ TEST_F(JavaInputTest, ExceptionsFromTablesAndListsStopTheMethodAndPropagate) {
           Call call(m);
           jobject thrower;
           if (role == 't') {
-            thrower = newObject("com/kelvora/testsupport/ThrowingTable", "(Ljava/lang/String;I)V", js(method), goodCalls);
-            jmethodID add = env_->GetMethodID(env_->GetObjectClass(thrower), "add", "(Ljava/lang/Object;Ljava/lang/Object;)V");
-            for (const auto& k : vocabulary(m, m.is("SetAttribute") ? "set" : "get")) {
-              env_->CallVoidMethod(thrower, add, js(k), js(m.is("SetAttribute") ? "1" : "?"));
-              noThrow();
-            }
+            thrower = throwingTable(method, goodCalls, vocabulary(m, m.is("SetAttribute") ? "set" : "get"),
+                                    m.is("SetAttribute") ? "1" : "?");
           } else {
-            thrower = newObject("com/kelvora/testsupport/ThrowingList", "(Ljava/lang/String;I)V", js(method), goodCalls);
+            thrower = throwingList(method, goodCalls);
           }
           call.at(i) = thrower;
           Answer got = call.run();
@@ -440,6 +474,23 @@ TEST_F(JavaInputTest, ExceptionsFromTablesAndListsStopTheMethodAndPropagate) {
       LocalScope scope;
       EXPECT_EQ(Call(m).run(), plain) << m.name;
     }
+  }
+}
+
+// A table whose keys() answers null has nothing to enumerate: every method
+// answers as for an empty table (the library read, nothing asked of the
+// table), and no exception is left.
+TEST_F(JavaInputTest, TableWhoseKeysAnswerNullReadsAsAnEmptyTable) {
+  for (const NativeMethod& m : kNativeMethods) {
+    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    if (i == std::string_view::npos) continue;
+    LocalScope scope;
+    Call empty(m), nullKeys(m);
+    empty.at(i) = throwingTable("", 0);
+    nullKeys.at(i) = throwingTable("nullKeys", 0);
+    Answer expected = empty.run(), got = nullKeys.run();
+    EXPECT_EQ(got.exception, "") << m.name;
+    EXPECT_EQ(got, expected) << m.name;
   }
 }
 
@@ -519,8 +570,13 @@ TEST_F(JavaInputTest, EachFailedAllocationLeavesOutOfMemoryErrorAndLosesNothing)
 }
 
 // Any other C++ exception stops at the boundary too, as a RuntimeException.
+// One thrown inside the RAID library stops at the library's own boundary,
+// which answers it as a failure status (0x200D) that the method treats as
+// it treats any status of that call. (The library's call log is off, so
+// that queries allocate in the bridge alone.)
 TEST_F(JavaInputTest, OtherExceptionsBecomeRuntimeException) {
-  std::size_t methods = 0;
+  vx_test_record_calls(0);
+  std::size_t inBridge = 0;
   for (const NativeMethod& m : kNativeMethods) {
     if (m.stub()) continue;
     LocalScope scope;
@@ -530,11 +586,15 @@ TEST_F(JavaInputTest, OtherExceptionsBecomeRuntimeException) {
     AllocationProbe probe;
     probe.failAt = 1;
     probe.otherError = true;
-    EXPECT_EQ(Call(m).run(&probe).exception, "java.lang.RuntimeException") << m.name;
+    Answer got = Call(m).run(&probe);
+    if (!got.exception.empty()) {
+      EXPECT_EQ(got.exception, "java.lang.RuntimeException") << m.name;
+      ++inBridge;
+    }
     EXPECT_EQ(Call(m).run(), plain) << m.name;
-    ++methods;
   }
-  EXPECT_GT(methods, 0u);
+  EXPECT_GT(inBridge, 0u);
+  vx_test_record_calls(1);
 }
 
 }  // namespace

@@ -209,20 +209,52 @@ List::List() {
   gEnv->DeleteLocalRef(c);
 }
 
-std::vector<std::string> List::items() const {
+std::vector<std::string> List::items() const { return vectorItems(list_); }
+
+std::vector<std::string> vectorItems(jobject list) {
   static jmethodID size = method("java/util/Vector", "size", "()I");
   static jmethodID get = method("java/util/Vector", "get", "(I)Ljava/lang/Object;");
   std::vector<std::string> out;
-  jint n = gEnv->CallIntMethod(list_, size);
-  noThrow();
+  if (list == nullptr) return out;
+  jclass vector = gEnv->FindClass("java/util/Vector");
+  bool isVector = gEnv->IsInstanceOf(list, vector);
+  gEnv->DeleteLocalRef(vector);
+  if (!isVector) return out;
+  jint n = gEnv->CallIntMethod(list, size);
   noThrow();
   for (jint i = 0; i < n; ++i) {
-    auto s = static_cast<jstring>(gEnv->CallObjectMethod(list_, get, i));
+    auto s = static_cast<jstring>(gEnv->CallObjectMethod(list, get, i));
     noThrow();
     out.push_back(str(s));
     gEnv->DeleteLocalRef(s);
   }
   return out;
+}
+
+jobject throwingTable(const std::string& failing, int goodCalls, const std::vector<std::string>& keys,
+                      const std::string& value) {
+  jobject t = newObject("com/kelvora/testsupport/ThrowingTable", "(Ljava/lang/String;I)V", js(failing), goodCalls);
+  static jmethodID add = method("com/kelvora/testsupport/ThrowingTable", "add", "(Ljava/lang/Object;Ljava/lang/Object;)V");
+  for (const std::string& k : keys) {
+    jstring key = js(k), v = js(value);
+    gEnv->CallVoidMethod(t, add, key, v);
+    noThrow();
+    gEnv->DeleteLocalRef(key);
+    gEnv->DeleteLocalRef(v);
+  }
+  return t;
+}
+
+jobject throwingList(const char* failing, int goodCalls) {
+  return newObject("com/kelvora/testsupport/ThrowingList", "(Ljava/lang/String;I)V", js(failing), goodCalls);
+}
+
+jobject boxedInt(int v) {
+  jclass c = gEnv->FindClass("java/lang/Integer");
+  jobject o = gEnv->CallStaticObjectMethod(c, gEnv->GetStaticMethodID(c, "valueOf", "(I)Ljava/lang/Integer;"), v);
+  noThrow();
+  gEnv->DeleteLocalRef(c);
+  return o;
 }
 
 void JniTest::SetUp() {
@@ -234,6 +266,7 @@ void JniTest::SetUp() {
   ASSERT_EQ(env_->PushLocalFrame(512), 0);
   cls_ = env_->FindClass("java/lang/Object");
   ASSERT_EQ(vx_test_reset(), 0);
+  vx_test_record_calls(1);  // the tests read back what the bridge passed
   ASSERT_EQ(Java_com_kelvora_raid_Host_apiInitiate(env_, cls_), 0);
 }
 

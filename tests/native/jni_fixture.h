@@ -88,6 +88,21 @@ std::string str(jstring s);
 // and an int (the throwing tables and lists).
 jobject newObject(const char* cls, const char* sig, jstring a, jint b);
 
+// com.kelvora.testsupport.ThrowingTable: throws from the method `failing`
+// names after `goodCalls` good calls ("nullKeys": keys() answers null; "":
+// never), holding `keys`, each mapped to `value`.
+jobject throwingTable(const std::string& failing, int goodCalls, const std::vector<std::string>& keys = {},
+                      const std::string& value = "?");
+// com.kelvora.testsupport.ThrowingList, throwing from `failing` likewise.
+jobject throwingList(const char* failing, int goodCalls);
+
+// A java.lang.Integer: a key or value that is not a String.
+jobject boxedInt(int v);
+
+// The elements of a java.util.Vector of Strings (empty for null or any
+// other class).
+std::vector<std::string> vectorItems(jobject list);
+
 // Test base: resets the replacement library, opens the session, and checks
 // the JVM's output afterwards.
 class JniTest : public ::testing::Test {

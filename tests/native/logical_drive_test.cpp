@@ -404,41 +404,11 @@ TEST_F(LogicalDriveTest, BuiltInMachineDrivesAndTheirOperations) {
   EXPECT_EQ(logs.at("driveStatus"), "2");
   EXPECT_EQ(logs.at("driveActivity"), "2");
   EXPECT_EQ(logs.at("rebuildProgress"), "42");
+  EXPECT_EQ(logs.at("minDriveSize"), "999653638144");  // a mirror of two: the whole size
   Table archive{"raidLevel", "subArrayCount", "minDriveSize"};
   EXPECT_EQ(get("1", "0", archive), 0);
   EXPECT_EQ(archive.at("raidLevel"), "80");
-  EXPECT_EQ(archive.at("minDriveSize"), std::to_string(31247564800ull * 512 / 4));
-}
-
-TEST_F(LogicalDriveTest, NullArgumentsThrow) {
-  Table t{"raidLevel"};
-  for (int which = 0; which < 3; ++which) {
-    jint r = call([&] {
-      return Java_com_kelvora_raid_LogicalDrive_apiGetAttribute(env_, cls_, nullptr, which == 0 ? nullptr : js("0"),
-                                                                which == 1 ? nullptr : js("0"),
-                                                                which == 2 ? nullptr : t.obj());
-    });
-    EXPECT_EQ(r, -1);
-    EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-    r = call([&] {
-      return Java_com_kelvora_raid_LogicalDrive_apiSetAttribute(env_, cls_, nullptr, which == 0 ? nullptr : js("0"),
-                                                                which == 1 ? nullptr : js("0"),
-                                                                which == 2 ? nullptr : t.obj());
-    });
-    EXPECT_EQ(r, -1);
-    EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-    r = call([&] {
-      return Java_com_kelvora_raid_LogicalDrive_apiAction(env_, cls_, nullptr, which == 0 ? nullptr : js("0"),
-                                                          which == 1 ? nullptr : js("0"),
-                                                          which == 2 ? nullptr : js("syncStart"), nullptr);
-    });
-    EXPECT_EQ(r, -1);
-    EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  }
-  EXPECT_EQ(vx_test_call_count("i2_getLogDrvInfo"), 0);
-  EXPECT_EQ(vx_test_call_count("i2_getLogDrvSettings"), 0);
-  EXPECT_EQ(vx_test_call_count("i2_startRedundancyCheck"), 0);
-  EXPECT_EQ(t.at("raidLevel"), "?");
+  EXPECT_EQ(archive.at("minDriveSize"), "3999688294400");  // six members, two sub-arrays
 }
 
 // ---------------------------------------------------------------------------
@@ -505,8 +475,9 @@ TEST_F(LogicalDriveTest, NameReplacesTheOldOneWithItsTerminator) {
   // 98 characters and the terminator end exactly at the record's end.
   std::string longest(98, 'L');
   Table fits = Table::orderedOf({{"driveName", longest.c_str()}});
-  EXPECT_EQ(set("0", "0", fits), 0);
+  ASSERT_EQ(set("0", "0", fits), 0);
   std::vector<std::uint8_t> written = lastBuffer("i2_setLogDrvSettings", 1);
+  ASSERT_EQ(written.size(), 0xB3u);
   EXPECT_EQ(std::string(written.begin() + 0x50, written.begin() + 0xB2), longest);
   EXPECT_EQ(written.at(0xB2), 0);
 

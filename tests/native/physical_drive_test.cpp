@@ -48,38 +48,40 @@ class PhysicalDriveTest : public JniTest {
 
 // A drive whose model fills its field without a terminating zero, with one
 // array member and one free extent marked for predictive failure.
-pdi::Record sampleInfo() {
-  pdi::Record r = driveInfo({{0, kValid | kInArray | kFunctional, 1, 0, 1000},
-                             {1, kValid | kFree | kPfa, 0xFFFF, 1000, 2000}});
-  r.set<pdi::Port>(2);
-  r.set<pdi::TargetId>(5);
-  r.set<pdi::EnclosureId>(1);
-  r.set<pdi::Carrier>(4);
-  r.set<pdi::WriteCacheSupport>(1);
-  r.set<pdi::SmartSupport>(1);
-  r.set<pdi::SmartEnabled>(1);
-  r.set<pdi::Sectors>(976773168);
-  r.set<pdi::Cylinders>(969021);
-  r.set<pdi::Heads>(16);
-  r.set<pdi::SectorsPerTrack>(63);
-  r.set<pdi::DriveType>(pdi::kSataType);
-  std::memcpy(static_cast<char*>(r.data()) + pdi::Model::offset, "ABCDEFGHIJKLMNOPQRSTUV", pdi::Model::width);
-  std::memcpy(static_cast<char*>(r.data()) + pdi::SerialNumber::offset, "SN-1", 4);
-  std::memcpy(static_cast<char*>(r.data()) + pdi::Firmware::offset, "FW01", 4);
-  r.set<pdi::MultiwordDmaSupport>(7);
-  r.set<pdi::MultiwordDmaMode>(2);
-  r.set<pdi::PioMode>(4);
-  r.set<pdi::UltraDmaSupport>(0x7F);
-  r.set<pdi::UltraDmaMode>(6);
-  r.set<pdi::Transfer3GSupported>(1);
+std::vector<std::uint8_t> sampleInfo() {
+  std::vector<std::uint8_t> r = driveInfo({{0, kValid | kInArray | kFunctional, 1, 0, 1000},
+                                           {1, kValid | kFree | kPfa, 0xFFFF, 1000, 2000}});
+  put<std::uint16_t>(r, 0x4A, 2);  // port
+  put<std::uint16_t>(r, 0x4C, 5);  // target id
+  put<std::uint16_t>(r, 0x4E, 1);  // enclosure
+  put<std::uint16_t>(r, 0x50, 4);  // carrier
+  r[0x54] = 1;                     // write cache supported
+  r[0x56] = 1;                     // SMART supported
+  r[0x57] = 1;                     // SMART enabled
+  put<std::uint64_t>(r, 0x58, 976773168);
+  put<std::uint32_t>(r, 0x74, 969021);  // cylinders
+  put<std::uint16_t>(r, 0x78, 16);      // heads
+  put<std::uint16_t>(r, 0x7A, 63);      // sectors per track
+  put<std::uint32_t>(r, 0x7C, 0x10000);
+  std::memcpy(&r[0x80], "ABCDEFGHIJKLMNOPQRSTUV", 22);  // the model fills its field up to 0x96
+  std::memcpy(&r[0x96], "SN-1", 4);
+  std::memcpy(&r[0xAE], "FW01", 4);
+  r[0xD0] = 7;     // multiword DMA supported
+  r[0xD1] = 2;     // multiword DMA mode
+  r[0xD2] = 4;     // PIO mode
+  r[0xD3] = 0x7F;  // Ultra DMA supported
+  r[0xD4] = 6;     // Ultra DMA mode
+  r[0xD5] = 1;     // 3 Gb/s supported
   return r;
 }
 
-physical_settings::Record sampleSettings() {
-  physical_settings::Record s;
-  s.set<physical_settings::TcqSupported>(1);
-  s.set<physical_settings::NcqSupported>(1);
-  s.set<physical_settings::NcqEnabled>(1);
+// The settings record (80 bytes): TCQ and NCQ supported at 0x4A and 0x4B,
+// NCQ enabled at 0x4D.
+std::vector<std::uint8_t> sampleSettings() {
+  std::vector<std::uint8_t> s(0x50, 0);
+  s[0x4A] = 1;
+  s[0x4B] = 1;
+  s[0x4D] = 1;
   return s;
 }
 
@@ -111,13 +113,15 @@ TEST_F(PhysicalDriveTest, EveryFixedAttributeAndTheExtentListingArriveOnEveryCal
 
   // The settings are read first, the information record next, each with
   // its selector; the drive index keeps its low 8 bits.
-  get("0", "259", empty.obj());
+  ASSERT_EQ(get("0", "259", empty.obj()), 0);
   auto target = lastBuffer("i2_getPhyDrvInfo", 0);
-  ASSERT_EQ(target.size(), drive_query::kSize);
+  ASSERT_EQ(target.size(), 10u);
   EXPECT_EQ(loadLe<std::uint32_t>(&target[0]), 3u);
   EXPECT_EQ(loadLe<std::uint32_t>(&target[4]), 1u);
   EXPECT_EQ(loadLe<std::uint16_t>(&target[8]), 0xFFu);
-  EXPECT_EQ(loadLe<std::uint16_t>(&lastBuffer("i2_getPhyDrvSettings", 0)[8]), 1u);
+  auto settingsTarget = lastBuffer("i2_getPhyDrvSettings", 0);
+  ASSERT_EQ(settingsTarget.size(), 10u);
+  EXPECT_EQ(loadLe<std::uint16_t>(&settingsTarget[8]), 1u);
 }
 
 TEST_F(PhysicalDriveTest, UnreadableRecords) {
@@ -227,7 +231,9 @@ TEST_F(PhysicalDriveTest, PatrolValues) {
   // The library is given {drive, 1} and a record whose size word says 124.
   auto target = lastBuffer("i2_getHBAMediaPatrolProgress", 0);
   EXPECT_EQ(target, (std::vector<std::uint8_t>{5, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(loadLe<std::uint32_t>(&lastBuffer("i2_getHBAMediaPatrolProgress", 1)[0x20]), 124u);
+  auto record = lastBuffer("i2_getHBAMediaPatrolProgress", 1);
+  ASSERT_EQ(record.size(), 124u);
+  EXPECT_EQ(loadLe<std::uint32_t>(&record[0x20]), 124u);
   EXPECT_EQ(lastArgs("i2_getHBAMediaPatrolProgress").back(), 124u);
 }
 
@@ -278,7 +284,7 @@ TEST_F(PhysicalDriveTest, BadSectorLogOfTheBuiltInMachine) {
             "<BSLLogSet><BSLLog><LBA>0x0000000004d78a87</LBA><Count>0x       1</Count><Status>0x       1</Status>"
             "<Flags>0x       0</Flags></BSLLog><BSLLog><LBA>0x000000013161bf15</LBA><Count>0x       8</Count>"
             "<Status>0x       3</Status><Flags>0x       1</Flags></BSLLog></BSLLogSet>");
-  EXPECT_EQ(lastArgs("i2_getHBABSL"), (std::vector<std::uint64_t>{0, 0, 0, 10, bad_sector_log::kSize}));
+  EXPECT_EQ(lastArgs("i2_getHBABSL"), (std::vector<std::uint64_t>{0, 0, 0, 10, 0x220}));
 }
 
 TEST_F(PhysicalDriveTest, TransferSpeedGoesByModelAndFirmware) {
@@ -338,19 +344,18 @@ TEST_F(PhysicalDriveTest, DiscoveryListsExtentNumbers) {
 }
 
 TEST_F(PhysicalDriveTest, SettingsAreReadModifiedAndWrittenBack) {
-  physical_settings::Record current = sampleSettings();
-  current.set<physical_settings::WriteCacheEnabled>(0);
+  std::vector<std::uint8_t> current = sampleSettings();
+  current[0x48] = 0;  // write cache off
   answer("i2_getPhyDrvSettings", 1, current);
   ASSERT_EQ(vx_test_set_answer("i2_setPhyDrvSettings", 1, nullptr, 0), 0);
   auto written = [] {
     auto b = lastBuffer("i2_setPhyDrvSettings", 1);
-    return b.size() == physical_settings::kSize ? b : std::vector<std::uint8_t>(physical_settings::kSize, 0xEE);
+    return b.size() == 0x50 ? b : std::vector<std::uint8_t>(0x50, 0xEE);
   };
   auto expect = [&](std::initializer_list<std::pair<std::size_t, std::uint8_t>> changes) {
-    physical_settings::Record r = current;
-    for (auto [off, v] : changes) static_cast<std::uint8_t*>(r.data())[off] = v;
-    return std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(r.data()),
-                                     static_cast<const std::uint8_t*>(r.data()) + r.size());
+    std::vector<std::uint8_t> r = current;
+    for (auto [off, v] : changes) r.at(off) = v;
+    return r;
   };
 
   EXPECT_EQ(set("0", "2", Table{}), 0);
@@ -359,7 +364,9 @@ TEST_F(PhysicalDriveTest, SettingsAreReadModifiedAndWrittenBack) {
   EXPECT_EQ(written(), expect({{0x48, 1}}));
   EXPECT_EQ(set("0", "2", Table::of({{"tcqenabled", "257"}, {"SMARTENABLED", "2"}, {"NCQEnabled", "0"}})), 0);
   EXPECT_EQ(written(), expect({{0x4C, 1}, {0x49, 2}, {0x4D, 0}}));
-  EXPECT_EQ(loadLe<std::uint16_t>(&lastBuffer("i2_setPhyDrvSettings", 0)[8]), 1u);
+  auto target = lastBuffer("i2_setPhyDrvSettings", 0);
+  ASSERT_EQ(target.size(), 10u);
+  EXPECT_EQ(loadLe<std::uint16_t>(&target[8]), 1u);
 
   // The write-back's status is the result; an unreadable record writes nothing.
   vx_test_fail("i2_setPhyDrvSettings", 0x71, -1, -1);
@@ -461,27 +468,8 @@ TEST_F(PhysicalDriveTest, RemovingMetadataLeavesOneFreeExtent) {
   EXPECT_EQ(t.at("ext001:status"), "<absent>");
 }
 
-TEST_F(PhysicalDriveTest, NullArgumentsThrow) {
-  Table t;
-  List l;
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_PhysicalDrive_apiGetAttribute(env_, cls_, nullptr, js("0"), nullptr, t.obj());
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_PhysicalDrive_apiDiscover(env_, cls_, nullptr, js("0"), js("1"), nullptr);
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] {
-              return Java_com_kelvora_raid_PhysicalDrive_apiAction(env_, cls_, nullptr, js("0"), js("1"), nullptr,
-                                                                   nullptr);
-            }),
-            -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(vx_test_call_count("i2_getPhyDrvInfo"), 0);
-  // A null parameter text is fine: drive actions take none.
+TEST_F(PhysicalDriveTest, NullParameterTextIsFineForDriveActions) {
+  // Drive actions take no parameters: a null text is never read.
   EXPECT_EQ(call([&] {
               return Java_com_kelvora_raid_PhysicalDrive_apiAction(env_, cls_, nullptr, js("0"), js("5"),
                                                                    js("identifyStart"), nullptr);

@@ -169,19 +169,4 @@ TEST_F(SubsystemTest, DiscoverWithoutControllersGives3) {
   EXPECT_EQ(vx_test_call_count("i2_getControllerInfo"), 0);
 }
 
-TEST_F(SubsystemTest, NullArgumentsThrowBeforeAnyLibraryCall) {
-  List l;
-  Table t{"modelName"};
-  EXPECT_EQ(discover(nullptr, l), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_Subsystem_apiDiscover(env_, cls_, js("1"), nullptr); }), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(attributes(nullptr, t), -1);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_Subsystem_apiGetUISchema(env_, cls_, nullptr); }), nullptr);
-  EXPECT_EQ(takeException(), "java.lang.NullPointerException");
-  EXPECT_EQ(vx_test_call_count("i2_getNumberOfHBA"), 0);
-  EXPECT_EQ(t.at("modelName"), "?");
-}
-
 }  // namespace

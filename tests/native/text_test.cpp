@@ -1,12 +1,14 @@
 // Conversion of identifiers and of record text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/value_text.h"
 #include "raidlib/record.h"
+#include "raidlib/records.h"
 
 using namespace bridge;
 
@@ -125,6 +127,38 @@ TEST(RecordTest, TextFieldsEndAtTheirFieldWithoutATerminator) {
   EXPECT_EQ(view.text(9, 4), "");
   EXPECT_EQ(view.u32(6), 0u);  // would run past the end
   EXPECT_EQ(view.u16(6), 0x6867u);
+}
+
+// Entries are read where the layout puts them (the extents of a physical
+// drive: 16 entries of 32 bytes from 0xD8, flags at 4), and an entry past
+// the array or past the bytes read fails instead of reading beyond them.
+TEST(RecordTest, EntriesAreBoundedViews) {
+  namespace pdi = raidlib::physical_drive_info;
+  namespace ext = raidlib::extent_entry;
+  pdi::Record info;
+  auto* bytes = static_cast<std::uint8_t*>(info.data());
+  raidlib::storeLe<std::uint32_t>(bytes + 0xD8 + 15 * 32 + 4, 0x01400005u);
+  raidlib::storeLe<std::uint64_t>(bytes + 0xD8 + 1 * 32 + 0x18, 77u);
+
+  EXPECT_EQ(info.entry<pdi::Extents>(15).get<ext::Flags>(), 0x01400005u);
+  EXPECT_EQ(info.entry<pdi::Extents>(1).get<ext::Sectors>(), 77u);
+  EXPECT_TRUE(info.entry<pdi::Extents>(15));
+  EXPECT_FALSE(info.entry<pdi::Extents>(16));
+  EXPECT_EQ(info.entry<pdi::Extents>(16).get<ext::Flags>(), 0u);
+
+  // A buffer that ends inside the second entry holds only the first.
+  raidlib::ByteView cut(bytes, 0xD8 + 32 + 31);
+  EXPECT_TRUE(raidlib::entryAt<pdi::Extents>(cut, 0));
+  EXPECT_FALSE(raidlib::entryAt<pdi::Extents>(cut, 1));
+  EXPECT_EQ(raidlib::entryAt<pdi::Extents>(cut, 1).get<ext::Sectors>(), 0u);
+
+  // Writes go to their entry; one past the array is refused.
+  EXPECT_TRUE(info.entry<pdi::Extents>(2).set<ext::Number>(0x0102));
+  EXPECT_EQ(bytes[0xD8 + 2 * 32], 0x02);
+  EXPECT_EQ(bytes[0xD8 + 2 * 32 + 1], 0x01);
+  pdi::Record before = info;
+  EXPECT_FALSE(info.entry<pdi::Extents>(16).set<ext::Number>(1));
+  EXPECT_EQ(std::memcmp(before.data(), info.data(), 0x2D8), 0);
 }
 
 }  // namespace

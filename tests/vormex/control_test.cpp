@@ -127,6 +127,9 @@ TEST_F(ControlTest, ControlsRefuseWhatIsNotThere) {
   EXPECT_EQ(vx_control_replace_drive(0, 0), vx::status::kInvalidState);
   EXPECT_STREQ(vx_control_last_error(), "physical drive 0 has not failed");
   EXPECT_EQ(vx_control_advance_clock(-1), vx::status::kBadArgument);
+  // The clock stops where the records' time stamps end, and says so.
+  EXPECT_EQ(vx_control_advance_clock(INT64_MAX), vx::status::kBadArgument);
+  EXPECT_STREQ(vx_control_last_error(), "the machine's clock cannot go beyond 4294967295 s ahead of the wall clock");
   EXPECT_EQ(vx_control_reset(), vx::status::kBadArgument);  // no state file to make
   EXPECT_EQ(vx::machineText(lib().machine, lib().machineFailures), before);
 }

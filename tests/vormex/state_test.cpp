@@ -1,11 +1,14 @@
 // The machine written as text and read back, and the state file that
 // processes share.
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -15,6 +18,7 @@
 #include "vormex/machine_json.h"
 #include "vormex/machine_writer.h"
 #include "vormex/state.h"
+#include "vormex_control.h"
 #include "vormex_test.h"
 #include "vx_fixture.h"
 
@@ -65,12 +69,15 @@ std::string firstLoss(const json& given, const json& written, const std::string&
 void expectRoundTrip(const std::string& description) {
   json given = json::parse(description);
   std::vector<vx::FailRule> failures;
-  vx::Machine m = vx::parseMachine(given, failures);
-  std::string text = vx::machineText(m, failures);
+  std::string error;
+  std::optional<vx::Machine> m = vx::parseMachine(given, failures, error);
+  ASSERT_TRUE(m) << error;
+  std::string text = vx::machineText(*m, failures);
   EXPECT_EQ(firstLoss(given, json::parse(text), "machine"), "");
   std::vector<vx::FailRule> again;
-  vx::Machine back = vx::parseMachine(json::parse(text), again);
-  EXPECT_EQ(vx::machineText(back, again), text);
+  std::optional<vx::Machine> back = vx::parseMachine(json::parse(text), again, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(vx::machineText(*back, again), text);
 }
 
 // A description that sets every field the reader knows to a value other
@@ -150,6 +157,49 @@ class StateFileTest : public LibraryTest {
 TEST(MachineTextTest, BuiltInMachineSurvivesTheRoundTrip) { expectRoundTrip(kVormexSampleMachine); }
 
 TEST(MachineTextTest, EveryFieldSurvivesTheRoundTrip) { expectRoundTrip(kEveryField); }
+
+TEST(MachineTextTest, OutOfRangeFieldsAreRefusedByNameAndRange) {
+  const std::string x22(22, 'x'), x23(23, 'x'), x32(32, 'x'), x33(33, 'x');
+  struct Case {
+    std::string description;
+    const char* says;  // "" when accepted
+  } cases[] = {
+      {R"({"controllers": [{"slot": 65535}]})", ""},
+      {R"({"controllers": [{"slot": 65536}]})", "controllers[0].slot: 65536 is outside the accepted range 0 to 65535"},
+      {R"({"controllers": [{"slot": -1}]})", "controllers[0].slot: -1 is outside the accepted range 0 to 65535"},
+      {R"({"controllers": [{"slot": "0x10000"}]})", "controllers[0].slot: 65536 is outside the accepted range"},
+      {R"({"controllers": [{"slot": "lots"}]})", "controllers[0].slot: \"lots\" is not a whole number (accepted: 0 to 65535)"},
+      {R"({"controllers": [{"slot": 1.5}]})", "controllers[0].slot: expected a whole number from 0 to 65535"},
+      {R"({"controllers": [{"battery": {"state": 128}}]})",
+       "controllers[0].battery.state: 128 is outside the accepted range 0 to 127"},
+      {R"({"clockOffset": -4294967295999})", ""},
+      {R"({"clockOffset": -4294967296000})", "machine.clockOffset: -4294967296000 is outside the accepted range"},
+      {R"({"operations": [{"checkpoint": -1}]})", "machine.operations[0].checkpoint: -1 is outside the accepted range 0 to 4294967295999"},
+      {R"({"controllers": [{"physicalDrives": [{"sectors": 281474976710657}]}]})",
+       "controllers[0].physicalDrives[0].sectors: 281474976710657 is outside the accepted range 0 to 281474976710656"},
+      {R"({"controllers": [{"physicalDrives": [{"model": ")" + x22 + R"("}]}]})", ""},
+      {R"({"controllers": [{"physicalDrives": [{"model": ")" + x23 + R"("}]}]})",
+       "controllers[0].physicalDrives[0].model: a text of 23 bytes; its record field holds at most 22"},
+      {R"({"controllers": [{"logicalDrives": [{"name": ")" + x32 + R"("}]}]})", ""},
+      {R"({"controllers": [{"logicalDrives": [{"name": ")" + x33 + R"("}]}]})",
+       "controllers[0].logicalDrives[0].name: a text of 33 bytes; its record field holds at most 32"},
+      {R"({"controllers": [{"logicalDrives": [{"task": {"kind": "resting"}}]}]})",
+       "controllers[0].logicalDrives[0].task.kind: expected one of none, rebuild, redundancyCheck, synchronization, "
+       "migration, initialization"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    std::vector<vx::FailRule> failures;
+    std::string error;
+    std::optional<vx::Machine> m = vx::parseMachine(json::parse(c.description), failures, error);
+    if (*c.says == '\0') {
+      EXPECT_TRUE(m) << error;
+    } else {
+      EXPECT_FALSE(m);
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+  }
+}
 
 TEST(MachineTextTest, TextsThatAreNotUtf8StillMakeAFile) {
   vx::Machine m = machineFrom(R"({"controllers": [{"logicalDrives": [{"name": "x"}]}]})");
@@ -237,7 +287,15 @@ TEST_F(StateFileTest, UnusableFilesAreRefusedAndLeftAsTheyAre) {
        "{\"format\": \"vormex machine state\", \"layout\": 1, \"generation\": 3, \"machine\": "
        "{\"controllers\": [{\"slot\": -1}]}}",
        "controllers[0].slot"},
-      {"empty", "", "corrupt"},
+      {"empty", "", "corrupt: parse error at line 1, column 1"},
+      {"clock offset beyond reach",
+       "{\"format\": \"vormex machine state\", \"layout\": 1, \"generation\": 3, \"machine\": "
+       "{\"clockOffset\": 9223372036854775807}}",
+       "machine.clockOffset: 9223372036854775807 is outside the accepted range -4294967295999 to 4294967295999"},
+      {"text longer than its record field",
+       "{\"format\": \"vormex machine state\", \"layout\": 1, \"generation\": 3, \"machine\": "
+       "{\"controllers\": [{\"events\": [{\"info\": \"" + std::string(261, 'x') + "\"}]}]}}",
+       "controllers[0].events[0].info: a text of 261 bytes; its record field holds at most 260"},
   };
   useState();
   for (const Case& c : cases) {
@@ -327,14 +385,163 @@ TEST_F(StateFileTest, AChangeThatCannotBeWrittenFailsAndIsNotKept) {
   ASSERT_EQ(setAlpe(2, 1), 0);
   // Something the writer can neither create nor remove sits where its
   // temporary file goes.
-  std::string temp = statePath() + ".tmp." + std::to_string(::getpid());
+  std::string temp = statePath() + ".tmp";
   std::filesystem::create_directory(temp);
   std::filesystem::create_directory(temp + "/inside");
+  std::string before = readFile(statePath());
   testing::internal::CaptureStderr();
   EXPECT_EQ(setAlpe(2, 2), vx::status::kStateFile);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot create " + temp + ": Is a directory; the change was not made"), std::string::npos) << said;
+  EXPECT_EQ(readFile(statePath()), before);
   std::filesystem::remove_all(temp);
   EXPECT_EQ(alpe(2), 1u);
+}
+
+namespace {
+
+// Files may grow to `bytes` at most while it lives: writes beyond fail
+// with EFBIG, as they would on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+// Runs `body` in a child process as the unprivileged user "nobody" (when
+// this process is root) and returns what it returned; -1 when the user
+// cannot be changed.
+int asAnotherUser(const std::function<int()>& body) {
+  if (::geteuid() != 0) return -1;
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+}  // namespace
+
+TEST_F(StateFileTest, AQueryAnswersWhenItsProgressCannotBeSaved) {
+  vx_test_set_clock(1750000000000);
+  useState();
+  ASSERT_EQ(openSession(), 0);  // the built-in machine runs a redundancy check
+  std::string before = readFile(statePath());
+  testing::internal::CaptureStderr();
+  {
+    FileSizeLimit full(4096);
+    for (int i = 1; i <= 3; ++i) {
+      vx_test_set_clock(1750000000000 + i * 1000);
+      i2_status s = -1;
+      alpe(0, &s);
+      EXPECT_EQ(s, 0) << "query " << i;
+    }
+    // A change cannot be kept, and says why.
+    EXPECT_EQ(setAlpe(4, 4), vx::status::kStateFile);
+  }
+  std::string said = testing::internal::GetCapturedStderr();
+  const std::string progress = "the progress of its running operations was not saved (the answer stands): cannot write " +
+                               statePath() + ".tmp: File too large";
+  std::size_t first = said.find(progress);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(progress, first + 1), std::string::npos) << "reported once: " << said;
+  EXPECT_NE(said.find("File too large; the change was not made"), std::string::npos) << said;
+  EXPECT_EQ(readFile(statePath()), before);
+  EXPECT_FALSE(std::filesystem::exists(statePath() + ".tmp"));
+  // With room again, both go through.
+  EXPECT_EQ(setAlpe(4, 4), 0);
+  EXPECT_EQ(alpe(4), 4u);
+  EXPECT_GT(stateDoc()["generation"].get<int>(), 1);
+}
+
+TEST_F(StateFileTest, AReadOnlyFileAnswersQueriesAndRefusesChanges) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(6, 6), 0);
+  std::filesystem::permissions(statePath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+  std::string before = readFile(statePath());
+  restartProcess();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(openSession(), 0);
+  EXPECT_EQ(alpe(6), 6u);
+  EXPECT_EQ(setAlpe(6, 7), vx::status::kStateFile);
+  EXPECT_EQ(vx_control_reset(), vx::status::kStateFile);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("vormex: state file " + statePath() +
+                      ": is read-only (mode 0444): the machine is left as it is; make the file writable to change it"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(readFile(statePath()), before);
+  EXPECT_EQ(alpe(6), 6u);
+}
+
+TEST_F(StateFileTest, AUserWhoMayOnlyReadCanLook) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(7, 7), 0);
+  restartProcess();
+  namespace fs = std::filesystem;
+  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const std::string before = readFile(statePath());
+  for (bool lockFileThere : {true, false}) {
+    SCOPED_TRACE(lockFileThere ? "lock file there" : "no lock file");
+    if (!lockFileThere) fs::remove(statePath() + ".lock");
+    int r = asAnotherUser([&] {
+      if (openSession() != 0) return 1;
+      if (alpe(7) != 7u) return 2;
+      std::uint32_t v = 8;
+      if (i2_setPortALPE(7, &v, 4) != vx::status::kStateFile) return 3;
+      return 0;
+    });
+    if (r == -1) GTEST_SKIP() << "needs root to run as another user";
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(readFile(statePath()), before);
+  }
+}
+
+TEST_F(StateFileTest, ReadersShareTheLockThatAChangeWaitsFor) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(1, 1), 0);
+  int fd = ::open((statePath() + ".lock").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH), 0);  // another reader
+  ScopedEnv wait("VORMEX_STATE_WAIT", "100");
+  EXPECT_EQ(alpe(1), 1u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(setAlpe(1, 2), vx::status::kStateFile);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("locked by another process"), std::string::npos);
+  ::close(fd);
+  EXPECT_EQ(setAlpe(1, 2), 0);
+}
+
+TEST_F(StateFileTest, TheNextWriterRemovesWhatDeadWritersLeft) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  restartProcess();
+  for (const char* name : {"state.json.tmp", "state.json.tmp.4242", "state.json.tmp.17"})
+    writeFile(dir_.file(name), "half a machine");
+  writeFile(dir_.file("state.json.tmp.notes"), "not ours");
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(3, 1), 0);
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"state.json", "state.json.lock", "state.json.tmp.notes"}));
 }
 
 TEST_F(StateFileTest, MachineFailuresAndTestMachinesGoIntoTheFile) {
@@ -357,6 +564,34 @@ TEST_F(StateFileTest, WithoutTheVariableNothingIsWritten) {
   ASSERT_EQ(setAlpe(3, 3), 0);
   EXPECT_FALSE(lib().state.active());
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+// vormexctl reads the machine while other processes write it: each look is
+// one whole machine.
+TEST_F(StateFileTest, VormexctlShowsOneWholeMachineWhileOthersWrite) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  restartProcess();
+  std::string hammer = std::string(VX_HAMMER) + " 1 3 2 >/dev/null";
+  std::FILE* writer = ::popen(hammer.c_str(), "r");
+  ASSERT_NE(writer, nullptr);
+  for (int i = 0; i < 60; ++i) {
+    for (bool show : {true, false}) {
+      const char* command = show ? " show" : " status";
+      std::FILE* p = ::popen((std::string(VX_VORMEXCTL) + command + " 2>&1").c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      std::string out;
+      char chunk[4096];
+      std::size_t n = 0;
+      while ((n = std::fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
+      int status = ::pclose(p);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " " << i << ": " << out;
+      if (show) {
+        ASSERT_FALSE(json::parse(out, nullptr, false).is_discarded()) << out.substr(0, 200);
+      }
+    }
+  }
+  EXPECT_EQ(::pclose(writer), 0);
 }
 
 // Eight processes of two threads each change the one state file at once;

@@ -43,7 +43,10 @@ ScopedEnv::~ScopedEnv() {
 
 vx::Machine machineFrom(const std::string& json) {
   std::vector<vx::FailRule> failures;
-  return vx::parseMachine(nlohmann::json::parse(json), failures);
+  std::string error;
+  std::optional<vx::Machine> m = vx::parseMachine(nlohmann::json::parse(json), failures, error);
+  EXPECT_TRUE(m.has_value()) << error;
+  return m ? *m : vx::Machine{};
 }
 
 std::string readFile(const std::string& path) {

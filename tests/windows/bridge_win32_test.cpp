@@ -1,24 +1,24 @@
 // Loads raidbridge.dll as a 32-bit Windows JVM does, finds every native
 // method under its decorated name (_Java_..._method@N) and its plain name,
-// and calls a representative method of each peer class through an
-// environment table of its own: a small model of the Java objects the
-// bridge drives (attribute tables, their key enumerations, result lists,
-// strings, exceptions), with the JNI functions the bridge uses. Each call
-// goes through a thunk that measures the stack: a native method must remove
-// exactly its N bytes of arguments. Answers are those of the library's
-// built-in machine.
+// and calls every one of them through a thunk that starts and checks each
+// call as a JVM's call stub would (raidCallChecked below). Answers are those
+// of the library's built-in machine.
 //
-// Besides the answer, every call is checked for what a JVM would object to:
-// characters of a string not released, a JNI call other than the few
-// allowed ones made while an exception is pending, a deleted or unknown
-// reference used, more than 16 local references alive at once, a string
-// made from text that is not modified UTF-8, a method looked up on a class
-// that does not have it, or called through the wrong Call...Method.
+// The Java side is the fuzzers' strict fake environment (fuzz/fake_jni.h),
+// the same model and the same checks: no call but the exception-safe ones
+// while an exception is pending or before the check after a call into Java,
+// no deleted or foreign reference, at most 16 local references live, every
+// string's characters released with their own string, only modified UTF-8
+// to NewStringUTF, no method looked up on a class that lacks it or called
+// through the wrong Call...Method. A breach stops the program, naming it.
 #include <windows.h>
 
 #include <jni.h>
 
+#include "fuzz/fake_jni.h"
+
 #include <cinttypes>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -41,42 +41,131 @@
 #include "bridge/value_text.h"
 #pragma GCC diagnostic pop
 
-// Calls the stdcall function `fn` with `count` 32-bit arguments on a stack
-// aligned to 16 bytes, as a JVM's call stub does, and stores in *leftOver
-// how far the stack pointer is from where it was before the arguments were
-// pushed once the function has returned: 0 when it removed exactly its
-// arguments. Returns what the function left in EAX.
-extern "C" std::uint32_t __cdecl raidCallStdcall(const void* fn, const std::uint32_t* args, std::uint32_t count,
-                                                 std::int32_t* leftOver);
+// What one call through raidCallChecked saw. The offsets are the thunk's.
+struct CallRecord {
+  std::uint32_t cwIn;         // x87 control word the call starts with
+  std::uint32_t mxcsrIn;      // MXCSR the call starts with
+  std::uint32_t cwOwn;        // the program's own, put back after the call
+  std::uint32_t mxcsrOwn;
+  std::uint32_t expectedEsp;  // the stack pointer once the callee removed its arguments
+  std::uint32_t result;       // EAX
+  std::uint32_t ebx, esi, edi, ebp, esp, eflags;  // after the call
+  std::uint32_t cwOut, mxcsrOut;
+  std::uint32_t depth;        // bytes of stack below the call's arguments the call wrote
+  std::uint32_t ebpIn;
+  std::uint8_t fpuEnv[28];    // FNSTENV after the call: control, status, tag words...
+};
+static_assert(offsetof(CallRecord, expectedEsp) == 16 && offsetof(CallRecord, result) == 20 &&
+                  offsetof(CallRecord, ebx) == 24 && offsetof(CallRecord, eflags) == 44 &&
+                  offsetof(CallRecord, cwOut) == 48 && offsetof(CallRecord, depth) == 56 &&
+                  offsetof(CallRecord, ebpIn) == 60 && offsetof(CallRecord, fpuEnv) == 64,
+              "the thunk's offsets");
+
+// Values the callee-saved registers hold across a call; the callee must give
+// them back unchanged.
+constexpr std::uint32_t kEbxMark = 0x1B2B3B4Bu, kEsiMark = 0x51525354u, kEdiMark = 0xD1D2D3D4u;
+// The stack below the call is painted (with 0xCDCDCDCD) over kPainted
+// bytes; the deepest word found changed is how deep the call went.
+constexpr std::uint32_t kPainted = 131072;
+
+// Calls the stdcall function `fn` with `count` 32-bit arguments as a 32-bit
+// Windows JVM's call stub does: on a stack aligned to 16 bytes, with the x87
+// control word and MXCSR of `rec`, the direction flag clear and marks in EBX,
+// ESI and EDI. Records in `rec` the registers, flags, floating-point state
+// and stack pointer the function left, and the depth of stack it used (the
+// 128 KB below its arguments, kPainted, are painted first; pages are touched
+// from the top down, as the stack grows). Returns what the function left in EAX.
+extern "C" std::uint32_t __cdecl raidCallChecked(const void* fn, const std::uint32_t* args, std::uint32_t count,
+                                                 CallRecord* rec);
 asm(R"(
     .text
-    .globl _raidCallStdcall
-    .def _raidCallStdcall; .scl 2; .type 32; .endef
-_raidCallStdcall:
+    .globl _raidCallChecked
+    .def _raidCallChecked; .scl 2; .type 32; .endef
+_raidCallChecked:
     pushl %ebp
     movl  %esp, %ebp
     pushl %ebx
     pushl %esi
     pushl %edi
+    movl  20(%ebp), %ecx        # rec
+    fnstcw 8(%ecx)
+    stmxcsr 12(%ecx)
+    movl  16(%ebp), %edx        # count
+    leal  8(,%edx,4), %eax      # the arguments, the frame pointer's copy and a mark
+    movl  %esp, %ebx
+    subl  %eax, %ebx
+    subl  $64, %ebx
+    andl  $-16, %ebx            # B: the stack pointer at the call, 16-byte aligned
+    movl  %ebx, %edi
+    movl  $32, %esi
+1:  subl  $4096, %edi           # each page of the painted area, from the top down
+    movl  $0, (%edi)
+    decl  %esi
+    jnz   1b
+    movl  $32768, %ecx
+    movl  $0xCDCDCDCD, %eax
+    cld
+    rep stosl                   # paint [B - 128 KB, B)
+    movl  20(%ebp), %ecx
+    fldcw 0(%ecx)
+    ldmxcsr 4(%ecx)
+    movl  16(%ebp), %edx
+    leal  8(%ebx,%edx,4), %esp
+    pushl $0x7EB0C0DE
+    pushl %ebp                  # the frame pointer's copy, just above the arguments
+    movl  %esp, 16(%ecx)        # where the stack pointer must be after the call
+    movl  %ebp, 60(%ecx)
     movl  12(%ebp), %esi        # args
-    movl  16(%ebp), %ecx        # count
-    leal  0(,%ecx,4), %edx      # bytes of arguments
-    movl  %esp, %eax
-    subl  %edx, %eax
-    andl  $-16, %eax
-    addl  %edx, %eax            # the base: base - bytes is 16-byte aligned
-    movl  %eax, %esp
-    movl  %eax, %ebx            # kept across the call (callee-saved)
-1:  testl %ecx, %ecx
-    jz    2f
-    decl  %ecx
-    pushl (%esi,%ecx,4)
-    jmp   1b
-2:  call  *8(%ebp)
-    movl  %esp, %ecx
-    subl  %ebx, %ecx
-    movl  20(%ebp), %edx
-    movl  %ecx, (%edx)
+2:  testl %edx, %edx
+    jz    3f
+    decl  %edx
+    pushl (%esi,%edx,4)
+    jmp   2b
+3:  movl  $0x1B2B3B4B, %ebx
+    movl  $0x51525354, %esi
+    movl  $0xD1D2D3D4, %edi
+    call  *8(%ebp)
+    movl  %eax, %edx            # the result
+    movl  (%esp), %ecx          # the frame pointer's copy, when the stack is balanced
+    cmpl  %ecx, %ebp
+    je    4f
+    cmpl  $0x7EB0C0DE, 4(%esp)
+    jne   4f                    # unbalanced: the frame pointer has to be right
+    movl  %ebp, %eax            # the frame pointer the callee left
+    movl  %ecx, %ebp
+    movl  20(%ebp), %ecx
+    movl  %eax, 36(%ecx)
+    jmp   5f
+4:  movl  20(%ebp), %ecx
+    movl  %ebp, 36(%ecx)
+5:  movl  %edx, 20(%ecx)
+    movl  %ebx, 24(%ecx)
+    movl  %esi, 28(%ecx)
+    movl  %edi, 32(%ecx)
+    movl  %esp, 40(%ecx)
+    pushfl
+    popl  44(%ecx)
+    fnstcw 48(%ecx)
+    stmxcsr 52(%ecx)
+    fnstenv 64(%ecx)
+    cld
+    movl  %ecx, %esi            # rec
+    movl  16(%ebp), %edx
+    movl  16(%esi), %edi
+    leal  0(,%edx,4), %eax
+    subl  %eax, %edi            # B
+    movl  %edi, %ebx
+    subl  $131072, %edi
+    movl  $32768, %ecx
+    movl  $0xCDCDCDCD, %eax
+    repe scasl                  # the first (deepest) word the call changed
+    movl  %ebx, %eax
+    subl  %edi, %eax
+    addl  $4, %eax
+    movl  %eax, 56(%esi)        # depth
+    fldcw 8(%esi)
+    ldmxcsr 12(%esi)
+    movl  20(%esi), %eax
     leal  -12(%ebp), %esp
     popl  %edi
     popl  %esi
@@ -112,447 +201,68 @@ const Export* findExport(const std::string& qualified) {
 }
 
 // ---------------------------------------------------------------------------
-// The Java side: objects, references to them, and the classes and methods
-// the bridge may look up (with the signatures a Dictionary, its Enumeration
-// and a Collection have).
+// The calling convention as a JVM relies on it.
 
-enum class Kind : std::uint8_t { kString, kTable, kEnumeration, kList, kThrowable, kClass, kPeer };
+// The x87 control word and MXCSR a 32-bit Windows JVM runs Java code with:
+// 53-bit precision, round to nearest, every exception masked.
+constexpr std::uint32_t kJvmControlWord = 0x027F;
+constexpr std::uint32_t kJvmMxcsr = 0x1F80;
 
-struct Object {
-  Kind kind;
-  std::string text;  // a String's characters; a class's, throwable's or peer's class name
-  Kind describes = Kind::kPeer;                      // what a class object is the class of
-  std::string message;                               // a throwable's message
-  std::vector<std::pair<Object*, Object*>> entries;  // a table, in insertion order
-  std::vector<Object*> items;                        // a list, or the keys an enumeration walks
-  std::size_t position = 0;                          // an enumeration's next key
+// The deepest stack a native method may use, its callees (the library, the
+// Java environment's functions) included; 0 for no limit. Set by
+// --stack-ceiling=<bytes>.
+std::uint32_t gStackCeiling = 0;
+
+struct CheckedCall {
+  std::uint32_t result;
+  CallRecord rec;
 };
 
-struct Ref {
-  Object* object;
-  bool local;  // made by a JNI function during the call (else an argument)
-  bool deleted = false;
-};
-
-enum class Returns : std::uint8_t { kObject, kBoolean };
-
-struct Method {
-  Kind owner;
-  const char* name;
-  const char* signature;
-  Returns returns;
-};
-
-constexpr Method kMethods[] = {
-    {Kind::kTable, "keys", "()Ljava/util/Enumeration;", Returns::kObject},
-    {Kind::kTable, "put", "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;", Returns::kObject},
-    {Kind::kTable, "get", "(Ljava/lang/Object;)Ljava/lang/Object;", Returns::kObject},
-    {Kind::kEnumeration, "hasMoreElements", "()Z", Returns::kBoolean},
-    {Kind::kEnumeration, "nextElement", "()Ljava/lang/Object;", Returns::kObject},
-    {Kind::kList, "add", "(Ljava/lang/Object;)Z", Returns::kBoolean},
-    {Kind::kList, "contains", "(Ljava/lang/Object;)Z", Returns::kBoolean},
-};
-
-struct KnownClass {
-  const char* name;
-  Kind describes;
-};
-
-constexpr KnownClass kClasses[] = {
-    {"java/lang/String", Kind::kString},
-    {"java/util/Hashtable", Kind::kTable},
-    {"java/util/Hashtable$Enumerator", Kind::kEnumeration},
-    {"java/util/ArrayList", Kind::kList},
-    {"java/lang/NullPointerException", Kind::kThrowable},
-    {"java/lang/IllegalArgumentException", Kind::kThrowable},
-    {"java/lang/NoSuchMethodError", Kind::kThrowable},
-    {"java/lang/NoClassDefFoundError", Kind::kThrowable},
-    {"java/util/NoSuchElementException", Kind::kThrowable},
-};
-
-constexpr int kLocalCapacity = 16;  // local references a native method may hold without asking for more
-
-class Vm {
- public:
-  Vm() {
-    for (const KnownClass& k : kClasses) {
-      Object& c = classes_.emplace_back();
-      c.kind = Kind::kClass;
-      c.text = k.name;
-      c.describes = k.describes;
-    }
-  }
-
-  // --- what the test does between calls
-
-  Object* make(Kind kind, std::string text = {}) {
-    Object& o = objects_.emplace_back();
-    o.kind = kind;
-    o.text = std::move(text);
-    return &o;
-  }
-  Object* peerClass(const char* cls) {
-    Object* o = make(Kind::kClass, std::string("com/kelvora/raid/") + cls);
-    o->describes = Kind::kPeer;
-    return o;
-  }
-  jobject argument(Object* o) { return o ? toJ(newRef(o, false)) : nullptr; }
-
-  void beginCall() {
-    faults_.clear();
-    liveLocals_ = maxLocals_ = 0;
-  }
-  // Faults of the call just made; also those the end of the call shows.
-  std::vector<std::string> endCall() {
-    if (!utf_.empty()) fault("characters of " + std::to_string(utf_.size()) + " string(s) not released");
-    if (maxLocals_ > kLocalCapacity)
-      fault(std::to_string(maxLocals_) + " local references alive at once (capacity " +
-            std::to_string(kLocalCapacity) + ")");
-    for (auto& [chars, owner] : utf_) std::free(const_cast<char*>(chars));
-    utf_.clear();
-    return faults_;
-  }
-  // The exception the call left pending, taken; null when none.
-  Object* takePending() { return std::exchange(pending_, nullptr); }
-  // Drops every object and reference but the classes.
-  void clear() {
-    known_.clear();
-    refs_.clear();
-    objects_.clear();
-    pending_ = nullptr;
-  }
-
-  // --- the JNI functions
-
-  static Vm& of(JNIEnv*) { return instance(); }
-  static Vm& instance();
-
-  jclass findClass(const char* name) {
-    if (!allowed("FindClass")) return nullptr;
-    for (Object& c : classes_)
-      if (c.text == name) return toJ<jclass>(newRef(&c, true));
-    throwNew("java/lang/NoClassDefFoundError", name);
-    return nullptr;
-  }
-
-  jint throwNew(jclass cls, const char* message) {
-    if (!allowed("ThrowNew")) return -1;
-    Object* c = deref(cls, "ThrowNew");
-    if (c == nullptr || c->kind != Kind::kClass || c->describes != Kind::kThrowable) {
-      fault("ThrowNew given a class that is not a Throwable");
-      return -1;
-    }
-    throwNew(c->text.c_str(), message ? message : "");
-    return 0;
-  }
-
-  jboolean exceptionCheck() const { return pending_ != nullptr ? JNI_TRUE : JNI_FALSE; }
-
-  void deleteLocalRef(jobject o) {
-    if (o == nullptr) return;
-    Ref* r = fromJ(o);
-    if (!known_.count(r)) return fault("DeleteLocalRef given an unknown reference");
-    if (!r->local) return;  // deleting a caller's argument is allowed and does nothing here
-    if (r->deleted) return fault("DeleteLocalRef given a reference deleted before");
-    r->deleted = true;
-    --liveLocals_;
-  }
-
-  jclass getObjectClass(jobject o) {
-    if (!allowed("GetObjectClass")) return nullptr;
-    Object* obj = deref(o, "GetObjectClass");
-    if (obj == nullptr) {
-      fault("GetObjectClass given null");
-      return nullptr;
-    }
-    for (Object& c : classes_)
-      if (c.kind == Kind::kClass && c.describes == obj->kind && obj->kind != Kind::kThrowable)
-        return toJ<jclass>(newRef(&c, true));
-    fault("GetObjectClass of an object without a modelled class");
-    return nullptr;
-  }
-
-  jboolean isInstanceOf(jobject o, jclass cls) {
-    if (!allowed("IsInstanceOf")) return JNI_FALSE;
-    Object* c = deref(cls, "IsInstanceOf");
-    if (c == nullptr || c->kind != Kind::kClass) {
-      fault("IsInstanceOf given no class");
-      return JNI_FALSE;
-    }
-    if (o == nullptr) return JNI_TRUE;
-    Object* obj = deref(o, "IsInstanceOf");
-    return obj != nullptr && obj->kind == c->describes ? JNI_TRUE : JNI_FALSE;
-  }
-
-  jmethodID getMethodID(jclass cls, const char* name, const char* signature) {
-    if (!allowed("GetMethodID")) return nullptr;
-    Object* c = deref(cls, "GetMethodID");
-    if (c == nullptr || c->kind != Kind::kClass) {
-      fault("GetMethodID given no class");
-      return nullptr;
-    }
-    for (const Method& m : kMethods)
-      if (m.owner == c->describes && std::strcmp(m.name, name) == 0 && std::strcmp(m.signature, signature) == 0)
-        return reinterpret_cast<jmethodID>(const_cast<Method*>(&m));
-    throwNew("java/lang/NoSuchMethodError", (std::string(name) + signature).c_str());
-    return nullptr;
-  }
-
-  // Runs a method; Java exceptions it throws are left pending. `args` holds
-  // the references the signature takes.
-  Object* call(jobject target, jmethodID id, Returns as, va_list args, bool& truth) {
-    truth = false;
-    const char* fn = as == Returns::kObject ? "CallObjectMethod" : "CallBooleanMethod";
-    if (!allowed(fn)) return nullptr;
-    const Method* m = method(id);
-    Object* self = deref(target, fn);
-    if (m == nullptr || self == nullptr) {
-      fault(std::string(fn) + " given no method or no object");
-      return nullptr;
-    }
-    if (m->returns != as) fault(std::string(fn) + " used for " + m->name + m->signature);
-    if (self->kind != m->owner) {
-      fault(std::string(m->name) + " called on an object of another class");
-      return nullptr;
-    }
-    const std::string name = m->name;
-    if (name == "keys") {
-      Object* e = make(Kind::kEnumeration);
-      for (auto& entry : self->entries) e->items.push_back(entry.first);
-      return e;
-    }
-    if (name == "hasMoreElements") {
-      truth = self->position < self->items.size();
-      return nullptr;
-    }
-    if (name == "nextElement") {
-      if (self->position >= self->items.size()) {
-        throwNew("java/util/NoSuchElementException", "");
-        return nullptr;
-      }
-      return self->items[self->position++];
-    }
-    Object* first = deref(va_arg(args, jobject), fn);
-    if (name == "get") {
-      auto* entry = find(self->entries, first);
-      return entry ? entry->second : nullptr;
-    }
-    if (name == "put") {
-      Object* value = deref(va_arg(args, jobject), fn);
-      if (first == nullptr || value == nullptr) {
-        throwNew("java/lang/NullPointerException", "");
-        return nullptr;
-      }
-      if (auto* entry = find(self->entries, first)) return std::exchange(entry->second, value);
-      self->entries.emplace_back(first, value);
-      return nullptr;
-    }
-    if (name == "add") {
-      self->items.push_back(first);
-      truth = true;
-      return nullptr;
-    }
-    // contains
-    for (Object* item : self->items) truth = truth || equal(item, first);
-    return nullptr;
-  }
-
-  jobject result(Object* o) { return o ? toJ(newRef(o, true)) : nullptr; }
-
-  jstring newStringUTF(const char* text) {
-    if (!allowed("NewStringUTF")) return nullptr;
-    if (text == nullptr) {
-      fault("NewStringUTF given null");
-      return nullptr;
-    }
-    if (!modifiedUtf8(text)) fault(std::string("NewStringUTF given text that is not modified UTF-8: ") + text);
-    return toJ<jstring>(newRef(make(Kind::kString, text), true));
-  }
-
-  const char* getStringUTFChars(jstring s, jboolean* isCopy) {
-    if (!allowed("GetStringUTFChars")) return nullptr;
-    Object* o = deref(s, "GetStringUTFChars");
-    if (o == nullptr || o->kind != Kind::kString) {
-      fault("GetStringUTFChars given something other than a String");
-      return nullptr;
-    }
-    if (isCopy) *isCopy = JNI_TRUE;
-    char* chars = static_cast<char*>(std::malloc(o->text.size() + 1));
-    std::memcpy(chars, o->text.c_str(), o->text.size() + 1);
-    utf_.emplace(chars, o);
-    return chars;
-  }
-
-  void releaseStringUTFChars(jstring s, const char* chars) {
-    auto it = utf_.find(chars);
-    if (it == utf_.end()) return fault("ReleaseStringUTFChars given characters it did not hand out");
-    if (deref(s, "ReleaseStringUTFChars") != it->second)
-      fault("ReleaseStringUTFChars given another string than the one the characters came from");
-    std::free(const_cast<char*>(it->first));
-    utf_.erase(it);
-  }
-
- private:
-  template <class J = jobject>
-  static J toJ(Ref* r) {
-    return reinterpret_cast<J>(r);
-  }
-  static Ref* fromJ(jobject o) { return reinterpret_cast<Ref*>(o); }
-  static const Method* method(jmethodID id) {
-    for (const Method& m : kMethods)
-      if (reinterpret_cast<jmethodID>(const_cast<Method*>(&m)) == id) return &m;
-    return nullptr;
-  }
-  static bool equal(const Object* a, const Object* b) {
-    if (a == b) return true;
-    return a && b && a->kind == Kind::kString && b->kind == Kind::kString && a->text == b->text;
-  }
-  static std::pair<Object*, Object*>* find(std::vector<std::pair<Object*, Object*>>& entries, const Object* key) {
-    for (auto& entry : entries)
-      if (equal(entry.first, key)) return &entry;
-    return nullptr;
-  }
-  static bool modifiedUtf8(const char* p) {
-    const auto* s = reinterpret_cast<const unsigned char*>(p);
-    while (*s) {
-      int extra = *s < 0x80 ? 0 : (*s & 0xE0) == 0xC0 ? 1 : (*s & 0xF0) == 0xE0 ? 2 : -1;
-      if (extra < 0) return false;
-      ++s;
-      for (int i = 0; i < extra; ++i, ++s)
-        if ((*s & 0xC0) != 0x80) return false;
-    }
-    return true;
-  }
-
-  Ref* newRef(Object* o, bool local) {
-    Ref* r = &refs_.emplace_back(Ref{o, local});
-    known_.insert(r);
-    if (local && ++liveLocals_ > maxLocals_) maxLocals_ = liveLocals_;
-    return r;
-  }
-  Object* deref(jobject o, const char* fn) {
-    if (o == nullptr) return nullptr;
-    Ref* r = fromJ(o);
-    if (!known_.count(r)) {
-      fault(std::string(fn) + " given an unknown reference");
-      return nullptr;
-    }
-    if (r->deleted) {
-      fault(std::string(fn) + " given a deleted local reference");
-      return nullptr;
-    }
-    return r->object;
-  }
-  bool allowed(const char* fn) {
-    if (pending_ == nullptr) return true;
-    fault(std::string(fn) + " called with an exception pending");
-    return false;
-  }
-  void throwNew(const char* cls, const char* message) {
-    Object* t = make(Kind::kThrowable, cls);
-    t->message = message;
-    if (pending_ == nullptr) pending_ = t;
-  }
-  void fault(const std::string& what) { faults_.push_back(what); }
-
-  std::deque<Object> classes_;
-  std::deque<Object> objects_;
-  std::deque<Ref> refs_;
-  std::set<const Ref*> known_;
-  std::map<const char*, Object*> utf_;
-  Object* pending_ = nullptr;
-  int liveLocals_ = 0;
-  int maxLocals_ = 0;
-  std::vector<std::string> faults_;
-};
-
-Vm& Vm::instance() {
-  static Vm vm;
-  return vm;
+CheckedCall callChecked(const void* fn, const std::vector<std::uint32_t>& args) {
+  CheckedCall c{};
+  c.rec.cwIn = kJvmControlWord;
+  c.rec.mxcsrIn = kJvmMxcsr;
+  c.result = raidCallChecked(fn, args.data(), static_cast<std::uint32_t>(args.size()), &c.rec);
+  return c;
 }
 
-// --- the environment's function table
-
-jclass JNICALL FindClass(JNIEnv* env, const char* name) { return Vm::of(env).findClass(name); }
-jint JNICALL ThrowNew(JNIEnv* env, jclass cls, const char* message) { return Vm::of(env).throwNew(cls, message); }
-jboolean JNICALL ExceptionCheck(JNIEnv* env) { return Vm::of(env).exceptionCheck(); }
-void JNICALL DeleteLocalRef(JNIEnv* env, jobject o) { Vm::of(env).deleteLocalRef(o); }
-jclass JNICALL GetObjectClass(JNIEnv* env, jobject o) { return Vm::of(env).getObjectClass(o); }
-jboolean JNICALL IsInstanceOf(JNIEnv* env, jobject o, jclass cls) { return Vm::of(env).isInstanceOf(o, cls); }
-jmethodID JNICALL GetMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature) {
-  return Vm::of(env).getMethodID(cls, name, signature);
-}
-// The C++ form of jni.h calls the ...V functions; C code calls the others.
-jobject JNICALL CallObjectMethodV(JNIEnv* env, jobject o, jmethodID id, va_list args) {
-  bool ignored;
-  return Vm::of(env).result(Vm::of(env).call(o, id, Returns::kObject, args, ignored));
-}
-jboolean JNICALL CallBooleanMethodV(JNIEnv* env, jobject o, jmethodID id, va_list args) {
-  bool truth;
-  Vm::of(env).call(o, id, Returns::kBoolean, args, truth);
-  return truth ? JNI_TRUE : JNI_FALSE;
-}
-jobject JNICALL CallObjectMethod(JNIEnv* env, jobject o, jmethodID id, ...) {
-  va_list args;
-  va_start(args, id);
-  jobject r = CallObjectMethodV(env, o, id, args);
-  va_end(args);
-  return r;
-}
-jboolean JNICALL CallBooleanMethod(JNIEnv* env, jobject o, jmethodID id, ...) {
-  va_list args;
-  va_start(args, id);
-  jboolean r = CallBooleanMethodV(env, o, id, args);
-  va_end(args);
-  return r;
-}
-jstring JNICALL NewStringUTF(JNIEnv* env, const char* text) { return Vm::of(env).newStringUTF(text); }
-const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring s, jboolean* isCopy) {
-  return Vm::of(env).getStringUTFChars(s, isCopy);
-}
-void JNICALL ReleaseStringUTFChars(JNIEnv* env, jstring s, const char* chars) {
-  Vm::of(env).releaseStringUTFChars(s, chars);
+std::string hex(std::uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(v));
+  return text;
 }
 
-// Every other slot of the table stops the program, naming the slot (its
-// 0-based position in JNINativeInterface_, counting the reserved ones).
-constexpr std::size_t kSlots = sizeof(JNINativeInterface_) / sizeof(void*);
-template <std::size_t I>
-void missingFunction() {
-  std::fprintf(stderr,
-               "bridge_win32_test: the bridge called the JNI function in slot %u of JNINativeInterface_ "
-               "(in jni.h's order, from 0), which this test does not model\n",
-               static_cast<unsigned>(I));
-  std::fflush(stderr);
-  std::_Exit(3);
-}
-template <std::size_t... I>
-void fillMissing(JNINativeInterface_& table, std::index_sequence<I...>) {
-  using Fn = void (*)();
-  const Fn traps[] = {&missingFunction<I>...};
-  static_assert(sizeof(traps) == sizeof(table), "one trap per slot");
-  std::memcpy(&table, traps, sizeof table);
+// What a JVM would object to in how the call returned: `removed` is the
+// bytes of arguments the function must take off the stack (all of them for
+// __stdcall, none for __cdecl).
+std::vector<std::string> conventionProblems(const CallRecord& r, std::size_t argumentBytes, std::size_t removed) {
+  std::vector<std::string> p;
+  const auto left = static_cast<std::int32_t>(r.esp - r.expectedEsp);
+  const auto want = static_cast<std::int32_t>(removed) - static_cast<std::int32_t>(argumentBytes);
+  if (left != want)
+    p.push_back("stack unbalanced: the function removed " + std::to_string(static_cast<std::int32_t>(argumentBytes) + left) +
+                " bytes of arguments instead of " + std::to_string(removed));
+  if (r.ebx != kEbxMark) p.push_back("EBX not preserved: " + hex(r.ebx));
+  if (r.esi != kEsiMark) p.push_back("ESI not preserved: " + hex(r.esi));
+  if (r.edi != kEdiMark) p.push_back("EDI not preserved: " + hex(r.edi));
+  if (r.ebp != r.ebpIn) p.push_back("EBP not preserved: " + hex(r.ebp) + " instead of " + hex(r.ebpIn));
+  if (r.eflags & 0x400) p.push_back("the direction flag is left set");
+  if ((r.cwOut & 0xFFFF) != r.cwIn) p.push_back("x87 control word " + hex(r.cwOut & 0xFFFF) + " instead of " + hex(r.cwIn));
+  // The sticky exception flags (the low six bits) may change; the rest not.
+  if ((r.mxcsrOut & ~0x3Fu) != (r.mxcsrIn & ~0x3Fu))
+    p.push_back("MXCSR " + hex(r.mxcsrOut) + " instead of " + hex(r.mxcsrIn));
+  const std::uint32_t status = r.fpuEnv[4] | (r.fpuEnv[5] << 8);
+  const std::uint32_t tags = r.fpuEnv[8] | (r.fpuEnv[9] << 8);
+  if (tags != 0xFFFF || ((status >> 11) & 7) != 0)
+    p.push_back("x87 register stack not empty (tag word " + hex(tags) + ", top " + std::to_string((status >> 11) & 7) + ")");
+  if (gStackCeiling != 0 && r.depth > gStackCeiling)
+    p.push_back("used " + std::string(r.depth >= kPainted ? "at least " : "") + std::to_string(r.depth) +
+                " bytes of stack (ceiling " + std::to_string(gStackCeiling) + ")");
+  return p;
 }
 
-JNINativeInterface_ makeFunctionTable() {
-  JNINativeInterface_ t;
-  fillMissing(t, std::make_index_sequence<kSlots>());
-  t.FindClass = FindClass;
-  t.ThrowNew = ThrowNew;
-  t.ExceptionCheck = ExceptionCheck;
-  t.DeleteLocalRef = DeleteLocalRef;
-  t.GetObjectClass = GetObjectClass;
-  t.IsInstanceOf = IsInstanceOf;
-  t.GetMethodID = GetMethodID;
-  t.CallObjectMethod = CallObjectMethod;
-  t.CallObjectMethodV = CallObjectMethodV;
-  t.CallBooleanMethod = CallBooleanMethod;
-  t.CallBooleanMethodV = CallBooleanMethodV;
-  t.NewStringUTF = NewStringUTF;
-  t.GetStringUTFChars = GetStringUTFChars;
-  t.ReleaseStringUTFChars = ReleaseStringUTFChars;
-  return t;
-}
+// The deepest stack each native method used in any of its calls.
+std::map<std::string, std::uint32_t> gDepths;
 
 // ---------------------------------------------------------------------------
 // The calls and their answers on the built-in machine.
@@ -561,7 +271,7 @@ JNINativeInterface_ makeFunctionTable() {
 // table holding those keys (a key without a value holds "?"), "[]" for an
 // empty result list. Answers:
 //   "<code>"                    the int result;
-//   "<code> {k=v, ...}"         ... and the table afterwards (in any order);
+//   "<code> {k=v, ...}"         ... and the table afterwards (in any order; "{**}": any);
 //   "<code> [a, b]"             ... and the list afterwards (in order);
 //   "'text'"                    the returned string; '*' stands for a run of digits;
 //   "throws <class>"            a Java exception left pending.
@@ -644,14 +354,46 @@ const Case kCases[] = {
      "0 {driveName=Data, raidLevel=5, driveStatus=1, drivesInLogicalDrive=002,003,004,}"},
     {"LogicalDrive.apiSetAttribute", {"", "0", "1", "{readAhead=1}"}, "0 {readAhead=1}"},
 
+    // The fixed attributes and the extent listing come whatever is asked;
+    // keys it does not know keep their values.
+    {"PhysicalDrive.apiGetAttribute", {"", "0", "0", "{driveModel, colour}"},
+     "0 {3GTransferState=1, 3GTransferSupported=1, NCQEnabled=1, NCQSupport=1, TCQEnabled=0, TCQSupport=0, "
+     "carrierIDInEnclosure=1, colour=?, driveCylinder=969021, driveHead=16, driveModel=Stellan ST500LM, "
+     "driveSN=W8A1K000, driveSector=63, driveSize=500107862016, driveStatus=1, enclosureID=000, ext000:arrayID=000, "
+     "ext000:functionalStatus=1, ext000:maintenanceStatus=0, ext000:size=499289948160, ext000:startLBA=0, "
+     "ext000:status=1, firmwareVersion=LM12, multiWordDMAMode=2, multiWordDMASupport=7, pdType=1, pioMode=4, "
+     "portNumber=1, smartEnabled=1, smartStatus=1, smartSupport=1, targetID=0, ultraDMAMode=6, ultraDMASupport=127, "
+     "writeCacheEnabled=1, writeCacheSupport=1}"},
+    // Actions the bridge does not know: refused, and nothing changes.
+    {"Controller.apiAction", {"", "0", "noSuchAction", ""}, "8"},
+    {"LogicalDrive.apiAction", {"", "0", "1", "noSuchAction", ""}, "15"},
+    {"PhysicalDrive.apiAction", {"", "0", "0", "noSuchAction", ""}, "12"},
+    {"Extend.apiAction", {"", "0", "0", "0", "noSuchAction", ""}, "16"},
+
     // Methods that answer 0 whatever they are given.
+    {"Subsystem.apiAction", {"33536", "noSuchAction", ""}, "0"},
+    {"Battery.apiSetAttribute", {"", "0", "{batteryState=1}"}, "0 {batteryState=1}"},
+    {"Enclosure.apiSetAttribute", {"", "0", "0", "{fanSpeed0=1}"}, "0 {fanSpeed0=1}"},
     {"LogicalDrive.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
     {"Extend.apiSetAttribute", {"", "99", "999", "999", "{size=1}"}, "0 {size=1}"},
     {"Enclosure.apiDiscover", {"", "99", "999", "[]"}, "0 []"},
     {"Enclosure.apiAction", {"", "99", "999", "locate", "on"}, "0"},
 
-    {"Host.apiFinalize", {}, "0"},
 };
+
+// Called again from threads of their own, one created before the DLLs were
+// loaded (which the DLLs never saw start) and one after: answers that the
+// calls above do not change.
+const Case kThreadCases[] = {
+    {"Host.apiDiscover", {"[]"}, "0 [33536, 13589]"},
+    {"Subsystem.apiDiscover", {"33536", "[]"}, "0 [0, 1]"},
+    {"Controller.apiDiscover", {"", "2", "PD", "[]"}, "0 [000, 001, 002, 003]"},
+    {"Battery.apiGetAttribute", {"", "1", "{BATTERYSTATE, batteryColour}"}, "256 {BATTERYSTATE=2, batteryColour=0}"},
+    {"Extend.apiGetAttribute", {"", "0", "0", "0", "{size, status, colour}"}, "256 {size=499289948160, status=1, colour=}"},
+    {"Subsystem.apiGetUISchema", {"13589"}, "'M41Series.xml'"},
+};
+
+const Case kFinalCase = {"Host.apiFinalize", {}, "0"};
 
 // ---------------------------------------------------------------------------
 // Running the cases.
@@ -735,7 +477,16 @@ std::string describe(const Case& c) {
   return s + ")";
 }
 
-void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
+// Native methods that return a String; the others return an int.
+bool returnsString(const Export& e) {
+  return std::strcmp(e.method, "getEvents") == 0 || std::strcmp(e.method, "apiGetUISchema") == 0;
+}
+
+// With `answerMatters` false only what a JVM would object to counts (the
+// call may answer anything, or leave an exception pending). What the bridge
+// does with the Java side is checked by the fake Java environment as the
+// call runs: a breach stops the program with the rule it broke.
+void runCase(const Case& c, HMODULE bridge, fakejni::Env& env, Checks& checks, bool answerMatters = true) {
   std::vector<std::string> problems;
   const Export* e = findExport(c.method);
   if (e == nullptr || static_cast<std::size_t>(e->args) != c.args.size()) {
@@ -748,56 +499,58 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
     return;
   }
 
-  Vm& vm = Vm::instance();
   std::vector<std::uint32_t> words;
   auto push = [&](const void* p) { words.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p))); };
-  push(env);
-  push(vm.argument(vm.peerClass(e->cls)));
-  Object* container = nullptr;
+  push(env.env());
+  push(env.peerClass());
+  jobject table = nullptr;
+  jobject list = nullptr;
   for (const char* a : c.args) {
-    Object* o = nullptr;
+    jobject o = nullptr;
     if (a == nullptr) {
       o = nullptr;
     } else if (a[0] == '{') {
-      o = container = vm.make(Kind::kTable);
+      o = table = env.table();
       std::string body(a + 1, std::strlen(a) - 2);
-      for (auto& [k, v] : parseTable(body, "?")) o->entries.emplace_back(vm.make(Kind::kString, k), vm.make(Kind::kString, v));
+      for (auto& [k, v] : parseTable(body, "?")) env.put(o, env.ascii(k), env.ascii(v));
     } else if (std::strcmp(a, "[]") == 0) {
-      o = container = vm.make(Kind::kList);
+      o = list = env.list();
     } else {
-      o = vm.make(Kind::kString, a);
+      o = env.ascii(a);
     }
-    push(vm.argument(o));
+    push(o);
   }
 
-  vm.beginCall();
-  std::int32_t leftOver = 0;
-  const std::uint32_t result =
-      raidCallStdcall(reinterpret_cast<const void*>(fn), words.data(), static_cast<std::uint32_t>(words.size()), &leftOver);
-  problems = vm.endCall();
-  if (leftOver != 0) {
-    char text[128];
-    std::snprintf(text, sizeof text, "stack unbalanced: the method removed %d bytes of arguments instead of %d",
-                  static_cast<int>(4 * words.size()) - static_cast<int>(leftOver), static_cast<int>(4 * words.size()));
-    problems.push_back(text);
+  env.beginNative();
+  const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), words);
+  const std::uint32_t result = call.result;
+  auto* returned = reinterpret_cast<jobject>(static_cast<std::uintptr_t>(result));
+  returned = env.endNative(returnsString(*e) ? returned : nullptr);
+  problems = conventionProblems(call.rec, 4 * words.size(), 4 * words.size());
+  std::uint32_t& deepest = gDepths[c.method];
+  deepest = std::max(deepest, call.rec.depth);
+  const std::string thrown = env.exceptionClass();
+  if (!answerMatters) {
+    env.reset();
+    checks.report(describe(c), problems);
+    return;
   }
-  Object* thrown = vm.takePending();
 
   const std::string answer = c.answer;
   if (answer.rfind("throws ", 0) == 0) {
-    if (thrown == nullptr)
+    if (thrown.empty())
       problems.push_back("no exception thrown; expected " + answer.substr(7));
-    else if (thrown->text != answer.substr(7))
-      problems.push_back("threw " + thrown->text + "; expected " + answer.substr(7));
-  } else if (thrown != nullptr) {
-    problems.push_back("threw " + thrown->text + " (" + thrown->message + ")");
+    else if (thrown != answer.substr(7))
+      problems.push_back("threw " + thrown + "; expected " + answer.substr(7));
+  } else if (!thrown.empty()) {
+    problems.push_back("threw " + thrown);
   } else if (answer[0] == '\'') {
     const std::string pattern = answer.substr(1, answer.size() - 2);
-    auto* ref = reinterpret_cast<Ref*>(static_cast<std::uintptr_t>(result));
-    if (ref == nullptr)
+    const auto text = env.text(returned);
+    if (!text)
       problems.push_back("returned null; expected '" + pattern + "'");
-    else if (ref->object->kind != Kind::kString || !matches(pattern.c_str(), ref->object->text.c_str()))
-      problems.push_back("returned '" + ref->object->text + "'; expected '" + pattern + "'");
+    else if (!matches(pattern.c_str(), text->c_str()))
+      problems.push_back("returned '" + *text + "'; expected '" + pattern + "'");
   } else {
     const std::size_t space = answer.find(' ');
     const long code = std::strtol(answer.substr(0, space).c_str(), nullptr, 10);
@@ -807,19 +560,17 @@ void runCase(const Case& c, HMODULE bridge, JNIEnv* env, Checks& checks) {
     if (space != std::string::npos) {
       const std::string want = answer.substr(space + 1);
       const std::string body = want.substr(1, want.size() - 2);
-      std::string got;
-      if (container != nullptr && container->kind == Kind::kTable) {
+      if (table != nullptr) {
         Entries actual;
-        for (auto& [k, v] : container->entries) actual[k->text] = v->text;
-        if (actual != parseTable(body, "")) problems.push_back("table " + show(actual) + "; expected " + want);
-      } else if (container != nullptr) {
-        std::vector<std::string> actual;
-        for (Object* item : container->items) actual.push_back(item ? item->text : "null");
+        for (auto& [k, v] : env.entries(table)) actual[k] = v;
+        if (body != "**" && actual != parseTable(body, "")) problems.push_back("table " + show(actual) + "; expected " + want);
+      } else if (list != nullptr) {
+        const std::vector<std::string> actual = env.items(list);
         if (actual != split(body)) problems.push_back("list " + show(actual) + "; expected " + want);
       }
     }
   }
-  vm.clear();
+  env.reset();
   checks.report(describe(c), problems);
 }
 
@@ -849,11 +600,10 @@ void checkOnLoad(HMODULE bridge, Checks& checks) {
     return;
   }
   static int fakeVm;
-  const std::uint32_t args[] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&fakeVm)), 0};
-  std::int32_t leftOver = 0;
-  std::uint32_t version = raidCallStdcall(reinterpret_cast<const void*>(fn), args, 2, &leftOver);
-  if (version != JNI_VERSION_1_6) problems.push_back("answered " + std::to_string(version));
-  if (leftOver != 0) problems.push_back("stack unbalanced by " + std::to_string(leftOver) + " bytes");
+  const std::vector<std::uint32_t> args = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&fakeVm)), 0};
+  const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), args);
+  problems = conventionProblems(call.rec, 8, 8);
+  if (call.result != JNI_VERSION_1_6) problems.push_back("answered " + std::to_string(call.result));
   checks.report("JNI_OnLoad answers JNI_VERSION_1_6", problems);
 }
 
@@ -867,10 +617,8 @@ void checkLibraryConvention(Checks& checks) {
     return;
   }
   std::uint32_t count = 0;
-  const std::uint32_t args[] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count))};
-  std::int32_t leftOver = 0;
-  raidCallStdcall(reinterpret_cast<const void*>(fn), args, 1, &leftOver);
-  if (leftOver != -4) problems.push_back("the stack moved by " + std::to_string(leftOver) + " bytes, not -4");
+  const std::vector<std::uint32_t> args = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count))};
+  problems = conventionProblems(callChecked(reinterpret_cast<const void*>(fn), args).rec, 4, 0);
   checks.report("vormex.dll's functions leave their arguments to the caller", problems);
 }
 
@@ -896,15 +644,238 @@ void checkSixtyFourBitText(Checks& checks) {
   checks.report("64-bit sizes are written as on every target", problems);
 }
 
+// A copy of vormex.dll forwarding to another copy standing in for the
+// maker's library, capturing each call: the Windows ways of loading a
+// library, telling it from oneself, and appending to a file.
+void checkForwarding(const std::string& dir, Checks& checks) {
+  std::vector<std::string> problems;
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string base = std::string(temp) + "vormex-forward-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(base.c_str(), nullptr);
+  const std::string maker = base + "\\maker.dll", forwarder = base + "\\forwarder.dll";
+  const std::string capture = base + "\\capture.jsonl";
+  if (!CopyFileA((dir + "vormex.dll").c_str(), maker.c_str(), FALSE) ||
+      !CopyFileA((dir + "vormex.dll").c_str(), forwarder.c_str(), FALSE)) {
+    checks.report("a forwarding copy of vormex.dll captures its calls", {"cannot copy vormex.dll"});
+    return;
+  }
+  for (const std::string& v : {"VORMEX_FORWARD=" + maker, "VORMEX_CAPTURE=" + capture}) {
+    _putenv(v.c_str());
+    SetEnvironmentVariableA(v.substr(0, v.find('=')).c_str(), v.substr(v.find('=') + 1).c_str());
+  }
+  HMODULE f = LoadLibraryA(forwarder.c_str());
+  using Init = std::int32_t(__cdecl*)(void*);
+  using Count = std::int32_t(__cdecl*)(std::uint32_t*);
+  auto init = f ? reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(f, "i2_initialize"))) : nullptr;
+  auto count = f ? reinterpret_cast<Count>(reinterpret_cast<void*>(GetProcAddress(f, "i2_getNumberOfHBA"))) : nullptr;
+  if (init == nullptr || count == nullptr) {
+    problems.push_back("the forwarding copy does not load");
+  } else {
+    std::uint8_t block[256] = {};
+    block[8] = 0x01, block[10] = 0xBA, block[11] = 0xBA, block[16] = 30;
+    std::uint32_t n = 0;
+    if (init(block) != 0 || count(&n) != 0 || n != 3)
+      problems.push_back("the maker's copy does not answer the built-in machine (" + std::to_string(n) + ")");
+    FILE* in = std::fopen(capture.c_str(), "rb");
+    std::string text;
+    if (in != nullptr) {
+      char buf[4096];
+      for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, got);
+      std::fclose(in);
+    }
+    if (text.rfind("{\"capture\":1,", 0) != 0) problems.push_back("the capture does not start with its format");
+    if (text.find("\"function\":\"i2_getNumberOfHBA\"") == std::string::npos ||
+        text.find("\"out\":{\"count\":\"03000000\"},\"status\":0") == std::string::npos)
+      problems.push_back("the capture lacks the count call: " + text.substr(0, 200));
+  }
+  for (const char* name : {"VORMEX_FORWARD", "VORMEX_CAPTURE"}) {
+    _putenv((std::string(name) + "=").c_str());
+    SetEnvironmentVariableA(name, nullptr);
+  }
+  checks.report("a forwarding copy of vormex.dll captures its calls", problems);
+}
+
 }  // namespace
 
-// Usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>
+// ---------------------------------------------------------------------------
+// Failed allocations. The two DLLs take malloc, calloc and realloc from
+// msvcrt.dll (their C++ runtime is linked in, so operator new comes down to
+// them too); their import slots are pointed at versions that count the
+// allocations of a call and make the chosen one fail.
+
+namespace allocation {
+
+long made = 0;    // allocations since the count was last reset
+long failAt = 0;  // the one to fail (counted from 1); 0: none
+
+bool fails() { return ++made == failAt; }
+// The program's own allocation functions are msvcrt.dll's, and stay so.
+void* __cdecl failingMalloc(std::size_t n) { return fails() ? nullptr : std::malloc(n); }
+void* __cdecl failingCalloc(std::size_t k, std::size_t n) { return fails() ? nullptr : std::calloc(k, n); }
+void* __cdecl failingRealloc(void* p, std::size_t n) { return fails() ? nullptr : std::realloc(p, n); }
+
+// Points `module`'s imports of msvcrt.dll's allocation functions at the
+// failing ones; false when it has none.
+bool hook(HMODULE module) {
+  auto* base = reinterpret_cast<std::uint8_t*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  int hooked = 0;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+    if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "msvcrt.dll") != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      void* replacement = std::strcmp(name, "malloc") == 0    ? reinterpret_cast<void*>(&failingMalloc)
+                          : std::strcmp(name, "calloc") == 0  ? reinterpret_cast<void*>(&failingCalloc)
+                          : std::strcmp(name, "realloc") == 0 ? reinterpret_cast<void*>(&failingRealloc)
+                                                              : nullptr;
+      if (replacement == nullptr) continue;
+      DWORD old = 0;
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+      slots->u1.Function = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(replacement));
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+      ++hooked;
+    }
+  }
+  return hooked > 0;
+}
+
+}  // namespace allocation
+
+// Calls whose answers the others leave alone, and that allocate: each runs
+// once to count its allocations, then once for every N with the N-th
+// allocation failing (the program must survive, and the call may answer
+// anything, an OutOfMemoryError included), and again untouched, when it
+// must answer as before.
+const Case kAllocationCases[] = {
+    {"Host.apiDiscover", {"[]"}, "0 [33536, 13589]"},
+    {"Controller.apiDiscover", {"", "0", "LD", "[]"}, "0 [000, 001, 002]"},
+    {"Controller.apiGetAttribute", {"33536", "0", "{adapterName, serialNumber, colour}"},
+     "256 {adapterName=Quilora Z200, serialNumber=QZ21-0A4417-0031, colour=}"},
+    {"Battery.apiGetAttribute", {"", "1", "{BATTERYSTATE, batteryColour}"}, "256 {BATTERYSTATE=2, batteryColour=0}"},
+    {"LogicalDrive.apiGetAttribute", {"", "0", "1", "{driveName, raidLevel}"}, "0 {driveName=Data, raidLevel=5}"},
+    {"Controller.getEvents", {"", "2"}, "''"},
+    {"Controller.getEvents", {"", "1"}, "'<eventSet><event>**</event></eventSet>'"},
+    {"PhysicalDrive.apiGetAttribute", {"", "2", "0", "{BSLLog}"}, "0 {**}"},
+    {"Subsystem.apiGetUISchema", {"13589"}, "'M41Series.xml'"},
+    // A setting's value longer than the bridge's short buffer.
+    {"Controller.apiSetAttribute", {"33536", "0", "{rebuildRate=00000000000000000090}"},
+     "0 {rebuildRate=00000000000000000090}"},
+};
+
+void checkAllocationFailures(HMODULE bridge, HMODULE library, fakejni::Env& env, Checks& checks) {
+  if (!allocation::hook(bridge) || !allocation::hook(library)) {
+    checks.report("failed allocations", {"the DLLs import no allocation function of msvcrt.dll"});
+    return;
+  }
+  long injected = 0;
+  Checks failing;
+  for (const Case& c : kAllocationCases) {
+    allocation::failAt = 0;
+    allocation::made = 0;
+    runCase(c, bridge, env, checks);
+    const long total = allocation::made;
+    for (long n = 1; n <= total; ++n) {
+      allocation::made = 0;
+      allocation::failAt = n;
+      if (std::getenv("RAID_ALLOCATION_TRACE")) std::printf("failing allocation %ld of %s\n", n, describe(c).c_str());
+      runCase(c, bridge, env, failing, false);
+      allocation::failAt = 0;
+      runCase(c, bridge, env, failing);
+      ++injected;
+    }
+  }
+  std::printf("failed allocations: %ld injected over %zu calls\n", injected,
+              sizeof kAllocationCases / sizeof kAllocationCases[0]);
+  checks.report("every call survives a failed allocation and the next one answers as before",
+                failing.failed == 0 ? std::vector<std::string>{}
+                                    : std::vector<std::string>{std::to_string(failing.failed) + " calls failed"});
+}
+
+// A thread that runs kThreadCases once `go` is set, on its own stack.
+struct CaseThread {
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HMODULE bridge = nullptr;
+  fakejni::Env* env = nullptr;
+  Checks* checks = nullptr;
+  HANDLE thread = nullptr;
+
+  CaseThread() { thread = CreateThread(nullptr, 1 << 20, &CaseThread::main, this, 0, nullptr); }
+  void run(HMODULE b, fakejni::Env& e, Checks& c) {
+    bridge = b;
+    env = &e;
+    checks = &c;
+    SetEvent(go);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(go);
+  }
+  static DWORD WINAPI main(void* self) {
+    auto* t = static_cast<CaseThread*>(self);
+    WaitForSingleObject(t->go, INFINITE);
+    for (const Case& c : kThreadCases) runCase(c, t->bridge, *t->env, *t->checks);
+    return 0;
+  }
+};
+
+// Another MinGW runtime (`preload`, such as libgcc_s_dw2-1.dll) already in
+// the process when vormex.dll loads, and a machine description that does not
+// parse: the session must fail to open (Host.apiInitiate answers 1), not end
+// the program.
+int malformedMachineWith(const char* preload, const char* machine, const char* dirArg) {
+  if (LoadLibraryA(preload) == nullptr) {
+    std::printf("FAIL %s does not load (error %lu)\n", preload, GetLastError());
+    return 1;
+  }
+  _putenv((std::string("VORMEX_MACHINE=") + machine).c_str());
+  const std::string dir = std::string(dirArg) + "/";
+  HMODULE library = LoadLibraryA((dir + "vormex.dll").c_str());
+  HMODULE bridge = library ? LoadLibraryA((dir + "raidbridge.dll").c_str()) : nullptr;
+  if (bridge == nullptr) {
+    std::printf("FAIL vormex.dll and raidbridge.dll do not load from %s (error %lu)\n", dir.c_str(), GetLastError());
+    return 1;
+  }
+  fakejni::Env env;
+  Checks checks;
+  runCase({"Host.apiInitiate", {}, "1"}, bridge, env, checks);
+  std::printf("bridge_win32_test: %d passed, %d failed (malformed machine, %s loaded first)\n", checks.passed,
+              checks.failed, preload);
+  return checks.failed == 0 ? 0 : 1;
+}
+
+// Usage: bridge_win32_test [--stack-ceiling=<bytes>] <directory of raidbridge.dll and vormex.dll>
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  if (argc != 2) {
-    std::printf("usage: bridge_win32_test <directory of raidbridge.dll and vormex.dll>\n");
+  const char* dirArg = nullptr;
+  const char* preload = nullptr;
+  const char* malformed = nullptr;
+  bool allocationFailures = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--stack-ceiling=", 16) == 0)
+      gStackCeiling = static_cast<std::uint32_t>(std::strtoul(argv[i] + 16, nullptr, 10));
+    else if (std::strncmp(argv[i], "--preload=", 10) == 0)
+      preload = argv[i] + 10;
+    else if (std::strncmp(argv[i], "--malformed-machine=", 20) == 0)
+      malformed = argv[i] + 20;
+    else if (std::strcmp(argv[i], "--allocation-failures") == 0)
+      allocationFailures = true;
+    else
+      dirArg = argv[i];
+  }
+  if (dirArg == nullptr || (preload == nullptr) != (malformed == nullptr)) {
+    std::printf(
+        "usage: bridge_win32_test [--stack-ceiling=<bytes>] [--allocation-failures]\n"
+        "                         [--preload=<dll> --malformed-machine=<file>] <directory of raidbridge.dll and vormex.dll>\n");
     return 2;
   }
+  if (preload != nullptr) return malformedMachineWith(preload, malformed, dirArg);
+  CaseThread before;  // started before the DLLs are loaded
   // The built-in machine, whatever the environment names.
   _putenv("VORMEX_MACHINE=");
 
@@ -913,10 +884,24 @@ int main(int argc, char** argv) {
 
   // As the peer classes load them from java.library.path: the RAID library
   // first, so that the bridge's import of it by name finds it loaded.
-  const std::string dir = std::string(argv[1]) + "/";
+  const std::string dir = std::string(dirArg) + "/";
   if (GetModuleHandleA("vormex.dll") != nullptr) {
     std::printf("FAIL vormex.dll is loaded before the test loads it: the test must not link it\n");
     return 1;
+  }
+  // Alone, the bridge does not load: Windows looks for its import beside the
+  // program and on the path, not beside the bridge.
+  {
+    HMODULE alone = LoadLibraryA((dir + "raidbridge.dll").c_str());
+    const DWORD error = GetLastError();
+    std::vector<std::string> problems;
+    if (alone != nullptr) {
+      problems.push_back("it loaded");
+      FreeLibrary(alone);
+    } else if (error != ERROR_MOD_NOT_FOUND) {
+      problems.push_back("error " + std::to_string(error));
+    }
+    checks.report("raidbridge.dll alone fails to load with error 126 (vormex.dll not found)", problems);
   }
   HMODULE library = LoadLibraryA((dir + "vormex.dll").c_str());
   HMODULE bridge = library ? LoadLibraryA((dir + "raidbridge.dll").c_str()) : nullptr;
@@ -931,10 +916,18 @@ int main(int argc, char** argv) {
   checkOnLoad(bridge, checks);
   checkLibraryConvention(checks);
 
-  static JNINativeInterface_ functions = makeFunctionTable();
-  JNIEnv env;
-  env.functions = &functions;
-  for (const Case& c : kCases) runCase(c, bridge, &env, checks);
+  fakejni::Env env;
+  for (const Case& c : kCases) runCase(c, bridge, env, checks);
+  before.run(bridge, env, checks);
+  CaseThread after;
+  after.run(bridge, env, checks);
+  if (allocationFailures) checkAllocationFailures(bridge, library, env, checks);
+  checkForwarding(dir, checks);
+  runCase(kFinalCase, bridge, env, checks);
+
+  std::printf("stack used per native method, deepest call (bytes):");
+  for (const auto& [method, depth] : gDepths) std::printf(" %s %u", method.c_str(), static_cast<unsigned>(depth));
+  std::printf("\n");
 
   FreeLibrary(bridge);
   FreeLibrary(library);

@@ -3,6 +3,9 @@
  * back what a function was last given. Not part of the library's contract;
  * only tests and fuzzers use these. All of them are thread-safe.
  *
+ * Every function answers a failure (-1, or a status) rather than let a C++
+ * exception out.
+ *
  * Pointer arguments of a function are numbered from 0 in argument order,
  * counting every pointer (targets, records, counts); scalar arguments are
  * numbered the same way among themselves.
@@ -57,11 +60,18 @@ VORMEX_API int32_t VORMEX_CALL vx_test_set_answer(const char* function, uint32_t
                                                  size_t length);
 VORMEX_API void VORMEX_CALL vx_test_clear_answers(void);
 
+/* Whether calls copy their scalar arguments and the bytes of their pointer
+ * arguments for vx_test_last_args and vx_test_last_buffer (non-zero: they
+ * do). Off until a test switches it on, as the copies cost every call;
+ * calls are counted either way. */
+VORMEX_API void VORMEX_CALL vx_test_record_calls(int32_t on);
+
 /* Number of calls of `function` since the last reset (-1: unknown name). */
 VORMEX_API int64_t VORMEX_CALL vx_test_call_count(const char* function);
 
-/* Scalar arguments of the last call: copies up to `capacity` of them and
- * returns how many the call had, or -1 when it was never called. */
+/* Scalar arguments of the last call recorded (vx_test_record_calls): copies
+ * up to `capacity` of them and returns how many the call had, or -1 when it
+ * was never called. */
 VORMEX_API int32_t VORMEX_CALL vx_test_last_args(const char* function, uint64_t* args, size_t capacity);
 
 /* Bytes that pointer argument `index` held when the last call began: copies

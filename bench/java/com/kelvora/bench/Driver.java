@@ -14,6 +14,7 @@ import java.util.ArrayList;
 import java.util.Dictionary;
 import java.util.Enumeration;
 import java.util.Hashtable;
+import java.util.function.BiFunction;
 
 /**
  * The loops the benchmark times: each makes {@code n} calls of one kind from
@@ -201,6 +202,35 @@ final class Driver {
         for (int i = 0; i < n; i++) {
             BatteryInfo b = c.batteryInfo();
             r += b.temperatureTenthsKelvin() + b.state();
+        }
+        return r;
+    }
+
+    /** Puts the text {@code text} makes of {@code value} for every key of the table; their lengths. */
+    private static <T> int putTexts(T value, Hashtable<String, String> t, BiFunction<T, String, String> text) {
+        int r = 0;
+        for (Enumeration<String> e = t.keys(); e.hasMoreElements();) {
+            String k = e.nextElement();
+            String v = text.apply(value, k);
+            t.put(k, v);
+            r += v.length();
+        }
+        return r;
+    }
+
+    /** The typed read, then the texts the peer method puts for every key of the table. */
+    static int typedBatteryTexts(int n, RaidController c, Hashtable<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r += putTexts(c.batteryInfo(), t, PeerTexts::battery);
+        }
+        return r;
+    }
+
+    static int typedControllerTexts(int n, RaidController c, Hashtable<String, String> t) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r += putTexts(c.info(), t, PeerTexts::controller);
         }
         return r;
     }

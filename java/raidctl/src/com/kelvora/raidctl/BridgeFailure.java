@@ -32,7 +32,9 @@ final class BridgeFailure extends RuntimeException {
             Map.entry(0x2008, "not supported"),
             Map.entry(0x2009, "busy: in use by another array or operation"),
             Map.entry(0x200A, "not possible in the object's present state"),
-            Map.entry(0x200B, "state file unreadable, corrupt or locked"));
+            Map.entry(0x200B, "the state file could not be used; the line above says why"),
+            Map.entry(0x200C, "the library ran out of memory"),
+            Map.entry(0x200D, "an unexpected failure inside the library"));
 
     /**
      * A result code with its meaning, e.g. "17 (battery information

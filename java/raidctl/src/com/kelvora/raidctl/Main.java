@@ -31,6 +31,14 @@ import picocli.CommandLine.Spec;
         description = "Shows and changes the RAID subsystems, controllers, their event logs and settings, physical drives, extents"
                 + " and enclosures of this machine.%n"
                 + "Without a command, runs 'show'.",
+        footer = {"",
+                "Environment (the simulating RAID library):",
+                "  VORMEX_STATE    the state file that keeps the simulated machine from one run to the",
+                "                  next; unset: $XDG_STATE_HOME/vormex/machine.json, else",
+                "                  ~/.local/state/vormex/machine.json; set but empty: a machine that",
+                "                  lasts only as long as this run",
+                "  VORMEX_MACHINE  the machine description a new state file is made from",
+                "  VORMEX_CLOCK    'frozen', or milliseconds since 1970: the machine's clock"},
         // One line per command; each command is a class of its own in this package.
         subcommands = {
                 ShowCommand.class,

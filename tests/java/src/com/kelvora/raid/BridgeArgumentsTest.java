@@ -3,16 +3,15 @@ package com.kelvora.raid;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.Collection;
 import java.util.Enumeration;
 import java.util.Hashtable;
 import java.util.List;
+import java.util.Map;
 import java.util.stream.Stream;
 
-import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -26,40 +25,47 @@ import org.junit.jupiter.params.provider.MethodSource;
 class BridgeArgumentsTest {
     private static final String SUBSYSTEM = "33537";
 
+    /** The attribute table of the null-argument cases, which none of them may change. */
+    private static final Map<String, String> GIVEN = Map.of("batteryExist", "", "raidLevel", "?");
+    private static final Hashtable<String, String> TABLE = new Hashtable<>(GIVEN);
+
     /**
      * Each call passes null for one argument the method reads. The message
-     * must name that argument, by its parameter name or by what it is.
+     * names that argument by its parameter name.
      */
     static Stream<Arguments> nullArguments() {
         List<String> list = new ArrayList<>();
-        Hashtable<String, String> table = new Hashtable<>();
-        table.put("batteryExist", "");
+        Hashtable<String, String> table = TABLE;
         return Stream.of(
-                nullCase("subsystems|list", () -> Host.apiDiscover(null)),
-                nullCase("subsystem", () -> Subsystem.apiDiscover(null, list)),
-                nullCase("controllers|list", () -> Subsystem.apiDiscover(SUBSYSTEM, null)),
-                nullCase("attributes|table", () -> Subsystem.apiGetAttribute(SUBSYSTEM, null)),
-                nullCase("controller", () -> Controller.apiDiscover("", null, "BA", list)),
-                nullCase("kind", () -> Controller.apiDiscover("", "0", null, list)),
-                nullCase("children|list", () -> Controller.apiDiscover("", "0", "BA", null)),
-                nullCase("attributes|table", () -> Controller.apiGetAttribute(SUBSYSTEM, "0", null)),
-                nullCase("action", () -> Controller.apiAction(SUBSYSTEM, "0", null, "")),
-                nullCase("controller", () -> Controller.getEvents("", null)),
-                nullCase("controller", () -> Battery.apiGetAttribute("", null, table)),
-                nullCase("attributes|table", () -> Battery.apiGetAttribute("", "0", null)));
+                row("subsystems", () -> Host.apiDiscover(null)),
+                row("subsystem", () -> Subsystem.apiDiscover(null, list)),
+                row("controllers", () -> Subsystem.apiDiscover(SUBSYSTEM, null)),
+                row("attributes", () -> Subsystem.apiGetAttribute(SUBSYSTEM, null)),
+                row("controller", () -> Controller.apiDiscover("", null, "BA", list)),
+                row("kind", () -> Controller.apiDiscover("", "0", null, list)),
+                row("children", () -> Controller.apiDiscover("", "0", "BA", null)),
+                row("attributes", () -> Controller.apiGetAttribute(SUBSYSTEM, "0", null)),
+                row("action", () -> Controller.apiAction(SUBSYSTEM, "0", null, "")),
+                row("controller", () -> Controller.getEvents("", null)),
+                row("controller", () -> Battery.apiGetAttribute("", null, table)),
+                row("attributes", () -> Battery.apiGetAttribute("", "0", null)),
+                row("action", () -> LogicalDrive.apiAction("", "0", "000", null, "")),
+                row("logicalDrive", () -> LogicalDrive.apiGetAttribute("", "0", null, table)),
+                row("controller", () -> LogicalDrive.apiSetAttribute("", null, "000", table)),
+                row("attributes", () -> LogicalDrive.apiGetAttribute("", "0", "000", null)));
     }
 
-    private static Arguments nullCase(String names, Executable call) {
-        return Arguments.of(names, call);
+    private static Arguments row(String what, Executable call) {
+        return Arguments.of(what, call);
     }
 
     @ParameterizedTest(name = "null {0}")
     @MethodSource("nullArguments")
-    void nullArgumentThrowsNamingIt(String names, Executable call) {
+    void nullArgumentThrowsNamingIt(String name, Executable call) {
         NullPointerException thrown = assertThrows(NullPointerException.class, call);
         String message = String.valueOf(thrown.getMessage());
-        assertTrue(Stream.of(names.split("\\|")).anyMatch(message::contains),
-                () -> "\"" + message + "\" should name " + names);
+        assertEquals(name + " is null", message);
+        assertEquals(GIVEN, TABLE, "the table is as the caller gave it");
         assertBridgeStillWorks();
     }
 
@@ -72,55 +78,65 @@ class BridgeArgumentsTest {
         }
     }
 
-    @Test
-    void exceptionFromTableKeysPropagates() {
-        Refusal refusal = new Refusal();
+    private static final Refusal REFUSAL = new Refusal();
+
+    /** A table whose keys() throws the refusal. */
+    private static Hashtable<String, String> refusingKeys() {
         Hashtable<String, String> table = new Hashtable<>() {
             private static final long serialVersionUID = 1L;
 
             @Override
             public synchronized Enumeration<String> keys() {
-                throw refusal;
+                throw REFUSAL;
             }
         };
         table.put("batteryExist", "");
-        assertSame(refusal, assertThrows(Refusal.class, () -> Battery.apiGetAttribute("", "0", table)));
-        assertBridgeStillWorks();
+        return table;
     }
 
-    @Test
-    void exceptionFromTablePutPropagates() {
-        Refusal refusal = new Refusal();
+    /** A table whose put() throws the refusal once the bridge answers a key. */
+    private static Hashtable<String, String> refusingPut() {
         Hashtable<String, String> table = new Hashtable<>() {
             private static final long serialVersionUID = 1L;
 
             @Override
             public synchronized String put(String key, String value) {
                 if (!value.isEmpty()) {
-                    throw refusal;
+                    throw REFUSAL;
                 }
                 return super.put(key, value);
             }
         };
         table.put("batteryExist", "");
         table.put("batteryState", "");
-        assertSame(refusal, assertThrows(Refusal.class, () -> Battery.apiGetAttribute("", "0", table)));
-        assertBridgeStillWorks();
+        return table;
     }
 
-    @Test
-    void exceptionFromListAddPropagates() {
-        Refusal refusal = new Refusal();
-        Collection<String> list = new ArrayList<>() {
+    /** A list whose add() throws the refusal. */
+    private static Collection<String> refusingAdd() {
+        return new ArrayList<>() {
             private static final long serialVersionUID = 1L;
 
             @Override
             public boolean add(String element) {
-                throw refusal;
+                throw REFUSAL;
             }
         };
-        assertSame(refusal, assertThrows(Refusal.class, () -> Host.apiDiscover(list)));
-        assertSame(refusal, assertThrows(Refusal.class, () -> Subsystem.apiDiscover(SUBSYSTEM, list)));
+    }
+
+    /** Calls handed a table or list that throws: the very exception reaches the caller. */
+    static Stream<Arguments> refusingContainers() {
+        return Stream.of(
+                row("table keys()", () -> Battery.apiGetAttribute("", "0", refusingKeys())),
+                row("table put()", () -> Battery.apiGetAttribute("", "0", refusingPut())),
+                row("list add() of Host.apiDiscover", () -> Host.apiDiscover(refusingAdd())),
+                row("list add() of Subsystem.apiDiscover", () -> Subsystem.apiDiscover(SUBSYSTEM, refusingAdd())));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("refusingContainers")
+    void exceptionFromTheCallersContainerPropagates(String what, Executable call) {
+        assertSame(REFUSAL, assertThrows(Refusal.class, call));
         assertBridgeStillWorks();
     }
 

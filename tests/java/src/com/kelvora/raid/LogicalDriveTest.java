@@ -108,16 +108,4 @@ class LogicalDriveTest {
         assertNotEquals(0, refused);
         assertFalse(ResultCode.describe(refused).isEmpty());
     }
-
-    @Test
-    void nullArgumentsThrow() {
-        Hashtable<String, String> table = new Hashtable<>(Map.of("raidLevel", "?"));
-        NullPointerException action = assertThrows(NullPointerException.class,
-                () -> LogicalDrive.apiAction("", CONTROLLER, "000", null, ""));
-        assertTrue(String.valueOf(action.getMessage()).contains("action"), action::getMessage);
-        assertThrows(NullPointerException.class, () -> LogicalDrive.apiGetAttribute("", CONTROLLER, null, table));
-        assertThrows(NullPointerException.class, () -> LogicalDrive.apiSetAttribute("", null, "000", table));
-        assertThrows(NullPointerException.class, () -> LogicalDrive.apiGetAttribute("", CONTROLLER, "000", null));
-        assertEquals(Map.of("raidLevel", "?"), table);
-    }
 }

@@ -135,7 +135,8 @@ class RaidctlJsonTest {
         env.put("LC_ALL", locale);
         env.put("LANG", locale);
         env.remove("VORMEX_MACHINE");
-        env.remove("VORMEX_STATE");
+        // Empty: a machine of this run only (the console's default state file is left alone).
+        env.put("VORMEX_STATE", "");
         if (machine != null) {
             env.put("VORMEX_MACHINE", Path.of(required("kelvora.machines"), machine).toString());
         }

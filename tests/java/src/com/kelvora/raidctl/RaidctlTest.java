@@ -5,6 +5,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 import java.io.IOException;
+import java.io.PrintWriter;
+import java.io.StringWriter;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -16,16 +18,19 @@ import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 
 import org.junit.jupiter.api.Nested;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
- * The raidctl launcher of the build tree, run as a child process so that
- * each case gets its own machine file. The build passes the launcher's path
- * in the system property kelvora.raidctl and the machines folder in
- * kelvora.machines.
+ * The raidctl console. Cases that change a machine, or need another machine
+ * than the built-in one, run the launcher of the build tree as a child
+ * process, so that each gets its own machine; cases that leave the machine
+ * as it is run raidctl inside this JVM, on the built-in machine. The build
+ * passes the launcher's path in the system property kelvora.raidctl and the
+ * machines folder in kelvora.machines.
  */
 class RaidctlTest {
     private static final String TREE = String.join("\n",
@@ -57,8 +62,10 @@ class RaidctlTest {
 
     /** The drive, enclosure and extent commands, each run on the built-in machine. */
     @Nested
+    @Tag("own-entry")
     class DriveCommands {
-        static Stream<Arguments> runs() {
+        /** Reads and refused changes: they leave the machine as it is and run inside this JVM. */
+        static Stream<Arguments> reads() {
             return Stream.of(
                     Arguments.of(List.of("drives", "2", "3"), 0, lines(
                             "Controller 2",
@@ -96,6 +103,17 @@ class RaidctlTest {
                             "    3.3 V supply:        3.29 V",
                             "    5 V supply:          5.02 V",
                             "    12 V supply:         11.94 V"), ""),
+                    Arguments.of(List.of("extent", "delete", "0", "10", "0"), 1, "",
+                            "raidctl: cannot delete extent 0 of physical drive 10 on controller 0: result code 8202"),
+                    Arguments.of(List.of("drive-settings", "0", "3", "--tcq", "on"), 1, "",
+                            "raidctl: cannot change the settings of physical drive 3 on controller 0"),
+                    Arguments.of(List.of("patrol", "pause", "0", "5"), 1, "",
+                            "raidctl: cannot pause the media patrol of physical drive 5 on controller 0"));
+        }
+
+        /** Changes, each in a process (and so on a machine) of its own. */
+        static Stream<Arguments> changes() {
+            return Stream.of(
                     Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "2TB"), 0, lines(
                             "Controller 0",
                             "  Physical drive 10",
@@ -109,28 +127,26 @@ class RaidctlTest {
                             "      0: 499.29 GB (975175680 sectors) from LBA 0, free, functional",
                             "      1: 500.36 GB (977272832 sectors) from LBA 975175680, dedicated spare of array 0,"
                                     + " functional"), ""),
-                    Arguments.of(List.of("extent", "delete", "0", "10", "0"), 1, "",
-                            "raidctl: cannot delete extent 0 of physical drive 10 on controller 0: result code 8202"),
-                    Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "12"), 2, "",
-                            "--offset: '12' is not a size"),
-                    Arguments.of(List.of("extent", "add-to-array", "0", "11", "0"), 2, "",
-                            "Missing required option: '--logical-drive=NUMBER'"),
                     Arguments.of(List.of("identify", "start", "0", "3"), 0, lines(
                             "Controller 0", "  Physical drive 3", "    identify: on"), ""),
                     Arguments.of(List.of("drive-settings", "0", "3", "--write-cache=off", "--ncq", "off"), 0, lines(
                             "Controller 0", "  Physical drive 3",
-                            "    features: write cache off, SMART on, NCQ off, 3 Gb/s on"), ""),
-                    Arguments.of(List.of("drive-settings", "0", "3", "--tcq", "on"), 1, "",
-                            "raidctl: cannot change the settings of physical drive 3 on controller 0"),
-                    Arguments.of(List.of("drive-settings", "0", "3"), 2, "", "Name at least one setting to change"),
-                    Arguments.of(List.of("patrol", "pause", "0", "5"), 1, "",
-                            "raidctl: cannot pause the media patrol of physical drive 5 on controller 0"));
+                            "    features: write cache off, SMART on, NCQ off, 3 Gb/s on"), ""));
         }
 
         @ParameterizedTest(name = "raidctl {0}")
-        @MethodSource("runs")
+        @MethodSource("reads")
+        void printsWhatItRead(List<String> args, int exit, String out, String err) {
+            assertPrinted(here(args), exit, out, err);
+        }
+
+        @ParameterizedTest(name = "raidctl {0}")
+        @MethodSource("changes")
         void printsWhatItDid(List<String> args, int exit, String out, String err) throws Exception {
-            Run run = raidctl(null, args);
+            assertPrinted(raidctl(null, args), exit, out, err);
+        }
+
+        private static void assertPrinted(Run run, int exit, String out, String err) {
             assertEquals(exit, run.exit(), run::toString);
             assertEquals(out, run.out(), run::toString);
             assertTrue(run.err().contains(err), run::toString);
@@ -294,38 +310,24 @@ class RaidctlTest {
         assertEquals("", run.err(), run::toString);
     }
 
-    static Stream<Arguments> refusedSettings() {
-        return Stream.of(
-                Arguments.of(List.of("configure", "0", "colour=3"), 2, "unknown setting 'colour'"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=256"), 2, "from 0 to 255"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=-1"), 2, "from 0 to 255"),
-                Arguments.of(List.of("configure", "0", "rebuildRate"), 2, "expected KEY=VALUE"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=1", "REBUILDRATE=2"), 2, "given twice"),
-                Arguments.of(List.of("configure", "0", "migrationRate=1", "onlineExpansionRate=2"), 2,
-                        "give only one"),
-                Arguments.of(List.of("configure", "0"), 2, "Missing required parameter"),
-                Arguments.of(List.of("configure", "5", "rebuildRate=1"), 2, "no controller 5"),
-                // Controller 1's settings cannot be read; nothing is written.
-                Arguments.of(List.of("configure", "1", "rebuildRate=1"), 1,
-                        "raidctl: changing the settings of controller 1 failed: result code 4099"));
-    }
-
-    @ParameterizedTest(name = "raidctl {0}")
-    @MethodSource("refusedSettings")
-    void configureRefusesWhatItCannotSet(List<String> args, int exit, String message) throws Exception {
-        Run run = raidctl("controller.json", args);
-        assertEquals(exit, run.exit(), run::toString);
+    @Test
+    void configureReportsASettingsRecordItCannotRead() throws Exception {
+        // Controller 1's settings cannot be read; nothing is written.
+        Run run = raidctl("controller.json", List.of("configure", "1", "rebuildRate=1"));
+        assertEquals(1, run.exit(), run::toString);
         assertEquals("", run.out(), run::toString);
-        assertTrue(run.err().contains(message), run::toString);
+        assertTrue(run.err().contains("raidctl: changing the settings of controller 1 failed: result code 4099"),
+                run::toString);
     }
 
     @Test
-    void helpVersionAndUsageErrors() throws Exception {
+    void helpAndVersion() throws Exception {
         for (List<String> args : List.of(List.of("--help"), List.of("show", "--help"))) {
-            Run run = raidctl(null, args);
+            Run run = here(args);
             assertEquals(0, run.exit(), run::toString);
             assertTrue(run.out().startsWith("Usage: raidctl" + (args.size() > 1 ? " show" : "")), run::toString);
         }
+        // The console's version is read from its jar's manifest: run from the jar.
         Run version = raidctl(null, List.of("--version"));
         assertEquals(0, version.exit(), version::toString);
         // One number for the console, the peer classes and the bridge: the project's.
@@ -333,84 +335,50 @@ class RaidctlTest {
         assertEquals("raidctl " + number + "\nbridge " + number + ", peer classes " + number + "\n",
                 version.out().substring(0, version.out().indexOf("Java ")), version::toString);
 
-        Run unknown = raidctl(null, List.of("frobnicate"));
+        Run unknown = here(List.of("frobnicate"));
         assertEquals(2, unknown.exit(), unknown::toString);
         assertTrue(unknown.err().contains("frobnicate"), unknown::toString);
     }
 
-    /** Each logical drive command and lines it must print; null machine is the built-in one. */
-    static Stream<Arguments> logicalDriveRuns() {
+    /**
+     * Usage errors on the built-in machine, found before anything is changed:
+     * exit 2, nothing on standard output and one line on standard error that
+     * says what is wrong. (SharedStateTest checks that the machine stays as it
+     * was.)
+     */
+    static Stream<Arguments> usageErrors() {
         return Stream.of(
-                Arguments.of(null, List.of("ld", "list"), List.of(
-                        "Controller 0",
-                        "  Logical drive 001: Data",
-                        "    activity:      redundancy check: 37 %, running",
-                        "    members:       005+007, 006+008 (mirror pairs)",
-                        "    RAID level:    10",
-                        "  Logical drive 000: Archive",
-                        "    RAID level:    50 (2 sub-arrays)",
-                        "    activity:      rebuild: 42 %, running",
-                        "    write cache:   automatic, now write-back")),
-                Arguments.of(null, List.of("ld", "show", "-c", "1", "-d", "1"), List.of(
-                        "Logical drive 001: Logs",
-                        "  status:        critical",
-                        "  size:          931.00 GiB (999653638144 bytes)")),
-                // An array created on the built-in machine is listed with what it was created with.
-                Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "-n", "New mirror", "--drives", "10,11",
-                        "--size", "100G", "--stripe", "128", "--write-cache", "write-through"), List.of(
-                        "Created on controller 0:",
-                        "  Logical drive 003: New mirror",
-                        "    RAID level:    1",
-                        "    size:          100.00 GiB (107374182400 bytes)",
-                        "    members:       010, 011",
-                        "    stripe size:   128",
-                        "    write cache:   write-through",
-                        "    read-ahead:    on")),
-                Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "-n", "Stripe", "--drives",
-                        "5:0,6:0"), List.of(
-                        "  Logical drive 002: Stripe",
-                        "    size:          7.62 GiB (8192000000 bytes)")),
-                // A started rebuild shows its progress.
-                Arguments.of("logical.json", List.of("ld", "start", "rebuild", "-c", "0", "-d", "1", "--drives", "7"),
-                        List.of("Logical drive 001: Parity",
-                                "  activity:      rebuild: 0 %, running",
-                                "  members:       002, 003, 007")),
-                Arguments.of("logical.json", List.of("ld", "start", "migration", "-c", "0", "-d", "0", "-l", "5",
-                        "--drives", "5"), List.of("  activity:      migration to RAID 5: 0 %, running",
-                                "  members:       000, 001, 005")),
-                Arguments.of(null, List.of("ld", "pause", "check", "-c", "0", "-d", "1"),
-                        List.of("  activity:      redundancy check: 37 %, paused")),
-                Arguments.of(null, List.of("ld", "resume", "rebuild", "-c", "1", "-d", "1"), List.of()),
-                Arguments.of(null, List.of("ld", "stop", "rebuild", "-c", "1", "-d", "1"),
-                        List.of("  activity:      none")),
-                Arguments.of("logical.json", List.of("ld", "set", "-c", "0", "-d", "0", "--name", "Boot",
-                        "--write-cache", "auto", "--read-ahead", "off"), List.of(
-                        "Logical drive 000: Boot",
-                        "  write cache:   automatic, now off",
-                        "  read-ahead:    off")),
-                Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0"),
-                        List.of("Deleted logical drive 000 of controller 0.")));
-    }
-
-    @ParameterizedTest(name = "raidctl {1}")
-    @MethodSource("logicalDriveRuns")
-    void logicalDriveCommands(String machine, List<String> args, List<String> lines) throws Exception {
-        Run run = raidctl(machine, args);
-        boolean resumeOfRunning = args.contains("resume");
-        assertEquals(resumeOfRunning ? 1 : 0, run.exit(), run::toString);
-        List<String> printed = List.of(run.out().split("\n"));
-        for (String line : lines) {
-            assertTrue(printed.contains(line), () -> "missing \"" + line + "\"\n" + run);
-        }
-        if (resumeOfRunning) {
-            // Resuming a rebuild that is not paused is refused by the library.
-            assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 001 of controller 1 failed"),
-                    run::toString);
-        }
-    }
-
-    static Stream<Arguments> logicalDriveUsageErrors() {
-        return Stream.of(
+                Arguments.of(List.of("frobnicate"), "Unmatched argument at index 0: 'frobnicate'"),
+                Arguments.of(List.of("create", "-c", "7", "-l", "1", "-n", "X", "--drives", "2,3"),
+                        "no controller 7 on this machine (controllers: 0, 1, 2)"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "3", "-n", "X", "--drives", "2,3"),
+                        "unknown RAID level 3 (levels: 0, 1, 5, 6, 10, 50, 60)"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "5", "-n", "X", "--drives", "2,3"),
+                        "RAID 5 takes at least 3 drives, not 2"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,9"),
+                        "no physical drive 9 on controller 2 (physical drives: 0, 1, 2, 3)"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,3", "--size", "2T"),
+                        "a size of 2.00 TiB does not fit: RAID 1 on these drives holds at most 931.00 GiB"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "0", "-n", "X", "--drives", "0,2"),
+                        "extent 0 of physical drive 0 is not free"),
+                Arguments.of(List.of("delete", "-c", "2", "-d", "4"),
+                        "no logical drive 4 on controller 2 (logical drives: 0)"),
+                Arguments.of(List.of("start", "rebuild", "-c", "0", "-d", "1", "--drives", "9:3"),
+                        "physical drive 9 of controller 0 has no extent 3 (extents: 0 to 0)"),
+                Arguments.of(List.of("start", "migration", "-c", "0", "-d", "1", "-l", "7"), "unknown RAID level 7"),
+                Arguments.of(List.of("patrol", "start", "1", "12"), "no physical drive 12 on controller 1"),
+                Arguments.of(List.of("set", "-c", "0", "-d", "0", "--read-ahead", "maybe"),
+                        "--read-ahead must be on or off, not maybe"),
+                Arguments.of(List.of("watch", "5"), "no controller 5 on this machine"),
+                Arguments.of(List.of("configure", "0", "colour=3"), "unknown setting 'colour'"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=300"), "value of rebuildRate must be"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=256"), "from 0 to 255"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=-1"), "from 0 to 255"),
+                Arguments.of(List.of("configure", "0", "rebuildRate"), "expected KEY=VALUE"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=1", "REBUILDRATE=2"), "given twice"),
+                Arguments.of(List.of("configure", "0", "migrationRate=1", "onlineExpansionRate=2"), "give only one"),
+                Arguments.of(List.of("configure", "0"), "Missing required parameter"),
+                Arguments.of(List.of("configure", "5", "rebuildRate=1"), "no controller 5"),
                 Arguments.of(List.of("ld", "stop", "migration", "-c", "0", "-d", "0"), "a migration cannot be stopped"),
                 Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "-n", "X", "--drives", "1,2", "--size", "lots"),
                         "not a size: lots"),
@@ -418,25 +386,133 @@ class RaidctlTest {
                         "not a drive"),
                 Arguments.of(List.of("ld", "set", "-c", "0", "-d", "0"), "nothing to change"),
                 Arguments.of(List.of("ld", "show", "-c", "0"), "Missing required option"),
-                Arguments.of(List.of("ld", "start", "defrag", "-c", "0", "-d", "0"), "defrag"));
+                Arguments.of(List.of("ld", "start", "defrag", "-c", "0", "-d", "0"), "defrag"),
+                Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "12"), "--offset: '12' is not a size"),
+                Arguments.of(List.of("extent", "add-to-array", "0", "11", "0"),
+                        "Missing required option: '--logical-drive=NUMBER'"),
+                Arguments.of(List.of("drive-settings", "0", "3"), "Name at least one setting to change"));
     }
 
     @ParameterizedTest(name = "raidctl {0}")
-    @MethodSource("logicalDriveUsageErrors")
-    void logicalDriveUsageErrorsExitWith2(List<String> args, String message) throws Exception {
-        Run run = raidctl("logical.json", args);
+    @MethodSource("usageErrors")
+    void usageErrorsExitWith2AndOneLine(List<String> args, String says) {
+        Run run = here(args);
         assertEquals(2, run.exit(), run::toString);
-        assertTrue(run.err().contains(message), run::toString);
+        assertEquals("", run.out(), run::toString);
+        assertTrue(run.err().startsWith("raidctl: ") && run.err().indexOf('\n') == run.err().length() - 1,
+                run::toString);
+        assertTrue(run.err().contains(says), run::toString);
     }
 
-    @Test
-    void overlongNameIsRefusedBeforeTheBridgeIsAsked() throws Exception {
-        // The library's name field holds 32 bytes; the console says so instead of passing the library's refusal on.
-        Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
-                "--drives", "5,6", "--size", "1G"));
-        assertEquals(2, run.exit(), run::toString);
-        assertTrue(run.err().startsWith("raidctl: --name is 65 bytes long: a logical drive's name holds at most 32"),
-                run::toString);
+    /** The logical drive commands. */
+    @Nested
+    @Tag("own-entry")
+    class LogicalDriveCommands {
+        static Stream<Arguments> logicalDriveReads() {
+            return Stream.of(
+                    Arguments.of(List.of("ld", "list"), List.of(
+                            "Controller 0",
+                            "  Logical drive 001: Data",
+                            "    activity:      redundancy check: 37 %, running",
+                            "    members:       005+007, 006+008 (mirror pairs)",
+                            "    RAID level:    10",
+                            "  Logical drive 000: Archive",
+                            "    RAID level:    50 (2 sub-arrays)",
+                            "    activity:      rebuild: 42 %, running",
+                            "    write cache:   automatic, now write-back")),
+                    Arguments.of(List.of("ld", "show", "-c", "1", "-d", "1"), List.of(
+                            "Logical drive 001: Logs",
+                            "  status:        critical",
+                            "  size:          931.00 GiB (999653638144 bytes)")),
+                    Arguments.of(List.of("ld", "resume", "rebuild", "-c", "1", "-d", "1"), List.of()));
+        }
+
+        @ParameterizedTest(name = "raidctl {0}")
+        @MethodSource("logicalDriveReads")
+        void logicalDriveReadsAndRefusals(List<String> args, List<String> lines) {
+            assertPrintsLines(here(args), args, lines);
+        }
+
+        /** Each logical drive command that changes the machine and lines it must print; null machine is the built-in one. */
+        static Stream<Arguments> logicalDriveRuns() {
+            return Stream.of(
+                    // An array created on the built-in machine is listed with what it was created with.
+                    Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "-n", "New mirror", "--drives", "10,11",
+                            "--size", "100G", "--stripe", "128", "--write-cache", "write-through"), List.of(
+                            "Created on controller 0:",
+                            "  Logical drive 003: New mirror",
+                            "    RAID level:    1",
+                            "    size:          100.00 GiB (107374182400 bytes)",
+                            "    members:       010, 011",
+                            "    stripe size:   128",
+                            "    write cache:   write-through",
+                            "    read-ahead:    on")),
+                    Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "-n", "Stripe", "--drives",
+                            "5:0,6:0"), List.of(
+                            "  Logical drive 002: Stripe",
+                            "    size:          7.62 GiB (8192000000 bytes)")),
+                    // A started rebuild shows its progress.
+                    Arguments.of("logical.json", List.of("ld", "start", "rebuild", "-c", "0", "-d", "1", "--drives", "7"),
+                            List.of("Logical drive 001: Parity",
+                                    "  activity:      rebuild: 0 %, running",
+                                    "  members:       002, 003, 007")),
+                    Arguments.of("logical.json", List.of("ld", "start", "migration", "-c", "0", "-d", "0", "-l", "5",
+                            "--drives", "5"), List.of("  activity:      migration to RAID 5: 0 %, running",
+                                    "  members:       000, 001, 005")),
+                    Arguments.of(null, List.of("ld", "pause", "check", "-c", "0", "-d", "1"),
+                            List.of("  activity:      redundancy check: 37 %, paused")),
+                    Arguments.of(null, List.of("ld", "stop", "rebuild", "-c", "1", "-d", "1"),
+                            List.of("  activity:      none")),
+                    Arguments.of("logical.json", List.of("ld", "set", "-c", "0", "-d", "0", "--name", "Boot",
+                            "--write-cache", "auto", "--read-ahead", "off"), List.of(
+                            "Logical drive 000: Boot",
+                            "  write cache:   automatic, now off",
+                            "  read-ahead:    off")),
+                    Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0"),
+                            List.of("Deleted logical drive 000 of controller 0.")));
+        }
+
+        @ParameterizedTest(name = "raidctl {1}")
+        @MethodSource("logicalDriveRuns")
+        void logicalDriveCommands(String machine, List<String> args, List<String> lines) throws Exception {
+            assertPrintsLines(raidctl(machine, args), args, lines);
+        }
+
+        private static void assertPrintsLines(Run run, List<String> args, List<String> lines) {
+            boolean resumeOfRunning = args.contains("resume");
+            assertEquals(resumeOfRunning ? 1 : 0, run.exit(), run::toString);
+            List<String> printed = List.of(run.out().split("\n"));
+            for (String line : lines) {
+                assertTrue(printed.contains(line), () -> "missing \"" + line + "\"\n" + run);
+            }
+            if (resumeOfRunning) {
+                // Resuming a rebuild that is not paused is refused by the library.
+                assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 001 of controller 1 failed"),
+                        run::toString);
+            }
+        }
+
+        @Test
+        void overlongNameIsRefusedBeforeTheBridgeIsAsked() throws Exception {
+            // The library's name field holds 32 bytes; the console says so instead of passing the library's refusal on.
+            Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
+                    "--drives", "5,6", "--size", "1G"));
+            assertEquals(2, run.exit(), run::toString);
+            assertTrue(run.err().startsWith("raidctl: --name is 65 bytes long: a logical drive's name holds at most 32"),
+                    run::toString);
+        }
+    }
+
+    /**
+     * Runs raidctl inside this JVM, on its machine: the built-in one, as the
+     * test runs without VORMEX_MACHINE. For cases that leave the machine as
+     * it is, which need no process of their own.
+     */
+    private static Run here(List<String> args) {
+        StringWriter out = new StringWriter();
+        StringWriter err = new StringWriter();
+        int exit = Main.run(args.toArray(String[]::new), new PrintWriter(out), new PrintWriter(err));
+        return new Run(exit, out.toString(), err.toString());
     }
 
     private static Run raidctl(String machine, List<String> args) throws IOException, InterruptedException {

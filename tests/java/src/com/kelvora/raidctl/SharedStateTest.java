@@ -72,7 +72,14 @@ class SharedStateTest {
         env.remove("VORMEX_MACHINE");
         env.remove("VORMEX_CLOCK");
         env.put("VORMEX_STATE", state().toString());
-        env.putAll(extra);
+        // A null value removes the variable.
+        extra.forEach((name, value) -> {
+            if (value == null) {
+                env.remove(name);
+            } else {
+                env.put(name, value);
+            }
+        });
         Process process = builder.start();
         process.getOutputStream().close();
         CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> read(process.getInputStream()));
@@ -98,32 +105,17 @@ class SharedStateTest {
         assertTrue(!ok(raidctl("show")).out().contains("Shared"));
     }
 
+    /**
+     * Usage errors that a process finds only by reading the shared machine:
+     * an array that does not fit the drives, and an object that is not
+     * there. The texts of every usage error are RaidctlTest's.
+     */
     static Stream<Arguments> badArguments() {
         return Stream.of(
-                Arguments.of(List.of("create", "-c", "7", "-l", "1", "-n", "X", "--drives", "2,3"),
-                        "no controller 7 on this machine (controllers: 0, 1, 2)"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "3", "-n", "X", "--drives", "2,3"),
-                        "unknown RAID level 3 (levels: 0, 1, 5, 6, 10, 50, 60)"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "5", "-n", "X", "--drives", "2,3"),
-                        "RAID 5 takes at least 3 drives, not 2"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,9"),
-                        "no physical drive 9 on controller 2 (physical drives: 0, 1, 2, 3)"),
                 Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,3", "--size", "2T"),
                         "a size of 2.00 TiB does not fit: RAID 1 on these drives holds at most 931.00 GiB"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "0", "-n", "X", "--drives", "0,2"),
-                        "extent 0 of physical drive 0 is not free"),
                 Arguments.of(List.of("delete", "-c", "2", "-d", "4"),
-                        "no logical drive 4 on controller 2 (logical drives: 0)"),
-                Arguments.of(List.of("start", "rebuild", "-c", "0", "-d", "1", "--drives", "9:3"),
-                        "physical drive 9 of controller 0 has no extent 3 (extents: 0 to 0)"),
-                Arguments.of(List.of("start", "migration", "-c", "0", "-d", "1", "-l", "7"),
-                        "unknown RAID level 7"),
-                Arguments.of(List.of("patrol", "start", "1", "12"), "no physical drive 12 on controller 1"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=300"), "value of rebuildRate must be"),
-                Arguments.of(List.of("set", "-c", "0", "-d", "0", "--read-ahead", "maybe"),
-                        "--read-ahead must be on or off, not maybe"),
-                Arguments.of(List.of("watch", "5"), "no controller 5 on this machine"),
-                Arguments.of(List.of("frobnicate"), "Unmatched argument at index 0: 'frobnicate'"));
+                        "no logical drive 4 on controller 2 (logical drives: 0)"));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -137,6 +129,34 @@ class SharedStateTest {
         assertTrue(run.err().startsWith("raidctl: ") && run.err().indexOf('\n') == run.err().length() - 1,
                 run::toString);
         assertTrue(run.err().contains(says), run::toString);
+        assertArrayEquals(before, Files.readAllBytes(state()), "the state file changed");
+    }
+
+    @Test
+    void withoutTheVariableBothToolsKeepTheMachineInTheUsersStateFile() throws Exception {
+        Map<String, String> env = new HashMap<>();
+        env.put("VORMEX_STATE", null);
+        env.put("XDG_STATE_HOME", dir.resolve("xdg").toString());
+        env.put("VORMEX_CLOCK", INSTANT);
+        Path raidctl = Path.of(required("kelvora.raidctl"));
+        ok(run(raidctl, env, "create", "-c", "2", "-l", "1", "-n", "Kept", "--drives", "2,3", "--size", "10G"));
+        assertTrue(ok(run(raidctl, env, "show")).out().contains("Logical drive 1: Kept"));
+        Path kept = dir.resolve("xdg/vormex/machine.json");
+        assertTrue(Files.readString(kept).contains("\"name\": \"Kept\""));
+        Run status = ok(run(Path.of(required("kelvora.vormexctl")), env, "status"));
+        assertTrue(status.out().startsWith("state file   " + kept + " (layout 1, generation "), status::toString);
+        assertTrue(ok(run(raidctl, env, "--help")).out().contains("~/.local/state/vormex/machine.json"));
+    }
+
+    @Test
+    void aReadOnlyStateFileIsShownButNotChanged() throws Exception {
+        ok(raidctl("show"));
+        assertTrue(state().toFile().setWritable(false, false));
+        byte[] before = Files.readAllBytes(state());
+        assertTrue(ok(raidctl("ld", "show", "-c", "0", "-d", "1")).out().contains("Data"));
+        Run set = raidctl("set", "-c", "0", "-d", "1", "--name", "Renamed");
+        assertEquals(1, set.exit(), set::toString);
+        assertTrue(set.err().contains("vormex: state file " + state() + ": is read-only (mode 0444)"), set::toString);
         assertArrayEquals(before, Files.readAllBytes(state()), "the state file changed");
     }
 

@@ -4,13 +4,16 @@ import java.util.Dictionary;
 import java.util.Enumeration;
 import java.util.Hashtable;
 
-/** A dictionary that throws from one chosen method, after an optional number of good calls. */
+/**
+ * A dictionary that throws from one chosen method, after an optional number of good calls; or, with
+ * "nullKeys", whose keys() answers null.
+ */
 public final class ThrowingTable extends Dictionary<Object, Object> {
     private final Hashtable<Object, Object> data = new Hashtable<>();
     private final String failing;
     private int goodCalls;
 
-    /** @param failing one of "keys", "hasMoreElements", "nextElement", "get", "put" or "" */
+    /** @param failing one of "keys", "hasMoreElements", "nextElement", "get", "put", "nullKeys" or "" */
     public ThrowingTable(String failing, int goodCalls) {
         this.failing = failing;
         this.goodCalls = goodCalls;
@@ -30,6 +33,7 @@ public final class ThrowingTable extends Dictionary<Object, Object> {
 
     @Override public Enumeration<Object> keys() {
         maybeThrow("keys");
+        if (failing.equals("nullKeys")) return null;
         Enumeration<Object> inner = data.keys();
         return new Enumeration<Object>() {
             @Override public boolean hasMoreElements() {

@@ -67,6 +67,17 @@ class TypedReadsTest {
         return String.format("0x%8x", word);
     }
 
+    /** The "BSLLog" document of a drive's bad-sector log. */
+    static String badSectorLog(List<BadSector> entries) {
+        StringBuilder log = new StringBuilder("<BSLLogSet>");
+        for (BadSector b : entries) {
+            log.append(String.format("<BSLLog><LBA>0x%08x%08x</LBA>", b.lba() >>> 32, b.lba() & 0xFFFF_FFFFL))
+                    .append("<Count>").append(hex8(b.count())).append("</Count><Status>").append(hex8(b.status()))
+                    .append("</Status><Flags>").append(hex8(b.flags())).append("</Flags></BSLLog>");
+        }
+        return log.append("</BSLLogSet>").toString();
+    }
+
     /** Every key the peer read puts for a drive, with the typed value formatted as it formats it. */
     static Map<String, String> physicalTexts(PhysicalDriveInfo d) {
         Map<String, String> m = new LinkedHashMap<>();
@@ -79,13 +90,7 @@ class TypedReadsTest {
         m.put("patrolLoopCount", Integer.toString(p.loops()));
         m.put("patrolErrorCount", Integer.toString(p.errors()));
         m.put("identifyState", Integer.toString(d.identifyState()));
-        StringBuilder log = new StringBuilder("<BSLLogSet>");
-        for (BadSector b : d.badSectors()) {
-            log.append(String.format("<BSLLog><LBA>0x%08x%08x</LBA>", b.lba() >>> 32, b.lba() & 0xFFFF_FFFFL))
-                    .append("<Count>").append(hex8(b.count())).append("</Count><Status>").append(hex8(b.status()))
-                    .append("</Status><Flags>").append(hex8(b.flags())).append("</Flags></BSLLog>");
-        }
-        m.put("BSLLog", log.append("</BSLLogSet>").toString());
+        m.put("BSLLog", badSectorLog(d.badSectors()));
         m.put("3GTransferEnabled", Integer.toString(d.transferSpeed()));
         m.put("driveModel", d.model());
         m.put("firmwareVersion", d.firmware());

@@ -1,16 +1,22 @@
 // vormexctl: controls of the simulated machine that the management
 // application cannot reach (a drive failing, the clock moving on), and a
-// look at the state file. Acts on the state file named by VORMEX_STATE.
+// look at the state file. Acts on the state file named by VORMEX_STATE, or
+// the user's own one when the variable is not set.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "raid_version.h"
+#include "vormex/replay/replay.h"
 #include "vormex_control.h"
 
 namespace {
@@ -20,6 +26,9 @@ const char* const kUsage =
     "\n"
     "Controls the simulated RAID machine kept in the state file named by VORMEX_STATE,\n"
     "which every process using the replacement RAID library with that variable shares.\n"
+    "Without VORMEX_STATE it is $XDG_STATE_HOME/vormex/machine.json, else\n"
+    "~/.local/state/vormex/machine.json, the file raidctl uses too; VORMEX_STATE set but\n"
+    "empty means no state file (status and show then look at a machine of this process).\n"
     "\n"
     "commands:\n"
     "  status                  the state file, the machine's clock and the running operations\n"
@@ -32,6 +41,9 @@ const char* const kUsage =
     "                          critical until rebuilt\n"
     "  advance SECONDS         move the machine's clock on (operations progress meanwhile)\n"
     "  speed MB_PER_SECOND     how fast background operations run at rate 100 (0 holds them)\n"
+    "  import CAPTURE          a machine description (JSON, on stdout) built from the records of a\n"
+    "                          capture that VORMEX_FORWARD and VORMEX_CAPTURE made\n"
+    "  capture-redact CAPTURE  the capture (on stdout) with serial numbers and names replaced\n"
     "\n"
     "  --version               the version of vormexctl and of the library\n"
     "\n"
@@ -70,13 +82,66 @@ int outcome(int32_t status, const std::string& done = "") {
   return status == kNoController || status == kNoObject ? 2 : 1;
 }
 
+// The machine as one snapshot: the text is copied in one call, and asked
+// for again with more room when it did not fit.
 bool machine(nlohmann::json& out) {
-  std::size_t length = 0;
-  if (outcome(vx_control_machine(nullptr, 0, &length)) != 0) return false;
-  std::string text(length, '\0');
-  if (outcome(vx_control_machine(text.data(), text.size(), &length)) != 0) return false;
-  out = nlohmann::json::parse(text);
+  std::string text(65536, '\0');
+  for (;;) {
+    std::size_t length = 0;
+    if (outcome(vx_control_machine(text.data(), text.size(), &length)) != 0) return false;
+    if (length <= text.size()) {
+      text.resize(length);
+      break;
+    }
+    text.assign(length + length / 4, '\0');
+  }
+  out = nlohmann::json::parse(text, nullptr, false);
+  if (out.is_discarded() || !out.is_object()) {
+    std::fprintf(stderr, "vormexctl: the library's machine text is not a machine description\n");
+    return false;
+  }
   return true;
+}
+
+// `j[key]`, or null when `j` is no object or lacks the key.
+const nlohmann::json& field(const nlohmann::json& j, const char* key) {
+  static const nlohmann::json kNull;
+  if (!j.is_object()) return kNull;
+  auto it = j.find(key);
+  return it == j.end() ? kNull : *it;
+}
+
+template <class T>
+T value(const nlohmann::json& j, const char* key, T fallback) {
+  const nlohmann::json& v = field(j, key);
+  if constexpr (std::is_same_v<T, bool>)
+    return v.is_boolean() ? v.get<bool>() : fallback;
+  else if constexpr (std::is_same_v<T, std::string>)
+    return v.is_string() ? v.get<std::string>() : fallback;
+  else
+    return v.is_number_integer() ? v.get<T>() : fallback;
+}
+
+// The state file the console tools share when VORMEX_STATE is not set:
+// $XDG_STATE_HOME/vormex/machine.json, else ~/.local/state/vormex/...;
+// its folder is made when missing. Empty when there is no home.
+std::string defaultStateFile() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg != nullptr && xdg[0] == '/')
+    base = xdg;
+  else if (home != nullptr && *home != '\0')
+    base = std::string(home) + "/.local/state";
+  else
+    return "";
+  std::string dir = base + "/vormex";
+  // Every missing folder on the way, as mkdir -p makes them.
+  for (std::size_t at = 1; at != std::string::npos;) {
+    at = dir.find('/', at + 1);
+    ::mkdir(dir.substr(0, at).c_str(), 0700);
+  }
+  return dir + "/machine.json";
 }
 
 const char* activity(const std::string& kind) {
@@ -99,33 +164,38 @@ int status() {
   if (*path != '\0')
     std::printf("state file   %s (layout %u, generation %" PRIu64 ")\n", path, layout, generation);
   else
-    std::printf("state file   none: VORMEX_STATE is not set, this machine lives in this process only\n");
+    std::printf("state file   none: VORMEX_STATE is empty, this machine lives in this process only\n");
   std::time_t seconds = static_cast<std::time_t>(clock / 1000);
-  char when[64];
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&seconds));
+  char when[64] = "?";
+  if (const std::tm* t = std::gmtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", t);
   std::printf("clock        %s (%+" PRId64 " s from the wall clock)\n", when,
-              m.value("clockOffset", std::int64_t{0}) / 1000);
-  std::uint32_t speed = m.value("operationSpeed", 0u);
+              value<std::int64_t>(m, "clockOffset", 0) / 1000);
+  std::uint32_t speed = value<std::uint32_t>(m, "operationSpeed", 0);
   if (speed == 0)
     std::printf("speed        0: background operations stand still\n");
   else
     std::printf("speed        %u MB/s at rate 100\n", speed);
   int running = 0;
-  const auto& controllers = m["controllers"];
-  for (std::size_t c = 0; c < controllers.size(); ++c) {
-    for (const auto& ld : controllers[c]["logicalDrives"]) {
-      const auto& t = ld["task"];
-      if (t["kind"] == "none") continue;
-      std::printf("operation    controller %zu, logical drive %d \"%s\": %s %d%%%s\n", c, ld["number"].get<int>(),
-                  ld["name"].get<std::string>().c_str(), activity(t["kind"].get<std::string>()),
-                  t["percent"].get<int>(), t["paused"].get<bool>() ? ", paused" : "");
+  const nlohmann::json& controllers = field(m, "controllers");
+  for (std::size_t c = 0; controllers.is_array() && c < controllers.size(); ++c) {
+    const nlohmann::json& lds = field(controllers[c], "logicalDrives");
+    for (std::size_t k = 0; lds.is_array() && k < lds.size(); ++k) {
+      const nlohmann::json& ld = lds[k];
+      const nlohmann::json& t = field(ld, "task");
+      std::string kind = value<std::string>(t, "kind", "none");
+      if (kind == "none") continue;
+      std::printf("operation    controller %zu, logical drive %d \"%s\": %s %d%%%s\n", c, value(ld, "number", 0),
+                  value<std::string>(ld, "name", "").c_str(), activity(kind), value(t, "percent", 0),
+                  value(t, "paused", false) ? ", paused" : "");
       ++running;
     }
-    for (const auto& d : controllers[c]["physicalDrives"]) {
-      int state = d["patrol"]["state"].get<int>();
+    const nlohmann::json& pds = field(controllers[c], "physicalDrives");
+    for (std::size_t k = 0; pds.is_array() && k < pds.size(); ++k) {
+      const nlohmann::json& p = field(pds[k], "patrol");
+      int state = value(p, "state", 0);
       if (state != 1 && state != 2) continue;
-      std::printf("operation    controller %zu, physical drive %d: media patrol %d%%%s\n", c, d["number"].get<int>(),
-                  d["patrol"]["progress"].get<int>(), state == 2 ? ", paused" : "");
+      std::printf("operation    controller %zu, physical drive %d: media patrol %d%%%s\n", c,
+                  value(pds[k], "number", 0), value(p, "progress", 0), state == 2 ? ", paused" : "");
       ++running;
     }
   }
@@ -147,11 +217,20 @@ int main(int argc, char** argv) {
     std::printf("vormexctl %s (library %s)\n", RAID_VERSION, vx_control_version());
     return 0;
   }
+  // The capture commands read a file and touch no machine.
+  if (command == "import" || command == "capture-redact") {
+    if (args.size() != 2) return usage((command + " takes the path of a capture").c_str());
+    return command == "import" ? vx::replay::importCommand(args[1]) : vx::replay::redactCommand(args[1]);
+  }
   // Changes made without a state file would end with this process.
+  if (std::getenv("VORMEX_STATE") == nullptr) {
+    std::string path = defaultStateFile();
+    if (!path.empty()) ::setenv("VORMEX_STATE", path.c_str(), 1);
+  }
   const char* state = std::getenv("VORMEX_STATE");
   const bool shared = state != nullptr && *state != '\0';
   if (!shared && command != "status" && command != "show")
-    return usage((command + " acts on a state file, and VORMEX_STATE is not set").c_str());
+    return usage((command + " acts on a state file, and VORMEX_STATE is empty (or there is no HOME)").c_str());
   const std::size_t given = args.size() - 1;
   auto arguments = [&](std::size_t n) { return given == n; };
   std::uint64_t a = 0, b = 0;
@@ -164,7 +243,7 @@ int main(int argc, char** argv) {
     if (!arguments(0)) return usage("show takes no arguments");
     nlohmann::json m;
     if (!machine(m)) return 1;
-    std::printf("%s\n", m.dump(1).c_str());
+    std::printf("%s\n", m.dump(1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return 0;
   }
   if (command == "reset") {

@@ -7,6 +7,7 @@
 
 #include "raid_version.h"
 #include "vormex/library.h"
+#include "vormex/machine_json.h"
 #include "vormex/progress.h"
 
 using namespace vx;
@@ -27,30 +28,33 @@ enum class Changes { kNone, kLogged, kUnlogged };
 
 // Runs `body` on the machine as a call would: loaded when no session did
 // so yet, under the state file's lock, settled to now, its changes logged
-// as events (kLogged) or only written back (kUnlogged).
+// as events (kLogged) or only written back (kUnlogged). Guarded like every
+// exported function.
 template <class Body>
 i2_status control(Changes changes, Body&& body) {
-  Library& lib = Library::instance();
-  std::lock_guard<std::mutex> lock(lib.mutex);
-  lastError().clear();
-  if (!lib.loaded) {
-    i2_status s = lib.load();
-    if (s != status::kOk) {
-      lastError() = lib.state.error().empty() ? "the machine could not be loaded" : lib.state.error();
-      return s;
+  return guard([&]() -> i2_status {
+    Library& lib = Library::instance();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lastError().clear();
+    if (!lib.loaded) {
+      i2_status s = lib.load();
+      if (s != status::kOk) {
+        lastError() = lib.state.error().empty() ? "the machine could not be loaded" : lib.state.error();
+        return s;
+      }
     }
-  }
-  // The event texts name no call in particular.
-  CallScope scope(lib, Fn::i2_initialize, changes == Changes::kLogged);
-  if (scope.status() != status::kOk) {
-    lastError() = lib.state.error();
-    return scope.status();
-  }
-  i2_status result = body(lib);
-  if (changes == Changes::kUnlogged) scope.markChanged();
-  i2_status s = scope.finish(result);
-  if (s == status::kStateFile) lastError() = lib.state.error();
-  return s;
+    // The event texts name no call in particular.
+    CallScope scope(lib, Fn::i2_initialize, changes == Changes::kLogged);
+    if (scope.status() != status::kOk) {
+      lastError() = lib.state.error();
+      return scope.status();
+    }
+    i2_status result = body(lib);
+    if (changes == Changes::kUnlogged) scope.markChanged();
+    i2_status s = scope.finish(result);
+    if (s == status::kStateFile) lastError() = lib.state.error();
+    return s;
+  });
 }
 
 // The state an array is in with the members it has: offline once a group
@@ -139,6 +143,12 @@ void autoRebuild(Controller& c, LogicalDrive& ld, std::uint32_t now) {
   ld.task.lastResumeTime = now;
 }
 
+// The refusal of a control whose controller or drive is not there.
+i2_status refuseMissing(i2_status found, std::uint16_t controller, std::uint16_t drive) {
+  return found == status::kNoController ? refuse(found, "no controller " + std::to_string(controller))
+                                        : refuse(found, "no physical drive " + std::to_string(drive));
+}
+
 std::uint32_t nowSeconds(const Library& lib) {
   std::int64_t ms = machineClock(lib.machine, lib.testClock);
   return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000);
@@ -148,10 +158,8 @@ std::uint32_t nowSeconds(const Library& lib) {
 
 extern "C" int32_t VORMEX_CALL vx_control_fail_drive(uint16_t controller, uint16_t drive) {
   return control(Changes::kLogged, [&](Library& lib) {
-    Controller* c = lib.machine.controller(controller);
-    if (c == nullptr) return refuse(status::kNoController, "no controller " + std::to_string(controller));
-    PhysicalDrive* d = c->physicalDrive(drive);
-    if (d == nullptr) return refuse(status::kNoObject, "no physical drive " + std::to_string(drive));
+    auto [c, d, found] = findOn(lib.machine, controller, drive, &Controller::physicalDrive);
+    if (found != status::kOk) return refuseMissing(found, controller, drive);
     if (d->failed)
       return refuse(status::kInvalidState, "physical drive " + std::to_string(drive) + " has failed already");
     d->failed = true;
@@ -175,10 +183,8 @@ extern "C" int32_t VORMEX_CALL vx_control_fail_drive(uint16_t controller, uint16
 
 extern "C" int32_t VORMEX_CALL vx_control_replace_drive(uint16_t controller, uint16_t drive) {
   return control(Changes::kLogged, [&](Library& lib) {
-    Controller* c = lib.machine.controller(controller);
-    if (c == nullptr) return refuse(status::kNoController, "no controller " + std::to_string(controller));
-    PhysicalDrive* d = c->physicalDrive(drive);
-    if (d == nullptr) return refuse(status::kNoObject, "no physical drive " + std::to_string(drive));
+    auto [c, d, found] = findOn(lib.machine, controller, drive, &Controller::physicalDrive);
+    if (found != status::kOk) return refuseMissing(found, controller, drive);
     if (!d->failed)
       return refuse(status::kInvalidState, "physical drive " + std::to_string(drive) + " has not failed");
     d->failed = false;
@@ -190,8 +196,11 @@ extern "C" int32_t VORMEX_CALL vx_control_replace_drive(uint16_t controller, uin
 }
 
 extern "C" int32_t VORMEX_CALL vx_control_advance_clock(int64_t milliseconds) {
-  if (milliseconds < 0) return refuse(status::kBadArgument, "the clock does not go back");
   return control(Changes::kUnlogged, [&](Library& lib) {
+    if (milliseconds < 0) return refuse(status::kBadArgument, "the clock does not go back");
+    if (milliseconds > kMaxClockOffset - lib.machine.clockOffset)
+      return refuse(status::kBadArgument, "the machine's clock cannot go beyond " +
+                                              std::to_string(kMaxClockOffset / 1000) + " s ahead of the wall clock");
     lib.machine.clockOffset += milliseconds;
     // Operations catch up with the new time now, so that their completion
     // is logged as of when it happened.
@@ -210,42 +219,54 @@ extern "C" int32_t VORMEX_CALL vx_control_set_speed(uint32_t megabytesPerSecond)
 }
 
 extern "C" int32_t VORMEX_CALL vx_control_reset(void) {
-  Library& lib = Library::instance();
-  std::lock_guard<std::mutex> lock(lib.mutex);
-  lastError().clear();
-  const char* path = std::getenv("VORMEX_STATE");
-  if (path == nullptr || *path == '\0') {
-    lastError() = "VORMEX_STATE is not set";
-    return status::kBadArgument;
-  }
-  i2_status s = lib.loadDescription();
-  if (s != status::kOk) {
-    lastError() = "the machine description could not be read";
-    lib.loaded = false;
+  return guard([&]() -> i2_status {
+    Library& lib = Library::instance();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lastError().clear();
+    const char* path = std::getenv("VORMEX_STATE");
+    if (path == nullptr || *path == '\0') {
+      lastError() = "VORMEX_STATE is not set";
+      return status::kBadArgument;
+    }
+    // A reset that fails leaves the machine as it was.
+    Machine kept = lib.machine;
+    std::vector<FailRule> keptFailures = lib.machineFailures;
+    auto restore = [&] {
+      lib.machine = std::move(kept);
+      lib.machineFailures = std::move(keptFailures);
+      if (!lib.state.active()) lib.loaded = false;
+    };
+    i2_status s = lib.loadDescription();
+    if (s != status::kOk) {
+      lastError() = "the machine description could not be read";
+      restore();
+      return s;
+    }
+    s = lib.state.create(path, lib.machine, lib.machineFailures);
+    if (s != status::kOk) {
+      lastError() = lib.state.error();
+      restore();
+    }
     return s;
-  }
-  s = lib.state.create(path, lib.machine, lib.machineFailures);
-  if (s != status::kOk) {
-    lastError() = lib.state.error();
-    lib.loaded = false;
-  }
-  return s;
+  });
 }
 
 extern "C" int32_t VORMEX_CALL vx_control_machine(char* text, size_t capacity, size_t* length) {
-  std::string written;
-  i2_status s = control(Changes::kNone, [&](Library& lib) {
-    written = machineText(lib.machine, lib.machineFailures);
+  return guard([&]() -> i2_status {
+    std::string written;
+    i2_status s = control(Changes::kNone, [&](Library& lib) {
+      written = machineText(lib.machine, lib.machineFailures);
+      return status::kOk;
+    });
+    if (s != status::kOk) return s;
+    if (length != nullptr) *length = written.size();
+    if (text != nullptr && capacity > 0) {
+      std::size_t n = std::min(capacity, written.size());
+      std::memcpy(text, written.data(), n);
+      if (n < capacity) text[n] = '\0';
+    }
     return status::kOk;
   });
-  if (s != status::kOk) return s;
-  if (length != nullptr) *length = written.size();
-  if (text != nullptr && capacity > 0) {
-    std::size_t n = std::min(capacity, written.size());
-    std::memcpy(text, written.data(), n);
-    if (n < capacity) text[n] = '\0';
-  }
-  return status::kOk;
 }
 
 extern "C" int32_t VORMEX_CALL vx_control_state_info(char* path, size_t capacity, uint32_t* layout,

@@ -1,0 +1,96 @@
+// The library's boundary: what a body throws becomes a failure status and
+// leaves the machine and its state file as they were; malformed input is
+// answered without exceptions.
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#include "vormex/machine_json.h"
+#include "vormex_test.h"
+#include "vx_fixture.h"
+
+using namespace vt;
+
+namespace {
+
+class BoundaryTest : public LibraryTest {
+ protected:
+  // A call of i2_setPortALPE whose body changes port 9 and then throws
+  // `thrown`.
+  template <class Thrown>
+  static i2_status throwingChange(Thrown thrown) {
+    return vx::serve(vx::Fn::i2_setPortALPE, -1, 9, {}, {}, [&](vx::Machine& m) -> i2_status {
+      m.portAlpe[9] = 99;
+      throw thrown;
+    });
+  }
+  static std::uint32_t alpe9() {
+    std::uint32_t v = 0;
+    EXPECT_EQ(i2_getPortALPE(9, &v, 4), 0);
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(BoundaryTest, WhatABodyThrowsIsAStatusAndChangesNothing) {
+  ASSERT_EQ(openSession(), 0);
+  EXPECT_EQ(throwingChange(std::bad_alloc()), vx::status::kNoMemory);
+  EXPECT_EQ(throwingChange(std::runtime_error("inside")), vx::status::kInternal);
+  EXPECT_EQ(throwingChange(42), vx::status::kInternal);
+  EXPECT_EQ(alpe9(), 0u);
+}
+
+TEST_F(BoundaryTest, WithAStateFileTheFileStaysAsItWas) {
+  TempDir dir;
+  ScopedEnv state("VORMEX_STATE", dir.file("state.json"));
+  restartProcess();
+  ASSERT_EQ(openSession(), 0);
+  std::string before = readFile(dir.file("state.json"));
+  EXPECT_EQ(throwingChange(std::bad_alloc()), vx::status::kNoMemory);
+  EXPECT_EQ(readFile(dir.file("state.json")), before);
+  EXPECT_EQ(alpe9(), 0u);
+  // The lock was let go: a change goes through.
+  std::uint32_t v = 5;
+  EXPECT_EQ(i2_setPortALPE(9, &v, 4), 0);
+  EXPECT_EQ(alpe9(), 5u);
+}
+
+TEST_F(BoundaryTest, MalformedTextIsAnAnswerNamingWhere) {
+  struct Case {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"", "parse error at line 1, column 1"},
+      {"{\"controllers\": [", "parse error at line 1, column 18"},
+      {"{} trailing", "expected end of input"},
+      {"{\"a\": 1e999}", "number overflow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    nlohmann::json doc;
+    std::string error;
+    EXPECT_FALSE(vx::parseJson(c.text, doc, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  nlohmann::json doc;
+  std::string error;
+  EXPECT_TRUE(vx::parseJson("{\"controllers\": []}", doc, error)) << error;
+  EXPECT_EQ(vx_test_load_machine("{\"controllers\": [{\"slot\": "), vx::status::kMachineFile);
+  EXPECT_NE(std::string(vx_test_last_error()).find("machine description: parse error at line 1"), std::string::npos)
+      << vx_test_last_error();
+}
+
+TEST_F(BoundaryTest, ArgumentCopiesAreMadeOnlyWhenATestAsks) {
+  ASSERT_EQ(openSession(), 0);
+  std::uint32_t v = 0;
+  ASSERT_EQ(i2_getPortALPE(3, &v, 4), 0);
+  EXPECT_EQ(vx_test_call_count("i2_getPortALPE"), 1);
+  EXPECT_EQ(vx_test_last_args("i2_getPortALPE", nullptr, 0), 0);
+  vx_test_record_calls(1);
+  ASSERT_EQ(i2_getPortALPE(3, &v, 4), 0);
+  std::uint64_t args[2] = {};
+  EXPECT_EQ(vx_test_last_args("i2_getPortALPE", args, 2), 2);
+  EXPECT_EQ(args[0], 3u);
+  vx_test_record_calls(0);
+}

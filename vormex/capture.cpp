@@ -1,0 +1,249 @@
+// The capture file: one JSON line per forwarded call, appended by every
+// thread and process that forwards with the same VORMEX_CAPTURE.
+//
+// A line is written with one call of write() on a file opened for
+// appending, under an exclusive lock of the whole file (and, within the
+// process, a mutex), so that lines of concurrent writers never mix. The
+// file is created readable by its owner only: it holds serial numbers.
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#if defined(_WIN32)
+#  include <process.h>
+#  include <windows.h>
+#else
+#  include <fcntl.h>
+#  include <sys/file.h>
+#  include <unistd.h>
+#endif
+
+#include "vormex/forward.h"
+
+namespace vx::forward {
+
+namespace {
+
+// The most bytes recorded of one buffer; its size argument says how many
+// it had.
+constexpr std::size_t kMaxRecorded = 1u << 20;
+// The longest text argument looked at.
+constexpr std::size_t kMaxText = 4096;
+// Entries of a rebuild request: as many as the library takes.
+constexpr std::uint64_t kMaxEntries = 16;
+
+std::int64_t microsecondsNow() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+long processId() {
+#if defined(_WIN32)
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
+class CaptureFile {
+ public:
+  static CaptureFile& instance() {
+    static CaptureFile file;
+    return file;
+  }
+  bool open() const { return open_; }
+
+  // Appends `line` (which ends in a newline) as one piece.
+  bool append(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+#if defined(_WIN32)
+    // A handle opened for appending only makes every write an append.
+    DWORD written = 0;
+    return WriteFile(handle_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+           written == line.size();
+#else
+    if (flock(fd_, LOCK_EX) != 0) return false;
+    const char* p = line.data();
+    std::size_t left = line.size();
+    bool ok = true;
+    while (left > 0) {
+      ssize_t n = ::write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    flock(fd_, LOCK_UN);
+    return ok;
+#endif
+  }
+
+  // Reports a line that could not be written, the first time only.
+  void dropped() {
+    if (!reported_.exchange(true))
+      std::fprintf(stderr, "vormex: VORMEX_CAPTURE: %s: a call could not be written; the capture is incomplete\n",
+                   path_.c_str());
+  }
+
+ private:
+  CaptureFile() {
+    const char* path = std::getenv("VORMEX_CAPTURE");
+    if (path == nullptr || *path == '\0') return;
+    path_ = path;
+#if defined(_WIN32)
+    handle_ = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    open_ = handle_ != INVALID_HANDLE_VALUE;
+    if (!open_)
+      std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s (error %lu); calls are forwarded uncaptured\n",
+                   path, static_cast<unsigned long>(GetLastError()));
+#else
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    open_ = fd_ >= 0;
+    if (!open_)
+      std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s: %s; calls are forwarded uncaptured\n", path,
+                   std::strerror(errno));
+#endif
+  }
+
+  std::mutex mutex_;
+  std::string path_;
+  bool open_ = false;
+  std::atomic<bool> reported_{false};
+#if defined(_WIN32)
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// A small number per thread, in the order threads first capture.
+long threadNumber() {
+  static std::atomic<long> next{1};
+  thread_local long number = next.fetch_add(1);
+  return number;
+}
+
+void appendHex(std::string& out, const void* data, std::size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  std::size_t at = out.size();
+  out.resize(at + 2 * size);
+  for (std::size_t i = 0; i < size; ++i) {
+    out[at + 2 * i] = kDigits[p[i] >> 4];
+    out[at + 2 * i + 1] = kDigits[p[i] & 15];
+  }
+}
+
+// The bytes of a pointer argument that the capture records.
+std::size_t recordedSize(const Param& p, const Arg* args, std::size_t count, const void* pointer) {
+  std::uint64_t n = p.size;
+  switch (p.kind) {
+    case Kind::kScalar: return 0;
+    case Kind::kText: return strnlen(static_cast<const char*>(pointer), kMaxText);
+    case Kind::kRecord:
+      if (p.sizeArg >= 0 && static_cast<std::size_t>(p.sizeArg) < count) n = args[p.sizeArg].value;
+      break;
+    case Kind::kEntries: {
+      std::uint64_t entries = p.sizeArg >= 0 && static_cast<std::size_t>(p.sizeArg) < count ? args[p.sizeArg].value : 0;
+      n = (entries < kMaxEntries ? entries : kMaxEntries) * p.size;
+      break;
+    }
+  }
+  return n < kMaxRecorded ? static_cast<std::size_t>(n) : kMaxRecorded;
+}
+
+// `"name":"hex"` (or null) for every pointer argument; only those the
+// library may write when `after`.
+void appendBuffers(std::string& out, const Signature& sig, const Arg* args, std::size_t count, bool after) {
+  out += '{';
+  bool first = true;
+  for (std::size_t i = 0; i < sig.count && i < count; ++i) {
+    const Param& p = sig.params[i];
+    if (p.kind == Kind::kScalar || (after && !p.written)) continue;
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += p.name;
+    out += "\":";
+    if (args[i].pointer == nullptr) {
+      out += "null";
+      continue;
+    }
+    out += '"';
+    appendHex(out, args[i].pointer, recordedSize(p, args, count, args[i].pointer));
+    out += '"';
+  }
+  out += '}';
+}
+
+}  // namespace
+
+bool openCapture() noexcept {
+  try {
+    CaptureFile& file = CaptureFile::instance();
+    if (!file.open()) return false;
+    // Each process states the format it writes before its first call.
+    std::string header = "{\"capture\":1,\"pid\":" + std::to_string(processId()) +
+                         ",\"time\":" + std::to_string(microsecondsNow()) + "}\n";
+    if (!file.append(header)) file.dropped();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+CaptureCall::CaptureCall(Fn fn, const Arg* args, std::size_t count) noexcept
+    : fn_(fn), args_(args), count_(count), start_(microsecondsNow()) {
+  try {
+    static std::atomic<std::uint64_t> sequence{0};
+    const Signature& sig = signature(fn);
+    line_.reserve(256);
+    line_ += "{\"function\":\"";
+    line_ += functionName(fn);
+    line_ += "\",\"pid\":" + std::to_string(processId()) + ",\"thread\":" + std::to_string(threadNumber()) +
+             ",\"sequence\":" + std::to_string(sequence.fetch_add(1) + 1) + ",\"time\":" + std::to_string(start_) +
+             ",\"args\":{";
+    bool first = true;
+    for (std::size_t i = 0; i < sig.count && i < count; ++i) {
+      if (sig.params[i].kind != Kind::kScalar) continue;
+      if (!first) line_ += ',';
+      first = false;
+      line_ += '"';
+      line_ += sig.params[i].name;
+      line_ += "\":" + std::to_string(args[i].value);
+    }
+    line_ += "},\"in\":";
+    appendBuffers(line_, sig, args, count, false);
+    ok_ = true;
+  } catch (...) {
+    ok_ = false;
+  }
+}
+
+void CaptureCall::finish(i2_status status) noexcept {
+  CaptureFile& file = CaptureFile::instance();
+  try {
+    if (!ok_) {
+      file.dropped();
+      return;
+    }
+    line_ += ",\"out\":";
+    appendBuffers(line_, signature(fn_), args_, count_, true);
+    line_ += ",\"status\":" + std::to_string(status) + ",\"elapsed\":" + std::to_string(microsecondsNow() - start_) +
+             "}\n";
+    if (!file.append(line_)) file.dropped();
+  } catch (...) {
+    file.dropped();
+  }
+}
+
+}  // namespace vx::forward
