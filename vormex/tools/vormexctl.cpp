@@ -65,12 +65,21 @@ bool number(const char* text, std::uint64_t max, std::uint64_t& out) {
   return true;
 }
 
-int outcome(int32_t status) {
-  if (status == 0) return 0;
+// The library's statuses for a controller, and for a drive or array, that is not there.
+constexpr int32_t kNoController = 0x2004;
+constexpr int32_t kNoObject = 0x2005;
+
+// 0 when the control was done (and then says `done`, when given), 2 for an
+// object the machine does not have (as for bad usage), 1 for any other refusal.
+int outcome(int32_t status, const std::string& done = "") {
+  if (status == 0) {
+    if (!done.empty()) std::printf("%s\n", done.c_str());
+    return 0;
+  }
   const char* why = vx_control_last_error();
   std::fprintf(stderr, "vormexctl: %s (status 0x%x)\n", *why != '\0' ? why : "the library refused",
                static_cast<unsigned>(status));
-  return 1;
+  return status == kNoController || status == kNoObject ? 2 : 1;
 }
 
 // The machine as one snapshot: the text is copied in one call, and asked
@@ -249,17 +258,25 @@ int main(int argc, char** argv) {
     if (!number(args[2].c_str(), 0xFFFF, b)) return usage(("not a physical drive number: " + args[2]).c_str());
     auto ctrl = static_cast<std::uint16_t>(a);
     auto drive = static_cast<std::uint16_t>(b);
-    return outcome(command == "fail-drive" ? vx_control_fail_drive(ctrl, drive) : vx_control_replace_drive(ctrl, drive));
+    std::string what = "physical drive " + std::to_string(drive) + " of controller " + std::to_string(ctrl);
+    if (command == "fail-drive")
+      return outcome(vx_control_fail_drive(ctrl, drive),
+                     what + " has failed ('vormexctl status' shows a rebuild onto a spare, if one started)");
+    return outcome(vx_control_replace_drive(ctrl, drive),
+                   what + " replaced by a working drive; its arrays stay critical until rebuilt");
   }
   if (command == "advance") {
     if (!arguments(1) || !number(args[1].c_str(), 100ull * 365 * 86400, a))
       return usage("advance takes a number of seconds");
-    return outcome(vx_control_advance_clock(static_cast<std::int64_t>(a) * 1000));
+    return outcome(vx_control_advance_clock(static_cast<std::int64_t>(a) * 1000),
+                   "clock moved on by " + std::to_string(a) + " s");
   }
   if (command == "speed") {
     if (!arguments(1) || !number(args[1].c_str(), 0xFFFFFFFFu, a))
       return usage("speed takes megabytes per second (0 holds the operations)");
-    return outcome(vx_control_set_speed(static_cast<std::uint32_t>(a)));
+    return outcome(vx_control_set_speed(static_cast<std::uint32_t>(a)),
+                   a == 0 ? std::string("speed 0: background operations stand still")
+                          : "speed " + std::to_string(a) + " MB/s at rate 100");
   }
   return usage(("unknown command: " + command).c_str());
 }

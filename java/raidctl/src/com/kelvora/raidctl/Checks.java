@@ -168,6 +168,10 @@ final class Checks {
                 throw refuse(spec, "physical drive " + drive + " is named twice");
             }
             DriveExtents extents = DriveExtents.read(controller, drive);
+            if (extents.failed()) {
+                throw refuse(spec, "physical drive " + drive + " has failed: build the array from working drives"
+                        + " ('raidctl status' and 'raidctl drives " + Ids.show(controller) + "' show them)");
+            }
             if (bytes == null) {
                 if (d.extent() >= extents.count()) {
                     throw refuse(spec, "physical drive " + drive + " has no extent " + d.extent());

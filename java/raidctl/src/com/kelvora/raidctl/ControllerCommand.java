@@ -27,7 +27,7 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Shows the identity, versions, memory, limits, rates, switches and attached objects "
                 + "of controllers (all of them when none is named).")
-final class ControllerCommand implements Callable<Integer> {
+final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
     /** The ports with per-port keys; a controller with more shows the first eight. */
     static final int PORT_KEYS = 8;
 
@@ -77,6 +77,21 @@ final class ControllerCommand implements Callable<Integer> {
 
     @Override
     public Integer call() {
+        if (Output.json()) {
+            return Data.print(spec.commandLine().getOut(), "controller", Data.indexes(spec.commandLine(), wanted),
+                    false, (doc, read) -> {
+                        List<Object> list = new ArrayList<>();
+                        for (Data.ControllerData c : read) {
+                            Map<String, Object> m = Data.controller(c);
+                            if (c.info() != null) {
+                                m.put("settings", Data.settings(c.info()));
+                            }
+                            list.add(m);
+                        }
+                        doc.put("controllers", list);
+                        return null;
+                    });
+        }
         PrintWriter out = spec.commandLine().getOut();
         Outline outline = new Outline(out);
         boolean complete = true;

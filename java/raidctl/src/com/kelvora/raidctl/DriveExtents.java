@@ -39,6 +39,17 @@ final class DriveExtents {
         return "0".equals(attributes.get(key(position, "status")));
     }
 
+    /** Whether the drive has failed: it has extents and none of them works. */
+    boolean failed() {
+        int n = count();
+        for (int i = 0; i < n; i++) {
+            if ("1".equals(attributes.get(key(i, "functionalStatus")))) {
+                return false;
+            }
+        }
+        return n > 0;
+    }
+
     /** Sectors of the drive's largest free extent; 0 when it has none. */
     long largestFree() {
         long largest = 0;

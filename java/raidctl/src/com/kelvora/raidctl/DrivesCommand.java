@@ -25,7 +25,7 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Shows the physical drives: model, serial number, firmware, size, port, enclosure and slot,"
                 + " features, media patrol, identify indicator, extents and bad sectors.")
-final class DrivesCommand implements Callable<Integer> {
+final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
     @Parameters(index = "0", arity = "0..1", paramLabel = "CONTROLLER",
             description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
     private String controller;
@@ -40,6 +40,17 @@ final class DrivesCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         PrintWriter out = spec.commandLine().getOut();
+        if (Output.json()) {
+            return Data.print(out, "drives", Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller)),
+                    false, (doc, read) -> {
+                        doc.put("physical_drives", Data.placed(read, c -> c.drives().stream()
+                                .filter(d -> drive == null || String.valueOf(d.number()).equals(drive.trim()))
+                                .map(Data::physicalDrive).toList()));
+                        boolean found = drive == null || !((List<?>) doc.get("physical_drives")).isEmpty();
+                        return found ? null : Data.error("physical drive " + drive, -1,
+                                "no physical drive " + drive + " on controller " + controller, Main.EXIT_USAGE);
+                    });
+        }
         Outline outline = new Outline(out);
         boolean complete = true;
         try (Session session = Session.open()) {

@@ -24,7 +24,7 @@ import picocli.CommandLine.Spec;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = "Shows the drive enclosures: their carriers, fans, temperature sensors and supply voltages.")
-final class EnclosuresCommand implements Callable<Integer> {
+final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
     /** Key, label and unit of each sensor reading, in the order shown. */
     private static final String[][] SENSORS = {
         {"fanSpeed0", "fan 0", "rpm"}, {"fanSpeed1", "fan 1", "rpm"}, {"fanSpeed2", "fan 2", "rpm"},
@@ -46,6 +46,14 @@ final class EnclosuresCommand implements Callable<Integer> {
 
     @Override
     public Integer call() {
+        if (Output.json()) {
+            return Data.print(spec.commandLine().getOut(), "enclosures",
+                    Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller)), false, (doc, read) -> {
+                        doc.put("enclosures", Data.placed(read,
+                                c -> c.enclosures().stream().map(Data::enclosure).toList()));
+                        return null;
+                    });
+        }
         Outline outline = new Outline(spec.commandLine().getOut());
         boolean complete = true;
         try (Session session = Session.open()) {

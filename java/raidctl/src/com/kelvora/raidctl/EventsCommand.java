@@ -1,45 +1,39 @@
 package com.kelvora.raidctl;
 
-import java.io.ByteArrayInputStream;
-import java.io.IOException;
 import java.io.PrintWriter;
-import java.nio.charset.StandardCharsets;
-import java.time.Instant;
-import java.time.ZoneId;
+import java.time.ZoneOffset;
 import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import java.util.concurrent.Callable;
 
-import javax.xml.XMLConstants;
-import javax.xml.parsers.DocumentBuilderFactory;
-import javax.xml.parsers.ParserConfigurationException;
 
-import org.w3c.dom.Element;
-import org.w3c.dom.Node;
-import org.w3c.dom.NodeList;
-import org.xml.sax.SAXException;
-
-import com.kelvora.raid.Controller;
+import com.kelvora.raid.api.Event;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidSystem;
+import com.kelvora.raid.api.Severity;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Option;
 import picocli.CommandLine.Parameters;
 import picocli.CommandLine.Spec;
 
 /**
  * {@code raidctl events [CONTROLLER...]}: the event log of controllers as a
- * table of time, severity, event id, array name and text.
+ * table of time (as the library stored it, in UTC), severity, event id,
+ * array name and text.
  */
 @Command(name = "events",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = "Prints the event log of controllers (all of them when none is named) as a table: "
-                + "time, severity, event id, array and text.")
-final class EventsCommand implements Callable<Integer> {
-    static final String[] HEADINGS = {"TIME", "SEVERITY", "ID", "ARRAY", "TEXT"};
-    static final DateTimeFormatter TIME = DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss");
+                + "the time the controller recorded (UTC), severity, event id, array and text.")
+final class EventsCommand implements Callable<Integer>, Output.OwnJson {
+    static final String[] HEADINGS = {"TIME (UTC)", "SEVERITY", "ID", "ARRAY", "TEXT"};
+    /** Event times as the library stored them, in UTC. */
+    static final DateTimeFormatter TIME = DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss").withZone(ZoneOffset.UTC);
 
     @Spec
     private CommandSpec spec;
@@ -47,18 +41,63 @@ final class EventsCommand implements Callable<Integer> {
     @Parameters(paramLabel = "CONTROLLER", arity = "0..*", description = "Controller index, as 'show' lists it.")
     private List<String> wanted = new ArrayList<>();
 
+    @Option(names = {"-c", "--controller"}, paramLabel = "INDEX",
+            description = "Only this controller (the same as naming it).")
+    private List<String> controllerOption = new ArrayList<>();
+
+    @Option(names = "--severity", paramLabel = "LEVEL",
+            description = "Only events at least this severe: information, warning or error.")
+    private String severity;
+
     @Override
     public Integer call() {
         PrintWriter out = spec.commandLine().getOut();
+        List<String> named = new ArrayList<>(wanted);
+        named.addAll(controllerOption);
+        List<Integer> indexes = Data.indexes(spec.commandLine(), named);
+        Severity least = least(severity);
+        if (Output.json()) {
+            return Data.print(out, "events", indexes, false, (doc, read) -> {
+                List<Object> events = new ArrayList<>();
+                for (Data.ControllerData c : read) {
+                    for (Event e : events(c)) {
+                        if (e.severity().code() >= least.code()) {
+                            events.add(Data.event(c.handle().index(), e));
+                        }
+                    }
+                }
+                doc.put("events", events);
+                return null;
+            });
+        }
         Outline outline = new Outline(out);
-        try (Session session = Session.open()) {
-            Map<String, String> controllers = session.controllers(wanted, spec.commandLine());
-            if (controllers.isEmpty()) {
+        try (RaidSystem raid = RaidSystem.open()) {
+            List<RaidController> all = new ArrayList<>(raid.controllers());
+            all.sort(java.util.Comparator.comparingInt(RaidController::index));
+            if (all.isEmpty()) {
                 out.println("No RAID controllers found.");
             }
-            for (String controller : controllers.keySet()) {
-                outline.heading(0, "Controller " + controller);
-                List<String[]> rows = rows(controller, Controller.getEvents("", controller));
+            for (int index : indexes) {
+                if (all.stream().noneMatch(c -> c.index() == index)) {
+                    throw new picocli.CommandLine.ParameterException(spec.commandLine(), "no controller " + index
+                            + " on this machine (controllers: " + all.stream().map(c -> String.valueOf(c.index()))
+                                    .collect(java.util.stream.Collectors.joining(", ")) + ")");
+                }
+            }
+            for (RaidController c : all) {
+                if (!indexes.isEmpty() && !indexes.contains(c.index())) {
+                    continue;
+                }
+                outline.heading(0, "Controller " + c.index());
+                List<String[]> rows = new ArrayList<>();
+                for (Event e : c.events()) {
+                    if (e.severity().code() >= least.code()) {
+                        long seconds = e.time().getEpochSecond();
+                        rows.add(new String[] {seconds == 0 ? "(not stored)" : TIME.format(e.time()),
+                                Data.word(e.severity()), String.format("0x%08X", e.id()),
+                                e.arrayName().isEmpty() ? "-" : oneLine(e.arrayName()), oneLine(e.text())});
+                    }
+                }
                 if (rows.isEmpty()) {
                     outline.heading(1, "no events");
                 } else {
@@ -66,79 +105,33 @@ final class EventsCommand implements Callable<Integer> {
                     outline.table(1, rows);
                 }
             }
+        } catch (RaidException e) {
+            throw new BridgeFailure(e.getMessage());
         }
         out.flush();
         return 0;
     }
 
-    /** The table rows of an event log document; none for the empty text. */
-    static List<String[]> rows(String controller, String xml) {
-        List<String[]> rows = new ArrayList<>();
-        if (xml == null || xml.isEmpty()) {
-            return rows;
-        }
-        NodeList events;
+    private static List<Event> events(Data.ControllerData c) {
         try {
-            DocumentBuilderFactory factory = DocumentBuilderFactory.newInstance();
-            factory.setFeature("http://apache.org/xml/features/disallow-doctype-decl", true);
-            factory.setFeature(XMLConstants.FEATURE_SECURE_PROCESSING, true);
-            factory.setExpandEntityReferences(false);
-            Element set = factory.newDocumentBuilder()
-                    .parse(new ByteArrayInputStream(xml.getBytes(StandardCharsets.UTF_8))).getDocumentElement();
-            events = set.getElementsByTagName("event");
-        } catch (ParserConfigurationException | SAXException | IOException e) {
-            throw new BridgeFailure("the event log of controller " + controller + " is not readable: "
-                    + e.getMessage());
-        }
-        for (int i = 0; i < events.getLength(); i++) {
-            Element event = (Element) events.item(i);
-            String array = text(event, "arrayName");
-            rows.add(new String[] {
-                    time(text(event, "timeStamp")),
-                    severity(text(event, "severity")),
-                    id(text(event, "id")),
-                    array.isEmpty() ? "-" : oneLine(array),
-                    oneLine(text(event, "info")),
-            });
-        }
-        return rows;
-    }
-
-    /** Seconds since 1970 in the local time zone. */
-    static String time(String seconds) {
-        try {
-            return TIME.format(Instant.ofEpochSecond(Long.parseLong(seconds)).atZone(ZoneId.systemDefault()));
-        } catch (NumberFormatException notANumber) {
-            return seconds;
+            return c.handle().events();
+        } catch (RaidException e) {
+            c.errors().add(Data.error("events", e.code(), e.getMessage(), Main.EXIT_FAILURE));
+            return List.of();
         }
     }
 
-    static String severity(String level) {
-        switch (level) {
-            case "0":
-                return "info";
-            case "1":
-                return "warning";
-            case "2":
-                return "error";
-            default:
-                return level;
+    private Severity least(String word) {
+        if (word == null) {
+            return Severity.INFORMATION;
         }
-    }
-
-    /** Event ids read best in hexadecimal: the event's class in the high half. */
-    static String id(String decimal) {
-        try {
-            return String.format("0x%08X", Long.parseLong(decimal));
-        } catch (NumberFormatException notANumber) {
-            return decimal;
+        for (Severity s : Severity.values()) {
+            if (Data.word(s).equals(word.trim().toLowerCase(java.util.Locale.ROOT))) {
+                return s;
+            }
         }
-    }
-
-    private static String text(Element parent, String name) {
-        NodeList found = parent.getElementsByTagName(name);
-        Node node = found.getLength() > 0 ? found.item(0) : null;
-        return node == null ? "" : node.getTextContent();
+        throw new picocli.CommandLine.ParameterException(spec.commandLine(),
+                "--severity " + word + ": give information, warning or error");
     }
 
     /** Line breaks and tabs in a text would break the table's lines. */

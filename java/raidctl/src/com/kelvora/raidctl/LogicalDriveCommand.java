@@ -39,13 +39,13 @@ import picocli.CommandLine.Spec;
                 LogicalDriveCommand.Stop.class,
                 LogicalDriveCommand.Set.class,
         })
-final class LogicalDriveCommand implements Callable<Integer> {
+final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
     @Override
     public Integer call() {
-        return ListDrives.listAll(spec.commandLine().getOut(), null);
+        return ListDrives.listAll(spec.commandLine(), null);
     }
 
     /** Options naming one controller and one of its logical drives. */
@@ -54,7 +54,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 description = "Controller index, as 'raidctl show' lists it.")
         String controller;
 
-        @Option(names = {"-d", "--drive"}, required = true, paramLabel = "ID",
+        @Option(names = {"-d", "--logical-drive", "--drive"}, required = true, paramLabel = "ID",
                 description = "Logical drive identifier, as 'raidctl ld list' lists it.")
         String drive;
     }
@@ -151,7 +151,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
     @Command(name = "list", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Lists the logical drives of every controller, or of one.")
-    static final class ListDrives implements Callable<Integer> {
+    static final class ListDrives implements Callable<Integer>, Output.OwnJson {
         @Spec
         private CommandSpec spec;
 
@@ -160,10 +160,19 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            return listAll(spec.commandLine().getOut(), controller);
+            return listAll(spec.commandLine(), controller);
         }
 
-        static int listAll(PrintWriter out, String only) {
+        static int listAll(CommandLine cli, String only) {
+            PrintWriter out = cli.getOut();
+            if (Output.json()) {
+                return Data.print(out, "ld list", Data.indexes(cli, java.util.Arrays.asList(only)), true,
+                        (doc, read) -> {
+                            doc.put("logical_drives", Data.placed(read,
+                                    c -> c.arrays().stream().map(Data::array).toList()));
+                            return null;
+                        });
+            }
             Outline outline = new Outline(out);
             inSession(session -> {
                 List<String> controllers = only != null ? List.of(only)
@@ -186,7 +195,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
     @Command(name = "show", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Shows one logical drive: level, size, status, activity with progress, members, cache.")
-    static final class ShowDrive implements Callable<Integer> {
+    static final class ShowDrive implements Callable<Integer>, Output.OwnJson {
         @Spec
         private CommandSpec spec;
 
@@ -195,7 +204,47 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
+            if (Output.json()) {
+                return Data.print(spec.commandLine().getOut(), "ld show",
+                        Data.indexes(spec.commandLine(), List.of(target.controller)), true, (doc, read) -> {
+                            List<Object> found = Data.placed(read, c -> c.arrays().stream()
+                                    .filter(a -> String.valueOf(a.info().number()).equals(Ids.show(target.drive)))
+                                    .map(Data::array).toList());
+                            doc.put("logical_drives", found);
+                            return !found.isEmpty() || read.isEmpty() ? null
+                                    : Data.error("logical drive " + target.drive, -1, "no logical drive "
+                                            + target.drive + " on controller " + target.controller, Main.EXIT_USAGE);
+                        });
+            }
             return onDrive(spec, target, () -> { }, true);
+        }
+    }
+
+    /** A logical drive's name holds this many bytes of UTF-8. */
+    static final int NAME_BYTES = 32;
+
+    /**
+     * Refuses, before anything is asked of the library, a name it cannot
+     * hold and a stripe or sector size it does not build, saying what it
+     * would accept.
+     */
+    static void refuseLayout(CommandSpec spec, String name, int stripe, int sectorSize) {
+        int bytes = name.getBytes(java.nio.charset.StandardCharsets.UTF_8).length;
+        if (bytes == 0) {
+            throw new CommandLine.ParameterException(spec.commandLine(),
+                    "--name is empty: give the array a name of 1 to " + NAME_BYTES + " bytes");
+        }
+        if (bytes > NAME_BYTES) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--name is " + bytes
+                    + " bytes long: a logical drive's name holds at most " + NAME_BYTES + " bytes (UTF-8)");
+        }
+        if (stripe < 4 || stripe > 2048 || Integer.bitCount(stripe) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--stripe " + stripe
+                    + ": the stripe is a power of two from 4 to 2048 KiB (4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048)");
+        }
+        if (sectorSize < 512 || sectorSize > 4096 || Integer.bitCount(sectorSize) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--sector-size " + sectorSize
+                    + ": the sector size is 512, 1024, 2048 or 4096 bytes");
         }
     }
 
@@ -252,6 +301,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         @Override
         public Integer call() {
             int cache = writeCacheMode(spec, writeCache);
+            refuseLayout(spec, name, stripe, sectorSize);
             if (name.indexOf('\'') >= 0) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
             }

@@ -21,7 +21,8 @@ import picocli.CommandLine.Spec;
  * does what {@code raidctl show} does.
  *
  * <p>Exit status: 0 on success, 1 when the RAID library reported a failure,
- * 2 for a usage error (nothing was changed then). With {@code --json} the
+ * 2 for a usage error (nothing was changed then); {@code status} has its
+ * own (0 healthy, 1 degraded, 2 offline, 4 unreadable). With {@code --json} the
  * read commands print one JSON document (see {@link Output}).
  */
 @Command(name = "raidctl",
@@ -52,6 +53,7 @@ import picocli.CommandLine.Spec;
                 ExtentCommand.class,
                 LogicalDriveCommand.class,
                 WatchCommand.class,
+                StatusCommand.class,
                 // The array commands also at the top: raidctl create, delete, start ...
                 LogicalDriveCommand.Create.class,
                 LogicalDriveCommand.Delete.class,
@@ -61,7 +63,7 @@ import picocli.CommandLine.Spec;
                 LogicalDriveCommand.Resume.class,
                 LogicalDriveCommand.Stop.class,
         })
-public final class Main implements Callable<Integer> {
+public final class Main implements Callable<Integer>, Output.OwnJson {
     /** Exit status when the RAID library reported a failure. */
     public static final int EXIT_FAILURE = 1;
     /** Exit status of a usage error: an unknown command, option, controller, drive, level or size. */
@@ -71,7 +73,8 @@ public final class Main implements Callable<Integer> {
     private CommandSpec spec;
 
     @Option(names = "--json", scope = ScopeType.INHERIT,
-            description = "Print what is read as JSON, for scripts (see the README for its shape).")
+            description = "Print what is read as one JSON document of data, for scripts (also on an error;"
+                    + " raidctl.schema.json describes it).")
     private boolean json;
 
     @Override

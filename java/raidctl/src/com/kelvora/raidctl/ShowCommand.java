@@ -14,6 +14,8 @@ import com.kelvora.raid.Controller;
 import com.kelvora.raid.LogicalDrive;
 import com.kelvora.raid.ResultCode;
 import com.kelvora.raid.Subsystem;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -31,7 +33,7 @@ import picocli.CommandLine.Spec;
                 + " their controllers, and each controller's battery, logical drives (RAID level, size, status,"
                 + " activity with progress, members), physical drives (model, size, use of their extents) and"
                 + " enclosures.")
-final class ShowCommand implements Callable<Integer> {
+final class ShowCommand implements Callable<Integer>, Output.OwnJson {
     static final String EXIST = "batteryExist";
     static final String STATE = "batteryState";
     static final String TEMPERATURE = "batteryTemperature";
@@ -52,11 +54,39 @@ final class ShowCommand implements Callable<Integer> {
     }
 
     /**
+     * Prints the machine as one JSON document of data (see {@link Data});
+     * when it cannot be read, the document carries the error.
+     */
+    static int showJson(PrintWriter out) {
+        try (RaidSystem raid = RaidSystem.open()) {
+            Data.Machine machine = Data.read(raid, true);
+            boolean complete = machine.controllers().stream().allMatch(c -> c.errors().isEmpty());
+            Map<String, Object> doc = Data.machine(machine);
+            if (!complete) {
+                doc.put("error", Data.error("controller", -1, "some of the information could not be read",
+                        Main.EXIT_FAILURE));
+            }
+            out.println(Json.write(doc));
+            return complete ? 0 : Main.EXIT_FAILURE;
+        } catch (RaidException | LinkageError e) {
+            Map<String, Object> doc = Data.document("show",
+                    Data.error("machine", e instanceof RaidException r ? r.code() : -1, e.getMessage(),
+                            Main.EXIT_FAILURE));
+            doc.put("controllers", List.of());
+            out.println(Json.write(doc));
+            return Main.EXIT_FAILURE;
+        }
+    }
+
+    /**
      * Prints the tree. Parts that cannot be read are reported in place and
      * make the exit status {@link Main#EXIT_FAILURE}; failing to open the
      * session or to list the subsystems throws {@link BridgeFailure}.
      */
     static int show(PrintWriter out, PrintWriter err) {
+        if (Output.json()) {
+            return showJson(out);
+        }
         Outline outline = new Outline(out);
         boolean complete = true;
         try (Session session = Session.open()) {

@@ -1,18 +1,25 @@
 package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
+import java.time.Instant;
+import java.time.temporal.ChronoUnit;
 import java.util.ArrayList;
-import java.util.Hashtable;
+import java.util.HashMap;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.concurrent.Callable;
 
-import com.kelvora.raid.Controller;
-import com.kelvora.raid.LogicalDrive;
-import com.kelvora.raid.PhysicalDrive;
-import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.ActivityKind;
+import com.kelvora.raid.api.LogicalDriveInfo;
+import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidLevel;
+import com.kelvora.raid.api.RaidLogicalDrive;
+import com.kelvora.raid.api.RaidPhysicalDrive;
+import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -23,15 +30,20 @@ import picocli.CommandLine.Spec;
 
 /**
  * {@code raidctl watch [CONTROLLER...]}: progress bars of the running
- * background operations, refreshed until every one has finished or the
- * user interrupts.
+ * background operations with their speed and the time still to go,
+ * refreshed until every one has finished (or only paused ones remain), and
+ * the state each operation left its array in.
  */
 @Command(name = "watch",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Shows the running background operations (rebuild, redundancy check, synchronisation,"
-                + " initialisation, migration, expansion, media patrol) of controllers (all of them when none"
-                + " is named) as progress bars, refreshed until all have finished or you press Ctrl-C.")
+        description = {"Shows the running background operations (rebuild, redundancy check, synchronization,"
+                + " initialization, migration, expansion, media patrol) of controllers (all of them when none"
+                + " is named) with progress bar, speed and time to go, refreshed until all have finished, only"
+                + " paused ones remain, or you press Ctrl-C. An operation that ends is reported with the state"
+                + " of its array.",
+                "On a terminal the lines fit its width and are redrawn in place; otherwise each look is printed"
+                        + " with its time (UTC)."})
 final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     private static final int BAR = 30;
 
@@ -48,22 +60,25 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     @Option(names = "--once", description = "Look once and stop.")
     private boolean once;
 
-    @Option(names = {"-d", "--drive"}, paramLabel = "ID",
+    @Option(names = {"-d", "--logical-drive", "--drive"}, paramLabel = "ID",
             description = "Only the operation of this logical drive (of the one controller named).")
     private String drive;
 
     /** One running operation as one look saw it. */
-    record Operation(String controller, String object, String name, String what, int percent, boolean paused) {
-        Map<String, Object> asJson() {
-            Map<String, Object> m = new LinkedHashMap<>();
-            m.put("controller", Integer.parseInt(controller));
-            m.put("object", object);
-            m.put("name", name);
-            m.put("operation", what);
-            m.put("percent", percent);
-            m.put("paused", paused);
-            return m;
+    record Operation(int controller, boolean logical, int number, String name, String what, int percent,
+            boolean paused) {
+        String key() {
+            return controller + (logical ? "/ld" : "/pd") + number + "/" + what;
         }
+
+        String label() {
+            return "c" + controller + (logical ? " ld" : " pd") + number + (name.isEmpty() ? "" : " \"" + name + "\"")
+                    + " " + what;
+        }
+    }
+
+    /** Where an operation was first seen moving: for its speed. */
+    private record Seen(int percent, long millis) {
     }
 
     @Override
@@ -72,183 +87,210 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
         if (!(interval >= 0.1 && interval <= 3600)) {
             throw new CommandLine.ParameterException(cli, "--interval must be between 0.1 and 3600 seconds");
         }
+        if (drive != null && wanted.size() != 1) {
+            throw new CommandLine.ParameterException(cli, "--logical-drive needs exactly one controller");
+        }
+        List<Integer> indexes = Data.indexes(cli, wanted);
+        Integer only = drive == null ? null : Data.indexes(cli, List.of(drive)).get(0);
         PrintWriter out = cli.getOut();
-        // With --json, each look is one line of JSON.
         boolean json = Output.json();
         boolean redraw = !json && System.console() != null;
-        if (drive != null && wanted.size() != 1) {
-            throw new CommandLine.ParameterException(cli, "--drive needs exactly one controller");
-        }
-        try (Session session = Session.open()) {
-            Map<String, String> controllers = session.controllers(wanted, cli);
-            if (drive != null) {
-                Checks.logicalDrive(spec, wanted.get(0), drive);
-            }
+        try (RaidSystem raid = RaidSystem.open()) {
+            List<RaidController> controllers = chosen(raid, indexes, only, cli);
+            Map<String, Seen> seen = new HashMap<>();
+            Map<String, Operation> before = new LinkedHashMap<>();
             int drawn = 0;
             boolean first = true;
             for (;;) {
-                List<Operation> running = look(controllers.keySet(), drive);
+                long now = System.currentTimeMillis();
+                List<Operation> running = look(controllers, only);
+                Map<String, Operation> current = new LinkedHashMap<>();
+                running.forEach(o -> current.put(o.key(), o));
+                List<String> finished = new ArrayList<>();
+                List<Object> finishedJson = new ArrayList<>();
+                for (Operation o : before.values()) {
+                    if (!current.containsKey(o.key())) {
+                        String state = finalState(controllers, o);
+                        finished.add(o.label() + " finished: " + state);
+                        Map<String, Object> m = operationJson(o, null, null);
+                        m.put("final_state", state);
+                        finishedJson.add(m);
+                    }
+                }
+                boolean onlyPaused = !running.isEmpty() && running.stream().allMatch(Operation::paused);
+                String ending = running.isEmpty()
+                        ? (first ? "No background operation is running." : "All background operations have finished.")
+                        : onlyPaused ? "Only paused operations remain." : null;
                 if (json) {
-                    Map<String, Object> sample = new LinkedHashMap<>();
-                    sample.put("time", System.currentTimeMillis() / 1000);
+                    Map<String, Object> doc = Data.document("watch", null);
+                    doc.put("time", now / 1000);
                     List<Object> list = new ArrayList<>();
-                    running.forEach(o -> list.add(o.asJson()));
-                    sample.put("operations", list);
-                    out.println(Json.write(sample));
+                    for (Operation o : running) {
+                        Double speed = speed(seen, o, now);
+                        list.add(operationJson(o, speed, eta(o, speed)));
+                    }
+                    doc.put("operations", list);
+                    doc.put("finished", finishedJson);
+                    out.println(Json.write(doc));
                 } else {
+                    int width = redraw ? Terminal.columns() : Integer.MAX_VALUE;
                     if (redraw && drawn > 0) {
-                        out.print("\033[" + drawn + "A\033[J");  // back over the last look
+                        out.print("\033[" + drawn + "A\033[J");  // back over the rows of the last look
                     }
-                    List<String> lines = lines(running, first);
+                    String stamp = redraw ? "" : Instant.ofEpochMilli(now).truncatedTo(ChronoUnit.SECONDS) + " ";
+                    finished.forEach(l -> out.println(Terminal.fit(stamp + l, width)));
+                    List<String> lines = new ArrayList<>();
+                    for (Operation o : running) {
+                        lines.add(Terminal.fit(stamp + line(o, speed(seen, o, now), width - stamp.length()), width));
+                    }
+                    if (ending != null) {
+                        lines.add(Terminal.fit(stamp + ending, width));
+                    }
                     lines.forEach(out::println);
-                    drawn = lines.size();
-                    if (!redraw && !running.isEmpty() && !once) {
-                        out.println();
-                    }
+                    drawn = redraw && ending == null ? lines.size() : 0;
                 }
                 out.flush();
                 first = false;
-                if (running.isEmpty() || once) {
+                if (ending != null || once) {
                     return 0;
                 }
+                before = current;
                 Thread.sleep(Math.round(interval * 1000));
             }
+        } catch (RaidException e) {
+            if (json) {
+                Map<String, Object> doc = Data.document("watch", Data.error("machine", e.code(), e.getMessage(),
+                        Main.EXIT_FAILURE));
+                out.println(Json.write(doc));
+                out.flush();
+                return Main.EXIT_FAILURE;
+            }
+            throw new BridgeFailure(e.getMessage());
         }
     }
 
-    private static List<String> lines(List<Operation> running, boolean first) {
-        List<String> lines = new ArrayList<>();
-        if (running.isEmpty()) {
-            lines.add(first ? "No background operation is running." : "All background operations have finished.");
-            return lines;
+    private static List<RaidController> chosen(RaidSystem raid, List<Integer> indexes, Integer only, CommandLine cli) {
+        List<RaidController> all = new ArrayList<>(raid.controllers());
+        all.sort(java.util.Comparator.comparingInt(RaidController::index));
+        List<RaidController> out = new ArrayList<>();
+        for (int index : indexes) {
+            RaidController c = all.stream().filter(x -> x.index() == index).findFirst().orElseThrow(
+                    () -> new CommandLine.ParameterException(cli, "no controller " + index + " on this machine"));
+            out.add(c);
         }
-        int width = 0;
-        for (Operation o : running) {
-            width = Math.max(width, label(o).length());
+        if (only != null) {
+            List<Integer> numbers = out.get(0).logicalDrives().stream().map(RaidLogicalDrive::number).toList();
+            if (!numbers.contains(only)) {
+                throw new CommandLine.ParameterException(cli, "no logical drive " + only + " on controller "
+                        + indexes.get(0) + " (logical drives: " + numbers + ")");
+            }
         }
-        for (Operation o : running) {
-            lines.add(String.format(Locale.ROOT, "%-" + width + "s  %s %3d%%%s", label(o), bar(o.percent()),
-                    o.percent(), o.paused() ? "  paused" : ""));
-        }
-        return lines;
+        return out.isEmpty() ? all : out;
     }
 
-    private static String label(Operation o) {
-        return "controller " + o.controller() + "  " + o.object() + (o.name().isEmpty() ? "" : " \"" + o.name() + "\"")
-                + "  " + o.what();
+    /** The progress per second since the operation was first seen, or null before it has moved. */
+    private static Double speed(Map<String, Seen> seen, Operation o, long now) {
+        Seen s = seen.putIfAbsent(o.key(), new Seen(o.percent(), now));
+        if (s == null || o.percent() <= s.percent() || now <= s.millis()) {
+            return null;
+        }
+        return (o.percent() - s.percent()) * 1000.0 / (now - s.millis());
     }
 
-    static String bar(int percent) {
-        int filled = Math.max(0, Math.min(BAR, percent * BAR / 100));
-        return "[" + "#".repeat(filled) + ".".repeat(BAR - filled) + "]";
+    private static Long eta(Operation o, Double speed) {
+        return speed == null || o.paused() ? null : Math.round((100 - o.percent()) / speed);
+    }
+
+    private static Map<String, Object> operationJson(Operation o, Double speed, Long eta) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("controller", o.controller());
+        m.put(o.logical() ? "logical_drive" : "physical_drive", o.number());
+        m.put("name", o.name().isEmpty() ? null : o.name());
+        m.put("operation", o.what().replace(' ', '_'));
+        m.put("percent", o.percent());
+        m.put("state", o.paused() ? "paused" : "running");
+        m.put("percent_per_second", speed == null ? null : Math.round(speed * 1000) / 1000.0);
+        m.put("eta_seconds", eta);
+        return m;
+    }
+
+    /** One operation's line, its bar as wide as the width leaves room for. */
+    static String line(Operation o, Double speed, int width) {
+        StringBuilder tail = new StringBuilder(String.format(Locale.ROOT, " %3d%%", o.percent()));
+        if (o.paused()) {
+            tail.append(" paused");
+        } else if (speed != null) {
+            tail.append(String.format(Locale.ROOT, " %.2f%%/s eta %s", speed, Terminal.duration(eta(o, speed))));
+        }
+        String label = o.label();
+        // Room for the widest tail (" 100% 12.34%/s eta 12h34m"), so that the bar keeps its width.
+        int room = width - 1 - label.length() - Math.max(26, tail.length()) - 3;
+        int bar = Math.min(BAR, room);
+        return bar >= 5 ? label + " " + bar(o.percent(), bar) + tail : label + tail;
+    }
+
+    static String bar(int percent, int width) {
+        int filled = Math.max(0, Math.min(width, percent * width / 100));
+        return "[" + "#".repeat(filled) + ".".repeat(width - filled) + "]";
+    }
+
+    /** What the operation left behind: the array's state now, or that it is gone. */
+    private static String finalState(List<RaidController> controllers, Operation o) {
+        for (RaidController c : controllers) {
+            if (c.index() != o.controller()) {
+                continue;
+            }
+            try {
+                if (o.logical()) {
+                    LogicalDriveInfo i = c.logicalDrive(o.number()).info();
+                    return Data.word(i.status()) + (i.activity().kind() == ActivityKind.NONE ? ""
+                            : ", now " + activity(i));
+                }
+                return "patrol " + (c.physicalDrive(o.number()).info().patrol().state() == 0 ? "stopped" : "ended");
+            } catch (RaidException e) {
+                return "gone (" + e.getMessage() + ")";
+            }
+        }
+        return "gone";
+    }
+
+    private static String activity(LogicalDriveInfo i) {
+        ActivityKind kind = i.activity().kind();
+        if (kind == ActivityKind.MIGRATION) {
+            return i.targetRaidMode() == i.raidLevelCode() ? "expansion"
+                    : "migration to raid " + RaidLevel.ofCode(i.targetRaidMode()).userName();
+        }
+        return Data.word(kind).replace('_', ' ');
     }
 
     /** The operations running on the controllers now; only logical drive {@code only}'s when it is given. */
-    static List<Operation> look(Iterable<String> controllers, String only) {
+    static List<Operation> look(List<RaidController> controllers, Integer only) {
         List<Operation> found = new ArrayList<>();
-        for (String controller : controllers) {
-            for (String drive : children(controller, "LD")) {
-                if (only != null && !Ids.show(drive).equals(Ids.show(only.trim()))) {
+        for (RaidController c : controllers) {
+            for (RaidLogicalDrive d : c.logicalDrives()) {
+                if (only != null && d.number() != only) {
                     continue;
                 }
-                Operation o = logicalDrive(controller, drive);
-                if (o != null) {
-                    found.add(o);
+                LogicalDriveInfo i = d.info();
+                if (i.activity().kind() == ActivityKind.NONE) {
+                    continue;
                 }
+                Data.ArrayData a = new Data.ArrayData(d.infoWithProgress(), List.of());
+                found.add(new Operation(c.index(), true, d.number(), i.name(), activity(a.info()),
+                        Math.max(0, a.percent()), a.info().activity().state() == 2));
             }
             if (only != null) {
                 continue;
             }
-            for (String drive : children(controller, "PD")) {
-                Operation o = patrol(controller, drive);
-                if (o != null) {
-                    found.add(o);
+            for (RaidPhysicalDrive d : c.physicalDrives()) {
+                PhysicalDriveInfo p = d.info();
+                int state = p.patrol().state();
+                if (state == 1 || state == 2) {
+                    found.add(new Operation(c.index(), false, d.number(), "", "media patrol",
+                            p.patrol().progress(), state == 2));
                 }
             }
         }
         return found;
-    }
-
-    private static List<String> children(String controller, String kind) {
-        List<String> ids = new ArrayList<>();
-        BridgeFailure.check("cannot list the " + (kind.equals("LD") ? "logical" : "physical") + " drives of controller "
-                + controller, Controller.apiDiscover("", controller, kind, ids));
-        return ids;
-    }
-
-    private static Map<String, String> ask(String what, int code, Hashtable<String, String> table) {
-        BridgeFailure.check("cannot read " + what, code);
-        return table;
-    }
-
-    private static Hashtable<String, String> keys(String... keys) {
-        Hashtable<String, String> t = new Hashtable<>();
-        for (String k : keys) {
-            t.put(k, "");
-        }
-        return t;
-    }
-
-    private static Operation logicalDrive(String controller, String drive) {
-        String what = "logical drive " + Ids.show(drive) + " of controller " + controller;
-        Hashtable<String, String> t = keys("driveName", "driveActivity", "driveActivityState", "raidLevel",
-                "targetRaidMode");
-        Map<String, String> a = ask(what, LogicalDrive.apiGetAttribute("", controller, drive, t), t);
-        String operation;
-        String progressKey;
-        switch (a.get("driveActivity")) {
-            case "1":
-                operation = "redundancy check";
-                progressKey = "rcProgress";
-                break;
-            case "2":
-                operation = "rebuild";
-                progressKey = "rebuildProgress";
-                break;
-            case "3":
-                String level = a.get("raidLevel");
-                String target = a.get("targetRaidMode");
-                boolean migrates = !target.equals(level);
-                operation = migrates ? "migration to RAID " + LogicalDrives.levelName(target) : "expansion";
-                progressKey = "migrationProgress";
-                break;
-            case "4":
-                operation = "initialisation";
-                progressKey = "initProgress";
-                break;
-            case "5":
-                operation = "synchronisation";
-                progressKey = "syncProgress";
-                break;
-            default:
-                return null;
-        }
-        Hashtable<String, String> p = keys(progressKey);
-        int percent = number(ask(what, LogicalDrive.apiGetAttribute("", controller, drive, p), p).get(progressKey));
-        return new Operation(controller, "logical drive " + Ids.show(drive), a.get("driveName"), operation, percent,
-                "2".equals(a.get("driveActivityState")));
-    }
-
-    private static Operation patrol(String controller, String drive) {
-        Hashtable<String, String> t = keys("patrolState", "patrolProgress");
-        int code = PhysicalDrive.apiGetAttribute("", controller, drive, t);
-        if (code != ResultCode.SUCCESS) {
-            // A drive whose patrol cannot be read runs none that can be shown.
-            return null;
-        }
-        String state = t.get("patrolState");
-        if (!state.equals("1") && !state.equals("2")) {
-            return null;
-        }
-        return new Operation(controller, "physical drive " + Ids.show(drive), "", "media patrol",
-                number(t.get("patrolProgress")), state.equals("2"));
-    }
-
-    private static int number(String text) {
-        try {
-            return Integer.parseInt(text);
-        } catch (NumberFormatException notANumber) {
-            return 0;
-        }
     }
 }

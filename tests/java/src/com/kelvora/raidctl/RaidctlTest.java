@@ -270,23 +270,29 @@ class RaidctlTest {
 
     @Test
     void eventsPrintsTheLogAsATable() throws Exception {
+        // The times are those the library stored in each event, in UTC, not the moment of reading.
         Run run = raidctl("controller.json", List.of("events", "0", "1"));
         assertEquals(0, run.exit(), run::toString);
-        String time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
-        List<String> expected = List.of(
+        assertEquals(DriveCommands.lines(
                 "Controller 0",
-                "  TIME                 SEVERITY  ID          ARRAY       TEXT",
-                "  T  info      0x00010000  -           Controller started, firmware 2.8.0.1034",
-                "  T  info      0x00020000  Q&A <2025>  Logical drive 0 created (RAID 5)",
-                "  T  warning   0x00050003  -           SMART threshold exceeded on physical drive 3: "
-                        + "\"reallocated\" sectors",
-                "  T  error     0x00050006  -           Physical drive 3 failed",
+                "  TIME (UTC)           SEVERITY     ID          ARRAY       TEXT",
+                "  2025-12-08 08:00:00  information  0x00010000  -           Controller started, firmware 2.8.0.1034",
+                "  2025-12-08 09:00:00  information  0x00020000  Q&A <2025>  Logical drive 0 created (RAID 5)",
+                "  2025-12-08 10:00:00  warning      0x00050003  -           SMART threshold exceeded on physical"
+                        + " drive 3: \"reallocated\" sectors",
+                "  2025-12-08 11:00:00  error        0x00050006  -           Physical drive 3 failed",
                 "Controller 1",
-                "  no events");
-        // Every event carries the time the log was read: shown as T here.
-        List<String> lines = run.out().lines().map(line -> line.replaceFirst("^  " + time + "  ", "  T  ")).toList();
-        assertEquals(expected, lines, run::toString);
+                "  no events"), run.out(), run::toString);
         assertEquals("", run.err(), run::toString);
+
+        Run severe = raidctl("controller.json", List.of("events", "-c", "0", "--severity", "error"));
+        assertEquals(DriveCommands.lines("Controller 0",
+                "  TIME (UTC)           SEVERITY  ID          ARRAY  TEXT",
+                "  2025-12-08 11:00:00  error     0x00050006  -      Physical drive 3 failed"), severe.out(),
+                severe::toString);
+        Run bad = raidctl("controller.json", List.of("events", "--severity", "loud"));
+        assertEquals(2, bad.exit(), bad::toString);
+        assertTrue(bad.err().contains("--severity loud: give information, warning or error"), bad::toString);
     }
 
     @Test
@@ -487,12 +493,12 @@ class RaidctlTest {
         }
 
         @Test
-        void refusedCreationExitsWith1() throws Exception {
-            // The bridge refuses a name longer than its 64-byte field.
+        void overlongNameIsRefusedBeforeTheBridgeIsAsked() throws Exception {
+            // The library's name field holds 32 bytes; the console says so instead of passing the library's refusal on.
             Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
                     "--drives", "5,6", "--size", "1G"));
-            assertEquals(1, run.exit(), run::toString);
-            assertTrue(run.err().startsWith("raidctl: creating the array on controller 0 failed: result code 8 ("),
+            assertEquals(2, run.exit(), run::toString);
+            assertTrue(run.err().startsWith("raidctl: --name is 65 bytes long: a logical drive's name holds at most 32"),
                     run::toString);
         }
     }
@@ -510,39 +516,12 @@ class RaidctlTest {
     }
 
     private static Run raidctl(String machine, List<String> args) throws IOException, InterruptedException {
-        Path launcher = Path.of(required("kelvora.raidctl"));
-        List<String> command = new ArrayList<>();
-        command.add(launcher.toString());
-        command.addAll(args);
-        ProcessBuilder builder = new ProcessBuilder(command);
-        Map<String, String> env = builder.environment();
-        env.put("LC_ALL", "C.UTF-8");
-        // Each run on a machine of its own, as the description makes it.
-        env.put("VORMEX_STATE", "");
-        if (machine == null) {
-            env.remove("VORMEX_MACHINE");
-        } else {
+        if (machine != null) {
             Path file = Path.of(required("kelvora.machines"), machine);
             assertTrue(Files.isRegularFile(file), file::toString);
-            env.put("VORMEX_MACHINE", file.toString());
         }
-        Process process = builder.start();
-        process.getOutputStream().close();
-        CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> read(process.getInputStream()));
-        CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> read(process.getErrorStream()));
-        if (!process.waitFor(60, TimeUnit.SECONDS)) {
-            process.destroyForcibly();
-            fail("raidctl " + args + " did not finish within 60 s");
-        }
-        return new Run(process.exitValue(), out.join(), err.join());
-    }
-
-    private static String read(java.io.InputStream stream) {
-        try (stream) {
-            return new String(stream.readAllBytes(), StandardCharsets.UTF_8);
-        } catch (IOException e) {
-            throw new java.io.UncheckedIOException(e);
-        }
+        RaidctlJsonTest.Run run = RaidctlJsonTest.raidctl(machine, null, "C.UTF-8", args);
+        return new Run(run.exit(), run.out(), run.err());
     }
 
     private static String required(String property) {

@@ -98,8 +98,7 @@ class SharedStateTest {
         assertTrue(show.out().contains("    Logical drive 1: Shared\n      RAID level: 1\n      size:       10.00 GiB\n"),
                 show::toString);
         Run json = ok(raidctl("--json", "ld", "list", "-c", "2"));
-        assertTrue(json.out().startsWith("{\"children\":[{\"heading\":\"Controller 2\""), json::toString);
-        assertTrue(json.out().contains("{\"heading\":\"Logical drive 001: Shared\",\"fields\":{\"RAID level\":\"1\""),
+        assertTrue(json.out().contains("{\"controller\":2,\"number\":1,\"name\":\"Shared\",\"raid_level\":\"1\","),
                 json::toString);
         // The other process deletes it again.
         ok(raidctl("delete", "-c", "2", "-d", "1"));
@@ -171,8 +170,8 @@ class SharedStateTest {
         // 4 TB at 40 000 MB/s x rebuild rate 80: 125 s.
         ok(vormexctl("advance", "30"));
         Run look = ok(raidctl("--json", "watch", "--once", "0", "-d", "1"));
-        assertTrue(look.out().contains("\"operations\":[{\"controller\":0,\"object\":\"logical drive 1\",\"name\":\"Data\","
-                + "\"operation\":\"rebuild\",\"percent\":24,\"paused\":false}]"), look::toString);
+        assertTrue(look.out().contains("\"operations\":[{\"controller\":0,\"logical_drive\":1,\"name\":\"Data\","
+                + "\"operation\":\"rebuild\",\"percent\":24,\"state\":\"running\","), look::toString);
 
         ok(vormexctl("advance", "100"));
         Run done = ok(raidctl("ld", "show", "-c", "0", "-d", "1"));
@@ -202,7 +201,8 @@ class SharedStateTest {
         // 1 TB at 4 000 000 MB/s x rate 60: well under a second.
         Run run = run(Path.of(required("kelvora.raidctl")), env, "watch", "--interval", "0.2");
         assertEquals(0, run.exit(), run::toString);
-        assertTrue(run.out().contains("controller 0  logical drive 0 \"Quick\"  initialisation  ["), run::toString);
+        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization ["), run::toString);
+        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization finished: online\n"), run::toString);
         assertTrue(run.out().endsWith("All background operations have finished.\n"), run::toString);
     }
 

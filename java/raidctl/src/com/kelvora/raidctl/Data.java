@@ -1,0 +1,471 @@
+package com.kelvora.raidctl;
+
+import java.io.PrintWriter;
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+import java.util.Optional;
+import java.util.OptionalLong;
+
+import com.kelvora.raid.api.ActivityKind;
+import com.kelvora.raid.api.BadSector;
+import com.kelvora.raid.api.BatteryInfo;
+import com.kelvora.raid.api.ControllerInfo;
+import com.kelvora.raid.api.EnclosureInfo;
+import com.kelvora.raid.api.Event;
+import com.kelvora.raid.api.ExtentInfo;
+import com.kelvora.raid.api.ExtentMaintenance;
+import com.kelvora.raid.api.ExtentUse;
+import com.kelvora.raid.api.LogicalDriveInfo;
+import com.kelvora.raid.api.LogicalDriveStatus;
+import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.ProgressReadings;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidLogicalDrive;
+import com.kelvora.raid.api.RaidPhysicalDrive;
+import com.kelvora.raid.api.RaidSystem;
+
+/**
+ * The machine as data, read through the typed API: what {@code --json}
+ * prints and what {@code status} judges. Values are numbers, booleans,
+ * lower-case words for states, lists for members and extents, sizes in
+ * bytes, {@code null} where there is nothing; keys never change with the
+ * locale or the terminal. {@code raidctl.schema.json} describes the
+ * documents.
+ */
+final class Data {
+    /** The version of the documents' shape; grows when a key changes meaning or goes away. */
+    static final int FORMAT_VERSION = 1;
+
+    /** A read of the whole machine: its controllers in index order. */
+    record Machine(List<ControllerData> controllers) {
+    }
+
+    /** One controller as read, with its drives; a part that could not be read is null with its error. */
+    record ControllerData(RaidController handle, ControllerInfo info, Optional<BatteryInfo> battery,
+            List<ArrayData> arrays, List<PhysicalDriveInfo> drives, List<EnclosureInfo> enclosures,
+            List<Map<String, Object>> errors) {
+    }
+
+    /** One logical drive with the state of each of its members. */
+    record ArrayData(LogicalDriveInfo info, List<Member> members) {
+        /** The progress of the running operation in percent, or -1 when none runs or it was not read. */
+        int percent() {
+            Optional<ProgressReadings> p = info.progress();
+            if (p.isEmpty()) {
+                return -1;
+            }
+            switch (info.activity().kind()) {
+                case REDUNDANCY_CHECK:
+                case SYNCHRONIZATION:
+                    return p.get().redundancyCheck();
+                case REBUILD:
+                    return p.get().rebuild();
+                case MIGRATION:
+                    return p.get().migration();
+                case INITIALIZATION:
+                    return p.get().initialization();
+                default:
+                    return -1;
+            }
+        }
+    }
+
+    /** A member drive of an array, its extent there, and whether it serves. */
+    record Member(int drive, Integer extent, MemberState state) {
+    }
+
+    /** What a member contributes. */
+    enum MemberState {
+        /** Present and working. */
+        ONLINE,
+        /** Being rebuilt (the library marks every member extent of a rebuilding array). */
+        REBUILDING,
+        /** Its drive or extent has failed. */
+        FAILED,
+        /** The drive or the array's extent on it is not there. */
+        MISSING
+    }
+
+    private Data() {
+    }
+
+    /** A stable lower-case word for an enum constant: {@code REDUNDANCY_CHECK} is "redundancy_check". */
+    static String word(Enum<?> e) {
+        return e == null ? null : e.name().toLowerCase(Locale.ROOT);
+    }
+
+    /**
+     * Reads the machine. Parts of a controller that cannot be read are left
+     * out and listed in its errors; the session and the controller list
+     * must be readable (else {@link RaidException}).
+     *
+     * @param progress whether to read the progress of running operations (0.4 s per such array)
+     */
+    static Machine read(RaidSystem raid, boolean progress) {
+        List<RaidController> all = new ArrayList<>(raid.controllers());
+        all.sort(Comparator.comparingInt(RaidController::index));
+        List<ControllerData> out = new ArrayList<>();
+        for (RaidController c : all) {
+            out.add(read(c, progress));
+        }
+        return new Machine(out);
+    }
+
+    static ControllerData read(RaidController c, boolean progress) {
+        List<Map<String, Object>> errors = new ArrayList<>();
+        ControllerInfo info = attempt(errors, "controller", c::info);
+        Optional<BatteryInfo> battery = attempt(errors, "battery", c::battery);
+        List<PhysicalDriveInfo> drives = new ArrayList<>();
+        List<RaidPhysicalDrive> handles = attempt(errors, "physical drives", c::physicalDrives);
+        for (RaidPhysicalDrive d : handles == null ? List.<RaidPhysicalDrive>of() : handles) {
+            PhysicalDriveInfo p = attempt(errors, "physical drive " + d.number(), d::info);
+            if (p != null) {
+                drives.add(p);
+            }
+        }
+        drives.sort(Comparator.comparingInt(PhysicalDriveInfo::number));
+        List<ArrayData> arrays = new ArrayList<>();
+        List<RaidLogicalDrive> lds = attempt(errors, "logical drives", c::logicalDrives);
+        for (RaidLogicalDrive d : lds == null ? List.<RaidLogicalDrive>of() : lds) {
+            LogicalDriveInfo l = attempt(errors, "logical drive " + d.number(), d::info);
+            if (l != null && progress && l.activity().kind() != ActivityKind.NONE) {
+                LogicalDriveInfo withProgress = attempt(errors, "logical drive " + d.number() + " progress",
+                        d::infoWithProgress);
+                l = withProgress != null ? withProgress : l;
+            }
+            if (l != null) {
+                arrays.add(new ArrayData(l, members(l, drives)));
+            }
+        }
+        arrays.sort(Comparator.comparingInt(a -> a.info().number()));
+        List<EnclosureInfo> enclosures = attempt(errors, "enclosures", c::enclosures);
+        return new ControllerData(c, info, battery == null ? Optional.empty() : battery, arrays, drives,
+                enclosures == null ? List.of() : enclosures, errors);
+    }
+
+    private static <T> T attempt(List<Map<String, Object>> errors, String what, java.util.function.Supplier<T> read) {
+        try {
+            return read.get();
+        } catch (RaidException e) {
+            errors.add(error(what, e.code(), e.getMessage(), Main.EXIT_FAILURE));
+            return null;
+        }
+    }
+
+    /** The members of an array with the state the drives' extent lists give them. */
+    static List<Member> members(LogicalDriveInfo array, List<PhysicalDriveInfo> drives) {
+        List<Member> out = new ArrayList<>();
+        for (int number : array.members()) {
+            PhysicalDriveInfo drive = drives.stream().filter(d -> d.number() == number).findFirst().orElse(null);
+            ExtentInfo extent = drive == null ? null : drive.extents().stream()
+                    .filter(e -> e.use() == ExtentUse.IN_ARRAY && e.arrayId() == array.number())
+                    .findFirst().orElse(null);
+            MemberState state;
+            if (extent == null) {
+                state = MemberState.MISSING;
+            } else if (!extent.functional() || extent.maintenance() == ExtentMaintenance.FAILED) {
+                state = MemberState.FAILED;
+            } else if (array.activity().kind() == ActivityKind.REBUILD) {
+                state = MemberState.REBUILDING;
+            } else {
+                state = MemberState.ONLINE;
+            }
+            out.add(new Member(number, extent == null ? null : extent.number(), state));
+        }
+        return out;
+    }
+
+    /** The error object of the documents. */
+    static Map<String, Object> error(String what, int code, String message, int exitStatus) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("what", what);
+        m.put("code", code);
+        m.put("message", message);
+        m.put("exit_status", exitStatus);
+        return m;
+    }
+
+    /** The top of every document: its format, the command, and the error that ended it (or null). */
+    static Map<String, Object> document(String command, Map<String, Object> error) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("format_version", FORMAT_VERSION);
+        m.put("command", command);
+        m.put("error", error);
+        return m;
+    }
+
+    static Map<String, Object> machine(Machine machine) {
+        Map<String, Object> m = document("show", null);
+        List<Object> list = new ArrayList<>();
+        machine.controllers().forEach(c -> list.add(controller(c)));
+        m.put("controllers", list);
+        return m;
+    }
+
+    static Map<String, Object> controller(ControllerData c) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("index", c.handle().index());
+        m.put("subsystem", c.handle().subsystem().number());
+        ControllerInfo i = c.info();
+        m.put("model", i == null ? null : i.modelName());
+        m.put("serial_number", i == null ? null : i.serialNumber());
+        m.put("firmware_version", i == null ? null : i.firmwareVersion().toString());
+        m.put("memory_bytes", i == null ? null : (long) i.memorySize() << 20);
+        m.put("battery", c.battery().map(Data::battery).orElse(null));
+        List<Object> arrays = new ArrayList<>();
+        c.arrays().forEach(a -> arrays.add(array(a)));
+        m.put("logical_drives", arrays);
+        List<Object> drives = new ArrayList<>();
+        c.drives().forEach(d -> drives.add(physicalDrive(d)));
+        m.put("physical_drives", drives);
+        List<Object> enclosures = new ArrayList<>();
+        c.enclosures().forEach(e -> enclosures.add(enclosure(e)));
+        m.put("enclosures", enclosures);
+        m.put("errors", c.errors());
+        return m;
+    }
+
+    static Map<String, Object> battery(BatteryInfo b) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("present", b.present());
+        m.put("state_code", b.present() ? b.state() : null);
+        m.put("temperature_celsius", b.present() ? Math.round(b.temperatureCelsius() * 100) / 100.0 : null);
+        m.put("voltage_millivolts", b.present() ? b.voltageMillivolts() : null);
+        m.put("remaining_capacity", b.present() ? b.remainingCapacity() : null);
+        return m;
+    }
+
+    static Map<String, Object> array(ArrayData a) {
+        LogicalDriveInfo i = a.info();
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("number", i.number());
+        m.put("name", i.name());
+        m.put("raid_level", i.raidLevel().map(l -> l.userName()).orElse(null));
+        m.put("raid_level_code", i.raidLevelCode());
+        m.put("status", word(i.status()));
+        m.put("size_bytes", i.sizeBytes());
+        m.put("stripe_kib", i.stripeSize());
+        m.put("sector_size_bytes", i.sectorSize());
+        m.put("write_cache", word(i.writeCache()));
+        m.put("read_ahead", i.readAhead());
+        List<Object> members = new ArrayList<>();
+        for (Member mb : a.members()) {
+            Map<String, Object> x = new LinkedHashMap<>();
+            x.put("drive", mb.drive());
+            x.put("extent", mb.extent());
+            x.put("state", word(mb.state()));
+            members.add(x);
+        }
+        m.put("members", members);
+        m.put("activity", activity(a));
+        return m;
+    }
+
+    static Map<String, Object> activity(ArrayData a) {
+        ActivityKind kind = a.info().activity().kind();
+        if (kind == ActivityKind.NONE) {
+            return null;
+        }
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("kind", word(kind));
+        int state = a.info().activity().state();
+        m.put("state", state == 1 ? "running" : state == 2 ? "paused" : "state_" + state);
+        int percent = a.percent();
+        m.put("percent", percent < 0 ? null : percent);
+        m.put("start_time", a.info().activity().startTime() == 0 ? null : a.info().activity().startTime());
+        return m;
+    }
+
+    static Map<String, Object> physicalDrive(PhysicalDriveInfo d) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("number", d.number());
+        m.put("model", d.model());
+        m.put("serial_number", d.serialNumber());
+        m.put("firmware", d.firmware());
+        m.put("size_bytes", d.sizeBytes());
+        m.put("port", d.portNumber());
+        m.put("enclosure", d.enclosureId());
+        List<Object> extents = new ArrayList<>();
+        for (ExtentInfo e : d.extents()) {
+            Map<String, Object> x = new LinkedHashMap<>();
+            x.put("number", e.number());
+            x.put("start_lba", e.startLba());
+            x.put("size_bytes", e.sizeBytes());
+            x.put("use", word(e.use()));
+            x.put("logical_drive", e.use() == ExtentUse.IN_ARRAY || e.use() == ExtentUse.DEDICATED_SPARE
+                    ? e.arrayId() : null);
+            x.put("functional", e.functional());
+            x.put("maintenance", word(e.maintenance()));
+            extents.add(x);
+        }
+        m.put("extents", extents);
+        List<Object> bad = new ArrayList<>();
+        for (BadSector b : d.badSectors()) {
+            Map<String, Object> x = new LinkedHashMap<>();
+            x.put("lba", b.lba());
+            x.put("sectors", b.count());
+            x.put("status_code", b.status());
+            x.put("flags", b.flags());
+            bad.add(x);
+        }
+        m.put("bad_sectors", bad);
+        return m;
+    }
+
+    static Map<String, Object> enclosure(EnclosureInfo e) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("number", e.number());
+        m.put("type_code", e.type());
+        m.put("carriers", e.carrierCount());
+        m.put("fan_rpm", e.fanSpeeds());
+        m.put("temperatures_celsius", e.temperatures());
+        m.put("supply_3v3_millivolts", orNull(e.supply3Millivolts()));
+        m.put("supply_5v_millivolts", orNull(e.supply5Millivolts()));
+        m.put("supply_12v_millivolts", orNull(e.supply12Millivolts()));
+        return m;
+    }
+
+    private static Long orNull(OptionalLong v) {
+        return v.isPresent() ? v.getAsLong() : null;
+    }
+
+    /** What a listing puts into its document from the controllers it read. */
+    interface Fill {
+        /**
+         * Adds the listing's entries to the document.
+         *
+         * @return null, or the error that makes the command fail (an object the command names is not there)
+         */
+        Map<String, Object> fill(Map<String, Object> document, List<ControllerData> controllers);
+    }
+
+    /**
+     * Prints one listing's document: reads the controllers named (all when
+     * none is), lets {@code fill} add the entries, and puts in the error
+     * that stopped it: a controller this machine does not have (exit 2), a
+     * part that could not be read (exit 1), a machine that could not be
+     * read at all (exit 1).
+     *
+     * @return the exit status
+     */
+    static int print(PrintWriter out, String command, List<Integer> controllers, boolean progress, Fill fill) {
+        Map<String, Object> doc = document(command, null);
+        int exit = 0;
+        try (RaidSystem raid = RaidSystem.open()) {
+            List<RaidController> all = new ArrayList<>(raid.controllers());
+            all.sort(Comparator.comparingInt(RaidController::index));
+            List<ControllerData> read = new ArrayList<>();
+            for (RaidController c : all) {
+                if (controllers.isEmpty() || controllers.contains(c.index())) {
+                    read.add(read(c, progress));
+                }
+            }
+            for (Integer wanted : controllers) {
+                if (all.stream().noneMatch(c -> c.index() == wanted)) {
+                    doc.put("error", error("controller " + wanted, -1, "no controller " + wanted + " on this machine",
+                            Main.EXIT_USAGE));
+                    exit = Main.EXIT_USAGE;
+                }
+            }
+            Map<String, Object> refused = fill.fill(doc, read);
+            if (refused != null && exit == 0) {
+                doc.put("error", refused);
+                exit = (Integer) refused.get("exit_status");
+            }
+            List<Map<String, Object>> errors = new ArrayList<>();
+            read.forEach(c -> errors.addAll(c.errors()));
+            if (!errors.isEmpty()) {
+                doc.put("read_errors", errors);
+                if (exit == 0) {
+                    doc.put("error", error("controller", -1, "some of the information could not be read",
+                            Main.EXIT_FAILURE));
+                    exit = Main.EXIT_FAILURE;
+                }
+            }
+        } catch (RaidException | LinkageError e) {
+            doc.put("error", error("machine", e instanceof RaidException r ? r.code() : -1, e.getMessage(),
+                    Main.EXIT_FAILURE));
+            exit = Main.EXIT_FAILURE;
+        }
+        out.println(Json.write(doc));
+        return exit;
+    }
+
+    /** The controllers' entries of one kind in one list, each entry with its controller's index. */
+    static List<Object> placed(List<ControllerData> controllers,
+            java.util.function.Function<ControllerData, List<Map<String, Object>>> entries) {
+        List<Object> list = new ArrayList<>();
+        for (ControllerData c : controllers) {
+            for (Map<String, Object> e : entries.apply(c)) {
+                Map<String, Object> m = new LinkedHashMap<>();
+                m.put("controller", c.handle().index());
+                m.putAll(e);
+                list.add(m);
+            }
+        }
+        return list;
+    }
+
+    /** Controller indexes as given on the command line; anything but a number is a usage error. */
+    static List<Integer> indexes(picocli.CommandLine cli, List<String> texts) {
+        List<Integer> out = new ArrayList<>();
+        for (String t : texts) {
+            if (t == null) {
+                continue;
+            }
+            try {
+                out.add(Integer.parseInt(t.trim()));
+            } catch (NumberFormatException e) {
+                throw new picocli.CommandLine.ParameterException(cli, "'" + t + "' is not a controller index");
+            }
+        }
+        return out;
+    }
+
+    /** The controller's settings as the settings record holds them. */
+    static Map<String, Object> settings(ControllerInfo i) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("rebuild_rate", i.rebuildRate());
+        m.put("synchronization_rate", i.synchronizationRate());
+        m.put("media_patrol_rate", i.mediaPatrolRate());
+        m.put("online_expansion_rate", i.onlineExpansionRate());
+        m.put("initialization_rate", i.initializationRate());
+        m.put("migration_rate", i.migrationRate());
+        m.put("auto_rebuild", i.autoRebuildEnabled());
+        m.put("media_patrol", i.mediaPatrolEnabled());
+        m.put("smart", i.smartEnabled());
+        m.put("smart_poll_interval_seconds", i.smartCheckPollInterval());
+        m.put("enclosure_poll_interval_seconds", i.enclosurePollInterval());
+        m.put("buzzer", i.buzzerEnabled());
+        m.put("battery_detection", i.batteryDetectionEnabled());
+        m.put("transfer_3g", i.threeGigabitTransfer());
+        return m;
+    }
+
+    /** One event, with the time the library stored in it (null when it stored none). */
+    static Map<String, Object> event(int controller, Event e) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("controller", controller);
+        long seconds = e.time().getEpochSecond();
+        m.put("time", seconds == 0 ? null : seconds);
+        m.put("id", e.id());
+        m.put("kind", e.id() >>> 16);
+        m.put("severity", word(e.severity()));
+        m.put("array_name", e.arrayName().isEmpty() ? null : e.arrayName());
+        m.put("parameters", e.parameters());
+        m.put("text", e.text());
+        return m;
+    }
+
+    /** Whether any member does not serve. */
+    static boolean degraded(ArrayData a) {
+        return a.info().status() == LogicalDriveStatus.CRITICAL
+                || a.members().stream().anyMatch(m -> m.state() != MemberState.ONLINE
+                        && m.state() != MemberState.REBUILDING);
+    }
+}

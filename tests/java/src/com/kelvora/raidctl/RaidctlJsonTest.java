@@ -1,0 +1,172 @@
+package com.kelvora.raidctl;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assertions.fail;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.TimeUnit;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * The machine-readable side of raidctl: every read command's --json
+ * document against raidctl.schema.json (system property kelvora.schema),
+ * the same under any locale, with the error in the document when the
+ * machine cannot be read; and the exit status of {@code status}.
+ */
+class RaidctlJsonTest {
+    record Run(int exit, String out, String err) {
+        @Override
+        public String toString() {
+            return "exit " + exit + "\n--- stdout\n" + out + "--- stderr\n" + err;
+        }
+    }
+
+    static Stream<Arguments> documents() {
+        return Stream.of(
+                Arguments.of(List.of("show", "--json"), null, 0),
+                Arguments.of(List.of("--json"), null, 0),
+                Arguments.of(List.of("status", "--json"), null, 1),
+                Arguments.of(List.of("status", "--json"), "empty.json", 0),
+                Arguments.of(List.of("show", "--json"), "drives.json", 0),
+                Arguments.of(List.of("show", "--json"), "malformed.json", 1),
+                Arguments.of(List.of("status", "--json"), "malformed.json", 4),
+                Arguments.of(List.of("controller", "--json"), null, 0),
+                Arguments.of(List.of("controller", "0", "--json"), "controller.json", 1), // drive lists unreadable
+                Arguments.of(List.of("ld", "list", "--json"), null, 0),
+                Arguments.of(List.of("ld", "show", "-c", "1", "--logical-drive", "1", "--json"), null, 0),
+                Arguments.of(List.of("ld", "show", "-c", "0", "-d", "7", "--json"), null, 2),
+                Arguments.of(List.of("drives", "--json"), "drives.json", 0),
+                Arguments.of(List.of("drives", "0", "99", "--json"), null, 2),
+                Arguments.of(List.of("enclosures", "--json"), null, 0),
+                Arguments.of(List.of("events", "--json"), null, 0),
+                Arguments.of(List.of("events", "9", "--json"), null, 2),
+                Arguments.of(List.of("events", "--json"), "malformed.json", 1),
+                Arguments.of(List.of("watch", "--once", "--json"), null, 0),
+                Arguments.of(List.of("watch", "--once", "--json"), "malformed.json", 1));
+    }
+
+    @ParameterizedTest(name = "raidctl {0} on {1}")
+    @MethodSource("documents")
+    @SuppressWarnings("unchecked")
+    void documentsFollowTheSchema(List<String> args, String machine, int exit) throws Exception {
+        JsonSchemaSubset schema = new JsonSchemaSubset(Files.readString(Path.of(required("kelvora.schema"))));
+        Run run = raidctl(machine, null, "C.UTF-8", args);
+        assertEquals(exit, run.exit(), run::toString);
+        String[] lines = run.out().split("\n");
+        assertEquals(1, lines.length, run::toString);
+        Map<String, Object> doc = (Map<String, Object>) JsonSchemaSubset.parse(lines[0]);
+        assertEquals(List.of(), schema.validate(doc), run::toString);
+        if (exit == 0) {
+            assertEquals(null, doc.get("error"), run::toString);
+        } else if (!"status".equals(doc.get("command")) || exit == 4) {
+            Map<String, Object> error = (Map<String, Object>) doc.get("error");
+            assertEquals((long) exit, error.get("exit_status"), run::toString);
+        }
+        Run plain = raidctl(machine, null, "C", args);
+        String lookTime = "\"time\":\\d+,";  // watch's moment of looking
+        assertEquals(run.out().replaceAll(lookTime, ""), plain.out().replaceAll(lookTime, ""),
+                "the locale changed the document");
+    }
+
+    /** Each array's state decides the exit status; members are marked in the line and the document. */
+    @Test
+    void statusExitFollowsTheWorstArray(@TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        vormexctl(state, "reset");
+        Run start = raidctl(null, state, "C.UTF-8", List.of("status"));
+        assertEquals(1, start.exit(), start::toString);
+        assertTrue(start.out().contains("c0 ld0 \"System\" raid1 465.00 GiB online [UU] drives 0 1\n"), start::toString);
+        assertTrue(start.out().contains("c1 ld1 \"Logs\" raid1 931.00 GiB critical [RR] drives 6(R) 7(R) rebuild"),
+                start::toString);
+        vormexctl(state, "fail-drive", "0", "9"); // the spare, so that nothing replaces drive 3
+        vormexctl(state, "fail-drive", "0", "3");
+        Run degraded = raidctl(null, state, "C.UTF-8", List.of("status"));
+        assertEquals(1, degraded.exit(), degraded::toString);
+        assertTrue(degraded.out().contains("c0 ld1 \"Data\" raid5 3.63 TiB critical [U_U] drives 2 3(F) 4"),
+                degraded::toString);
+        vormexctl(state, "fail-drive", "2", "0");
+        Run offline = raidctl(null, state, "C.UTF-8", List.of("status", "--json"));
+        assertEquals(2, offline.exit(), offline::toString);
+        assertTrue(offline.out().contains("\"members\":[{\"drive\":0,\"extent\":0,\"state\":\"failed\"},"
+                + "{\"drive\":1,\"extent\":0,\"state\":\"online\"}]"), offline::toString);
+        assertTrue(offline.out().contains("\"exit_status\":2"), offline::toString);
+    }
+
+    /** Runs vormexctl on the state file; it must succeed. Returns what it printed. */
+    static String vormexctl(Path state, String... args) throws Exception {
+        List<String> command = new ArrayList<>(List.of(required("kelvora.vormexctl")));
+        command.addAll(List.of(args));
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        builder.environment().put("VORMEX_STATE", state.toString());
+        builder.environment().remove("VORMEX_MACHINE");
+        Process p = builder.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertTrue(p.waitFor(60, TimeUnit.SECONDS), "vormexctl did not finish");
+        assertEquals(0, p.exitValue(), out);
+        return out;
+    }
+
+    static Run raidctl(String machine, Path state, String locale, List<String> args)
+            throws IOException, InterruptedException {
+        return raidctl(machine, state, locale, args, List.of(required("kelvora.raidctl")));
+    }
+
+    /** Runs {@code program} (raidctl, or a command that runs it) with the machine's environment. */
+    static Run raidctl(String machine, Path state, String locale, List<String> args, List<String> program)
+            throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(program);
+        command.addAll(args);
+        ProcessBuilder builder = new ProcessBuilder(command);
+        Map<String, String> env = builder.environment();
+        env.put("LC_ALL", locale);
+        env.put("LANG", locale);
+        env.remove("VORMEX_MACHINE");
+        // Empty: a machine of this run only (the console's default state file is left alone).
+        env.put("VORMEX_STATE", "");
+        if (machine != null) {
+            env.put("VORMEX_MACHINE", Path.of(required("kelvora.machines"), machine).toString());
+        }
+        if (state != null) {
+            env.put("VORMEX_STATE", state.toString());
+        }
+        Process process = builder.start();
+        process.getOutputStream().close();
+        CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> read(process.getInputStream()));
+        CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> read(process.getErrorStream()));
+        if (!process.waitFor(60, TimeUnit.SECONDS)) {
+            process.destroyForcibly();
+            fail("raidctl " + args + " did not finish within 60 s");
+        }
+        return new Run(process.exitValue(), out.join(), err.join());
+    }
+
+    private static String read(java.io.InputStream stream) {
+        try (stream) {
+            return new String(stream.readAllBytes(), StandardCharsets.UTF_8);
+        } catch (IOException e) {
+            throw new java.io.UncheckedIOException(e);
+        }
+    }
+
+    static String required(String property) {
+        String value = System.getProperty(property);
+        if (value == null || value.isEmpty()) {
+            fail("system property " + property + " is not set; run through CTest");
+        }
+        return value;
+    }
+}
