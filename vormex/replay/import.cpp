@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "raidlib/records.h"
+#include "vormex/machine_json.h"
 #include "vormex/replay/replay.h"
 
 namespace vx::replay {
@@ -65,6 +66,14 @@ class Builder {
   // The note for a record of the call being decoded.
   void note(const std::string& what) {
     result.notes.push_back("line " + std::to_string(line_) + ": " + functionName(fn_) + ": " + what);
+  }
+  // A sector count or block address as a machine description may give it
+  // (at most 2^48), with a note when the record's was beyond that.
+  std::uint64_t sectors(std::uint64_t value, const char* what) {
+    if (value <= kMaxSectors) return value;
+    note(std::string(what) + " " + std::to_string(value) + " is beyond " + std::to_string(kMaxSectors) +
+         "; taken as " + std::to_string(kMaxSectors));
+    return kMaxSectors;
   }
   Controller* controllerOf(const CapturedCall& call);
   // The answer record `name`, when it holds at least `size` bytes.
@@ -348,7 +357,7 @@ void Builder::logicalDrive(ByteView r, Controller& c) {
   ld.raidLevel = getField<li::RaidLevel>(r);
   ld.targetRaidMode = getField<li::TargetRaidMode>(r);
   readStatus(getField<li::Status>(r), ld);
-  ld.sectors = getField<li::Sectors>(r);
+  ld.sectors = sectors(getField<li::Sectors>(r), "a logical drive's size in sectors");
   ld.stripeSize = getField<li::StripeSize>(r);
   ld.name = text(r, li::Name::offset, li::Name::width, false, "a logical drive's name");
   ld.serialNumber = text(r, li::SerialNumber::offset, li::SerialNumber::width, true, "a logical drive's serial number");
@@ -497,7 +506,7 @@ void Builder::physicalDrive(ByteView r, Controller& c) {
   d.writeCacheEnabled = getField<pdi::WriteCacheEnabled>(r) != 0;
   d.smartSupport = getField<pdi::SmartSupport>(r) != 0;
   d.smartEnabled = getField<pdi::SmartEnabled>(r) != 0;
-  d.sectors = getField<pdi::Sectors>(r);
+  d.sectors = sectors(getField<pdi::Sectors>(r), "a physical drive's size in sectors");
   d.cylinders = getField<pdi::Cylinders>(r);
   d.heads = getField<pdi::Heads>(r);
   d.sectorsPerTrack = getField<pdi::SectorsPerTrack>(r);
@@ -532,8 +541,8 @@ void Builder::physicalDrive(ByteView r, Controller& c) {
                                       : ExtentUse::kFree;
     std::uint16_t array = entry.u16(kArray);
     e.array = array == 0xFFFF ? -1 : array;
-    e.startLba = entry.u64(kStartLba);
-    e.sectors = entry.u64(kSectors);
+    e.startLba = sectors(entry.u64(kStartLba), "an extent's first block");
+    e.sectors = sectors(entry.u64(kSectors), "an extent's size in sectors");
     e.failed = (flags & kFailed) != 0;
     failed += e.failed ? 1 : 0;
     d.extents.push_back(e);
@@ -584,8 +593,12 @@ void Builder::patrol(const CapturedCall& call, Controller& c) {
   if (d == nullptr || bytes == nullptr) return;
   ByteView r(bytes->data(), bytes->size());
   MediaPatrol& p = d->patrol;
-  p.watermark = getField<patrol_progress::Watermark>(r);
+  p.watermark = sectors(getField<patrol_progress::Watermark>(r), "the patrol's watermark");
   p.state = getField<patrol_progress::State>(r);
+  if (p.state > 4) {
+    note("patrol state " + std::to_string(p.state) + " is none the library knows (0 to 4); taken as 0");
+    p.state = 0;
+  }
   p.loops = getField<patrol_progress::Loops>(r);
   p.errors = getField<patrol_progress::Errors>(r);
   p.progress = getField<patrol_progress::Progress>(r);
@@ -616,7 +629,8 @@ void Builder::badSectors(const CapturedCall& call, Controller& c) {
     b.count = e.u16(bad_sector_log::kCount);
     b.status = e.u16(bad_sector_log::kStatus);
     b.flags = e.u16(bad_sector_log::kFlags);
-    b.lba = static_cast<std::uint64_t>(e.u32(bad_sector_log::kLbaHigh)) << 32 | e.u32(bad_sector_log::kLbaLow);
+    b.lba = sectors(static_cast<std::uint64_t>(e.u32(bad_sector_log::kLbaHigh)) << 32 | e.u32(bad_sector_log::kLbaLow),
+                    "a bad sector's block address");
     d->badSectors.push_back(b);
   }
 }
