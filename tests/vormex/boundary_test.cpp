@@ -41,6 +41,33 @@ TEST_F(BoundaryTest, WhatABodyThrowsIsAStatusAndChangesNothing) {
   EXPECT_EQ(alpe9(), 0u);
 }
 
+TEST_F(BoundaryTest, AThrowingChangeKeepsTheEventLogsAndTheNextChangeLogsItsEvent) {
+  ASSERT_EQ(openSession(), 0);
+  vx::Machine& m = vx::Library::instance().machine;
+  ASSERT_FALSE(m.controllers.empty());
+  ASSERT_FALSE(m.controllers[0].events.empty());
+  std::vector<std::uint32_t> ids;
+  for (const vx::Event& e : m.controllers[0].events) ids.push_back(e.id);
+  // The body turns the buzzer off, which logs an event when it is kept.
+  auto buzzerOff = [](bool throws) {
+    return vx::serve(vx::Fn::i2_turnOffBuzzer, 0, -1, {}, {}, [throws](vx::Machine& mm) -> i2_status {
+      mm.controllers[0].buzzer = false;
+      if (throws) throw std::runtime_error("inside");
+      return 0;
+    });
+  };
+  ASSERT_TRUE(m.controllers[0].buzzer);
+  EXPECT_EQ(buzzerOff(true), vx::status::kInternal);
+  EXPECT_TRUE(m.controllers[0].buzzer);
+  std::vector<std::uint32_t> after;
+  for (const vx::Event& e : m.controllers[0].events) after.push_back(e.id);
+  EXPECT_EQ(after, ids);
+  EXPECT_EQ(buzzerOff(false), 0);
+  EXPECT_FALSE(m.controllers[0].buzzer);
+  ASSERT_EQ(m.controllers[0].events.size(), ids.size() + 1);
+  EXPECT_EQ(m.controllers[0].events.back().info, "Buzzer turned off");
+}
+
 TEST_F(BoundaryTest, WithAStateFileTheFileStaysAsItWas) {
   TempDir dir;
   ScopedEnv state("VORMEX_STATE", dir.file("state.json"));
