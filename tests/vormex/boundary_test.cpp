@@ -121,3 +121,15 @@ TEST_F(BoundaryTest, ArgumentCopiesAreMadeOnlyWhenATestAsks) {
   EXPECT_EQ(args[0], 3u);
   vx_test_record_calls(0);
 }
+
+TEST_F(BoundaryTest, EveryFunctionIsFoundByItsNameAndNoOtherNameIs) {
+  for (std::size_t i = 0; i < vx::kFunctionCount; ++i) {
+    auto fn = static_cast<vx::Fn>(i);
+    SCOPED_TRACE(vx::functionName(fn));
+    EXPECT_EQ(vx::functionByName(vx::functionName(fn)), fn);
+  }
+  for (const char* name : {"", "i2_", "i2_getPortALP", "i2_getPortALPEx", "I2_getPortALPE", "i2_getportalpe", "zz"})
+    EXPECT_FALSE(vx::functionByName(name).has_value()) << name;
+  EXPECT_EQ(vx::functionByName("i2_initialize"), vx::Fn::i2_initialize);
+  EXPECT_EQ(vx::functionByName("i2_setPortALPE"), vx::Fn::i2_setPortALPE);
+}
