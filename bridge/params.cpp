@@ -100,4 +100,31 @@ std::optional<DriveParam> paramDrive(std::string_view text, int n) {
   return DriveParam{*drive, paramInt(text, "physicalDrive", "extent", n).value_or(0)};
 }
 
+std::size_t DriveReader::find(Search& s, std::string_view word, std::size_t from) {
+  if (!s.done || from < s.from || (s.found != std::string_view::npos && s.found < from)) {
+    s.found = text_.find(word, from);
+    s.done = true;
+  }
+  s.from = from;
+  return s.found;
+}
+
+std::optional<DriveParam> DriveReader::next() {
+  constexpr std::string_view kElement = "physicalDrive";
+  if (over_) return std::nullopt;
+  std::size_t match = text_.find(kElement, next_);
+  std::size_t value = match == std::string_view::npos ? match : find(value_, "value", match);
+  std::optional<std::int32_t> drive;
+  if (value != std::string_view::npos) drive = digitsAfter<std::int32_t>(text_, value + 5);
+  if (!drive) {
+    over_ = true;
+    return std::nullopt;
+  }
+  next_ = match + kElement.size();
+  std::size_t extent = find(extent_, "extent", match);
+  std::optional<std::int32_t> e;
+  if (extent != std::string_view::npos) e = digitsAfter<std::int32_t>(text_, extent + 6);
+  return DriveParam{*drive, e.value_or(0)};
+}
+
 }  // namespace bridge

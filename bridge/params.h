@@ -42,6 +42,33 @@ struct DriveParam {
 };
 std::optional<DriveParam> paramDrive(std::string_view text, int n);
 
+// Occurrences 0, 1, 2... of the "physicalDrive" element in turn, each read
+// as paramDrive(text, n) reads it, in one pass over the text: every search
+// goes on from where the last one stopped, so a list of hundreds of drives
+// costs no more than reading the text a few times.
+class DriveReader {
+ public:
+  explicit DriveReader(std::string_view text) : text_(text) {}
+  // The next occurrence's drive; nullopt (and from then on) when there is
+  // none or it has no value.
+  std::optional<DriveParam> next();
+
+ private:
+  // The first `word` at or after `from`: the last answer while it still
+  // lies at or after `from` (searches only move forward).
+  struct Search {
+    std::size_t from = 0;
+    std::size_t found = std::string_view::npos;
+    bool done = false;
+  };
+  std::size_t find(Search& s, std::string_view word, std::size_t from);
+
+  std::string_view text_;
+  std::size_t next_ = 0;  // where the next occurrence is looked for
+  bool over_ = false;
+  Search value_, extent_;
+};
+
 // The readers in their C shape: 0 on success, -1 on failure (output left
 // unchanged). getParamString copies at most outSize - 1 characters and
 // terminates them; longer values are cut to fit.

@@ -75,9 +75,10 @@ bool buildRequest(std::string_view params, Creation mode, array_create::Record& 
 
   if (auto parity = paramInt(params, "parityCount", kValue)) rec.set<ParityCount>(low8(*parity));
 
+  DriveReader drives(params);
   std::size_t count = 0;
   for (; count < kMaxDrives; ++count) {
-    std::optional<DriveParam> p = paramDrive(params, static_cast<int>(count));
+    std::optional<DriveParam> p = drives.next();
     if (!p) break;
     auto entry = rec.entry<Drives>(count);
     entry.set<drive_entry::Drive>(static_cast<std::uint32_t>(p->drive));

@@ -370,9 +370,10 @@ constexpr std::string_view kValue = "value";
 // Reads the "physicalDrive" elements into the request's drive list, at most
 // `limit` of them; returns the count.
 std::uint16_t readDriveList(std::string_view params, migration_request::Record& r, std::size_t limit) {
+  DriveReader drives(params);
   std::size_t n = 0;
   for (; n < limit; ++n) {
-    std::optional<DriveParam> p = paramDrive(params, static_cast<int>(n));
+    std::optional<DriveParam> p = drives.next();
     if (!p) break;
     auto entry = r.entry<migration_request::Drives>(n);
     entry.set<drive_entry::Extent>(static_cast<std::uint32_t>(p->extent));
@@ -410,9 +411,10 @@ jint rebuildStart(const ActionContext& a) {
   std::int32_t count = paramInt(a.params, "targetCount", kValue).value_or(1);
   if (count < 0 || static_cast<std::uint32_t>(count) > kMaxRebuildTargets) return kLogicalDriveActionRefused;
   rebuild_list::Record entries;
+  DriveReader drives(a.params);
   std::uint32_t built = 0;
   for (; built < static_cast<std::uint32_t>(count); ++built) {
-    std::optional<DriveParam> p = paramDrive(a.params, static_cast<int>(built));
+    std::optional<DriveParam> p = drives.next();
     if (!p) break;
     auto entry = entries.entry<rebuild_list::Entries>(built);
     entry.set<rebuild_entry::LogicalDrive>(a.number);

@@ -1,5 +1,7 @@
 // The work around every call's body: the shared state file, the machine's
 // clock and background operations, and the event log.
+#include <algorithm>
+
 #include "vormex/events.h"
 #include "vormex/library.h"
 #include "vormex/progress.h"
@@ -21,6 +23,21 @@ namespace {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
 
+// A copy of `m` whose controllers have empty event logs. The logs are
+// moved aside for the copy and back afterwards, also when the copy throws.
+Machine copyWithoutEvents(Machine& m) {
+  std::vector<std::vector<Event>> logs(m.controllers.size());
+  struct Back {
+    Machine& m;
+    std::vector<std::vector<Event>>& logs;
+    ~Back() {
+      for (std::size_t i = 0; i < logs.size(); ++i) m.controllers[i].events.swap(logs[i]);
+    }
+  } back{m, logs};
+  for (std::size_t i = 0; i < logs.size(); ++i) logs[i].swap(m.controllers[i].events);
+  return m;
+}
+
 }  // namespace
 
 void CallScope::begin(bool changes) {
@@ -36,7 +53,15 @@ void CallScope::begin(bool changes) {
   lib_.mayRun = true;
   now_ = machineClock(lib_.machine, lib_.testClock);
   changed_ = settle(lib_.machine, now_);
-  if (changes) before_ = lib_.machine;
+  if (changes) before_ = copyWithoutEvents(lib_.machine);
+}
+
+void CallScope::restoreBefore() noexcept {
+  Machine& m = lib_.machine;
+  // The body adds and removes no controller; the logs follow by position.
+  std::size_t n = std::min(m.controllers.size(), before_->controllers.size());
+  for (std::size_t i = 0; i < n; ++i) before_->controllers[i].events.swap(m.controllers[i].events);
+  m = std::move(*before_);
 }
 
 i2_status CallScope::end(i2_status result) {

@@ -112,7 +112,7 @@ class CallScope {
   // is what it was before the body, and the state file is read afresh.
   ~CallScope() {
     if (!finished_) {
-      if (before_) lib_.machine = std::move(*before_);
+      if (before_) restoreBefore();
       if (lib_.state.active()) lib_.state.forget();
     }
     if (lib_.state.locked()) lib_.state.abandon();
@@ -138,6 +138,8 @@ class CallScope {
   static const std::array<bool, kFunctionCount> kChanging;
   void begin(bool changes);
   i2_status end(i2_status result);
+  // Puts the machine back as `before_` holds it, its event logs as they are.
+  void restoreBefore() noexcept;
 
   Library& lib_;
   Fn fn_;
@@ -145,6 +147,10 @@ class CallScope {
   std::int64_t now_ = 0;
   bool changed_ = false;  // settling moved an operation
   bool finished_ = false;
+  // The machine before the body, without its event logs: only the end of
+  // the call logs events, so the body leaves them as they were and copying
+  // them (up to 500 per controller, with their texts) would cost every
+  // changing call far more than the rest of the machine.
   std::optional<Machine> before_;
 };
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/params.h"
 
@@ -68,6 +70,43 @@ TEST(ParamsTest, ReadsTextBetweenQuotesAndCutsItToTheBuffer) {
   EXPECT_EQ(getParamString(&p, "other", "value", small, sizeof small, 0), -1);
   EXPECT_STREQ(small, "Data");
   EXPECT_EQ(getParamString(&p, "absent", "value", small, sizeof small, 0), -1);
+}
+
+TEST(ParamsTest, DriveListsReadInOnePassAsOccurrenceByOccurrence) {
+  struct Case {
+    const char* text;
+    std::vector<std::pair<std::int32_t, std::int32_t>> drives;  // drive, extent
+  } cases[] = {
+      {"<physicalDrive value='3' extent='1'/><physicalDrive value='4'/><physicalDrive value='5' extent='2'/>",
+       {{3, 1}, {4, 2}, {5, 2}}},
+      // No extent anywhere: every drive reads extent 0.
+      {"<physicalDrive value='7'/><physicalDrive value='8'/>", {{7, 0}, {8, 0}}},
+      // The attribute is the next one after the element, wherever it is.
+      {"<physicalDrive/><physicalDrive/><x value='9' extent='6'/>", {{9, 6}, {9, 6}}},
+      {"<physicalDrive extent='1'/><physicalDrive value='2'/>", {{2, 1}, {2, 0}}},
+      {"physicalDrivephysicalDrive value=1", {{1, 0}, {1, 0}}},
+      // The list ends at the first occurrence without a value.
+      {"<physicalDrive value='1'/><physicalDrive value=''/><physicalDrive value='3'/>", {{1, 0}, {3, 0}, {3, 0}}},
+      {"<physicalDrive value='1'/><physicalDrive/>", {{1, 0}}},
+      {"<physicalDrive/>", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DriveReader reader(c.text);
+    std::vector<std::pair<std::int32_t, std::int32_t>> read;
+    for (int n = 0; n < 8; ++n) {
+      std::optional<DriveParam> one = paramDrive(c.text, n);
+      std::optional<DriveParam> next = reader.next();
+      ASSERT_EQ(next.has_value(), one.has_value()) << "occurrence " << n;
+      if (!next) break;
+      EXPECT_EQ(next->drive, one->drive);
+      EXPECT_EQ(next->extent, one->extent);
+      read.emplace_back(next->drive, next->extent);
+    }
+    EXPECT_EQ(read, c.drives);
+    EXPECT_FALSE(reader.next().has_value());
+  }
 }
 
 TEST(ParamsTest, NullTextReadsAsEmpty) {

@@ -41,6 +41,33 @@ TEST_F(BoundaryTest, WhatABodyThrowsIsAStatusAndChangesNothing) {
   EXPECT_EQ(alpe9(), 0u);
 }
 
+TEST_F(BoundaryTest, AThrowingChangeKeepsTheEventLogsAndTheNextChangeLogsItsEvent) {
+  ASSERT_EQ(openSession(), 0);
+  vx::Machine& m = vx::Library::instance().machine;
+  ASSERT_FALSE(m.controllers.empty());
+  ASSERT_FALSE(m.controllers[0].events.empty());
+  std::vector<std::uint32_t> ids;
+  for (const vx::Event& e : m.controllers[0].events) ids.push_back(e.id);
+  // The body turns the buzzer off, which logs an event when it is kept.
+  auto buzzerOff = [](bool throws) {
+    return vx::serve(vx::Fn::i2_turnOffBuzzer, 0, -1, {}, {}, [throws](vx::Machine& mm) -> i2_status {
+      mm.controllers[0].buzzer = false;
+      if (throws) throw std::runtime_error("inside");
+      return 0;
+    });
+  };
+  ASSERT_TRUE(m.controllers[0].buzzer);
+  EXPECT_EQ(buzzerOff(true), vx::status::kInternal);
+  EXPECT_TRUE(m.controllers[0].buzzer);
+  std::vector<std::uint32_t> after;
+  for (const vx::Event& e : m.controllers[0].events) after.push_back(e.id);
+  EXPECT_EQ(after, ids);
+  EXPECT_EQ(buzzerOff(false), 0);
+  EXPECT_FALSE(m.controllers[0].buzzer);
+  ASSERT_EQ(m.controllers[0].events.size(), ids.size() + 1);
+  EXPECT_EQ(m.controllers[0].events.back().info, "Buzzer turned off");
+}
+
 TEST_F(BoundaryTest, WithAStateFileTheFileStaysAsItWas) {
   TempDir dir;
   ScopedEnv state("VORMEX_STATE", dir.file("state.json"));
@@ -93,4 +120,16 @@ TEST_F(BoundaryTest, ArgumentCopiesAreMadeOnlyWhenATestAsks) {
   EXPECT_EQ(vx_test_last_args("i2_getPortALPE", args, 2), 2);
   EXPECT_EQ(args[0], 3u);
   vx_test_record_calls(0);
+}
+
+TEST_F(BoundaryTest, EveryFunctionIsFoundByItsNameAndNoOtherNameIs) {
+  for (std::size_t i = 0; i < vx::kFunctionCount; ++i) {
+    auto fn = static_cast<vx::Fn>(i);
+    SCOPED_TRACE(vx::functionName(fn));
+    EXPECT_EQ(vx::functionByName(vx::functionName(fn)), fn);
+  }
+  for (const char* name : {"", "i2_", "i2_getPortALP", "i2_getPortALPEx", "I2_getPortALPE", "i2_getportalpe", "zz"})
+    EXPECT_FALSE(vx::functionByName(name).has_value()) << name;
+  EXPECT_EQ(vx::functionByName("i2_initialize"), vx::Fn::i2_initialize);
+  EXPECT_EQ(vx::functionByName("i2_setPortALPE"), vx::Fn::i2_setPortALPE);
 }

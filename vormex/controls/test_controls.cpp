@@ -62,7 +62,12 @@ extern "C" int32_t VORMEX_CALL vx_test_restore_machine(void) {
     lib.machineFailures = savedMachine()->failures;
     lib.testFailures.clear();
     for (auto& a : lib.answers) a.clear();
-    for (auto& l : lib.log) l = CallLog{};
+    // Emptied in place: most entries are empty already.
+    for (auto& l : lib.log) {
+      l.count = 0;
+      l.args.clear();
+      l.buffers.clear();
+    }
     return 0;
   });
 }
