@@ -24,6 +24,7 @@
 #endif
 
 #include "vormex/forward.h"
+#include "vormex/write_all.h"
 
 namespace vx::forward {
 
@@ -68,19 +69,7 @@ class CaptureFile {
            written == line.size();
 #else
     if (flock(fd_, LOCK_EX) != 0) return false;
-    const char* p = line.data();
-    std::size_t left = line.size();
-    bool ok = true;
-    while (left > 0) {
-      ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    bool ok = writeAll(fd_, line.data(), line.size()) == 0;
     flock(fd_, LOCK_UN);
     return ok;
 #endif

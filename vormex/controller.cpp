@@ -5,6 +5,7 @@
 #include "raidlib/records.h"
 #include "vormex/forward.h"
 #include "vormex/library.h"
+#include "vormex/settings_record.h"
 
 using namespace raidlib;
 using namespace vx;
@@ -59,36 +60,6 @@ i2_status writeFirmware(const Controller& c, MutableByteView out) {
   if (out.size() < firmware_info::kSize) return status::kBufferTooSmall;
   writeVersion(out, firmware_info::Version::offset, c.firmwareVersion);
   return status::kOk;
-}
-
-void writeSettings(const ControllerSettings& s, MutableByteView out) {
-  putField<controller_settings::RebuildRate>(out, s.rebuildRate);
-  putField<controller_settings::SynchronizationRate>(out, s.synchronizationRate);
-  putField<controller_settings::MediaPatrolRate>(out, s.mediaPatrolRate);
-  putField<controller_settings::Reserved49>(out, s.reserved49);
-  putField<controller_settings::InitializationRate>(out, s.initializationRate);
-  putField<controller_settings::MigrationRate>(out, s.migrationRate);
-  putField<controller_settings::AutoRebuildEnabled>(out, s.autoRebuild ? 1 : 0);
-  putField<controller_settings::MediaPatrolEnabled>(out, s.mediaPatrol ? 1 : 0);
-  putField<controller_settings::SmartCheckPollInterval>(out, s.smartCheckPollInterval);
-  putField<controller_settings::SmartEnabled>(out, s.smart ? 1 : 0);
-  putField<controller_settings::EnclosurePollInterval>(out, s.enclosurePollInterval);
-  putField<controller_settings::AutoRebuildPolicy>(out, s.autoRebuildPolicy);
-}
-
-void readSettings(ByteView in, ControllerSettings& s) {
-  s.rebuildRate = getField<controller_settings::RebuildRate>(in);
-  s.synchronizationRate = getField<controller_settings::SynchronizationRate>(in);
-  s.mediaPatrolRate = getField<controller_settings::MediaPatrolRate>(in);
-  s.reserved49 = getField<controller_settings::Reserved49>(in);
-  s.initializationRate = getField<controller_settings::InitializationRate>(in);
-  s.migrationRate = getField<controller_settings::MigrationRate>(in);
-  s.autoRebuild = getField<controller_settings::AutoRebuildEnabled>(in) != 0;
-  s.mediaPatrol = getField<controller_settings::MediaPatrolEnabled>(in) != 0;
-  s.smartCheckPollInterval = getField<controller_settings::SmartCheckPollInterval>(in);
-  s.smart = getField<controller_settings::SmartEnabled>(in) != 0;
-  s.enclosurePollInterval = getField<controller_settings::EnclosurePollInterval>(in);
-  s.autoRebuildPolicy = getField<controller_settings::AutoRebuildPolicy>(in);
 }
 
 // Port values are machine-wide, one 32-bit word per port number.
@@ -151,7 +122,7 @@ extern "C" i2_status VORMEX_CALL i2_getControllerSettings(uint16_t ctrl, uint16_
   return serve(Fn::i2_getControllerSettings, ctrl, -1, {ctrl, z16, z32, size},
                {{query, controller_query::kSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  if (size < controller_settings::kSize) return status::kBufferTooSmall;
-                 writeSettings(c.settings, MutableByteView(record, size));
+                 writeSettingsRecord(c.settings, MutableByteView(record, size));
                  return status::kOk;
                }));
 }
@@ -162,7 +133,7 @@ extern "C" i2_status VORMEX_CALL i2_setControllerSettings(uint16_t ctrl, uint16_
   return serve(Fn::i2_setControllerSettings, ctrl, -1, {ctrl, z16, z32, size},
                {{query, controller_query::kSize, false}, {record, size, false}}, onController(ctrl, [&](Controller& c) {
                  if (size < controller_settings::kSize) return status::kBufferTooSmall;
-                 readSettings(ByteView(record, size), c.settings);
+                 readSettingsRecord(ByteView(record, size), c.settings);
                  return status::kOk;
                }));
 }

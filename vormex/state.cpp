@@ -9,9 +9,11 @@
 #include <string_view>
 #include <thread>
 
+#include "raidlib/record.h"
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
 #include "vormex/machine_writer.h"
+#include "vormex/write_all.h"
 
 #ifdef _WIN32
 #  include <windows.h>
@@ -98,18 +100,17 @@ bool upgradeLock(std::intptr_t h) {
 bool lockFileStillNamed(std::intptr_t, const std::string&) { return true; }
 
 bool readWord(std::intptr_t h, std::uint64_t& value) {
-  unsigned char bytes[8] = {};
+  std::uint8_t bytes[8] = {};
   OVERLAPPED at{};
   DWORD n = 0;
   if (!ReadFile(fromInt(h), bytes, 8, &n, &at) || n != 8) return false;
-  value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+  value = raidlib::loadLe<std::uint64_t>(bytes);
   return true;
 }
 
 void writeWord(std::intptr_t h, std::uint64_t value) {
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+  std::uint8_t bytes[8];
+  raidlib::storeLe<std::uint64_t>(bytes, value);
   OVERLAPPED at{};
   DWORD n = 0;
   WriteFile(fromInt(h), bytes, 8, &n, &at);
@@ -186,16 +187,15 @@ bool lockFileStillNamed(std::intptr_t fd, const std::string& path) {
 }
 
 bool readWord(std::intptr_t fd, std::uint64_t& value) {
-  unsigned char bytes[8] = {};
+  std::uint8_t bytes[8] = {};
   if (::pread(static_cast<int>(fd), bytes, 8, 0) != 8) return false;
-  value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+  value = raidlib::loadLe<std::uint64_t>(bytes);
   return true;
 }
 
 void writeWord(std::intptr_t fd, std::uint64_t value) {
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+  std::uint8_t bytes[8];
+  raidlib::storeLe<std::uint64_t>(bytes, value);
   if (::pwrite(static_cast<int>(fd), bytes, 8, 0) != 8) {
     // A lock file that cannot hold the generation only costs readers a
     // fresh read of the state: the generation is also in the state file.
@@ -363,19 +363,10 @@ bool replaceFile(const std::string& path, const std::string& text, std::uint32_t
     return false;
   }
   if (mode != 0) ::fchmod(fd, mode);
-  const char* p = text.data();
-  std::size_t left = text.size();
   bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      why = "cannot write " + temp + ": " + systemError(n < 0 ? errno : ENOSPC);
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (int error = writeAll(fd, text.data(), text.size()); error != 0) {
+    ok = false;
+    why = "cannot write " + temp + ": " + systemError(error);
   }
   if (ok && ::fsync(fd) != 0) {
     ok = false;

@@ -31,6 +31,19 @@ std::optional<std::size_t> indexOf(const char* function) {
   return static_cast<std::size_t>(*fn);
 }
 
+// `body(lib, index)` for the function named, under the library's lock and
+// inside guard(): -1 for a name the library does not have.
+template <class R, class Body>
+R onFunction(const char* function, Body&& body) {
+  return guard<R>(-1, [&]() -> R {
+    auto f = indexOf(function);
+    if (!f) return -1;
+    Library& lib = Library::instance();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    return body(lib, *f);
+  });
+}
+
 }  // namespace
 
 extern "C" int32_t VORMEX_CALL vx_test_reset(void) {
@@ -124,23 +137,16 @@ extern "C" void VORMEX_CALL vx_test_record_calls(int32_t on) {
 
 extern "C" int32_t VORMEX_CALL vx_test_fail(const char* function, int32_t status, int32_t controller,
                                             int32_t object) {
-  return guard<int32_t>(-1, [&]() -> int32_t {
-    auto f = indexOf(function);
-    if (!f) return -1;
-    Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    lib.testFailures.push_back(FailRule{static_cast<Fn>(*f), status, controller, object});
+  return onFunction<int32_t>(function, [&](Library& lib, std::size_t f) -> int32_t {
+    lib.testFailures.push_back(FailRule{static_cast<Fn>(f), status, controller, object});
     return 0;
   });
 }
 
 extern "C" int32_t VORMEX_CALL vx_test_fail_call(const char* function, int32_t status, int64_t call) {
-  return guard<int32_t>(-1, [&]() -> int32_t {
-    auto f = indexOf(function);
-    if (!f || call < 1) return -1;
-    Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    lib.testFailures.push_back(FailRule{static_cast<Fn>(*f), status, -1, -1, call});
+  if (call < 1) return -1;
+  return onFunction<int32_t>(function, [&](Library& lib, std::size_t f) -> int32_t {
+    lib.testFailures.push_back(FailRule{static_cast<Fn>(f), status, -1, -1, call});
     return 0;
   });
 }
@@ -155,12 +161,9 @@ extern "C" void VORMEX_CALL vx_test_clear_failures(void) {
 
 extern "C" int32_t VORMEX_CALL vx_test_set_answer(const char* function, uint32_t index, const void* bytes,
                                                   size_t length) {
-  return guard<int32_t>(-1, [&]() -> int32_t {
-    auto f = indexOf(function);
-    if (!f || (bytes == nullptr && length > 0)) return -1;
-    Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    auto& answers = lib.answers[*f];
+  if (bytes == nullptr && length > 0) return -1;
+  return onFunction<int32_t>(function, [&](Library& lib, std::size_t f) -> int32_t {
+    auto& answers = lib.answers[f];
     if (answers.size() <= index) answers.resize(index + 1);
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     answers[index].assign(p, p + length);
@@ -179,22 +182,14 @@ extern "C" void VORMEX_CALL vx_test_clear_answers(void) {
 }
 
 extern "C" int64_t VORMEX_CALL vx_test_call_count(const char* function) {
-  return guard<int64_t>(-1, [&]() -> int64_t {
-    auto f = indexOf(function);
-    if (!f) return -1;
-    Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    return static_cast<int64_t>(lib.log[*f].count);
+  return onFunction<int64_t>(function, [&](Library& lib, std::size_t f) -> int64_t {
+    return static_cast<int64_t>(lib.log[f].count);
   });
 }
 
 extern "C" int32_t VORMEX_CALL vx_test_last_args(const char* function, uint64_t* args, size_t capacity) {
-  return guard<int32_t>(-1, [&]() -> int32_t {
-    auto f = indexOf(function);
-    if (!f) return -1;
-    Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const CallLog& log = lib.log[*f];
+  return onFunction<int32_t>(function, [&](Library& lib, std::size_t f) -> int32_t {
+    const CallLog& log = lib.log[f];
     if (log.count == 0) return -1;
     std::size_t n = std::min(capacity, log.args.size());
     if (args != nullptr) std::copy_n(log.args.begin(), n, args);
@@ -204,12 +199,8 @@ extern "C" int32_t VORMEX_CALL vx_test_last_args(const char* function, uint64_t*
 
 extern "C" int64_t VORMEX_CALL vx_test_last_buffer(const char* function, uint32_t index, void* out,
                                                    size_t capacity) {
-  return guard<int64_t>(-1, [&]() -> int64_t {
-    auto f = indexOf(function);
-    if (!f) return -1;
-    Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    const CallLog& log = lib.log[*f];
+  return onFunction<int64_t>(function, [&](Library& lib, std::size_t f) -> int64_t {
+    const CallLog& log = lib.log[f];
     if (log.count == 0 || index >= log.buffers.size()) return -1;
     const auto& bytes = log.buffers[index];
     if (out != nullptr) std::memcpy(out, bytes.data(), std::min(capacity, bytes.size()));

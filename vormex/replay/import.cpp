@@ -11,6 +11,7 @@
 #include "raidlib/records.h"
 #include "vormex/machine_json.h"
 #include "vormex/replay/replay.h"
+#include "vormex/settings_record.h"
 
 namespace vx::replay {
 
@@ -237,20 +238,7 @@ void Builder::controllerSettings(const CapturedCall& call, Controller& c) {
   const Bytes* bytes = record(call, "record", controller_settings::kSize);
   if (bytes == nullptr) return;
   ByteView r(bytes->data(), bytes->size());
-  namespace cs = controller_settings;
-  ControllerSettings& s = c.settings;
-  s.rebuildRate = getField<cs::RebuildRate>(r);
-  s.synchronizationRate = getField<cs::SynchronizationRate>(r);
-  s.mediaPatrolRate = getField<cs::MediaPatrolRate>(r);
-  s.reserved49 = getField<cs::Reserved49>(r);
-  s.initializationRate = getField<cs::InitializationRate>(r);
-  s.migrationRate = getField<cs::MigrationRate>(r);
-  s.autoRebuild = getField<cs::AutoRebuildEnabled>(r) != 0;
-  s.mediaPatrol = getField<cs::MediaPatrolEnabled>(r) != 0;
-  s.smartCheckPollInterval = getField<cs::SmartCheckPollInterval>(r);
-  s.smart = getField<cs::SmartEnabled>(r) != 0;
-  s.enclosurePollInterval = getField<cs::EnclosurePollInterval>(r);
-  s.autoRebuildPolicy = getField<cs::AutoRebuildPolicy>(r);
+  readSettingsRecord(r, c.settings);
 }
 
 void Builder::events(const CapturedCall& call, Controller& c) {
