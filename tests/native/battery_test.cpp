@@ -50,9 +50,7 @@ TEST_F(BatteryTest, ScalesRecordFieldsToDisplayUnits) {
 TEST_F(BatteryTest, ReadsTheBuiltInMachinesBatteries) {
   Table t{"batteryExist", "batteryTemperature", "batteryVoltage"};
   EXPECT_EQ(get("0", t), 0);
-  EXPECT_EQ(t.at("batteryExist"), "1");
-  EXPECT_EQ(t.at("batteryTemperature"), "30.00");
-  EXPECT_EQ(t.at("batteryVoltage"), "4.11");
+  EXPECT_TRUE(hasValues(t, {{"batteryExist", "1"}, {"batteryTemperature", "30.00"}, {"batteryVoltage", "4.11"}}));
   Table absent{"batteryExist"};
   EXPECT_EQ(get("2", absent), 0);
   EXPECT_EQ(absent.at("batteryExist"), "0");

@@ -125,11 +125,11 @@ TEST_F(ControllerTest, AnswersEveryKeyFromTheMachine) {
   EXPECT_EQ(named.at("adapterName"), "Quilora Z200");
   Table second{"maxPortSupport", "maxExtentPerDisk", "memorySize", "buzzerEnabled", "3GTransferEnabled"};
   EXPECT_EQ(get("1", "1", second), 0);
-  EXPECT_EQ(second.at("maxPortSupport"), "6");
-  EXPECT_EQ(second.at("maxExtentPerDisk"), "2");
-  EXPECT_EQ(second.at("memorySize"), "-1");
-  EXPECT_EQ(second.at("buzzerEnabled"), "0");
-  EXPECT_EQ(second.at("3GTransferEnabled"), "0");
+  EXPECT_TRUE(hasValues(second, {{"maxPortSupport", "6"},
+                                 {"maxExtentPerDisk", "2"},
+                                 {"memorySize", "-1"},
+                                 {"buzzerEnabled", "0"},
+                                 {"3GTransferEnabled", "0"}}));
 }
 
 TEST_F(ControllerTest, FieldKeysReadTheirOffsetsOfTheInformationRecord) {
@@ -501,11 +501,11 @@ TEST_F(ControllerSettingsTest, UnreadableSettingsAreNotWrittenBackButSwitchesSti
   // The controller kept its settings; the immediate keys took effect.
   Table after{"rebuildRate", "buzzerEnabled", "portHotPlug5", "batteryDetectionEnabled", "3GTransferEnabled"};
   EXPECT_EQ(get("1", "0", after), 0);
-  EXPECT_EQ(after.at("rebuildRate"), "81");
-  EXPECT_EQ(after.at("buzzerEnabled"), "0");
-  EXPECT_EQ(after.at("portHotPlug5"), "0");
-  EXPECT_EQ(after.at("batteryDetectionEnabled"), "0");
-  EXPECT_EQ(after.at("3GTransferEnabled"), "1");
+  EXPECT_TRUE(hasValues(after, {{"rebuildRate", "81"},
+                                {"buzzerEnabled", "0"},
+                                {"portHotPlug5", "0"},
+                                {"batteryDetectionEnabled", "0"},
+                                {"3GTransferEnabled", "1"}}));
 }
 
 TEST_F(ControllerSettingsTest, ChangesAreKeptAndReadBack) {

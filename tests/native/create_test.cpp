@@ -307,16 +307,16 @@ TEST_F(CreateTest, CreatedArraysJoinTheControllersLogicalDrives) {
   Table t{"driveName", "raidLevel", "driveSize", "stripeSize", "sectorSize", "drivesInLogicalDrive", "driveStatus",
           "driveActivity", "driverWriteCache", "readAhead"};
   EXPECT_EQ(attributes("0", "003", t), 0);
-  EXPECT_EQ(t.at("driveName"), "Mirror");
-  EXPECT_EQ(t.at("raidLevel"), "1");
-  EXPECT_EQ(t.at("driveSize"), "107374182400");
-  EXPECT_EQ(t.at("stripeSize"), "64");
-  EXPECT_EQ(t.at("sectorSize"), "512");
-  EXPECT_EQ(t.at("drivesInLogicalDrive"), "010,011,");
-  EXPECT_EQ(t.at("driveStatus"), "1");
-  EXPECT_EQ(t.at("driveActivity"), "0");
-  EXPECT_EQ(t.at("driverWriteCache"), "1");
-  EXPECT_EQ(t.at("readAhead"), "1");
+  EXPECT_TRUE(hasValues(t, {{"driveName", "Mirror"},
+                            {"raidLevel", "1"},
+                            {"driveSize", "107374182400"},
+                            {"stripeSize", "64"},
+                            {"sectorSize", "512"},
+                            {"drivesInLogicalDrive", "010,011,"},
+                            {"driveStatus", "1"},
+                            {"driveActivity", "0"},
+                            {"driverWriteCache", "1"},
+                            {"readAhead", "1"}}));
 
   // The mirror took extent 0 of drive 10 and split drive 11's larger
   // free extent: drive 10's extent 0 is no longer free.
@@ -355,9 +355,7 @@ TEST_F(CreateTest, LevelsFiftyAndSixtyKeepTheirSubArrays) {
             0);
   Table t{"raidLevel", "subArrayCount", "parityCount", "driveSize", "minDriveSize"};
   EXPECT_EQ(attributes("0", "0", t), 0);
-  EXPECT_EQ(t.at("raidLevel"), "96");
-  EXPECT_EQ(t.at("subArrayCount"), "2");
-  EXPECT_EQ(t.at("parityCount"), "4");
+  EXPECT_TRUE(hasValues(t, {{"raidLevel", "96"}, {"subArrayCount", "2"}, {"parityCount", "4"}}));
   EXPECT_EQ(t.at("driveSize"), std::to_string(4 * 1000000ull * 512));
   EXPECT_EQ(t.at("minDriveSize"), std::to_string(1000000ull * 512));
 
@@ -375,10 +373,8 @@ TEST_F(CreateTest, LevelsFiftyAndSixtyKeepTheirSubArrays) {
             0);
   Table f{"raidLevel", "subArrayCount", "driveSize", "minDriveSize"};
   EXPECT_EQ(attributes("0", "0", f), 0);
-  EXPECT_EQ(f.at("raidLevel"), "80");
-  EXPECT_EQ(f.at("subArrayCount"), "2");
-  EXPECT_EQ(f.at("driveSize"), "1024000000");
-  EXPECT_EQ(f.at("minDriveSize"), "256000000");
+  EXPECT_TRUE(hasValues(
+      f, {{"raidLevel", "80"}, {"subArrayCount", "2"}, {"driveSize", "1024000000"}, {"minDriveSize", "256000000"}}));
 }
 
 TEST_F(CreateTest, LibraryRefusesWhatItCannotBuild) {

@@ -52,9 +52,7 @@ TEST_F(EnclosureTest, SensorSearchByKindAndOrdinal) {
   EXPECT_EQ(v.at("voltage12"), "12.10");
   EXPECT_EQ(v.at("voltage3"), "3.30");
   EXPECT_EQ(v.at("voltage5"), "5.00");  // 4.995 rounds up
-  EXPECT_EQ(v.at("temperature"), "-3");
-  EXPECT_EQ(v.at("fanSpeed"), "-1");
-  EXPECT_EQ(v.at("temperature1"), "");
+  EXPECT_TRUE(hasValues(v, {{"temperature", "-3"}, {"fanSpeed", "-1"}, {"temperature1", ""}}));
   sensors({{4, -1}});
   Table high{"voltage12"};
   EXPECT_EQ(get("0", "0", high), 0);
@@ -71,24 +69,24 @@ TEST_F(EnclosureTest, CountsOfTheInformationRecord) {
   answer("i2_getEnclosureInfo", 1, info);
   Table t{"enclosureType", "numberOfFan", "numberOfTemperature", "numberOfVoltage", "numberOfCarrier", "fanCount"};
   EXPECT_EQ(get("0", "0", t), 256);
-  EXPECT_EQ(t.at("enclosureType"), "7");
-  EXPECT_EQ(t.at("numberOfFan"), "3");
-  EXPECT_EQ(t.at("numberOfTemperature"), "2");
-  EXPECT_EQ(t.at("numberOfVoltage"), "255");
-  EXPECT_EQ(t.at("numberOfCarrier"), "16");
-  EXPECT_EQ(t.at("fanCount"), "");
+  EXPECT_TRUE(hasValues(t, {{"enclosureType", "7"},
+                            {"numberOfFan", "3"},
+                            {"numberOfTemperature", "2"},
+                            {"numberOfVoltage", "255"},
+                            {"numberOfCarrier", "16"},
+                            {"fanCount", ""}}));
 }
 
 TEST_F(EnclosureTest, TheBuiltInMachinesEnclosures) {
   Table t{"numberOfFan", "fanSpeed1", "temperature1", "voltage3", "voltage5", "voltage12", "numberOfCarrier"};
   EXPECT_EQ(get("0", "256", t), 0);
-  EXPECT_EQ(t.at("numberOfFan"), "2");
-  EXPECT_EQ(t.at("fanSpeed1"), "3180");
-  EXPECT_EQ(t.at("temperature1"), "41");
-  EXPECT_EQ(t.at("voltage3"), "3.31");
-  EXPECT_EQ(t.at("voltage5"), "");
-  EXPECT_EQ(t.at("voltage12"), "12.08");
-  EXPECT_EQ(t.at("numberOfCarrier"), "12");
+  EXPECT_TRUE(hasValues(t, {{"numberOfFan", "2"},
+                            {"fanSpeed1", "3180"},
+                            {"temperature1", "41"},
+                            {"voltage3", "3.31"},
+                            {"voltage5", ""},
+                            {"voltage12", "12.08"},
+                            {"numberOfCarrier", "12"}}));
   // Both calls get the target {enclosure, 1}; enclosure 256 is enclosure 0.
   for (const char* fn : {"i2_getEnclosureInfo", "i2_getEnclosureStatus"})
     EXPECT_EQ(lastBuffer(fn, 0), (std::vector<std::uint8_t>{0, 0, 1, 0})) << fn;

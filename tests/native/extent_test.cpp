@@ -92,10 +92,7 @@ TEST_F(ExtentTest, AttributesOfTheEntryAtThatPosition) {
          driveInfo({{9, kValid | kFree, 0xFFFF, 0, 100}, {4, kValid | kInArray, 12, 100, 0x100000000ull}}));
   Table t{"STARTLBA", "size", "arrayID", "colour"};
   EXPECT_EQ(get("3", "1", t.obj()), 256);
-  EXPECT_EQ(t.at("STARTLBA"), "100");
-  EXPECT_EQ(t.at("size"), "2199023255552");
-  EXPECT_EQ(t.at("arrayID"), "012");
-  EXPECT_EQ(t.at("colour"), "");
+  EXPECT_TRUE(hasValues(t, {{"STARTLBA", "100"}, {"size", "2199023255552"}, {"arrayID", "012"}, {"colour", ""}}));
   // The extent index keeps its low 8 bits.
   Table first{"arrayID"};
   EXPECT_EQ(get("3", "256", first.obj()), 0);

@@ -378,11 +378,20 @@ TEST_F(JavaInputTest, IndexStringsConvertAsDecimalNumbers) {
   }
 }
 
-TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
+// `check(m, i)` in a scope of its own for each native that takes an
+// attribute table, `i` being the table's argument.
+template <class Check>
+void forEachTableMethod(Check&& check) {
   for (const NativeMethod& m : kNativeMethods) {
-    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
+    std::size_t i = std::string_view(m.roles).find('t');
     if (i == std::string_view::npos) continue;
     LocalScope scope;
+    check(m, i);
+  }
+}
+
+TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
+  forEachTableMethod([&](const NativeMethod& m, std::size_t i) {
     Call plain(m), huge(m);
     Table big;
     for (const auto& k : vocabulary(m, m.is("SetAttribute") ? "set" : "get"))
@@ -401,16 +410,13 @@ TEST_F(JavaInputTest, TenThousandUnknownKeysChangeNothingElse) {
       else
         EXPECT_EQ(v, expected.value(k)) << m.name << " " << k;
     }
-  }
+  });
 }
 
 // An Integer key, and a known key whose value is an Integer, are passed
 // over: the library sees what it sees without them.
 TEST_F(JavaInputTest, KeysAndValuesThatAreNotStringsArePassedOver) {
-  for (const NativeMethod& m : kNativeMethods) {
-    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
-    if (i == std::string_view::npos) continue;
-    LocalScope scope;
+  forEachTableMethod([&](const NativeMethod& m, std::size_t i) {
     Call plain(m), odd(m);
     const bool setter = m.is("SetAttribute");
     const std::string known = vocabulary(m, setter ? "set" : "get").at(0);
@@ -425,7 +431,7 @@ TEST_F(JavaInputTest, KeysAndValuesThatAreNotStringsArePassedOver) {
     if (setter) {
       EXPECT_EQ(got.value(known), "5") << m.name;
     }
-  }
+  });
 }
 
 TEST_F(JavaInputTest, ExceptionsFromTablesAndListsStopTheMethodAndPropagate) {
@@ -481,17 +487,14 @@ TEST_F(JavaInputTest, ExceptionsFromTablesAndListsStopTheMethodAndPropagate) {
 // answers as for an empty table (the library read, nothing asked of the
 // table), and no exception is left.
 TEST_F(JavaInputTest, TableWhoseKeysAnswerNullReadsAsAnEmptyTable) {
-  for (const NativeMethod& m : kNativeMethods) {
-    std::size_t i = std::string_view(m.roles).find('t');  // the attribute table
-    if (i == std::string_view::npos) continue;
-    LocalScope scope;
+  forEachTableMethod([&](const NativeMethod& m, std::size_t i) {
     Call empty(m), nullKeys(m);
     empty.at(i) = throwingTable("", 0);
     nullKeys.at(i) = throwingTable("nullKeys", 0);
     Answer expected = empty.run(), got = nullKeys.run();
     EXPECT_EQ(got.exception, "") << m.name;
     EXPECT_EQ(got, expected) << m.name;
-  }
+  });
 }
 
 TEST_F(JavaInputTest, MegabyteParameterTextsReadLikeTheirParameters) {

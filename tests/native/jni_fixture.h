@@ -50,6 +50,20 @@ class Table {
   jobject table_;
 };
 
+// Whether each key of `table` (a Table or OrderedTable) reads the value
+// given; the failure names every key that does not, with both values.
+template <class T>
+::testing::AssertionResult hasValues(const T& table,
+                                     std::initializer_list<std::pair<const char*, std::string>> expected) {
+  std::string wrong;
+  for (const auto& [key, value] : expected) {
+    std::string got = table.at(key);
+    if (got != value) wrong += std::string("\n  ") + key + ": \"" + got + "\", expected \"" + value + "\"";
+  }
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "values that differ:" << wrong;
+}
+
 // java.util.Vector of Strings.
 class List {
  public:

@@ -275,16 +275,16 @@ TEST_F(LogicalDriveTest, FieldsAndTimes) {
   Table t{"driveName", "raidLevel", "targetRaidMode", "stripeSize", "serialNumber", "parityCount", "subArrayCount",
           "sectorSize", "bgaStartTime", "bgaLastResumeTime"};
   EXPECT_EQ(get("0", "0", t), 0);
-  EXPECT_EQ(t.at("driveName"), name);
-  EXPECT_EQ(t.at("raidLevel"), "96");
-  EXPECT_EQ(t.at("targetRaidMode"), "80");
-  EXPECT_EQ(t.at("stripeSize"), "256");
-  EXPECT_EQ(t.at("serialNumber"), "SER-1234");
-  EXPECT_EQ(t.at("parityCount"), "4");
-  EXPECT_EQ(t.at("subArrayCount"), "2");
-  EXPECT_EQ(t.at("sectorSize"), "4096");
-  EXPECT_EQ(t.at("bgaStartTime"), "10001");
-  EXPECT_EQ(t.at("bgaLastResumeTime"), "0");
+  EXPECT_TRUE(hasValues(t, {{"driveName", name},
+                            {"raidLevel", "96"},
+                            {"targetRaidMode", "80"},
+                            {"stripeSize", "256"},
+                            {"serialNumber", "SER-1234"},
+                            {"parityCount", "4"},
+                            {"subArrayCount", "2"},
+                            {"sectorSize", "4096"},
+                            {"bgaStartTime", "10001"},
+                            {"bgaLastResumeTime", "0"}}));
 
   struct Time {
     std::uint32_t start, resume;
@@ -306,12 +306,12 @@ TEST_F(LogicalDriveTest, ProgressKeysReadTheirRecords) {
   Bytes(0x20C).u8(0x46, 1).u8(0x47, 9).answer("i2_getLogDrvInitProgress");
   Table t{"syncProgress", "rcProgress", "rebuildProgress", "migrationProgress", "expansionProgress", "initProgress"};
   EXPECT_EQ(get("0", "0", t), 0);
-  EXPECT_EQ(t.at("syncProgress"), "37");
-  EXPECT_EQ(t.at("rcProgress"), "37");
-  EXPECT_EQ(t.at("rebuildProgress"), "42");
-  EXPECT_EQ(t.at("migrationProgress"), "300");
-  EXPECT_EQ(t.at("expansionProgress"), "300");
-  EXPECT_EQ(t.at("initProgress"), "9");
+  EXPECT_TRUE(hasValues(t, {{"syncProgress", "37"},
+                            {"rcProgress", "37"},
+                            {"rebuildProgress", "42"},
+                            {"migrationProgress", "300"},
+                            {"expansionProgress", "300"},
+                            {"initProgress", "9"}}));
   EXPECT_EQ(vx_test_call_count("i2_getRedundancyCheckProgress"), 2);
   EXPECT_EQ(vx_test_call_count("i2_getMigrationProgress"), 2);
 }
@@ -324,9 +324,7 @@ TEST_F(LogicalDriveTest, FailingProgressKeyEndsTheRequest) {
 
   Table middle = Table::ordered({"driveName", "rebuildProgress", "raidLevel"});
   EXPECT_EQ(get("0", "0", middle), 0x66);
-  EXPECT_EQ(middle.at("driveName"), "System");
-  EXPECT_EQ(middle.at("rebuildProgress"), "?");
-  EXPECT_EQ(middle.at("raidLevel"), "?");
+  EXPECT_TRUE(hasValues(middle, {{"driveName", "System"}, {"rebuildProgress", "?"}, {"raidLevel", "?"}}));
 }
 
 TEST_F(LogicalDriveTest, LastLibraryCallOrUnknownKeyDecidesTheResult) {
@@ -341,18 +339,14 @@ TEST_F(LogicalDriveTest, LastLibraryCallOrUnknownKeyDecidesTheResult) {
   vx_test_fail("i2_getLogDrvSettings", 0x77, -1, -1);
   Table failing = Table::ordered({"readAhead", "raidLevel", "driveColour", "driverWriteCacheState"});
   EXPECT_EQ(get("0", "0", failing), 0x77);
-  EXPECT_EQ(failing.at("readAhead"), "");
-  EXPECT_EQ(failing.at("raidLevel"), "1");
-  EXPECT_EQ(failing.at("driverWriteCacheState"), "");
+  EXPECT_TRUE(hasValues(failing, {{"readAhead", ""}, {"raidLevel", "1"}, {"driverWriteCacheState", ""}}));
 
   // A drive the library does not know: zeros, and the read's status unless
   // a later call or key changes it.
   vx_test_clear_failures();
   Table missing{"raidLevel", "driveName", "drivesInLogicalDrive"};
   EXPECT_EQ(get("0", "9", missing), kNoObject);
-  EXPECT_EQ(missing.at("raidLevel"), "0");
-  EXPECT_EQ(missing.at("driveName"), "");
-  EXPECT_EQ(missing.at("drivesInLogicalDrive"), "");
+  EXPECT_TRUE(hasValues(missing, {{"raidLevel", "0"}, {"driveName", ""}, {"drivesInLogicalDrive", ""}}));
   Table none;
   EXPECT_EQ(get("0", "0", none), 0);
 }
@@ -382,16 +376,16 @@ TEST_F(LogicalDriveTest, BuiltInMachineDrivesAndTheirOperations) {
   Table data{"driveName", "raidLevel", "driveStatus", "driveActivity", "driveActivityState", "rcProgress",
              "drivesInLogicalDrive", "driverWriteCache", "readAhead", "bgaStartTime"};
   EXPECT_EQ(get("0", "1", data), 0);
-  EXPECT_EQ(data.at("driveName"), "Data");
-  EXPECT_EQ(data.at("raidLevel"), "5");
-  EXPECT_EQ(data.at("driveStatus"), "1");
-  EXPECT_EQ(data.at("driveActivity"), "1");
-  EXPECT_EQ(data.at("driveActivityState"), "1");
-  EXPECT_EQ(data.at("rcProgress"), "37");
-  EXPECT_EQ(data.at("drivesInLogicalDrive"), "002,003,004,");
-  EXPECT_EQ(data.at("driverWriteCache"), "8");
-  EXPECT_EQ(data.at("readAhead"), "1");
-  EXPECT_EQ(data.at("bgaStartTime"), "1766480000");
+  EXPECT_TRUE(hasValues(data, {{"driveName", "Data"},
+                               {"raidLevel", "5"},
+                               {"driveStatus", "1"},
+                               {"driveActivity", "1"},
+                               {"driveActivityState", "1"},
+                               {"rcProgress", "37"},
+                               {"drivesInLogicalDrive", "002,003,004,"},
+                               {"driverWriteCache", "8"},
+                               {"readAhead", "1"},
+                               {"bgaStartTime", "1766480000"}}));
 
   // Its RAID 10 lists mirror pairs.
   Table scratch{"drivesInLogicalDrive"};
@@ -401,9 +395,7 @@ TEST_F(LogicalDriveTest, BuiltInMachineDrivesAndTheirOperations) {
   // Controller 1: a critical mirror rebuilding at 42 %, and a RAID 50.
   Table logs{"driveStatus", "driveActivity", "rebuildProgress", "minDriveSize"};
   EXPECT_EQ(get("1", "1", logs), 0);
-  EXPECT_EQ(logs.at("driveStatus"), "2");
-  EXPECT_EQ(logs.at("driveActivity"), "2");
-  EXPECT_EQ(logs.at("rebuildProgress"), "42");
+  EXPECT_TRUE(hasValues(logs, {{"driveStatus", "2"}, {"driveActivity", "2"}, {"rebuildProgress", "42"}}));
   EXPECT_EQ(logs.at("minDriveSize"), "999653638144");  // a mirror of two: the whole size
   Table archive{"raidLevel", "subArrayCount", "minDriveSize"};
   EXPECT_EQ(get("1", "0", archive), 0);
@@ -510,10 +502,8 @@ TEST_F(LogicalDriveTest, SettingsAreKeptByTheLibrary) {
   EXPECT_EQ(set("0", "0", t), 0);
   Table back{"driveName", "driverWriteCache", "driverWriteCacheState", "readAhead"};
   EXPECT_EQ(get("0", "0", back), 0);
-  EXPECT_EQ(back.at("driveName"), "Renamed");
-  EXPECT_EQ(back.at("driverWriteCache"), "1");
-  EXPECT_EQ(back.at("driverWriteCacheState"), "1");
-  EXPECT_EQ(back.at("readAhead"), "0");
+  EXPECT_TRUE(hasValues(
+      back, {{"driveName", "Renamed"}, {"driverWriteCache", "1"}, {"driverWriteCacheState", "1"}, {"readAhead", "0"}}));
   // The library holds names of up to 32 bytes.
   Table longName = Table::orderedOf({{"driveName", std::string(33, 'x').c_str()}});
   EXPECT_NE(set("0", "0", longName), 0);
@@ -773,9 +763,7 @@ TEST_F(LogicalDriveTest, OperationsChangeTheDrivesActivity) {
   EXPECT_EQ(act("1", "1", "rebuildStart", drive(7, 0)), 0);
   Table rebuild{"driveActivity", "rebuildProgress", "driveStatus"};
   EXPECT_EQ(get("1", "1", rebuild), 0);
-  EXPECT_EQ(rebuild.at("driveActivity"), "2");
-  EXPECT_EQ(rebuild.at("rebuildProgress"), "0");
-  EXPECT_EQ(rebuild.at("driveStatus"), "2");
+  EXPECT_TRUE(hasValues(rebuild, {{"driveActivity", "2"}, {"rebuildProgress", "0"}, {"driveStatus", "2"}}));
   // A healthy drive has nothing to rebuild; a RAID 0 nothing to check.
   EXPECT_EQ(act("1", "0", "rebuildStart", drive(7, 0)), 0x200A);
   EXPECT_EQ(act("2", "0", "syncStart"), 0x200A);
@@ -784,11 +772,11 @@ TEST_F(LogicalDriveTest, OperationsChangeTheDrivesActivity) {
   EXPECT_EQ(act("2", "0", "expansionStart", drive(2, 0)), 0);
   Table grown{"driveActivity", "raidLevel", "targetRaidMode", "drivesInLogicalDrive", "expansionProgress"};
   EXPECT_EQ(get("2", "0", grown), 0);
-  EXPECT_EQ(grown.at("driveActivity"), "3");
-  EXPECT_EQ(grown.at("raidLevel"), "0");
-  EXPECT_EQ(grown.at("targetRaidMode"), "0");
-  EXPECT_EQ(grown.at("drivesInLogicalDrive"), "000,001,002,");
-  EXPECT_EQ(grown.at("expansionProgress"), "0");
+  EXPECT_TRUE(hasValues(grown, {{"driveActivity", "3"},
+                                {"raidLevel", "0"},
+                                {"targetRaidMode", "0"},
+                                {"drivesInLogicalDrive", "000,001,002,"},
+                                {"expansionProgress", "0"}}));
   EXPECT_EQ(act("2", "0", "expansionPause"), 0);
   EXPECT_EQ(state("2", "0"), "3/2");
   EXPECT_EQ(act("2", "0", "migrationResume"), 0);

@@ -401,9 +401,7 @@ TEST_F(PhysicalDriveTest, TheLibraryRefusesFeaturesADriveLacks) {
   EXPECT_EQ(set("0", "5", Table::of({{"writeCacheEnabled", "0"}, {"NCQEnabled", "0"}})), 0);
   OrderedTable t;
   get("0", "5", t.obj());
-  EXPECT_EQ(t.at("writeCacheEnabled"), "0");
-  EXPECT_EQ(t.at("NCQEnabled"), "0");
-  EXPECT_EQ(t.at("TCQEnabled"), "0");
+  EXPECT_TRUE(hasValues(t, {{"writeCacheEnabled", "0"}, {"NCQEnabled", "0"}, {"TCQEnabled", "0"}}));
 }
 
 TEST_F(PhysicalDriveTest, ActionsCallTheLibrary) {

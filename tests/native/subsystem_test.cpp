@@ -101,9 +101,7 @@ TEST_F(SubsystemTest, NumbersOutsideTheTableGetTheDefaultSchemaAndTheHexText) {
 TEST_F(SubsystemTest, ModelNameIsTheOnlyKeyAndNeedsNoLibraryCall) {
   Table t{"MODELNAME", "modelname", "model"};
   EXPECT_EQ(attributes("33536", t), 256);
-  EXPECT_EQ(t.at("MODELNAME"), "Quilora Z200");
-  EXPECT_EQ(t.at("modelname"), "Quilora Z200");
-  EXPECT_EQ(t.at("model"), "");
+  EXPECT_TRUE(hasValues(t, {{"MODELNAME", "Quilora Z200"}, {"modelname", "Quilora Z200"}, {"model", ""}}));
   EXPECT_EQ(t.size(), 3);
 
   Table empty;
