@@ -81,6 +81,13 @@ i2_status setPortValue(Fn fn, std::array<std::uint32_t, 256> Machine::*values, u
   });
 }
 
+i2_status switchBuzzer(Fn fn, uint16_t ctrl, uint16_t z16, uint32_t z32, bool on) {
+  return serve(fn, ctrl, -1, {ctrl, z16, z32}, {}, onController(ctrl, [&](Controller& c) {
+                 c.buzzer = on;
+                 return status::kOk;
+               }));
+}
+
 std::uint8_t eventSeverity(std::uint32_t id) {
   if ((id & 6) == 6) return 2;
   if ((id & 3) == 3) return 1;
@@ -151,18 +158,12 @@ extern "C" i2_status VORMEX_CALL i2_getBuzzerStatus(uint16_t ctrl, uint16_t z16,
 
 extern "C" i2_status VORMEX_CALL i2_turnOnBuzzer(uint16_t ctrl, uint16_t z16, uint32_t z32) {
   VX_FORWARD(i2_turnOnBuzzer, ctrl, z16, z32);
-  return serve(Fn::i2_turnOnBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, onController(ctrl, [&](Controller& c) {
-                 c.buzzer = true;
-                 return status::kOk;
-               }));
+  return switchBuzzer(Fn::i2_turnOnBuzzer, ctrl, z16, z32, true);
 }
 
 extern "C" i2_status VORMEX_CALL i2_turnOffBuzzer(uint16_t ctrl, uint16_t z16, uint32_t z32) {
   VX_FORWARD(i2_turnOffBuzzer, ctrl, z16, z32);
-  return serve(Fn::i2_turnOffBuzzer, ctrl, -1, {ctrl, z16, z32}, {}, onController(ctrl, [&](Controller& c) {
-                 c.buzzer = false;
-                 return status::kOk;
-               }));
+  return switchBuzzer(Fn::i2_turnOffBuzzer, ctrl, z16, z32, false);
 }
 
 extern "C" i2_status VORMEX_CALL i2_getIgnoreEventList(uint32_t* list, uint32_t size) {

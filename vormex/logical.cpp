@@ -166,6 +166,17 @@ std::uint32_t targetNumber(const void* target) {
   return getField<logical_target::Number>(ByteView(target, kQueryTargetSize));
 }
 
+// The logical drive a call names, for the call log: -1 without a target.
+std::int32_t objectOf(const void* target) { return target ? static_cast<std::int32_t>(targetNumber(target)) : -1; }
+
+// The logical drive whose settings record a call reads or writes, once the
+// record has room for them.
+Found<LogicalDrive> findForSettings(Machine& m, std::uint16_t ctrl, const void* target, std::uint32_t size) {
+  Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
+  if (f.status == status::kOk && size < logical_settings::kSize) f.status = status::kBufferTooSmall;
+  return f;
+}
+
 // Progress of one kind of operation: the drive's task when it is of that
 // kind, else an idle record.
 template <class State, class Percent>
@@ -576,8 +587,7 @@ i2_status startMigration(Controller& c, const migration_request::Record& req) {
 extern "C" i2_status VORMEX_CALL i2_getLogDrvInfo(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                   void* record, uint32_t size) {
   VX_FORWARD(i2_getLogDrvInfo, ctrl, z16, z32, target, record, size);
-  std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
-  return serve(Fn::i2_getLogDrvInfo, ctrl, object, {ctrl, z16, z32, size},
+  return serve(Fn::i2_getLogDrvInfo, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, true}}, onController(ctrl, [&](Controller& c) {
                  ByteView t(target, kQueryTargetSize);
                  return readInformation(c, getField<drive_query::Number>(t), getField<drive_query::Count>(t), record,
@@ -588,12 +598,10 @@ extern "C" i2_status VORMEX_CALL i2_getLogDrvInfo(uint16_t ctrl, uint16_t z16, u
 extern "C" i2_status VORMEX_CALL i2_getLogDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
   VX_FORWARD(i2_getLogDrvSettings, ctrl, z16, z32, target, record, size);
-  std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
-  return serve(Fn::i2_getLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
+  return serve(Fn::i2_getLogDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {
-                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = findForSettings(m, ctrl, target, size);
                  if (f.status != status::kOk) return f.status;
-                 if (size < logical_settings::kSize) return status::kBufferTooSmall;
                  MutableByteView out(record, size);
                  putField<logical_settings::CacheFlags>(out, f.object->cacheFlags);
                  out.putText(logical_settings::Name::offset, logical_settings::Name::width,
@@ -605,12 +613,10 @@ extern "C" i2_status VORMEX_CALL i2_getLogDrvSettings(uint16_t ctrl, uint16_t z1
 extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target,
                                                       void* record, uint32_t size) {
   VX_FORWARD(i2_setLogDrvSettings, ctrl, z16, z32, target, record, size);
-  std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
-  return serve(Fn::i2_setLogDrvSettings, ctrl, object, {ctrl, z16, z32, size},
+  return serve(Fn::i2_setLogDrvSettings, ctrl, objectOf(target), {ctrl, z16, z32, size},
                {{target, kQueryTargetSize, false}, {record, size, false}}, [&](Machine& m) {
-                 Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
+                 Found<LogicalDrive> f = findForSettings(m, ctrl, target, size);
                  if (f.status != status::kOk) return f.status;
-                 if (size < logical_settings::kSize) return status::kBufferTooSmall;
                  ByteView in(record, logical_settings::kSize);
                  std::uint32_t flags = getField<logical_settings::CacheFlags>(in);
                  if (flags > 0xF) return status::kBadArgument;
@@ -628,8 +634,7 @@ extern "C" i2_status VORMEX_CALL i2_setLogDrvSettings(uint16_t ctrl, uint16_t z1
   extern "C" i2_status VORMEX_CALL fn(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target, void* record, \
                                       uint32_t size) {                                                       \
     VX_FORWARD(fn, ctrl, z16, z32, target, record, size);                                                    \
-    std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;                     \
-    return serve(Fn::fn, ctrl, object, {ctrl, z16, z32, size},                                               \
+    return serve(Fn::fn, ctrl, objectOf(target), {ctrl, z16, z32, size},                                     \
                  {{target, kQueryTargetSize, false}, {record, size, true}}, [&](Machine& m) {                \
                    return writeProgress<ns::State, ns::Percent>(m, ctrl, target, record, size, ns::kSize,    \
                                                                 {__VA_ARGS__});                              \
@@ -683,8 +688,7 @@ extern "C" i2_status VORMEX_CALL i2_migrateHBAArray(uint16_t ctrl, uint16_t z16,
 
 extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {
   VX_FORWARD(i2_startRedundancyCheck, ctrl, z16, z32, target);
-  std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;
-  return serve(Fn::i2_startRedundancyCheck, ctrl, object, {ctrl, z16, z32},
+  return serve(Fn::i2_startRedundancyCheck, ctrl, objectOf(target), {ctrl, z16, z32},
                {{target, logical_target::kSize, false}}, [&](Machine& m) {
                  Found<LogicalDrive> f = find(m, ctrl, targetNumber(target));
                  if (f.status != status::kOk) return f.status;
@@ -698,13 +702,11 @@ extern "C" i2_status VORMEX_CALL i2_startRedundancyCheck(uint16_t ctrl, uint16_t
                });
 }
 
-#define VX_STEP(fn, size, step, ...)                                                                      \
-  extern "C" i2_status VORMEX_CALL fn(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {          \
-    VX_FORWARD(fn, ctrl, z16, z32, target);                                                               \
-    std::int32_t object = target ? static_cast<std::int32_t>(targetNumber(target)) : -1;                  \
-    return serve(Fn::fn, ctrl, object, {ctrl, z16, z32}, {{target, size, false}}, [&](Machine& m) {       \
-      return stepTask(m, ctrl, targetNumber(target), {__VA_ARGS__}, step);                                \
-    });                                                                                                   \
+#define VX_STEP(fn, size, step, ...)                                                                        \
+  extern "C" i2_status VORMEX_CALL fn(uint16_t ctrl, uint16_t z16, uint32_t z32, void* target) {            \
+    VX_FORWARD(fn, ctrl, z16, z32, target);                                                                 \
+    return serve(Fn::fn, ctrl, objectOf(target), {ctrl, z16, z32}, {{target, size, false}},                 \
+                 [&](Machine& m) { return stepTask(m, ctrl, targetNumber(target), {__VA_ARGS__}, step); }); \
   }
 
 VX_STEP(i2_pauseRedundancyCheck, logical_target::kSize, Step::kPause, Activity::kRedundancyCheck,

@@ -125,16 +125,19 @@ void completePatrol(Machine& m, std::size_t ci, PhysicalDrive& d, std::uint32_t 
               "");
 }
 
-// The operation that follows a task, made to agree with what the task
-// says now (`percent`, `paused`) and with the controller's rate, and its
-// pace.
+// The operation that follows a task of controller `ci`, made to agree with
+// what the task says now (`percent`, `paused`) and with the controller's
+// rate, and its pace. `fresh` names the task (target, object, kind, start
+// time); it is the operation when the machine follows none like it yet.
 struct Follow {
   Operation op;
   double perMs = 0.0;
 };
 
-Follow follow(const Machine& m, const Operation* known, Operation fresh, std::uint16_t percent, bool paused,
-              std::uint8_t rate, std::uint64_t work, std::int64_t now) {
+Follow follow(const Machine& m, std::size_t ci, Operation fresh, std::uint16_t percent, bool paused, std::uint64_t work,
+              std::int64_t now) {
+  const Operation* known = findOperation(m.operations, fresh.target, ci, fresh.object);
+  const std::uint8_t rate = rateFor(m.controllers[ci].settings, fresh.target, fresh.kind);
   Follow f;
   // A task that was started or restarted, or whose progress was set from
   // outside (a machine description), starts a new count from where it says.
@@ -253,15 +256,8 @@ bool settle(Machine& m, std::int64_t now) {
       LogicalDrive& ld = c.logicalDrives[k];
       BackgroundTask& t = ld.task;
       if (t.kind == Activity::kNone) continue;
-      Operation fresh;
-      fresh.target = OperationTarget::kLogicalDrive;
-      fresh.controller = controller;
-      fresh.object = ld.number;
-      fresh.kind = t.kind;
-      fresh.startTime = t.startTime;
-      Follow f = follow(m, findOperation(m.operations, OperationTarget::kLogicalDrive, ci, ld.number), fresh,
-                        t.percent, t.paused, rateFor(c.settings, OperationTarget::kLogicalDrive, t.kind), ld.sectors,
-                        now);
+      Follow f = follow(m, ci, Operation{OperationTarget::kLogicalDrive, controller, ld.number, t.kind, t.startTime},
+                        t.percent, t.paused, ld.sectors, now);
       std::uint32_t done = doneAt(f.op, f.perMs, now);
       if (done >= kWhole) {
         completeLogicalDrive(m, ci, ld, seconds(finishedAt(f.op, f.perMs, now)));
@@ -277,14 +273,9 @@ bool settle(Machine& m, std::int64_t now) {
       PhysicalDrive& d = c.physicalDrives[k];
       MediaPatrol& p = d.patrol;
       if (p.state != 1 && p.state != 2) continue;
-      Operation fresh;
-      fresh.target = OperationTarget::kMediaPatrol;
-      fresh.controller = controller;
-      fresh.object = d.number;
-      fresh.startTime = p.startTime;
-      Follow f = follow(m, findOperation(m.operations, OperationTarget::kMediaPatrol, ci, d.number), fresh, p.progress,
-                        p.state == 2, rateFor(c.settings, OperationTarget::kMediaPatrol, Activity::kNone), d.sectors,
-                        now);
+      Follow f =
+          follow(m, ci, Operation{OperationTarget::kMediaPatrol, controller, d.number, Activity::kNone, p.startTime},
+                 p.progress, p.state == 2, d.sectors, now);
       std::uint32_t done = doneAt(f.op, f.perMs, now);
       if (done >= kWhole) {
         completePatrol(m, ci, d, seconds(finishedAt(f.op, f.perMs, now)));
