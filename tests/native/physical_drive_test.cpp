@@ -38,10 +38,12 @@ class PhysicalDriveTest : public JniTest {
                                                            js("<x value='1'/>"));
     });
   }
-  // The value a single live key reads on controller 0, drive 5.
-  std::string live(const char* key) {
+  // The value a single live key reads on controller 0, drive 5, and in
+  // `code` the call's answer.
+  std::string live(const char* key, jint* code = nullptr) {
     OrderedTable t{key};
-    get("0", "5", t.obj());
+    jint answer = get("0", "5", t.obj());
+    if (code != nullptr) *code = answer;
     return t.at(key);
   }
 };
@@ -272,9 +274,9 @@ TEST_F(PhysicalDriveTest, BadSectorLogText) {
 
   vx_test_clear_answers();
   vx_test_fail("i2_getHBABSL", 0x66, -1, -1);
-  OrderedTable t{"BSLLog"};
-  EXPECT_EQ(get("0", "5", t.obj()), 0x66);
-  EXPECT_EQ(t.at("BSLLog"), "");
+  jint code = 0;
+  EXPECT_EQ(live("BSLLog", &code), "");
+  EXPECT_EQ(code, 0x66);
 }
 
 TEST_F(PhysicalDriveTest, BadSectorLogOfTheBuiltInMachine) {
@@ -303,9 +305,9 @@ TEST_F(PhysicalDriveTest, TransferSpeedGoesByModelAndFirmware) {
   EXPECT_EQ(live("3GTransferEnabled"), "0");
   vx_test_clear_answers();
   vx_test_fail("i2_getDataTransferSpeed", 0x44, -1, -1);
-  OrderedTable t{"3GTransferEnabled"};
-  EXPECT_EQ(get("0", "5", t.obj()), 0);
-  EXPECT_EQ(t.at("3GTransferEnabled"), "0");
+  jint code = -1;
+  EXPECT_EQ(live("3GTransferEnabled", &code), "0");
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(PhysicalDriveTest, DiscoveryListsExtentNumbers) {
