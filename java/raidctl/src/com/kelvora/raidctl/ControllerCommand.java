@@ -57,7 +57,8 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
 
     /** Units appended to values. */
     private static final Map<String, String> UNITS = Map.of(
-            "memorySpeed", " MHz", "memorySize", " MB", "memoryBusWidth", " bits");
+            "memorySpeed", " MHz", "memorySize", " MiB", "memoryBusWidth", " bits",
+            "smartCheckPollInterval", " s", "enclosurePollInterval", " s");
 
     /** Object kinds of Controller.apiDiscover, as printed. */
     private static final Map<String, String> OBJECTS = new LinkedHashMap<>();

@@ -79,11 +79,18 @@ final class Data {
     record Member(int drive, Integer extent, MemberState state) {
     }
 
-    /** What a member contributes. */
+    /**
+     * What a member contributes. While an array rebuilds, the library marks
+     * every member extent as rebuilding; the members the rebuild writes onto
+     * (its targets, named by the log's rebuild-started event) are
+     * {@link #REBUILDING}, the others serve as its sources and are
+     * {@link #ONLINE}. A rebuild whose targets the log does not name (one in
+     * place) leaves every working member {@link #REBUILDING}.
+     */
     enum MemberState {
-        /** Present and working. */
+        /** Present and working (also a source of a rebuild). */
         ONLINE,
-        /** Being rebuilt (the library marks every member extent of a rebuilding array). */
+        /** Being rebuilt: a rebuild's target. */
         REBUILDING,
         /** Its drive or extent has failed. */
         FAILED,
@@ -129,7 +136,7 @@ final class Data {
             }
         }
         drives.sort(Comparator.comparingInt(PhysicalDriveInfo::number));
-        List<ArrayData> arrays = new ArrayList<>();
+        List<LogicalDriveInfo> infos = new ArrayList<>();
         List<RaidLogicalDrive> lds = attempt(errors, "logical drives", c::logicalDrives);
         for (RaidLogicalDrive d : lds == null ? List.<RaidLogicalDrive>of() : lds) {
             LogicalDriveInfo l = attempt(errors, "logical drive " + d.number(), d::info);
@@ -139,8 +146,14 @@ final class Data {
                 l = withProgress != null ? withProgress : l;
             }
             if (l != null) {
-                arrays.add(new ArrayData(l, members(l, drives)));
+                infos.add(l);
             }
+        }
+        Map<Integer, List<Integer>> targets = infos.stream().anyMatch(l -> l.activity().kind() == ActivityKind.REBUILD)
+                ? rebuildTargets(c) : Map.of();
+        List<ArrayData> arrays = new ArrayList<>();
+        for (LogicalDriveInfo l : infos) {
+            arrays.add(new ArrayData(l, members(l, drives, targets.getOrDefault(l.number(), List.of()))));
         }
         arrays.sort(Comparator.comparingInt(a -> a.info().number()));
         List<EnclosureInfo> enclosures = attempt(errors, "enclosures", c::enclosures);
@@ -157,8 +170,34 @@ final class Data {
         }
     }
 
-    /** The members of an array with the state the drives' extent lists give them. */
-    static List<Member> members(LogicalDriveInfo array, List<PhysicalDriveInfo> drives) {
+    /**
+     * The drives each logical drive's latest rebuild writes onto, as the
+     * controller's log names them; empty when the log cannot be read.
+     */
+    static Map<Integer, List<Integer>> rebuildTargets(RaidController c) {
+        return rebuildTargets(c.index());
+    }
+
+    /** {@link #rebuildTargets(RaidController)} inside a session the peer classes opened. */
+    static Map<Integer, List<Integer>> rebuildTargets(int controller) {
+        Map<Integer, List<Integer>> out = new java.util.HashMap<>();
+        try {
+            for (Event e : Event.readLog(controller)) {
+                if (e.rebuiltLogicalDrive() >= 0) {
+                    out.put(e.rebuiltLogicalDrive(), e.rebuildTargets());
+                }
+            }
+        } catch (RaidException unreadable) {
+            // without the log every member of a rebuilding array reads as being rebuilt
+        }
+        return out;
+    }
+
+    /**
+     * The members of an array with the state the drives' extent lists give
+     * them; {@code targets} are the drives a running rebuild writes onto.
+     */
+    static List<Member> members(LogicalDriveInfo array, List<PhysicalDriveInfo> drives, List<Integer> targets) {
         List<Member> out = new ArrayList<>();
         for (int number : array.members()) {
             PhysicalDriveInfo drive = drives.stream().filter(d -> d.number() == number).findFirst().orElse(null);
@@ -170,7 +209,8 @@ final class Data {
                 state = MemberState.MISSING;
             } else if (!extent.functional() || extent.maintenance() == ExtentMaintenance.FAILED) {
                 state = MemberState.FAILED;
-            } else if (array.activity().kind() == ActivityKind.REBUILD) {
+            } else if (array.activity().kind() == ActivityKind.REBUILD
+                    && (targets.isEmpty() || targets.contains(number))) {
                 state = MemberState.REBUILDING;
             } else {
                 state = MemberState.ONLINE;

@@ -198,7 +198,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
             fields.put("size", LogicalDrives.humanSize(a.get("driveSize")));
             fields.put("status", LogicalDrives.status(a.get("driveStatus")));
             fields.put("activity", LogicalDrives.activity(controller, id, a));
-            fields.put("members", LogicalDrives.members(a.get("raidLevel"), a.get("drivesInLogicalDrive")));
+            fields.put("members", LogicalDrives.members(controller, id, a));
             outline.fields(depth + 1, fields);
         }
         return complete;
