@@ -395,6 +395,105 @@ final class Data {
      */
     static int print(PrintWriter out, String command, List<Integer> controllers, boolean progress, Fill fill) {
         Map<String, Object> doc = document(command, null);
+        int exit = build(doc, controllers, progress, fill);
+        out.println(Json.write(doc));
+        return exit;
+    }
+
+    /**
+     * Prints one listing's entries (the document's list {@code listKey}) as
+     * {@code script} asks, the error that stopped it on {@code err};
+     * otherwise as {@link #print(PrintWriter, String, List, boolean, Fill)}.
+     *
+     * @return the exit status
+     */
+    static int print(PrintWriter out, PrintWriter err, String command, List<Integer> controllers, boolean progress,
+            Output.Script script, String listKey, Fill fill) {
+        Map<String, Object> doc = document(command, null);
+        int exit = build(doc, controllers, progress, fill);
+        Object list = doc.get(listKey);
+        script(out, err, script, list instanceof List<?> l ? l : List.of(), doc);
+        return exit;
+    }
+
+    /** Prints records for a script, and the document's error (if any) on {@code err}. */
+    static void script(PrintWriter out, PrintWriter err, Output.Script script, List<?> records,
+            Map<String, Object> doc) {
+        List<Object> steady = new ArrayList<>();
+        records.forEach(r -> steady.add(steady(r)));
+        script.print(out, steady);
+        if (doc.get("error") instanceof Map<?, ?> e) {
+            err.println("raidctl: " + e.get("what") + ": " + e.get("message"));
+            err.flush();
+        }
+    }
+
+    /**
+     * A record whose objects that may be null are there with null values,
+     * so that every record of a kind has the same fields for a script.
+     */
+    static Object steadyRecord(Object record) {
+        return steady(record);
+    }
+
+    private static Object steady(Object record) {
+        if (!(record instanceof Map<?, ?> m)) {
+            return record;
+        }
+        Map<String, Object> out = new LinkedHashMap<>();
+        m.forEach((k, v) -> out.put(String.valueOf(k), v));
+        if (out.containsKey("activity") && out.get("activity") == null) {
+            out.put("activity", nulls("kind", "state", "percent", "start_time"));
+        }
+        if (out.containsKey("battery") && out.get("battery") == null) {
+            out.put("battery", nulls("present", "state_code", "temperature_celsius", "voltage_millivolts",
+                    "remaining_capacity"));
+        }
+        return out;
+    }
+
+    private static Map<String, Object> nulls(String... keys) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        for (String k : keys) {
+            m.put(k, null);
+        }
+        return m;
+    }
+
+    /**
+     * The machine as records for a script: per controller a record, then
+     * one per logical drive, physical drive and enclosure, each with its
+     * kind ("controller", "logical_drive", "physical_drive", "enclosure")
+     * first and its controller's index second.
+     */
+    static List<Object> records(Machine machine) {
+        List<Object> out = new ArrayList<>();
+        for (ControllerData c : machine.controllers()) {
+            Map<String, Object> whole = controller(c);
+            Map<String, Object> own = new LinkedHashMap<>();
+            own.put("kind", "controller");
+            own.put("controller", whole.remove("index"));
+            for (String list : new String[] {"logical_drives", "physical_drives", "enclosures", "errors"}) {
+                whole.remove(list);
+            }
+            own.putAll(whole);
+            out.add(own);
+            c.arrays().forEach(a -> out.add(kind("logical_drive", c, array(a))));
+            c.drives().forEach(d -> out.add(kind("physical_drive", c, physicalDrive(d))));
+            c.enclosures().forEach(e -> out.add(kind("enclosure", c, enclosure(e))));
+        }
+        return out;
+    }
+
+    private static Map<String, Object> kind(String kind, ControllerData c, Map<String, Object> fields) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("kind", kind);
+        m.put("controller", c.handle().index());
+        m.putAll(fields);
+        return m;
+    }
+
+    private static int build(Map<String, Object> doc, List<Integer> controllers, boolean progress, Fill fill) {
         int exit = 0;
         try (RaidSystem raid = RaidSystem.open()) {
             List<RaidController> all = new ArrayList<>(raid.controllers());
@@ -432,7 +531,6 @@ final class Data {
                     Main.EXIT_FAILURE));
             exit = Main.EXIT_FAILURE;
         }
-        out.println(Json.write(doc));
         return exit;
     }
 

@@ -25,6 +25,15 @@ final class LogicalDrives {
     private LogicalDrives() {
     }
 
+    /** {@code ld list} for a script: one record per logical drive, as its {@code --json} lists them. */
+    static int script(picocli.CommandLine cli, String only, Output.Script script) {
+        return Data.print(cli.getOut(), cli.getErr(), "ld list", Data.indexes(cli, java.util.Arrays.asList(only)),
+                true, script, "logical_drives", (doc, read) -> {
+                    doc.put("logical_drives", Data.placed(read, c -> c.arrays().stream().map(Data::array).toList()));
+                    return null;
+                });
+    }
+
     /** The logical drive identifiers of a controller, in the library's order. */
     static List<String> list(String controller) {
         List<String> ids = new ArrayList<>();

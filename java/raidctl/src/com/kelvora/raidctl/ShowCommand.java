@@ -48,9 +48,34 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
     @Override
     public Integer call() {
+        if (script.active()) {
+            return showScript(spec.commandLine().getOut(), spec.commandLine().getErr(), script);
+        }
         return show(spec.commandLine().getOut(), spec.commandLine().getErr());
+    }
+
+    /**
+     * Prints the machine for a script: a record per controller, logical
+     * drive, physical drive and enclosure (see {@link Data#records}).
+     */
+    static int showScript(PrintWriter out, PrintWriter err, Output.Script script) {
+        try (RaidSystem raid = RaidSystem.open()) {
+            Data.Machine machine = Data.read(raid, true);
+            boolean complete = machine.controllers().stream().allMatch(c -> c.errors().isEmpty());
+            Map<String, Object> doc = Data.document("show", complete ? null
+                    : Data.error("controller", -1, "some of the information could not be read", Main.EXIT_FAILURE));
+            Data.script(out, err, script, Data.records(machine), doc);
+            return complete ? 0 : Main.EXIT_FAILURE;
+        } catch (RaidException | LinkageError e) {
+            Data.script(out, err, script, List.of(), Data.document("show", Data.error("machine",
+                    e instanceof RaidException r ? r.code() : -1, e.getMessage(), Main.EXIT_FAILURE)));
+            return Main.EXIT_FAILURE;
+        }
     }
 
     /**

@@ -46,6 +46,9 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
     @Override
     public Integer call() {
         PrintWriter out = spec.commandLine().getOut();
@@ -58,6 +61,9 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
             if (Output.json()) {
                 out.println(Json.write(Data.document("status",
                         Data.error("machine", code, e.getMessage(), UNREADABLE))));
+            } else if (script.active()) {
+                Data.script(out, err, script, List.of(), Data.document("status",
+                        Data.error("machine", code, e.getMessage(), UNREADABLE)));
             } else {
                 err.println("raidctl: the machine could not be read: " + e.getMessage());
             }
@@ -75,8 +81,9 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
             for (Data.ArrayData a : c.arrays()) {
                 int health = health(a);
                 exit = Math.max(exit, health);
-                Map<String, Object> m = Data.array(a);
+                Map<String, Object> m = new java.util.LinkedHashMap<>();
                 m.put("controller", c.handle().index());
+                m.putAll(Data.array(a));
                 m.put("health", health == HEALTHY ? "healthy" : health == DEGRADED ? "degraded" : "offline");
                 arrays.add(m);
                 lines.add(line(c.handle().index(), a));
@@ -90,6 +97,13 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
             doc.put("arrays", arrays);
             doc.put("read_errors", errors);
             out.println(Json.write(doc));
+            return exit;
+        }
+        if (script.active()) {
+            script.print(out, arrays.stream().map(Data::steadyRecord).toList());
+            for (Map<String, Object> e : errors) {
+                err.println("raidctl: " + e.get("message"));
+            }
             return exit;
         }
         if (lines.isEmpty()) {
