@@ -83,6 +83,68 @@ class RaidctlJsonTest {
     }
 
     /** Each array's state decides the exit status; members are marked in the line and the document. */
+    /**
+     * The script listings carry the JSON values one record per line: on the
+     * built-in machine controller 1's "Logs" rebuilds onto drive 7, so drive
+     * 6 serves as its source and only drive 7 reads as being rebuilt.
+     */
+    @Test
+    void scriptListingsCarryTheJsonValues(@TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        vormexctl(state, "reset");
+        Run tabbed = raidctl(null, state, "C.UTF-8", List.of("status", "-t", "|"));
+        assertEquals(1, tabbed.exit(), tabbed::toString);
+        String[] lines = tabbed.out().split("\n");
+        assertEquals(6, lines.length, tabbed::toString);
+        assertTrue(tabbed.out().startsWith("0|0|System|1|1|online|499289948160|64|512|write_back|true|"
+                + "0:0:online,1:0:online|||||healthy\n"), tabbed::toString);
+        assertTrue(tabbed.out().contains("\n1|1|Logs|1|1|critical|999653638144|64|512|write_through|false|"
+                + "6:0:online,7:0:rebuilding|rebuild|running|42|"), tabbed::toString);
+        for (String line : lines) {
+            assertEquals(17, line.split("\\|", -1).length, line);  // every record has every field
+        }
+
+        Run export = raidctl(null, state, "C.UTF-8", List.of("ld", "list", "-c", "1", "--export"));
+        assertEquals(0, export.exit(), export::toString);
+        assertTrue(export.out().startsWith("CONTROLLER=1\nNUMBER=0\nNAME=Archive\nRAID_LEVEL=50\n"), export::toString);
+        assertTrue(export.out().contains("\n\nCONTROLLER=1\nNUMBER=1\nNAME=Logs\n"), export::toString);
+        assertTrue(export.out().contains("\nMEMBERS=6:0:online,7:0:rebuilding\nACTIVITY_KIND=rebuild\n"),
+                export::toString);
+
+        Run json = raidctl(null, state, "C.UTF-8", List.of("ld", "show", "-c", "1", "-d", "1", "--json"));
+        assertTrue(json.out().contains("\"members\":[{\"drive\":6,\"extent\":0,\"state\":\"online\"},"
+                + "{\"drive\":7,\"extent\":0,\"state\":\"rebuilding\"}]"), json::toString);
+
+        Run missing = raidctl(null, state, "C.UTF-8", List.of("drives", "0", "99", "-t", ","));
+        assertEquals(2, missing.exit(), missing::toString);
+        assertEquals("", missing.out(), missing::toString);
+        assertTrue(missing.err().contains("no physical drive 99 on controller 0"), missing::toString);
+    }
+
+    /** --follow prints the events that arrive, in UTC marked Z, and --for ends it. */
+    @Test
+    void eventsFollowPrintsNewEvents(@TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        vormexctl(state, "reset");
+        Thread failer = new Thread(() -> {
+            try {
+                Thread.sleep(1500);
+                vormexctl(state, "fail-drive", "0", "10");
+            } catch (Exception e) {
+                throw new IllegalStateException(e);
+            }
+        });
+        failer.start();
+        Run run = raidctl(null, state, "C.UTF-8", List.of("events", "0", "-n", "1", "--follow", "--for", "4",
+                "--interval", "0.2"));
+        failer.join();
+        assertEquals(0, run.exit(), run::toString);
+        assertTrue(run.out().startsWith("Controller 0\n  TIME (UTC)  "), run::toString);
+        assertTrue(run.out().contains("most recent of "), run::toString);
+        assertTrue(run.out().matches("(?s).*\ncontroller 0  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ  error"
+                + "  0x00050006  -  Physical drive 10 failed\n.*"), run::toString);
+    }
+
     @Test
     void statusExitFollowsTheWorstArray(@TempDir Path dir) throws Exception {
         Path state = dir.resolve("machine.json");
@@ -90,7 +152,7 @@ class RaidctlJsonTest {
         Run start = raidctl(null, state, "C.UTF-8", List.of("status"));
         assertEquals(1, start.exit(), start::toString);
         assertTrue(start.out().contains("c0 ld0 \"System\" raid1 465.00 GiB online [UU] drives 0 1\n"), start::toString);
-        assertTrue(start.out().contains("c1 ld1 \"Logs\" raid1 931.00 GiB critical [RR] drives 6(R) 7(R) rebuild"),
+        assertTrue(start.out().contains("c1 ld1 \"Logs\" raid1 931.00 GiB critical [UR] drives 6 7(R) rebuild"),
                 start::toString);
         vormexctl(state, "fail-drive", "0", "9"); // the spare, so that nothing replaces drive 3
         vormexctl(state, "fail-drive", "0", "3");

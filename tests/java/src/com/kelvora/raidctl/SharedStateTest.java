@@ -164,8 +164,8 @@ class SharedStateTest {
     void aFailedDriveIsRebuiltOntoTheSpareWhileTheClockMovesOn() throws Exception {
         ok(vormexctl("fail-drive", "0", "3"));
         Run critical = ok(raidctl("ld", "show", "-c", "0", "-d", "1"));
-        assertTrue(critical.out().contains("  status:        critical\n  activity:      rebuild: 0 %, running\n"
-                + "  members:       002, 009, 004\n"), critical::toString);
+        assertTrue(critical.out().contains("  status:        critical\n  activity:      rebuild: 0%, running\n"
+                + "  members:       2, 9 (rebuild target), 4\n"), critical::toString);
 
         // 4 TB at 40 000 MB/s x rebuild rate 80: 125 s.
         ok(vormexctl("advance", "30"));
@@ -201,8 +201,8 @@ class SharedStateTest {
         // 1 TB at 4 000 000 MB/s x rate 60: well under a second.
         Run run = run(Path.of(required("kelvora.raidctl")), env, "watch", "--interval", "0.2");
         assertEquals(0, run.exit(), run::toString);
-        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization ["), run::toString);
-        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization finished: online\n"), run::toString);
+        assertTrue(run.out().contains("Z logical drive 0 \"Quick\" initialization ["), run::toString);
+        assertTrue(run.out().contains("Z logical drive 0 \"Quick\": initialization finished, online\n"), run::toString);
         assertTrue(run.out().endsWith("All background operations have finished.\n"), run::toString);
     }
 
