@@ -120,18 +120,28 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
             if (subsystems.isEmpty()) {
                 out.println("No RAID subsystems found.");
             }
+            // Controllers in index order: each subsystem where its first controller comes.
+            Map<String, List<String>> groups = new LinkedHashMap<>();
+            Map<String, Integer> codes = new LinkedHashMap<>();
+            for (String subsystem : subsystems) {
+                List<String> controllers = new ArrayList<>();
+                int code = Subsystem.apiDiscover(subsystem, controllers);
+                controllers.sort(NUMERIC);
+                groups.put(subsystem, controllers);
+                codes.put(subsystem, code);
+            }
+            subsystems.sort(Comparator.comparing((String s) -> groups.get(s).isEmpty() ? null : groups.get(s).get(0),
+                    Comparator.nullsLast(NUMERIC)).thenComparing(NUMERIC));
             for (String subsystem : subsystems) {
                 outline.heading(0, "Subsystem " + subsystem);
                 complete &= showModel(outline, 1, subsystem);
-                List<String> controllers = new ArrayList<>();
-                int code = Subsystem.apiDiscover(subsystem, controllers);
+                int code = codes.get(subsystem);
                 if (code != ResultCode.SUCCESS) {
                     outline.heading(1, "Controllers: unreadable, result code " + BridgeFailure.format(code));
                     complete = false;
                     continue;
                 }
-                controllers.sort(NUMERIC);
-                for (String controller : controllers) {
+                for (String controller : groups.get(subsystem)) {
                     outline.heading(1, "Controller " + controller);
                     complete &= showBattery(outline, 2, subsystem, controller);
                     complete &= showArrays(outline, 2, controller);

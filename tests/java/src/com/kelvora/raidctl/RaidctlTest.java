@@ -34,12 +34,6 @@ import org.junit.jupiter.params.provider.MethodSource;
  */
 class RaidctlTest {
     private static final String TREE = String.join("\n",
-            "Subsystem 13589",
-            "  model:     Vessant M-41",
-            "  UI schema: M41Series.xml",
-            "  Controller 1",
-            "    Battery",
-            "      present: no",
             "Subsystem 33537",
             "  model:     Kelvora HBA (ID=0x8301)",
             "  UI schema: P10Series.xml",
@@ -50,6 +44,12 @@ class RaidctlTest {
             "      temperature:        25.00 \u00B0C",
             "      voltage:            4.12 V",
             "      remaining capacity: 1.85",
+            "Subsystem 13589",
+            "  model:     Vessant M-41",
+            "  UI schema: M41Series.xml",
+            "  Controller 1",
+            "    Battery",
+            "      present: no",
             "");
 
     /** What one run printed and how it ended. */
