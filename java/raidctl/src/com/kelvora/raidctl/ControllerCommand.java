@@ -37,14 +37,14 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
     static {
         section("Identity", "model", "adapterName", "serial number", "serialNumber", "slot", "slotNumber");
         section("Versions", "driver", "driverVersion", "BIOS", "biosVersion", "firmware", "firmwareVersion");
-        section("Memory", "type", "memoryType", "ECC type", "memoryECCType", "speed", "memorySpeed",
+        section("Memory", "type code", "memoryType", "ECC type code", "memoryECCType", "speed", "memorySpeed",
                 "size", "memorySize", "bus width", "memoryBusWidth");
         section("Limits", "logical drives", "maxLDSupport", "physical drives", "maxPDSupport",
                 "ports", "maxPortSupport", "extents per disk", "maxExtentPerDisk");
         section("Rates", "rebuild", "rebuildRate", "synchronization", "synchronizationRate",
                 "media patrol", "mediaPatrolRate", "online expansion", "onlineExpansionRate",
                 "initialization", "initializationRate", "migration", "migrationRate");
-        section("Switches", "auto rebuild", "autoRebuildEnabled", "auto rebuild policy", "autoRebuildPolicy",
+        section("Switches", "auto rebuild", "autoRebuildEnabled", "auto rebuild policy code", "autoRebuildPolicy",
                 "media patrol", "mediaPatrolEnabled", "SMART", "smartEnabled",
                 "SMART check poll interval", "smartCheckPollInterval",
                 "enclosure poll interval", "enclosurePollInterval", "buzzer", "buzzerEnabled",

@@ -33,7 +33,7 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
         {"voltage3", "3.3 V supply", "V"}, {"voltage5", "5 V supply", "V"}, {"voltage12", "12 V supply", "V"},
     };
     private static final String[][] COUNTS = {
-        {"enclosureType", "type"}, {"numberOfCarrier", "carriers"}, {"numberOfFan", "fans"},
+        {"enclosureType", "type code"}, {"numberOfCarrier", "carriers"}, {"numberOfFan", "fans"},
         {"numberOfTemperature", "temperature sensors"}, {"numberOfVoltage", "voltage sensors"},
     };
 

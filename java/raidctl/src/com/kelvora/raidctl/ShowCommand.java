@@ -182,7 +182,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
         boolean present = "1".equals(attributes.get(EXIST));
         fields.put("present", present ? "yes" : "no");
         if (present) {
-            fields.put("state", attributes.get(STATE));
+            fields.put("state code", attributes.get(STATE));  // the library names no states
             fields.put("temperature", attributes.get(TEMPERATURE) + " " + Console.celsius());
             fields.put("voltage", attributes.get(VOLTAGE) + " V");
             fields.put("remaining capacity", attributes.get(CAPACITY));
