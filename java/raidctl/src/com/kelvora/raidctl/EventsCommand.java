@@ -43,6 +43,9 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
     static final DateTimeFormatter TIME =
             DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss'Z'", java.util.Locale.ROOT).withZone(ZoneOffset.UTC);
 
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
     @Option(names = "--all", description = "Every event the controller keeps.")
     private boolean all;
 
@@ -94,6 +97,23 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
         if (Output.json() && follow) {
             return followJson(out, indexes, least, keep);
         }
+        if (script.active() && follow) {
+            throw new picocli.CommandLine.ParameterException(spec.commandLine(),
+                    "--follow prints a table or, with --json, a document per look: not with -t or --export");
+        }
+        if (script.active()) {
+            return Data.print(out, spec.commandLine().getErr(), "events", indexes, false, script, "events",
+                    (doc, read) -> {
+                        List<Object> events = new ArrayList<>();
+                        for (Data.ControllerData c : read) {
+                            for (Event e : recent(events(c), keep, least)) {
+                                events.add(Data.event(c.handle().index(), e));
+                            }
+                        }
+                        doc.put("events", events);
+                        return null;
+                    });
+        }
         if (Output.json()) {
             return Data.print(out, "events", indexes, false, (doc, read) -> {
                 List<Object> events = new ArrayList<>();
@@ -107,6 +127,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
             });
         }
         Outline outline = new Outline(out);
+        java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
         try (RaidSystem raid = RaidSystem.open()) {
             List<RaidController> all = new ArrayList<>(raid.controllers());
             all.sort(java.util.Comparator.comparingInt(RaidController::index));
@@ -127,6 +148,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
                 outline.heading(0, "Controller " + c.index());
                 List<String[]> rows = new ArrayList<>();
                 List<Event> log = c.events();
+                newest.put(c.index(), log.isEmpty() ? null : log.get(log.size() - 1));
                 List<Event> shown = recent(log, keep, least);
                 for (Event e : shown) {
                     rows.add(row(e));
@@ -145,7 +167,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
             }
             out.flush();
             if (follow) {
-                follow(raid, indexes, least, (c, e) -> {
+                follow(raid, indexes, least, newest, (c, e) -> {
                     String[] r = row(e);
                     out.println("controller " + c + "  " + String.join("  ", r));
                     out.flush();
@@ -181,19 +203,15 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
 
     /**
      * Looks at the logs every --interval seconds and hands on the events
-     * that have come since the last look, until --for has passed (or for
-     * ever). An event is new when it follows the newest one seen before; a
+     * that have come since the last look (at first: since {@code newest},
+     * the newest event of each log as printed), until --for has passed (or
+     * for ever). An event is new when it follows the newest one seen before; a
      * log that no longer holds that one (it was cleared) is new as a whole.
      */
-    private void follow(RaidSystem raid, List<Integer> indexes, Severity least, Arrival arrival)
-            throws InterruptedException {
+    private void follow(RaidSystem raid, List<Integer> indexes, Severity least, java.util.Map<Integer, Event> newest,
+            Arrival arrival) throws InterruptedException {
         List<RaidController> controllers = new ArrayList<>(raid.controllers());
         controllers.removeIf(c -> !indexes.isEmpty() && !indexes.contains(c.index()));
-        java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
-        for (RaidController c : controllers) {
-            List<Event> log = c.events();
-            newest.put(c.index(), log.isEmpty() ? null : log.get(log.size() - 1));
-        }
         long end = followFor == null ? Long.MAX_VALUE : System.currentTimeMillis() + Math.round(followFor * 1000);
         while (System.currentTimeMillis() < end) {
             Thread.sleep(Math.max(1, Math.min(Math.round(interval * 1000), end - System.currentTimeMillis())));
@@ -220,10 +238,13 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
 
     /** --follow with --json: the usual document, then one document per look that found new events. */
     private int followJson(PrintWriter out, List<Integer> indexes, Severity least, int keep) {
+        java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
         int exit = Data.print(out, "events", indexes, false, (doc, read) -> {
             List<Object> events = new ArrayList<>();
             for (Data.ControllerData c : read) {
-                for (Event e : recent(events(c), keep, least)) {
+                List<Event> log = events(c);
+                newest.put(c.handle().index(), log.isEmpty() ? null : log.get(log.size() - 1));
+                for (Event e : recent(log, keep, least)) {
                     events.add(Data.event(c.handle().index(), e));
                 }
             }
@@ -235,7 +256,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
             return exit;
         }
         try (RaidSystem raid = RaidSystem.open()) {
-            follow(raid, indexes, least, (c, e) -> {
+            follow(raid, indexes, least, newest, (c, e) -> {
                 java.util.Map<String, Object> doc = Data.document("events", null);
                 doc.put("events", List.of(Data.event(c, e)));
                 out.println(Json.write(doc));

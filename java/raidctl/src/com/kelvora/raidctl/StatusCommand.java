@@ -22,7 +22,8 @@ import picocli.CommandLine.Spec;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = {
-                "One line per logical drive: controller and number, name, RAID level, size, state, its members"
+                "One line per logical drive, e.g. 'controller 0 logical drive 1 \"Data\" RAID 5 3.63 TiB online [UUU]"
+                        + " drives 2 3 4': controller and number, name, RAID level, size, state, its members"
                         + " as [U_] (U serving, R being rebuilt, _ failed or missing) with their drive numbers"
                         + " (F failed, M missing, R being rebuilt), and the running operation with its progress.",
                 "Exit status: 0 every array online, 1 an array degraded (critical, or a member failed),"
@@ -124,7 +125,10 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
         return Data.degraded(a) ? DEGRADED : HEALTHY;
     }
 
-    /** The array's line, e.g. {@code c1 ld1 "Mirror" raid1 465.76 GiB critical [RR] drives 6(R) 7(R) rebuild 42% running}. */
+    /**
+     * The array's line, e.g. {@code controller 1 logical drive 1 "Mirror" RAID 1 465.76 GiB critical [UR]
+     * drives 6 7(R) rebuild 42% running}.
+     */
     static String line(int controller, Data.ArrayData a) {
         StringBuilder marks = new StringBuilder("[");
         StringBuilder drives = new StringBuilder();
@@ -150,9 +154,10 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
         }
         marks.append(']');
         StringBuilder line = new StringBuilder();
-        line.append('c').append(controller).append(" ld").append(a.info().number())
+        line.append("controller ").append(controller).append(" logical drive ").append(a.info().number())
                 .append(" \"").append(a.info().name()).append("\" ")
-                .append(a.info().raidLevel().map(l -> "raid" + l.userName()).orElse("level-" + a.info().raidLevelCode()))
+                .append(a.info().raidLevel().map(l -> "RAID " + l.userName())
+                        .orElse("RAID level code " + a.info().raidLevelCode()))
                 .append(" ").append(LogicalDrives.humanSize(Long.toUnsignedString(a.info().sizeBytes())))
                 .append(' ').append(Data.word(a.info().status()))
                 .append(' ').append(marks).append(" drives").append(drives);

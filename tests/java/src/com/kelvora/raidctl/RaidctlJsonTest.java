@@ -121,28 +121,32 @@ class RaidctlJsonTest {
         assertTrue(missing.err().contains("no physical drive 99 on controller 0"), missing::toString);
     }
 
-    /** --follow prints the events that arrive, in UTC marked Z, and --for ends it. */
+    /** --follow prints the events that arrive after the log it printed, in UTC marked Z, and --for ends it. */
     @Test
     void eventsFollowPrintsNewEvents(@TempDir Path dir) throws Exception {
         Path state = dir.resolve("machine.json");
         vormexctl(state, "reset");
-        Thread failer = new Thread(() -> {
-            try {
-                Thread.sleep(1500);
-                vormexctl(state, "fail-drive", "0", "10");
-            } catch (Exception e) {
-                throw new IllegalStateException(e);
+        ProcessBuilder builder = new ProcessBuilder(required("kelvora.raidctl"), "events", "0", "-n", "1",
+                "--follow", "--for", "5", "--interval", "0.2").redirectErrorStream(true);
+        builder.environment().put("VORMEX_STATE", state.toString());
+        builder.environment().remove("VORMEX_MACHINE");
+        Process process = builder.start();
+        process.getOutputStream().close();
+        java.io.BufferedReader lines = new java.io.BufferedReader(
+                new java.io.InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
+        StringBuilder out = new StringBuilder();
+        for (String line = lines.readLine(); line != null; line = lines.readLine()) {
+            out.append(line).append('\n');
+            if (line.contains("most recent of ")) {
+                vormexctl(state, "fail-drive", "0", "10");  // after the printed log: only --follow shows it
             }
-        });
-        failer.start();
-        Run run = raidctl(null, state, "C.UTF-8", List.of("events", "0", "-n", "1", "--follow", "--for", "4",
-                "--interval", "0.2"));
-        failer.join();
-        assertEquals(0, run.exit(), run::toString);
-        assertTrue(run.out().startsWith("Controller 0\n  TIME (UTC)  "), run::toString);
-        assertTrue(run.out().contains("most recent of "), run::toString);
-        assertTrue(run.out().matches("(?s).*\ncontroller 0  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ  error"
-                + "  0x00050006  -  Physical drive 10 failed\n.*"), run::toString);
+        }
+        assertTrue(process.waitFor(60, TimeUnit.SECONDS), out::toString);
+        assertEquals(0, process.exitValue(), out::toString);
+        assertTrue(out.toString().startsWith("Controller 0\n  TIME (UTC)  "), out::toString);
+        assertTrue(out.toString().matches("(?s).*most recent of \\d+ events; --all shows every one\\)\n"
+                + "controller 0  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ  error  0x00050006  -"
+                + "  Physical drive 10 failed\n"), out::toString);
     }
 
     @Test
@@ -151,14 +155,14 @@ class RaidctlJsonTest {
         vormexctl(state, "reset");
         Run start = raidctl(null, state, "C.UTF-8", List.of("status"));
         assertEquals(1, start.exit(), start::toString);
-        assertTrue(start.out().contains("c0 ld0 \"System\" raid1 465.00 GiB online [UU] drives 0 1\n"), start::toString);
-        assertTrue(start.out().contains("c1 ld1 \"Logs\" raid1 931.00 GiB critical [UR] drives 6 7(R) rebuild"),
+        assertTrue(start.out().contains("controller 0 logical drive 0 \"System\" RAID 1 465.00 GiB online [UU] drives 0 1\n"), start::toString);
+        assertTrue(start.out().contains("controller 1 logical drive 1 \"Logs\" RAID 1 931.00 GiB critical [UR] drives 6 7(R) rebuild"),
                 start::toString);
         vormexctl(state, "fail-drive", "0", "9"); // the spare, so that nothing replaces drive 3
         vormexctl(state, "fail-drive", "0", "3");
         Run degraded = raidctl(null, state, "C.UTF-8", List.of("status"));
         assertEquals(1, degraded.exit(), degraded::toString);
-        assertTrue(degraded.out().contains("c0 ld1 \"Data\" raid5 3.63 TiB critical [U_U] drives 2 3(F) 4"),
+        assertTrue(degraded.out().contains("controller 0 logical drive 1 \"Data\" RAID 5 3.63 TiB critical [U_U] drives 2 3(F) 4"),
                 degraded::toString);
         vormexctl(state, "fail-drive", "2", "0");
         Run offline = raidctl(null, state, "C.UTF-8", List.of("status", "--json"));
