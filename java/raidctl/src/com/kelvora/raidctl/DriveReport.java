@@ -1,7 +1,6 @@
 package com.kelvora.raidctl;
 
 import java.time.Instant;
-import java.time.ZoneOffset;
 import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.Hashtable;
@@ -39,8 +38,8 @@ final class DriveReport {
     private static final Pattern BAD_SECTOR = Pattern.compile(
             "<BSLLog><LBA>0x([0-9a-fA-F]+)</LBA><Count>0x *([0-9a-fA-F]+)</Count>"
             + "<Status>0x *([0-9a-fA-F]+)</Status><Flags>0x *([0-9a-fA-F]+)</Flags></BSLLog>");
-    private static final DateTimeFormatter TIME =
-            DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss 'UTC'", Locale.ROOT).withZone(ZoneOffset.UTC);
+    /** Times as every output writes them: UTC, marked Z. */
+    private static final DateTimeFormatter TIME = EventsCommand.TIME;
 
     private final Hashtable<String, String> attributes;
     private final int code;

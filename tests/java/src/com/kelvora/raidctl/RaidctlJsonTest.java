@@ -53,6 +53,8 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("drives", "0", "99", "--json"), null, 2),
                 Arguments.of(List.of("enclosures", "--json"), null, 0),
                 Arguments.of(List.of("events", "--json"), null, 0),
+                Arguments.of(List.of("events", "--all", "--severity", "warning", "--json"), null, 0),
+                Arguments.of(List.of("events", "-n", "2", "--json"), null, 0),
                 Arguments.of(List.of("events", "9", "--json"), null, 2),
                 Arguments.of(List.of("events", "--json"), "malformed.json", 1),
                 Arguments.of(List.of("watch", "--once", "--json"), null, 0),

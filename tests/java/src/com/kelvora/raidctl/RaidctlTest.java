@@ -157,7 +157,7 @@ class RaidctlTest {
             Run run = raidctl(null, List.of("patrol", "start", "0", "5"));
             assertEquals(0, run.exit(), run::toString);
             assertTrue(run.out().matches("Controller 0\n  Physical drive 5\n    media patrol: running, 0% done;"
-                    + " 0 loops completed, 0 errors; started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\\n"),
+                    + " 0 loops completed, 0 errors; started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ\\n"),
                     run::toString);
         }
 
