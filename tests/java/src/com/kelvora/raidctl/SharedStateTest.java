@@ -190,7 +190,7 @@ class SharedStateTest {
     @Test
     void watchFollowsAnOperationOnTheWallClockUntilItEnds() throws Exception {
         Path machine = dir.resolve("fast.json");
-        Files.writeString(machine, "{\"operationSpeed\": 4000000, \"controllers\": [{\"physicalDrives\": ["
+        Files.writeString(machine, "{\"operationSpeed\": 400000, \"controllers\": [{\"physicalDrives\": ["
                 + "{\"number\": 0, \"sectors\": 2000000000, \"extents\": [{\"sectors\": 2000000000, \"use\": \"array\","
                 + " \"array\": 0}]}],"
                 + "\"logicalDrives\": [{\"number\": 0, \"name\": \"Quick\", \"raidLevel\": 0, \"sectors\": 2000000000,"
@@ -198,7 +198,7 @@ class SharedStateTest {
                 + " \"task\": {\"kind\": \"initialization\", \"startTime\": 1750000000}}]}]}");
         Map<String, String> env = new HashMap<>();
         env.put("VORMEX_MACHINE", machine.toString());
-        // 1 TB at 4 000 000 MB/s x rate 60: well under a second.
+        // 1 TB at 400 000 MB/s x rate 60: about 4 s, so that a loaded machine still sees it running.
         Run run = run(Path.of(required("kelvora.raidctl")), env, "watch", "--interval", "0.2");
         assertEquals(0, run.exit(), run::toString);
         assertTrue(run.out().contains("Z logical drive 0 \"Quick\" initialization ["), run::toString);
