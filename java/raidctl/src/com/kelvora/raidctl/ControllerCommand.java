@@ -161,7 +161,8 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
                 objects.put(kind.getKey(), "unreadable, result code " + BridgeFailure.format(listed));
                 complete = false;
             } else {
-                objects.put(kind.getKey(), ids.isEmpty() ? "none" : String.join(", ", ids));
+                objects.put(kind.getKey(), ids.isEmpty() ? "none"
+                        : String.join(", ", ids.stream().map(Ids::show).toList()));
             }
         }
         outline.fields(2, objects);

@@ -248,7 +248,7 @@ class RaidctlTest {
             "    logical drives:  unreadable, result code 4097 (library status 0x1001)",
             "    physical drives: unreadable, result code 4098 (library status 0x1002)",
             "    enclosures:      none",
-            "    battery:         000",
+            "    battery:         0",
             "");
 
     @Test
