@@ -64,6 +64,17 @@ final class DriveReport {
         return new DriveReport(attributes, code, controller, drive);
     }
 
+    /**
+     * Reads a drive's fixed attributes and extents only (the bridge puts
+     * them on every call), none of its live values: enough to tell what its
+     * extents serve.
+     */
+    static DriveReport readExtents(String controller, String drive) {
+        Hashtable<String, String> attributes = new Hashtable<>();
+        int code = PhysicalDrive.apiGetAttribute("", controller, drive, attributes);
+        return new DriveReport(attributes, code, controller, drive);
+    }
+
     /** Reads a drive, or throws when its information cannot be read. */
     static DriveReport require(String controller, String drive) {
         DriveReport report = read(controller, drive);

@@ -303,7 +303,7 @@ final class LogicalDrives {
 
     /** " (failed)", " (missing)", " (rebuild target)" or "" for one member drive of logical drive {@code array}. */
     private static String mark(String controller, String member, int array, boolean rebuilding, List<Integer> targets) {
-        DriveReport report = DriveReport.read(controller, member);
+        DriveReport report = DriveReport.readExtents(controller, member);
         if (!report.readable()) {
             return " (missing)";
         }
