@@ -23,7 +23,7 @@ final class BridgeFailure extends RuntimeException {
     /** Statuses of the replacement RAID library that simulates a machine, in words. */
     private static final Map<Integer, String> SIMULATED = Map.ofEntries(
             Map.entry(0x2001, "no open library session"),
-            Map.entry(0x2002, "initialisation block not recognised"),
+            Map.entry(0x2002, "initialization block not recognised"),
             Map.entry(0x2003, "machine description unreadable or malformed"),
             Map.entry(0x2004, "no such controller"),
             Map.entry(0x2005, "no such drive, array, extent, enclosure or battery"),

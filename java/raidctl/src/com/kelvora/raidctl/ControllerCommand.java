@@ -37,14 +37,14 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
     static {
         section("Identity", "model", "adapterName", "serial number", "serialNumber", "slot", "slotNumber");
         section("Versions", "driver", "driverVersion", "BIOS", "biosVersion", "firmware", "firmwareVersion");
-        section("Memory", "type", "memoryType", "ECC type", "memoryECCType", "speed", "memorySpeed",
+        section("Memory", "type code", "memoryType", "ECC type code", "memoryECCType", "speed", "memorySpeed",
                 "size", "memorySize", "bus width", "memoryBusWidth");
         section("Limits", "logical drives", "maxLDSupport", "physical drives", "maxPDSupport",
                 "ports", "maxPortSupport", "extents per disk", "maxExtentPerDisk");
         section("Rates", "rebuild", "rebuildRate", "synchronization", "synchronizationRate",
                 "media patrol", "mediaPatrolRate", "online expansion", "onlineExpansionRate",
                 "initialization", "initializationRate", "migration", "migrationRate");
-        section("Switches", "auto rebuild", "autoRebuildEnabled", "auto rebuild policy", "autoRebuildPolicy",
+        section("Switches", "auto rebuild", "autoRebuildEnabled", "auto rebuild policy code", "autoRebuildPolicy",
                 "media patrol", "mediaPatrolEnabled", "SMART", "smartEnabled",
                 "SMART check poll interval", "smartCheckPollInterval",
                 "enclosure poll interval", "enclosurePollInterval", "buzzer", "buzzerEnabled",
@@ -57,7 +57,8 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
 
     /** Units appended to values. */
     private static final Map<String, String> UNITS = Map.of(
-            "memorySpeed", " MHz", "memorySize", " MB", "memoryBusWidth", " bits");
+            "memorySpeed", " MHz", "memorySize", " MiB", "memoryBusWidth", " bits",
+            "smartCheckPollInterval", " s", "enclosurePollInterval", " s");
 
     /** Object kinds of Controller.apiDiscover, as printed. */
     private static final Map<String, String> OBJECTS = new LinkedHashMap<>();
@@ -160,7 +161,8 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
                 objects.put(kind.getKey(), "unreadable, result code " + BridgeFailure.format(listed));
                 complete = false;
             } else {
-                objects.put(kind.getKey(), ids.isEmpty() ? "none" : String.join(", ", ids));
+                objects.put(kind.getKey(), ids.isEmpty() ? "none"
+                        : String.join(", ", ids.stream().map(Ids::show).toList()));
             }
         }
         outline.fields(2, objects);

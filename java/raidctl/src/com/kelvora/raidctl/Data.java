@@ -79,11 +79,18 @@ final class Data {
     record Member(int drive, Integer extent, MemberState state) {
     }
 
-    /** What a member contributes. */
+    /**
+     * What a member contributes. While an array rebuilds, the library marks
+     * every member extent as rebuilding; the members the rebuild writes onto
+     * (its targets, named by the log's rebuild-started event) are
+     * {@link #REBUILDING}, the others serve as its sources and are
+     * {@link #ONLINE}. A rebuild whose targets the log does not name (one in
+     * place) leaves every working member {@link #REBUILDING}.
+     */
     enum MemberState {
-        /** Present and working. */
+        /** Present and working (also a source of a rebuild). */
         ONLINE,
-        /** Being rebuilt (the library marks every member extent of a rebuilding array). */
+        /** Being rebuilt: a rebuild's target. */
         REBUILDING,
         /** Its drive or extent has failed. */
         FAILED,
@@ -129,7 +136,7 @@ final class Data {
             }
         }
         drives.sort(Comparator.comparingInt(PhysicalDriveInfo::number));
-        List<ArrayData> arrays = new ArrayList<>();
+        List<LogicalDriveInfo> infos = new ArrayList<>();
         List<RaidLogicalDrive> lds = attempt(errors, "logical drives", c::logicalDrives);
         for (RaidLogicalDrive d : lds == null ? List.<RaidLogicalDrive>of() : lds) {
             LogicalDriveInfo l = attempt(errors, "logical drive " + d.number(), d::info);
@@ -139,8 +146,14 @@ final class Data {
                 l = withProgress != null ? withProgress : l;
             }
             if (l != null) {
-                arrays.add(new ArrayData(l, members(l, drives)));
+                infos.add(l);
             }
+        }
+        Map<Integer, List<Integer>> targets = infos.stream().anyMatch(l -> l.activity().kind() == ActivityKind.REBUILD)
+                ? rebuildTargets(c) : Map.of();
+        List<ArrayData> arrays = new ArrayList<>();
+        for (LogicalDriveInfo l : infos) {
+            arrays.add(new ArrayData(l, members(l, drives, targets.getOrDefault(l.number(), List.of()))));
         }
         arrays.sort(Comparator.comparingInt(a -> a.info().number()));
         List<EnclosureInfo> enclosures = attempt(errors, "enclosures", c::enclosures);
@@ -157,8 +170,34 @@ final class Data {
         }
     }
 
-    /** The members of an array with the state the drives' extent lists give them. */
-    static List<Member> members(LogicalDriveInfo array, List<PhysicalDriveInfo> drives) {
+    /**
+     * The drives each logical drive's latest rebuild writes onto, as the
+     * controller's log names them; empty when the log cannot be read.
+     */
+    static Map<Integer, List<Integer>> rebuildTargets(RaidController c) {
+        return rebuildTargets(c.index());
+    }
+
+    /** {@link #rebuildTargets(RaidController)} inside a session the peer classes opened. */
+    static Map<Integer, List<Integer>> rebuildTargets(int controller) {
+        Map<Integer, List<Integer>> out = new java.util.HashMap<>();
+        try {
+            for (Event e : Event.readLog(controller)) {
+                if (e.rebuiltLogicalDrive() >= 0) {
+                    out.put(e.rebuiltLogicalDrive(), e.rebuildTargets());
+                }
+            }
+        } catch (RaidException unreadable) {
+            // without the log every member of a rebuilding array reads as being rebuilt
+        }
+        return out;
+    }
+
+    /**
+     * The members of an array with the state the drives' extent lists give
+     * them; {@code targets} are the drives a running rebuild writes onto.
+     */
+    static List<Member> members(LogicalDriveInfo array, List<PhysicalDriveInfo> drives, List<Integer> targets) {
         List<Member> out = new ArrayList<>();
         for (int number : array.members()) {
             PhysicalDriveInfo drive = drives.stream().filter(d -> d.number() == number).findFirst().orElse(null);
@@ -170,7 +209,8 @@ final class Data {
                 state = MemberState.MISSING;
             } else if (!extent.functional() || extent.maintenance() == ExtentMaintenance.FAILED) {
                 state = MemberState.FAILED;
-            } else if (array.activity().kind() == ActivityKind.REBUILD) {
+            } else if (array.activity().kind() == ActivityKind.REBUILD
+                    && (targets.isEmpty() || targets.contains(number))) {
                 state = MemberState.REBUILDING;
             } else {
                 state = MemberState.ONLINE;
@@ -355,6 +395,105 @@ final class Data {
      */
     static int print(PrintWriter out, String command, List<Integer> controllers, boolean progress, Fill fill) {
         Map<String, Object> doc = document(command, null);
+        int exit = build(doc, controllers, progress, fill);
+        out.println(Json.write(doc));
+        return exit;
+    }
+
+    /**
+     * Prints one listing's entries (the document's list {@code listKey}) as
+     * {@code script} asks, the error that stopped it on {@code err};
+     * otherwise as {@link #print(PrintWriter, String, List, boolean, Fill)}.
+     *
+     * @return the exit status
+     */
+    static int print(PrintWriter out, PrintWriter err, String command, List<Integer> controllers, boolean progress,
+            Output.Script script, String listKey, Fill fill) {
+        Map<String, Object> doc = document(command, null);
+        int exit = build(doc, controllers, progress, fill);
+        Object list = doc.get(listKey);
+        script(out, err, script, list instanceof List<?> l ? l : List.of(), doc);
+        return exit;
+    }
+
+    /** Prints records for a script, and the document's error (if any) on {@code err}. */
+    static void script(PrintWriter out, PrintWriter err, Output.Script script, List<?> records,
+            Map<String, Object> doc) {
+        List<Object> steady = new ArrayList<>();
+        records.forEach(r -> steady.add(steady(r)));
+        script.print(out, steady);
+        if (doc.get("error") instanceof Map<?, ?> e) {
+            err.println("raidctl: " + e.get("what") + ": " + e.get("message"));
+            err.flush();
+        }
+    }
+
+    /**
+     * A record whose objects that may be null are there with null values,
+     * so that every record of a kind has the same fields for a script.
+     */
+    static Object steadyRecord(Object record) {
+        return steady(record);
+    }
+
+    private static Object steady(Object record) {
+        if (!(record instanceof Map<?, ?> m)) {
+            return record;
+        }
+        Map<String, Object> out = new LinkedHashMap<>();
+        m.forEach((k, v) -> out.put(String.valueOf(k), v));
+        if (out.containsKey("activity") && out.get("activity") == null) {
+            out.put("activity", nulls("kind", "state", "percent", "start_time"));
+        }
+        if (out.containsKey("battery") && out.get("battery") == null) {
+            out.put("battery", nulls("present", "state_code", "temperature_celsius", "voltage_millivolts",
+                    "remaining_capacity"));
+        }
+        return out;
+    }
+
+    private static Map<String, Object> nulls(String... keys) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        for (String k : keys) {
+            m.put(k, null);
+        }
+        return m;
+    }
+
+    /**
+     * The machine as records for a script: per controller a record, then
+     * one per logical drive, physical drive and enclosure, each with its
+     * kind ("controller", "logical_drive", "physical_drive", "enclosure")
+     * first and its controller's index second.
+     */
+    static List<Object> records(Machine machine) {
+        List<Object> out = new ArrayList<>();
+        for (ControllerData c : machine.controllers()) {
+            Map<String, Object> whole = controller(c);
+            Map<String, Object> own = new LinkedHashMap<>();
+            own.put("kind", "controller");
+            own.put("controller", whole.remove("index"));
+            for (String list : new String[] {"logical_drives", "physical_drives", "enclosures", "errors"}) {
+                whole.remove(list);
+            }
+            own.putAll(whole);
+            out.add(own);
+            c.arrays().forEach(a -> out.add(kind("logical_drive", c, array(a))));
+            c.drives().forEach(d -> out.add(kind("physical_drive", c, physicalDrive(d))));
+            c.enclosures().forEach(e -> out.add(kind("enclosure", c, enclosure(e))));
+        }
+        return out;
+    }
+
+    private static Map<String, Object> kind(String kind, ControllerData c, Map<String, Object> fields) {
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("kind", kind);
+        m.put("controller", c.handle().index());
+        m.putAll(fields);
+        return m;
+    }
+
+    private static int build(Map<String, Object> doc, List<Integer> controllers, boolean progress, Fill fill) {
         int exit = 0;
         try (RaidSystem raid = RaidSystem.open()) {
             List<RaidController> all = new ArrayList<>(raid.controllers());
@@ -392,7 +531,6 @@ final class Data {
                     Main.EXIT_FAILURE));
             exit = Main.EXIT_FAILURE;
         }
-        out.println(Json.write(doc));
         return exit;
     }
 

@@ -1,7 +1,6 @@
 package com.kelvora.raidctl;
 
 import java.time.Instant;
-import java.time.ZoneOffset;
 import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.Hashtable;
@@ -31,7 +30,7 @@ final class DriveReport {
     private static final Map<String, String> PATROL_STATES = Map.of(
             "0", "not running", "1", "running", "2", "paused", "3", "stopped", "4", "finished");
     private static final Map<String, String> ASSIGNMENTS = Map.of(
-            "0", "free", "1", "in array", "2", "dedicated spare of array", "3", "global spare",
+            "0", "free", "1", "in logical drive", "2", "dedicated spare of logical drive", "3", "global spare",
             "4", "not valid", "5", "unassigned");
     private static final Map<String, String> MAINTENANCE = Map.of(
             "1", "rebuilding", "2", "failed", "3", "synchronizing", "4", "initializing",
@@ -39,15 +38,20 @@ final class DriveReport {
     private static final Pattern BAD_SECTOR = Pattern.compile(
             "<BSLLog><LBA>0x([0-9a-fA-F]+)</LBA><Count>0x *([0-9a-fA-F]+)</Count>"
             + "<Status>0x *([0-9a-fA-F]+)</Status><Flags>0x *([0-9a-fA-F]+)</Flags></BSLLog>");
-    private static final DateTimeFormatter TIME =
-            DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss 'UTC'", Locale.ROOT).withZone(ZoneOffset.UTC);
+    /** Times as every output writes them: UTC, marked Z. */
+    private static final DateTimeFormatter TIME = EventsCommand.TIME;
 
     private final Hashtable<String, String> attributes;
     private final int code;
+    private final String controller;
+    private final String drive;
+    private Map<Integer, List<Integer>> rebuildTargets;
 
-    private DriveReport(Hashtable<String, String> attributes, int code) {
+    private DriveReport(Hashtable<String, String> attributes, int code, String controller, String drive) {
         this.attributes = attributes;
         this.code = code;
+        this.controller = controller;
+        this.drive = drive;
     }
 
     /** Reads a drive; a drive whose information is unreadable has {@link #readable()} false. */
@@ -57,7 +61,18 @@ final class DriveReport {
             attributes.put(key, "");
         }
         int code = PhysicalDrive.apiGetAttribute("", controller, drive, attributes);
-        return new DriveReport(attributes, code);
+        return new DriveReport(attributes, code, controller, drive);
+    }
+
+    /**
+     * Reads a drive's fixed attributes and extents only (the bridge puts
+     * them on every call), none of its live values: enough to tell what its
+     * extents serve.
+     */
+    static DriveReport readExtents(String controller, String drive) {
+        Hashtable<String, String> attributes = new Hashtable<>();
+        int code = PhysicalDrive.apiGetAttribute("", controller, drive, attributes);
+        return new DriveReport(attributes, code, controller, drive);
     }
 
     /** Reads a drive, or throws when its information cannot be read. */
@@ -117,11 +132,11 @@ final class DriveReport {
                 use.append(' ').append(Ids.show(get(p + "arrayID")));
             }
             if (!"1".equals(get(p + "functionalStatus"))) {
-                use.append(" (not functional)");
+                use.append(" (failed)");
             }
-            String maintenance = get(p + "maintenanceStatus");
-            if (!"0".equals(maintenance) && !maintenance.isEmpty()) {
-                use.append(" (").append(MAINTENANCE.getOrDefault(maintenance, "maintenance " + maintenance)).append(')');
+            String maintenance = maintenance(p);
+            if (!maintenance.isEmpty() && !"failed".equals(maintenance)) {
+                use.append(" (").append(maintenance).append(')');
             }
             uses.add(Units.bytes(parse(get(p + "size"))) + " " + use);
         }
@@ -148,7 +163,7 @@ final class DriveReport {
         return features.isEmpty() ? "none" : String.join(", ", features);
     }
 
-    /** The media patrol's state and progress, e.g. "running, 37 % done; 2 loops completed, 0 errors; started ...". */
+    /** The media patrol's state and progress, e.g. "running, 37% done; 2 loops completed, 0 errors; started ...". */
     String patrol() {
         String state = PATROL_STATES.get(get("patrolState"));
         if (state == null) {
@@ -157,7 +172,7 @@ final class DriveReport {
         if ("0".equals(get("patrolState"))) {
             return state;
         }
-        StringBuilder text = new StringBuilder(state).append(", ").append(get("patrolProgress")).append(" % done; ")
+        StringBuilder text = new StringBuilder(state).append(", ").append(get("patrolProgress")).append("% done; ")
                 .append(get("patrolLoopCount")).append(" loops completed, ").append(get("patrolErrorCount"))
                 .append(" errors");
         String started = time(get("patrolStartTime"));
@@ -185,10 +200,10 @@ final class DriveReport {
             if ("1".equals(status) || "2".equals(status)) {
                 line.append(' ').append(Ids.show(get(p + "arrayID")));
             }
-            line.append(", ").append("1".equals(get(p + "functionalStatus")) ? "functional" : "not functional");
-            String maintenance = get(p + "maintenanceStatus");
-            if (!"0".equals(maintenance)) {
-                line.append(", ").append(MAINTENANCE.getOrDefault(maintenance, "maintenance " + maintenance));
+            line.append(", ").append("1".equals(get(p + "functionalStatus")) ? "functional" : "failed");
+            String maintenance = maintenance(p);
+            if (!maintenance.isEmpty() && !("failed".equals(maintenance) && !"1".equals(get(p + "functionalStatus")))) {
+                line.append(", ").append(maintenance);
             }
             lines.add(line.toString());
         }
@@ -217,6 +232,58 @@ final class DriveReport {
         for (String line : lines) {
             outline.heading(depth + 1, line);
         }
+    }
+
+    /**
+     * What is being done to the extent at listing prefix {@code p}, "" for
+     * nothing. The library marks every member extent of a rebuilding logical
+     * drive as rebuilding; the log names the drives the rebuild writes onto,
+     * so this drive's extent reads "rebuild target" or "rebuild source".
+     */
+    private String maintenance(String p) {
+        String code = get(p + "maintenanceStatus");
+        if ("0".equals(code) || code.isEmpty()) {
+            return "";
+        }
+        if (!"1".equals(code)) {
+            return MAINTENANCE.getOrDefault(code, "maintenance " + code);
+        }
+        try {
+            int array = Integer.parseInt(get(p + "arrayID"));
+            if (rebuildTargets == null) {
+                rebuildTargets = Data.rebuildTargets(Integer.parseInt(controller.trim()));
+            }
+            List<Integer> targets = rebuildTargets.getOrDefault(array, List.of());
+            if (targets.isEmpty()) {
+                return "rebuilding";
+            }
+            return targets.contains(Integer.parseInt(drive.trim())) ? "rebuild target" : "rebuild source";
+        } catch (NumberFormatException notANumber) {
+            return "rebuilding";
+        }
+    }
+
+    /**
+     * Whether this drive fails logical drive {@code array} as its member:
+     * "failed" when its extent there does not work, "missing" when it has
+     * none there, null when it serves.
+     */
+    String memberState(int array) {
+        for (int i = 0; attributes.containsKey(String.format(Locale.ROOT, "ext%03d:status", i)); i++) {
+            String p = String.format(Locale.ROOT, "ext%03d:", i);
+            if (!"1".equals(get(p + "status"))) {
+                continue;
+            }
+            try {
+                if (Integer.parseInt(get(p + "arrayID")) != array) {
+                    continue;
+                }
+            } catch (NumberFormatException notANumber) {
+                continue;
+            }
+            return "1".equals(get(p + "functionalStatus")) && !"2".equals(get(p + "maintenanceStatus")) ? null : "failed";
+        }
+        return "missing";
     }
 
     private String get(String key) {

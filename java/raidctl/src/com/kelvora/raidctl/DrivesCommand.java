@@ -37,19 +37,26 @@ final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
     @Override
     public Integer call() {
         PrintWriter out = spec.commandLine().getOut();
-        if (Output.json()) {
-            return Data.print(out, "drives", Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller)),
-                    false, (doc, read) -> {
+        if (Output.json() || script.active()) {
+            Data.Fill fill = (doc, read) -> {
                         doc.put("physical_drives", Data.placed(read, c -> c.drives().stream()
                                 .filter(d -> drive == null || String.valueOf(d.number()).equals(drive.trim()))
                                 .map(Data::physicalDrive).toList()));
                         boolean found = drive == null || !((List<?>) doc.get("physical_drives")).isEmpty();
                         return found ? null : Data.error("physical drive " + drive, -1,
                                 "no physical drive " + drive + " on controller " + controller, Main.EXIT_USAGE);
-                    });
+                    };
+            List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
+            return script.active()
+                    ? Data.print(out, spec.commandLine().getErr(), "drives", indexes, false, script, "physical_drives",
+                            fill)
+                    : Data.print(out, "drives", indexes, false, fill);
         }
         Outline outline = new Outline(out);
         boolean complete = true;

@@ -33,7 +33,7 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
         {"voltage3", "3.3 V supply", "V"}, {"voltage5", "5 V supply", "V"}, {"voltage12", "12 V supply", "V"},
     };
     private static final String[][] COUNTS = {
-        {"enclosureType", "type"}, {"numberOfCarrier", "carriers"}, {"numberOfFan", "fans"},
+        {"enclosureType", "type code"}, {"numberOfCarrier", "carriers"}, {"numberOfFan", "fans"},
         {"numberOfTemperature", "temperature sensors"}, {"numberOfVoltage", "voltage sensors"},
     };
 
@@ -44,15 +44,21 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
     @Override
     public Integer call() {
-        if (Output.json()) {
-            return Data.print(spec.commandLine().getOut(), "enclosures",
-                    Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller)), false, (doc, read) -> {
-                        doc.put("enclosures", Data.placed(read,
-                                c -> c.enclosures().stream().map(Data::enclosure).toList()));
-                        return null;
-                    });
+        if (Output.json() || script.active()) {
+            Data.Fill fill = (doc, read) -> {
+                doc.put("enclosures", Data.placed(read, c -> c.enclosures().stream().map(Data::enclosure).toList()));
+                return null;
+            };
+            List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
+            return script.active()
+                    ? Data.print(spec.commandLine().getOut(), spec.commandLine().getErr(), "enclosures", indexes,
+                            false, script, "enclosures", fill)
+                    : Data.print(spec.commandLine().getOut(), "enclosures", indexes, false, fill);
         }
         Outline outline = new Outline(spec.commandLine().getOut());
         boolean complete = true;

@@ -22,18 +22,47 @@ import picocli.CommandLine.Spec;
 
 /**
  * {@code raidctl events [CONTROLLER...]}: the event log of controllers as a
- * table of time (as the library stored it, in UTC), severity, event id,
- * array name and text.
+ * table of time (as the library stored it, in UTC, marked 'Z'), severity,
+ * event id, array name and text; the most recent ones, or all, or those
+ * that arrive while it follows the log.
  */
 @Command(name = "events",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Prints the event log of controllers (all of them when none is named) as a table: "
-                + "the time the controller recorded (UTC), severity, event id, array and text.")
+        description = {"Prints the event log of controllers (all of them when none is named) as a table: "
+                + "the time the controller recorded (UTC, written with a trailing Z), severity, event id, array"
+                + " and text; oldest first, the " + EventsCommand.RECENT + " most recent per controller unless"
+                + " --all or --count says otherwise.",
+                "With --follow it then looks for new events every --interval seconds and prints each as it"
+                        + " arrives, its controller first, until interrupted (or --for seconds have passed)."})
 final class EventsCommand implements Callable<Integer>, Output.OwnJson {
+    /** The events per controller shown without --all or --count. */
+    static final int RECENT = 100;
     static final String[] HEADINGS = {"TIME (UTC)", "SEVERITY", "ID", "ARRAY", "TEXT"};
-    /** Event times as the library stored them, in UTC. */
-    static final DateTimeFormatter TIME = DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss").withZone(ZoneOffset.UTC);
+    /** Event times as the library stored them, in UTC: "2027-01-02 14:05:09Z" (also watch's stamps). */
+    static final DateTimeFormatter TIME =
+            DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss'Z'", java.util.Locale.ROOT).withZone(ZoneOffset.UTC);
+
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
+    @Option(names = "--all", description = "Every event the controller keeps.")
+    private boolean all;
+
+    @Option(names = {"-n", "--count"}, paramLabel = "N",
+            description = "The N most recent events per controller (default " + RECENT + ").")
+    private Integer count;
+
+    @Option(names = {"-f", "--follow"}, description = "After the log, print new events as they arrive.")
+    private boolean follow;
+
+    @Option(names = "--interval", paramLabel = "SECONDS", defaultValue = "1",
+            description = "With --follow: seconds between two looks at the log (0.1 to 3600, default ${DEFAULT-VALUE}).")
+    private double interval;
+
+    @Option(names = "--for", paramLabel = "SECONDS",
+            description = "With --follow: stop after this many seconds (default: until interrupted).")
+    private Double followFor;
 
     @Spec
     private CommandSpec spec;
@@ -56,14 +85,41 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
         named.addAll(controllerOption);
         List<Integer> indexes = Data.indexes(spec.commandLine(), named);
         Severity least = least(severity);
+        if (count != null && (count < 1 || all)) {
+            throw new picocli.CommandLine.ParameterException(spec.commandLine(),
+                    all ? "--all and --count exclude each other" : "--count must be 1 or more");
+        }
+        if (!(interval >= 0.1 && interval <= 3600) || (followFor != null && !(followFor >= 0))) {
+            throw new picocli.CommandLine.ParameterException(spec.commandLine(),
+                    "--interval must be between 0.1 and 3600 seconds, --for 0 or more");
+        }
+        int keep = this.all ? Integer.MAX_VALUE : count != null ? count : RECENT;
+        if (Output.json() && follow) {
+            return followJson(out, indexes, least, keep);
+        }
+        if (script.active() && follow) {
+            throw new picocli.CommandLine.ParameterException(spec.commandLine(),
+                    "--follow prints a table or, with --json, a document per look: not with -t or --export");
+        }
+        if (script.active()) {
+            return Data.print(out, spec.commandLine().getErr(), "events", indexes, false, script, "events",
+                    (doc, read) -> {
+                        List<Object> events = new ArrayList<>();
+                        for (Data.ControllerData c : read) {
+                            for (Event e : recent(events(c), keep, least)) {
+                                events.add(Data.event(c.handle().index(), e));
+                            }
+                        }
+                        doc.put("events", events);
+                        return null;
+                    });
+        }
         if (Output.json()) {
             return Data.print(out, "events", indexes, false, (doc, read) -> {
                 List<Object> events = new ArrayList<>();
                 for (Data.ControllerData c : read) {
-                    for (Event e : events(c)) {
-                        if (e.severity().code() >= least.code()) {
-                            events.add(Data.event(c.handle().index(), e));
-                        }
+                    for (Event e : recent(events(c), keep, least)) {
+                        events.add(Data.event(c.handle().index(), e));
                     }
                 }
                 doc.put("events", events);
@@ -71,6 +127,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
             });
         }
         Outline outline = new Outline(out);
+        java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
         try (RaidSystem raid = RaidSystem.open()) {
             List<RaidController> all = new ArrayList<>(raid.controllers());
             all.sort(java.util.Comparator.comparingInt(RaidController::index));
@@ -90,13 +147,11 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
                 }
                 outline.heading(0, "Controller " + c.index());
                 List<String[]> rows = new ArrayList<>();
-                for (Event e : c.events()) {
-                    if (e.severity().code() >= least.code()) {
-                        long seconds = e.time().getEpochSecond();
-                        rows.add(new String[] {seconds == 0 ? "(not stored)" : TIME.format(e.time()),
-                                Data.word(e.severity()), String.format("0x%08X", e.id()),
-                                e.arrayName().isEmpty() ? "-" : oneLine(e.arrayName()), oneLine(e.text())});
-                    }
+                List<Event> log = c.events();
+                newest.put(c.index(), log.isEmpty() ? null : log.get(log.size() - 1));
+                List<Event> shown = recent(log, keep, least);
+                for (Event e : shown) {
+                    rows.add(row(e));
                 }
                 if (rows.isEmpty()) {
                     outline.heading(1, "no events");
@@ -104,11 +159,117 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
                     rows.add(0, HEADINGS);
                     outline.table(1, rows);
                 }
+                long matching = log.stream().filter(e -> e.severity().code() >= least.code()).count();
+                if (shown.size() < matching) {
+                    outline.heading(1, "(the " + shown.size() + " most recent of " + matching
+                            + " events; --all shows every one)");
+                }
+            }
+            out.flush();
+            if (follow) {
+                follow(raid, indexes, least, newest, (c, e) -> {
+                    String[] r = row(e);
+                    out.println("controller " + c + "  " + String.join("  ", r));
+                    out.flush();
+                });
             }
         } catch (RaidException e) {
             throw new BridgeFailure(e.getMessage());
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
         }
         out.flush();
+        return 0;
+    }
+
+    /** One event as the table's row. */
+    private static String[] row(Event e) {
+        long seconds = e.time().getEpochSecond();
+        return new String[] {seconds == 0 ? "(not stored)" : TIME.format(e.time()),
+                Data.word(e.severity()), String.format("0x%08X", e.id()),
+                e.arrayName().isEmpty() ? "-" : oneLine(e.arrayName()), oneLine(e.text())};
+    }
+
+    /** The last {@code keep} events at least {@code least} severe, oldest first. */
+    private static List<Event> recent(List<Event> log, int keep, Severity least) {
+        List<Event> matching = log.stream().filter(e -> e.severity().code() >= least.code()).toList();
+        return matching.subList(Math.max(0, matching.size() - keep), matching.size());
+    }
+
+    /** What --follow does with each new event of controller {@code c}. */
+    private interface Arrival {
+        void event(int controller, Event e);
+    }
+
+    /**
+     * Looks at the logs every --interval seconds and hands on the events
+     * that have come since the last look (at first: since {@code newest},
+     * the newest event of each log as printed), until --for has passed (or
+     * for ever). An event is new when it follows the newest one seen before; a
+     * log that no longer holds that one (it was cleared) is new as a whole.
+     */
+    private void follow(RaidSystem raid, List<Integer> indexes, Severity least, java.util.Map<Integer, Event> newest,
+            Arrival arrival) throws InterruptedException {
+        List<RaidController> controllers = new ArrayList<>(raid.controllers());
+        controllers.removeIf(c -> !indexes.isEmpty() && !indexes.contains(c.index()));
+        long end = followFor == null ? Long.MAX_VALUE : System.currentTimeMillis() + Math.round(followFor * 1000);
+        while (System.currentTimeMillis() < end) {
+            Thread.sleep(Math.max(1, Math.min(Math.round(interval * 1000), end - System.currentTimeMillis())));
+            for (RaidController c : controllers) {
+                List<Event> log;
+                try {
+                    log = c.events();
+                } catch (RaidException unreadable) {
+                    continue;  // tried again at the next look
+                }
+                Event last = newest.get(c.index());
+                int from = last == null ? 0 : log.lastIndexOf(last) + 1;
+                for (Event e : log.subList(from, log.size())) {
+                    if (e.severity().code() >= least.code()) {
+                        arrival.event(c.index(), e);
+                    }
+                }
+                if (!log.isEmpty()) {
+                    newest.put(c.index(), log.get(log.size() - 1));
+                }
+            }
+        }
+    }
+
+    /** --follow with --json: the usual document, then one document per look that found new events. */
+    private int followJson(PrintWriter out, List<Integer> indexes, Severity least, int keep) {
+        java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
+        int exit = Data.print(out, "events", indexes, false, (doc, read) -> {
+            List<Object> events = new ArrayList<>();
+            for (Data.ControllerData c : read) {
+                List<Event> log = events(c);
+                newest.put(c.handle().index(), log.isEmpty() ? null : log.get(log.size() - 1));
+                for (Event e : recent(log, keep, least)) {
+                    events.add(Data.event(c.handle().index(), e));
+                }
+            }
+            doc.put("events", events);
+            return null;
+        });
+        out.flush();
+        if (exit != 0) {
+            return exit;
+        }
+        try (RaidSystem raid = RaidSystem.open()) {
+            follow(raid, indexes, least, newest, (c, e) -> {
+                java.util.Map<String, Object> doc = Data.document("events", null);
+                doc.put("events", List.of(Data.event(c, e)));
+                out.println(Json.write(doc));
+                out.flush();
+            });
+        } catch (RaidException e) {
+            out.println(Json.write(Data.document("events", Data.error("machine", e.code(), e.getMessage(),
+                    Main.EXIT_FAILURE))));
+            out.flush();
+            return Main.EXIT_FAILURE;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
         return 0;
     }
 

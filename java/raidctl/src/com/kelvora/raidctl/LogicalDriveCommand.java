@@ -158,9 +158,13 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @Option(names = {"-c", "--controller"}, paramLabel = "INDEX", description = "Only this controller.")
         String controller;
 
+        @CommandLine.Mixin
+        Output.Script script = new Output.Script();
+
         @Override
         public Integer call() {
-            return listAll(spec.commandLine(), controller);
+            return script.active() ? LogicalDrives.script(spec.commandLine(), controller, script)
+                    : listAll(spec.commandLine(), controller);
         }
 
         static int listAll(CommandLine cli, String only) {

@@ -25,6 +25,15 @@ final class LogicalDrives {
     private LogicalDrives() {
     }
 
+    /** {@code ld list} for a script: one record per logical drive, as its {@code --json} lists them. */
+    static int script(picocli.CommandLine cli, String only, Output.Script script) {
+        return Data.print(cli.getOut(), cli.getErr(), "ld list", Data.indexes(cli, java.util.Arrays.asList(only)),
+                true, script, "logical_drives", (doc, read) -> {
+                    doc.put("logical_drives", Data.placed(read, c -> c.arrays().stream().map(Data::array).toList()));
+                    return null;
+                });
+    }
+
     /** The logical drive identifiers of a controller, in the library's order. */
     static List<String> list(String controller) {
         List<String> ids = new ArrayList<>();
@@ -185,22 +194,18 @@ final class LogicalDrives {
         fields.put("size", humanSize(a.get("driveSize")) + " (" + a.get("driveSize") + " bytes)");
         fields.put("status", status(a.get("driveStatus")));
         fields.put("activity", activity(controller, drive, a));
-        fields.put("members", members(level, a.get("drivesInLogicalDrive")));
-        fields.put("stripe size", a.get("stripeSize"));
-        fields.put("sector size", a.get("sectorSize"));
+        fields.put("members", members(controller, drive, a));
+        fields.put("stripe size", a.get("stripeSize") + " KiB");
+        fields.put("sector size", a.get("sectorSize") + " bytes");
         fields.put("write cache", writeCache(a.get("driverWriteCache"), a.get("driverWriteCacheState")));
         fields.put("read-ahead", "1".equals(a.get("readAhead")) ? "on" : "off");
         fields.put("serial number", a.get("serialNumber"));
         outline.fields(depth + 1, fields);
     }
 
-    /** A logical drive identifier as the bridge lists it ("%03d"), when it is a number. */
+    /** A logical drive identifier as the console names it ("3", never "003"). */
     static String id(String drive) {
-        try {
-            return String.format(Locale.ROOT, "%03d", Integer.parseInt(drive.trim()));
-        } catch (NumberFormatException notANumber) {
-            return drive;
-        }
+        return Ids.show(drive.trim());
     }
 
     static String status(String code) {
@@ -216,7 +221,7 @@ final class LogicalDrives {
         }
     }
 
-    /** The running operation with its progress, e.g. "rebuild: 42 %, running". */
+    /** The running operation with its progress, e.g. "rebuild: 42%, running". */
     static String activity(String controller, String drive, Map<String, String> a) {
         String name;
         String progressKey;
@@ -235,11 +240,11 @@ final class LogicalDrives {
                 progressKey = "migrationProgress";
                 break;
             case "4":
-                name = "initialisation";
+                name = "initialization";
                 progressKey = "initProgress";
                 break;
             case "5":
-                name = "synchronisation";
+                name = "synchronization";
                 progressKey = "syncProgress";
                 break;
             default:
@@ -248,32 +253,75 @@ final class LogicalDrives {
         Hashtable<String, String> progress = new Hashtable<>();
         progress.put(progressKey, "");
         int code = LogicalDrive.apiGetAttribute("", controller, drive, progress);
-        String percent = code == ResultCode.SUCCESS ? progress.get(progressKey) + " %"
+        String percent = code == ResultCode.SUCCESS ? progress.get(progressKey) + "%"
                 : "progress unreadable, result code " + BridgeFailure.format(code);
         String state = a.get("driveActivityState");
         String stateName = "1".equals(state) ? "running" : "2".equals(state) ? "paused" : "state " + state;
         return name + ": " + percent + ", " + stateName;
     }
 
-    /** Member drives; RAID 10 lists its mirror pairs. */
-    static String members(String level, String list) {
+    /**
+     * Member drives, each failed or missing one and each rebuild target
+     * marked, e.g. "10, 11 (failed)" or "10, 9 (rebuild target)"; RAID 10
+     * lists its mirror pairs.
+     */
+    static String members(String controller, String drive, Map<String, String> a) {
+        String level = a.get("raidLevel");
         List<String> ids = new ArrayList<>();
-        for (String id : list.split(",")) {
+        for (String id : a.get("drivesInLogicalDrive").split(",")) {
             if (!id.isEmpty()) {
-                ids.add(id);
+                ids.add(id.trim());
             }
         }
         if (ids.isEmpty()) {
             return "none";
         }
+        boolean rebuilding = "2".equals(a.get("driveActivity"));
+        List<Integer> targets = List.of();
+        int number = -1;
+        try {
+            number = Integer.parseInt(drive.trim());
+            if (rebuilding) {
+                targets = Data.rebuildTargets(Integer.parseInt(controller.trim())).getOrDefault(number, List.of());
+            }
+        } catch (NumberFormatException notANumber) {
+            // no marks that need the number
+        }
+        List<String> marked = new ArrayList<>();
+        for (String id : ids) {
+            marked.add(Ids.show(id) + mark(controller, id, number, rebuilding, targets));
+        }
         if (!"16".equals(level)) {
-            return String.join(", ", ids);
+            return String.join(", ", marked);
         }
         List<String> pairs = new ArrayList<>();
-        for (int i = 0; i + 1 < ids.size(); i += 2) {
-            pairs.add(ids.get(i) + "+" + ids.get(i + 1));
+        for (int i = 0; i + 1 < marked.size(); i += 2) {
+            pairs.add(marked.get(i) + "+" + marked.get(i + 1));
         }
         return String.join(", ", pairs) + " (mirror pairs)";
+    }
+
+    /** " (failed)", " (missing)", " (rebuild target)" or "" for one member drive of logical drive {@code array}. */
+    private static String mark(String controller, String member, int array, boolean rebuilding, List<Integer> targets) {
+        DriveReport report = DriveReport.readExtents(controller, member);
+        if (!report.readable()) {
+            return " (missing)";
+        }
+        String state = report.memberState(array);
+        if (state != null) {
+            return " (" + state + ")";
+        }
+        if (rebuilding) {
+            try {
+                int n = Integer.parseInt(member);
+                if (targets.isEmpty() || targets.contains(n)) {
+                    return " (rebuild target)";
+                }
+            } catch (NumberFormatException notANumber) {
+                return "";
+            }
+        }
+        return "";
     }
 
     static String writeCache(String mode, String state) {

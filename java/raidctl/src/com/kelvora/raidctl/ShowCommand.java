@@ -48,9 +48,34 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
     @Override
     public Integer call() {
+        if (script.active()) {
+            return showScript(spec.commandLine().getOut(), spec.commandLine().getErr(), script);
+        }
         return show(spec.commandLine().getOut(), spec.commandLine().getErr());
+    }
+
+    /**
+     * Prints the machine for a script: a record per controller, logical
+     * drive, physical drive and enclosure (see {@link Data#records}).
+     */
+    static int showScript(PrintWriter out, PrintWriter err, Output.Script script) {
+        try (RaidSystem raid = RaidSystem.open()) {
+            Data.Machine machine = Data.read(raid, true);
+            boolean complete = machine.controllers().stream().allMatch(c -> c.errors().isEmpty());
+            Map<String, Object> doc = Data.document("show", complete ? null
+                    : Data.error("controller", -1, "some of the information could not be read", Main.EXIT_FAILURE));
+            Data.script(out, err, script, Data.records(machine), doc);
+            return complete ? 0 : Main.EXIT_FAILURE;
+        } catch (RaidException | LinkageError e) {
+            Data.script(out, err, script, List.of(), Data.document("show", Data.error("machine",
+                    e instanceof RaidException r ? r.code() : -1, e.getMessage(), Main.EXIT_FAILURE)));
+            return Main.EXIT_FAILURE;
+        }
     }
 
     /**
@@ -95,18 +120,28 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
             if (subsystems.isEmpty()) {
                 out.println("No RAID subsystems found.");
             }
+            // Controllers in index order: each subsystem where its first controller comes.
+            Map<String, List<String>> groups = new LinkedHashMap<>();
+            Map<String, Integer> codes = new LinkedHashMap<>();
+            for (String subsystem : subsystems) {
+                List<String> controllers = new ArrayList<>();
+                int code = Subsystem.apiDiscover(subsystem, controllers);
+                controllers.sort(NUMERIC);
+                groups.put(subsystem, controllers);
+                codes.put(subsystem, code);
+            }
+            subsystems.sort(Comparator.comparing((String s) -> groups.get(s).isEmpty() ? null : groups.get(s).get(0),
+                    Comparator.nullsLast(NUMERIC)).thenComparing(NUMERIC));
             for (String subsystem : subsystems) {
                 outline.heading(0, "Subsystem " + subsystem);
                 complete &= showModel(outline, 1, subsystem);
-                List<String> controllers = new ArrayList<>();
-                int code = Subsystem.apiDiscover(subsystem, controllers);
+                int code = codes.get(subsystem);
                 if (code != ResultCode.SUCCESS) {
                     outline.heading(1, "Controllers: unreadable, result code " + BridgeFailure.format(code));
                     complete = false;
                     continue;
                 }
-                controllers.sort(NUMERIC);
-                for (String controller : controllers) {
+                for (String controller : groups.get(subsystem)) {
                     outline.heading(1, "Controller " + controller);
                     complete &= showBattery(outline, 2, subsystem, controller);
                     complete &= showArrays(outline, 2, controller);
@@ -147,7 +182,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
         boolean present = "1".equals(attributes.get(EXIST));
         fields.put("present", present ? "yes" : "no");
         if (present) {
-            fields.put("state", attributes.get(STATE));
+            fields.put("state code", attributes.get(STATE));  // the library names no states
             fields.put("temperature", attributes.get(TEMPERATURE) + " " + Console.celsius());
             fields.put("voltage", attributes.get(VOLTAGE) + " V");
             fields.put("remaining capacity", attributes.get(CAPACITY));
@@ -198,7 +233,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
             fields.put("size", LogicalDrives.humanSize(a.get("driveSize")));
             fields.put("status", LogicalDrives.status(a.get("driveStatus")));
             fields.put("activity", LogicalDrives.activity(controller, id, a));
-            fields.put("members", LogicalDrives.members(a.get("raidLevel"), a.get("drivesInLogicalDrive")));
+            fields.put("members", LogicalDrives.members(controller, id, a));
             outline.fields(depth + 1, fields);
         }
         return complete;

@@ -22,7 +22,8 @@ import picocli.CommandLine.Spec;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = {
-                "One line per logical drive: controller and number, name, RAID level, size, state, its members"
+                "One line per logical drive, e.g. 'controller 0 logical drive 1 \"Data\" RAID 5 3.63 TiB online [UUU]"
+                        + " drives 2 3 4': controller and number, name, RAID level, size, state, its members"
                         + " as [U_] (U serving, R being rebuilt, _ failed or missing) with their drive numbers"
                         + " (F failed, M missing, R being rebuilt), and the running operation with its progress.",
                 "Exit status: 0 every array online, 1 an array degraded (critical, or a member failed),"
@@ -46,6 +47,9 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
+    @picocli.CommandLine.Mixin
+    private Output.Script script = new Output.Script();
+
     @Override
     public Integer call() {
         PrintWriter out = spec.commandLine().getOut();
@@ -58,6 +62,9 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
             if (Output.json()) {
                 out.println(Json.write(Data.document("status",
                         Data.error("machine", code, e.getMessage(), UNREADABLE))));
+            } else if (script.active()) {
+                Data.script(out, err, script, List.of(), Data.document("status",
+                        Data.error("machine", code, e.getMessage(), UNREADABLE)));
             } else {
                 err.println("raidctl: the machine could not be read: " + e.getMessage());
             }
@@ -75,8 +82,9 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
             for (Data.ArrayData a : c.arrays()) {
                 int health = health(a);
                 exit = Math.max(exit, health);
-                Map<String, Object> m = Data.array(a);
+                Map<String, Object> m = new java.util.LinkedHashMap<>();
                 m.put("controller", c.handle().index());
+                m.putAll(Data.array(a));
                 m.put("health", health == HEALTHY ? "healthy" : health == DEGRADED ? "degraded" : "offline");
                 arrays.add(m);
                 lines.add(line(c.handle().index(), a));
@@ -90,6 +98,13 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
             doc.put("arrays", arrays);
             doc.put("read_errors", errors);
             out.println(Json.write(doc));
+            return exit;
+        }
+        if (script.active()) {
+            script.print(out, arrays.stream().map(Data::steadyRecord).toList());
+            for (Map<String, Object> e : errors) {
+                err.println("raidctl: " + e.get("message"));
+            }
             return exit;
         }
         if (lines.isEmpty()) {
@@ -110,7 +125,10 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
         return Data.degraded(a) ? DEGRADED : HEALTHY;
     }
 
-    /** The array's line, e.g. {@code c1 ld1 "Mirror" raid1 465.76 GiB critical [RR] drives 6(R) 7(R) rebuild 42% running}. */
+    /**
+     * The array's line, e.g. {@code controller 1 logical drive 1 "Mirror" RAID 1 465.76 GiB critical [UR]
+     * drives 6 7(R) rebuild 42% running}.
+     */
     static String line(int controller, Data.ArrayData a) {
         StringBuilder marks = new StringBuilder("[");
         StringBuilder drives = new StringBuilder();
@@ -136,9 +154,10 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
         }
         marks.append(']');
         StringBuilder line = new StringBuilder();
-        line.append('c').append(controller).append(" ld").append(a.info().number())
+        line.append("controller ").append(controller).append(" logical drive ").append(a.info().number())
                 .append(" \"").append(a.info().name()).append("\" ")
-                .append(a.info().raidLevel().map(l -> "raid" + l.userName()).orElse("level-" + a.info().raidLevelCode()))
+                .append(a.info().raidLevel().map(l -> "RAID " + l.userName())
+                        .orElse("RAID level code " + a.info().raidLevelCode()))
                 .append(" ").append(LogicalDrives.humanSize(Long.toUnsignedString(a.info().sizeBytes())))
                 .append(' ').append(Data.word(a.info().status()))
                 .append(' ').append(marks).append(" drives").append(drives);

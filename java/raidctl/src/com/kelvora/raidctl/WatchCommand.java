@@ -2,7 +2,6 @@ package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
 import java.time.Instant;
-import java.time.temporal.ChronoUnit;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.LinkedHashMap;
@@ -43,7 +42,7 @@ import picocli.CommandLine.Spec;
                 + " paused ones remain, or you press Ctrl-C. An operation that ends is reported with the state"
                 + " of its array.",
                 "On a terminal the lines fit its width and are redrawn in place; otherwise each look is printed"
-                        + " with its time (UTC)."})
+                        + " with its time (UTC, as 2027-01-02 14:05:09Z)."})
 final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     private static final int BAR = 30;
 
@@ -66,14 +65,20 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
 
     /** One running operation as one look saw it. */
     record Operation(int controller, boolean logical, int number, String name, String what, int percent,
-            boolean paused) {
+            boolean paused, String status, boolean manyControllers) {
         String key() {
             return controller + (logical ? "/ld" : "/pd") + number + "/" + what;
         }
 
+        /** The object, e.g. {@code logical drive 1 "Data"}, its controller first when several are watched. */
+        String object() {
+            return (manyControllers ? "controller " + controller + " " : "")
+                    + (logical ? "logical drive " : "physical drive ") + number
+                    + (name.isEmpty() ? "" : " \"" + name + "\"");
+        }
+
         String label() {
-            return "c" + controller + (logical ? " ld" : " pd") + number + (name.isEmpty() ? "" : " \"" + name + "\"")
-                    + " " + what;
+            return object() + " " + what;
         }
     }
 
@@ -111,7 +116,8 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                 for (Operation o : before.values()) {
                     if (!current.containsKey(o.key())) {
                         String state = finalState(controllers, o);
-                        finished.add(o.label() + " finished: " + state);
+                        finished.add(o.object() + ": " + o.what() + " finished, " + state
+                                + (o.logical() && state.equals("online") && !"online".equals(o.status()) ? " again" : ""));
                         Map<String, Object> m = operationJson(o, null, null);
                         m.put("final_state", state);
                         finishedJson.add(m);
@@ -137,7 +143,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                     if (redraw && drawn > 0) {
                         out.print("\033[" + drawn + "A\033[J");  // back over the rows of the last look
                     }
-                    String stamp = redraw ? "" : Instant.ofEpochMilli(now).truncatedTo(ChronoUnit.SECONDS) + " ";
+                    String stamp = redraw ? "" : EventsCommand.TIME.format(Instant.ofEpochMilli(now)) + " ";
                     finished.forEach(l -> out.println(Terminal.fit(stamp + l, width)));
                     List<String> lines = new ArrayList<>();
                     for (Operation o : running) {
@@ -246,7 +252,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                     return Data.word(i.status()) + (i.activity().kind() == ActivityKind.NONE ? ""
                             : ", now " + activity(i));
                 }
-                return "patrol " + (c.physicalDrive(o.number()).info().patrol().state() == 0 ? "stopped" : "ended");
+                return c.physicalDrive(o.number()).info().patrol().state() == 3 ? "stopped" : "done";
             } catch (RaidException e) {
                 return "gone (" + e.getMessage() + ")";
             }
@@ -277,7 +283,8 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                 }
                 Data.ArrayData a = new Data.ArrayData(d.infoWithProgress(), List.of());
                 found.add(new Operation(c.index(), true, d.number(), i.name(), activity(a.info()),
-                        Math.max(0, a.percent()), a.info().activity().state() == 2));
+                        Math.max(0, a.percent()), a.info().activity().state() == 2, Data.word(i.status()),
+                        controllers.size() > 1));
             }
             if (only != null) {
                 continue;
@@ -287,7 +294,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                 int state = p.patrol().state();
                 if (state == 1 || state == 2) {
                     found.add(new Operation(c.index(), false, d.number(), "", "media patrol",
-                            p.patrol().progress(), state == 2));
+                            p.patrol().progress(), state == 2, null, controllers.size() > 1));
                 }
             }
         }

@@ -53,6 +53,8 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("drives", "0", "99", "--json"), null, 2),
                 Arguments.of(List.of("enclosures", "--json"), null, 0),
                 Arguments.of(List.of("events", "--json"), null, 0),
+                Arguments.of(List.of("events", "--all", "--severity", "warning", "--json"), null, 0),
+                Arguments.of(List.of("events", "-n", "2", "--json"), null, 0),
                 Arguments.of(List.of("events", "9", "--json"), null, 2),
                 Arguments.of(List.of("events", "--json"), "malformed.json", 1),
                 Arguments.of(List.of("watch", "--once", "--json"), null, 0),
@@ -83,20 +85,86 @@ class RaidctlJsonTest {
     }
 
     /** Each array's state decides the exit status; members are marked in the line and the document. */
+    /**
+     * The script listings carry the JSON values one record per line: on the
+     * built-in machine controller 1's "Logs" rebuilds onto drive 7, so drive
+     * 6 serves as its source and only drive 7 reads as being rebuilt.
+     */
+    @Test
+    void scriptListingsCarryTheJsonValues(@TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        vormexctl(state, "reset");
+        Run tabbed = raidctl(null, state, "C.UTF-8", List.of("status", "-t", "|"));
+        assertEquals(1, tabbed.exit(), tabbed::toString);
+        String[] lines = tabbed.out().split("\n");
+        assertEquals(6, lines.length, tabbed::toString);
+        assertTrue(tabbed.out().startsWith("0|0|System|1|1|online|499289948160|64|512|write_back|true|"
+                + "0:0:online,1:0:online|||||healthy\n"), tabbed::toString);
+        assertTrue(tabbed.out().contains("\n1|1|Logs|1|1|critical|999653638144|64|512|write_through|false|"
+                + "6:0:online,7:0:rebuilding|rebuild|running|42|"), tabbed::toString);
+        for (String line : lines) {
+            assertEquals(17, line.split("\\|", -1).length, line);  // every record has every field
+        }
+
+        Run export = raidctl(null, state, "C.UTF-8", List.of("ld", "list", "-c", "1", "--export"));
+        assertEquals(0, export.exit(), export::toString);
+        assertTrue(export.out().startsWith("CONTROLLER=1\nNUMBER=0\nNAME=Archive\nRAID_LEVEL=50\n"), export::toString);
+        assertTrue(export.out().contains("\n\nCONTROLLER=1\nNUMBER=1\nNAME=Logs\n"), export::toString);
+        assertTrue(export.out().contains("\nMEMBERS=6:0:online,7:0:rebuilding\nACTIVITY_KIND=rebuild\n"),
+                export::toString);
+
+        Run json = raidctl(null, state, "C.UTF-8", List.of("ld", "show", "-c", "1", "-d", "1", "--json"));
+        assertTrue(json.out().contains("\"members\":[{\"drive\":6,\"extent\":0,\"state\":\"online\"},"
+                + "{\"drive\":7,\"extent\":0,\"state\":\"rebuilding\"}]"), json::toString);
+
+        Run missing = raidctl(null, state, "C.UTF-8", List.of("drives", "0", "99", "-t", ","));
+        assertEquals(2, missing.exit(), missing::toString);
+        assertEquals("", missing.out(), missing::toString);
+        assertTrue(missing.err().contains("no physical drive 99 on controller 0"), missing::toString);
+    }
+
+    /** --follow prints the events that arrive after the log it printed, in UTC marked Z, and --for ends it. */
+    @Test
+    void eventsFollowPrintsNewEvents(@TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        vormexctl(state, "reset");
+        ProcessBuilder builder = new ProcessBuilder(required("kelvora.raidctl"), "events", "0", "-n", "1",
+                "--follow", "--for", "5", "--interval", "0.2").redirectErrorStream(true);
+        builder.environment().put("VORMEX_STATE", state.toString());
+        builder.environment().remove("VORMEX_MACHINE");
+        Process process = builder.start();
+        process.getOutputStream().close();
+        java.io.BufferedReader lines = new java.io.BufferedReader(
+                new java.io.InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
+        StringBuilder out = new StringBuilder();
+        for (String line = lines.readLine(); line != null; line = lines.readLine()) {
+            out.append(line).append('\n');
+            if (line.contains("most recent of ")) {
+                vormexctl(state, "fail-drive", "0", "10");  // after the printed log: only --follow shows it
+            }
+        }
+        assertTrue(process.waitFor(60, TimeUnit.SECONDS), out::toString);
+        assertEquals(0, process.exitValue(), out::toString);
+        assertTrue(out.toString().startsWith("Controller 0\n  TIME (UTC)  "), out::toString);
+        assertTrue(out.toString().matches("(?s).*most recent of \\d+ events; --all shows every one\\)\n"
+                + "controller 0  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ  error  0x00050006  -"
+                + "  Physical drive 10 failed\n"), out::toString);
+    }
+
     @Test
     void statusExitFollowsTheWorstArray(@TempDir Path dir) throws Exception {
         Path state = dir.resolve("machine.json");
         vormexctl(state, "reset");
         Run start = raidctl(null, state, "C.UTF-8", List.of("status"));
         assertEquals(1, start.exit(), start::toString);
-        assertTrue(start.out().contains("c0 ld0 \"System\" raid1 465.00 GiB online [UU] drives 0 1\n"), start::toString);
-        assertTrue(start.out().contains("c1 ld1 \"Logs\" raid1 931.00 GiB critical [RR] drives 6(R) 7(R) rebuild"),
+        assertTrue(start.out().contains("controller 0 logical drive 0 \"System\" RAID 1 465.00 GiB online [UU] drives 0 1\n"), start::toString);
+        assertTrue(start.out().contains("controller 1 logical drive 1 \"Logs\" RAID 1 931.00 GiB critical [UR] drives 6 7(R) rebuild"),
                 start::toString);
         vormexctl(state, "fail-drive", "0", "9"); // the spare, so that nothing replaces drive 3
         vormexctl(state, "fail-drive", "0", "3");
         Run degraded = raidctl(null, state, "C.UTF-8", List.of("status"));
         assertEquals(1, degraded.exit(), degraded::toString);
-        assertTrue(degraded.out().contains("c0 ld1 \"Data\" raid5 3.63 TiB critical [U_U] drives 2 3(F) 4"),
+        assertTrue(degraded.out().contains("controller 0 logical drive 1 \"Data\" RAID 5 3.63 TiB critical [U_U] drives 2 3(F) 4"),
                 degraded::toString);
         vormexctl(state, "fail-drive", "2", "0");
         Run offline = raidctl(null, state, "C.UTF-8", List.of("status", "--json"));

@@ -34,22 +34,22 @@ import org.junit.jupiter.params.provider.MethodSource;
  */
 class RaidctlTest {
     private static final String TREE = String.join("\n",
-            "Subsystem 13589",
-            "  model:     Vessant M-41",
-            "  UI schema: M41Series.xml",
-            "  Controller 1",
-            "    Battery",
-            "      present: no",
             "Subsystem 33537",
             "  model:     Kelvora HBA (ID=0x8301)",
             "  UI schema: P10Series.xml",
             "  Controller 0",
             "    Battery",
             "      present:            yes",
-            "      state:              3",
+            "      state code:         3",
             "      temperature:        25.00 \u00B0C",
             "      voltage:            4.12 V",
             "      remaining capacity: 1.85",
+            "Subsystem 13589",
+            "  model:     Vessant M-41",
+            "  UI schema: M41Series.xml",
+            "  Controller 1",
+            "    Battery",
+            "      present: no",
             "");
 
     /** What one run printed and how it ended. */
@@ -93,7 +93,7 @@ class RaidctlTest {
                     Arguments.of(List.of("enclosures", "1"), 0, lines(
                             "Controller 1",
                             "  Enclosure 1",
-                            "    type:                1",
+                            "    type code:           1",
                             "    carriers:            8",
                             "    fans:                1",
                             "    temperature sensors: 1",
@@ -125,7 +125,7 @@ class RaidctlTest {
                             "  Physical drive 11",
                             "    Extents",
                             "      0: 499.29 GB (975175680 sectors) from LBA 0, free, functional",
-                            "      1: 500.36 GB (977272832 sectors) from LBA 975175680, dedicated spare of array 0,"
+                            "      1: 500.36 GB (977272832 sectors) from LBA 975175680, dedicated spare of logical drive 0,"
                                     + " functional"), ""),
                     Arguments.of(List.of("identify", "start", "0", "3"), 0, lines(
                             "Controller 0", "  Physical drive 3", "    identify: on"), ""),
@@ -156,8 +156,8 @@ class RaidctlTest {
         void startedPatrolShowsItsProgress() throws Exception {
             Run run = raidctl(null, List.of("patrol", "start", "0", "5"));
             assertEquals(0, run.exit(), run::toString);
-            assertTrue(run.out().matches("Controller 0\n  Physical drive 5\n    media patrol: running, 0 % done;"
-                    + " 0 loops completed, 0 errors; started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\\n"),
+            assertTrue(run.out().matches("Controller 0\n  Physical drive 5\n    media patrol: running, 0% done;"
+                    + " 0 loops completed, 0 errors; started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ\\n"),
                     run::toString);
         }
 
@@ -212,11 +212,11 @@ class RaidctlTest {
             "    BIOS:     1.4.0.12",
             "    firmware: 2.8.0.1034",
             "  Memory",
-            "    type:      2",
-            "    ECC type:  1",
-            "    speed:     533 MHz",
-            "    size:      512 MB",
-            "    bus width: 32 bits",
+            "    type code:     2",
+            "    ECC type code: 1",
+            "    speed:         533 MHz",
+            "    size:          512 MiB",
+            "    bus width:     32 bits",
             "  Limits",
             "    logical drives:   32",
             "    physical drives:  16",
@@ -231,11 +231,11 @@ class RaidctlTest {
             "    migration:        40",
             "  Switches",
             "    auto rebuild:              on",
-            "    auto rebuild policy:       1",
+            "    auto rebuild policy code:  1",
             "    media patrol:              off",
             "    SMART:                     on",
-            "    SMART check poll interval: 10",
-            "    enclosure poll interval:   15",
+            "    SMART check poll interval: 10 s",
+            "    enclosure poll interval:   15 s",
             "    buzzer:                    on",
             "    battery detection:         on",
             "    3 Gb/s transfer:           on",
@@ -248,7 +248,7 @@ class RaidctlTest {
             "    logical drives:  unreadable, result code 4097 (library status 0x1001)",
             "    physical drives: unreadable, result code 4098 (library status 0x1002)",
             "    enclosures:      none",
-            "    battery:         000",
+            "    battery:         0",
             "");
 
     @Test
@@ -275,20 +275,20 @@ class RaidctlTest {
         assertEquals(0, run.exit(), run::toString);
         assertEquals(DriveCommands.lines(
                 "Controller 0",
-                "  TIME (UTC)           SEVERITY     ID          ARRAY       TEXT",
-                "  2025-12-08 08:00:00  information  0x00010000  -           Controller started, firmware 2.8.0.1034",
-                "  2025-12-08 09:00:00  information  0x00020000  Q&A <2025>  Logical drive 0 created (RAID 5)",
-                "  2025-12-08 10:00:00  warning      0x00050003  -           SMART threshold exceeded on physical"
+                "  TIME (UTC)            SEVERITY     ID          ARRAY       TEXT",
+                "  2025-12-08 08:00:00Z  information  0x00010000  -           Controller started, firmware 2.8.0.1034",
+                "  2025-12-08 09:00:00Z  information  0x00020000  Q&A <2025>  Logical drive 0 created (RAID 5)",
+                "  2025-12-08 10:00:00Z  warning      0x00050003  -           SMART threshold exceeded on physical"
                         + " drive 3: \"reallocated\" sectors",
-                "  2025-12-08 11:00:00  error        0x00050006  -           Physical drive 3 failed",
+                "  2025-12-08 11:00:00Z  error        0x00050006  -           Physical drive 3 failed",
                 "Controller 1",
                 "  no events"), run.out(), run::toString);
         assertEquals("", run.err(), run::toString);
 
         Run severe = raidctl("controller.json", List.of("events", "-c", "0", "--severity", "error"));
         assertEquals(DriveCommands.lines("Controller 0",
-                "  TIME (UTC)           SEVERITY  ID          ARRAY  TEXT",
-                "  2025-12-08 11:00:00  error     0x00050006  -      Physical drive 3 failed"), severe.out(),
+                "  TIME (UTC)            SEVERITY  ID          ARRAY  TEXT",
+                "  2025-12-08 11:00:00Z  error     0x00050006  -      Physical drive 3 failed"), severe.out(),
                 severe::toString);
         Run bad = raidctl("controller.json", List.of("events", "--severity", "loud"));
         assertEquals(2, bad.exit(), bad::toString);
@@ -412,16 +412,16 @@ class RaidctlTest {
             return Stream.of(
                     Arguments.of(List.of("ld", "list"), List.of(
                             "Controller 0",
-                            "  Logical drive 001: Data",
-                            "    activity:      redundancy check: 37 %, running",
-                            "    members:       005+007, 006+008 (mirror pairs)",
+                            "  Logical drive 1: Data",
+                            "    activity:      redundancy check: 37%, running",
+                            "    members:       5+7, 6+8 (mirror pairs)",
                             "    RAID level:    10",
-                            "  Logical drive 000: Archive",
+                            "  Logical drive 0: Archive",
                             "    RAID level:    50 (2 sub-arrays)",
-                            "    activity:      rebuild: 42 %, running",
+                            "    activity:      rebuild: 42%, running",
                             "    write cache:   automatic, now write-back")),
                     Arguments.of(List.of("ld", "show", "-c", "1", "-d", "1"), List.of(
-                            "Logical drive 001: Logs",
+                            "Logical drive 1: Logs",
                             "  status:        critical",
                             "  size:          931.00 GiB (999653638144 bytes)")),
                     Arguments.of(List.of("ld", "resume", "rebuild", "-c", "1", "-d", "1"), List.of()));
@@ -440,36 +440,36 @@ class RaidctlTest {
                     Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "-n", "New mirror", "--drives", "10,11",
                             "--size", "100G", "--stripe", "128", "--write-cache", "write-through"), List.of(
                             "Created on controller 0:",
-                            "  Logical drive 003: New mirror",
+                            "  Logical drive 3: New mirror",
                             "    RAID level:    1",
                             "    size:          100.00 GiB (107374182400 bytes)",
-                            "    members:       010, 011",
-                            "    stripe size:   128",
+                            "    members:       10, 11",
+                            "    stripe size:   128 KiB",
                             "    write cache:   write-through",
                             "    read-ahead:    on")),
                     Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "-n", "Stripe", "--drives",
                             "5:0,6:0"), List.of(
-                            "  Logical drive 002: Stripe",
+                            "  Logical drive 2: Stripe",
                             "    size:          7.62 GiB (8192000000 bytes)")),
                     // A started rebuild shows its progress.
                     Arguments.of("logical.json", List.of("ld", "start", "rebuild", "-c", "0", "-d", "1", "--drives", "7"),
-                            List.of("Logical drive 001: Parity",
-                                    "  activity:      rebuild: 0 %, running",
-                                    "  members:       002, 003, 007")),
+                            List.of("Logical drive 1: Parity",
+                                    "  activity:      rebuild: 0%, running",
+                                    "  members:       2, 3, 7 (rebuild target)")),
                     Arguments.of("logical.json", List.of("ld", "start", "migration", "-c", "0", "-d", "0", "-l", "5",
-                            "--drives", "5"), List.of("  activity:      migration to RAID 5: 0 %, running",
-                                    "  members:       000, 001, 005")),
+                            "--drives", "5"), List.of("  activity:      migration to RAID 5: 0%, running",
+                                    "  members:       0, 1, 5")),
                     Arguments.of(null, List.of("ld", "pause", "check", "-c", "0", "-d", "1"),
-                            List.of("  activity:      redundancy check: 37 %, paused")),
+                            List.of("  activity:      redundancy check: 37%, paused")),
                     Arguments.of(null, List.of("ld", "stop", "rebuild", "-c", "1", "-d", "1"),
                             List.of("  activity:      none")),
                     Arguments.of("logical.json", List.of("ld", "set", "-c", "0", "-d", "0", "--name", "Boot",
                             "--write-cache", "auto", "--read-ahead", "off"), List.of(
-                            "Logical drive 000: Boot",
+                            "Logical drive 0: Boot",
                             "  write cache:   automatic, now off",
                             "  read-ahead:    off")),
                     Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0"),
-                            List.of("Deleted logical drive 000 of controller 0.")));
+                            List.of("Deleted logical drive 0 of controller 0.")));
         }
 
         @ParameterizedTest(name = "raidctl {1}")
@@ -487,7 +487,7 @@ class RaidctlTest {
             }
             if (resumeOfRunning) {
                 // Resuming a rebuild that is not paused is refused by the library.
-                assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 001 of controller 1 failed"),
+                assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 1 of controller 1 failed"),
                         run::toString);
             }
         }

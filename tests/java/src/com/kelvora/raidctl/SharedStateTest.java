@@ -164,8 +164,8 @@ class SharedStateTest {
     void aFailedDriveIsRebuiltOntoTheSpareWhileTheClockMovesOn() throws Exception {
         ok(vormexctl("fail-drive", "0", "3"));
         Run critical = ok(raidctl("ld", "show", "-c", "0", "-d", "1"));
-        assertTrue(critical.out().contains("  status:        critical\n  activity:      rebuild: 0 %, running\n"
-                + "  members:       002, 009, 004\n"), critical::toString);
+        assertTrue(critical.out().contains("  status:        critical\n  activity:      rebuild: 0%, running\n"
+                + "  members:       2, 9 (rebuild target), 4\n"), critical::toString);
 
         // 4 TB at 40 000 MB/s x rebuild rate 80: 125 s.
         ok(vormexctl("advance", "30"));
@@ -190,7 +190,7 @@ class SharedStateTest {
     @Test
     void watchFollowsAnOperationOnTheWallClockUntilItEnds() throws Exception {
         Path machine = dir.resolve("fast.json");
-        Files.writeString(machine, "{\"operationSpeed\": 4000000, \"controllers\": [{\"physicalDrives\": ["
+        Files.writeString(machine, "{\"operationSpeed\": 400000, \"controllers\": [{\"physicalDrives\": ["
                 + "{\"number\": 0, \"sectors\": 2000000000, \"extents\": [{\"sectors\": 2000000000, \"use\": \"array\","
                 + " \"array\": 0}]}],"
                 + "\"logicalDrives\": [{\"number\": 0, \"name\": \"Quick\", \"raidLevel\": 0, \"sectors\": 2000000000,"
@@ -198,11 +198,11 @@ class SharedStateTest {
                 + " \"task\": {\"kind\": \"initialization\", \"startTime\": 1750000000}}]}]}");
         Map<String, String> env = new HashMap<>();
         env.put("VORMEX_MACHINE", machine.toString());
-        // 1 TB at 4 000 000 MB/s x rate 60: well under a second.
+        // 1 TB at 400 000 MB/s x rate 60: about 4 s, so that a loaded machine still sees it running.
         Run run = run(Path.of(required("kelvora.raidctl")), env, "watch", "--interval", "0.2");
         assertEquals(0, run.exit(), run::toString);
-        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization ["), run::toString);
-        assertTrue(run.out().contains("Z c0 ld0 \"Quick\" initialization finished: online\n"), run::toString);
+        assertTrue(run.out().contains("Z logical drive 0 \"Quick\" initialization ["), run::toString);
+        assertTrue(run.out().contains("Z logical drive 0 \"Quick\": initialization finished, online\n"), run::toString);
         assertTrue(run.out().endsWith("All background operations have finished.\n"), run::toString);
     }
 

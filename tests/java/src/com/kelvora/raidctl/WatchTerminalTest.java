@@ -53,7 +53,7 @@ class WatchTerminalTest {
             assertTrue(line.codePointCount(0, line.length()) < columns, "wider than " + columns + ": " + line);
         }
         String last = looks.get(looks.size() - 1);
-        assertTrue(last.contains("redundancy check finished: online"), run::toString);
+        assertTrue(last.contains("redundancy check finished, online"), run::toString);
         assertTrue(last.endsWith("All background operations have finished.\n"), run::toString);
         assertTrue(looks.get(1).matches("(?s).*\\d+% [0-9.]+%/s eta \\S+\n"), run::toString);
     }
@@ -68,8 +68,8 @@ class WatchTerminalTest {
         assertEquals(0, pause.exit(), pause::toString);
         RaidctlJsonTest.Run run = RaidctlJsonTest.raidctl(null, state, "C.UTF-8", List.of("watch", "0"));
         assertEquals(0, run.exit(), run::toString);
-        assertTrue(run.out().matches("(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ [^\n]*\n)+"), run::toString);
-        assertTrue(run.out().contains(" c0 ld1 \"Data\" redundancy check ["), run::toString);
+        assertTrue(run.out().matches("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ [^\n]*\n)+"), run::toString);
+        assertTrue(run.out().contains(" logical drive 1 \"Data\" redundancy check ["), run::toString);
         assertTrue(run.out().endsWith("Z Only paused operations remain.\n"), run::toString);
     }
 }

@@ -1,7 +1,10 @@
 package com.kelvora.raid.api;
 
 import java.time.Instant;
+import java.util.ArrayList;
 import java.util.List;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /**
  * One event of a controller's log.
@@ -27,5 +30,58 @@ public record Event(Instant time, long id, Severity severity, String arrayName, 
      */
     public Event {
         parameters = List.copyOf(parameters);
+    }
+
+    /** The event id of a rebuild that started: the rebuild kind (7) above, "started" (0) below. */
+    public static final long REBUILD_STARTED = 0x00070000L;
+
+    private static final Pattern ONTO = Pattern.compile("onto physical drives? ([0-9]+(?:, *[0-9]+)*)");
+
+    /**
+     * The logical drive a rebuild-started event concerns: its first parameter word.
+     *
+     * @return the logical drive number, or -1 when this is no rebuild-started event
+     */
+    public int rebuiltLogicalDrive() {
+        return id == REBUILD_STARTED && !parameters.isEmpty() ? parameters.get(0).intValue() : -1;
+    }
+
+    /**
+     * The physical drives a rebuild-started event says the rebuild writes
+     * onto ("... onto physical drive 9" or "... onto physical drive 9, 12"):
+     * the members that replaced failed ones. Empty for any other event, and
+     * for a rebuild in place, whose text names no drive.
+     *
+     * @return the drive numbers, in the text's order
+     */
+    public List<Integer> rebuildTargets() {
+        List<Integer> out = new ArrayList<>();
+        if (id != REBUILD_STARTED) {
+            return out;
+        }
+        Matcher m = ONTO.matcher(text);
+        if (m.find()) {
+            for (String n : m.group(1).split(", *")) {
+                try {
+                    out.add(Integer.parseInt(n));
+                } catch (NumberFormatException tooLong) {
+                    // not a drive number: left out
+                }
+            }
+        }
+        return out;
+    }
+
+    /**
+     * Reads a controller's event log inside a library session opened
+     * through the peer class {@code Host} (a {@link RaidSystem} reads it
+     * with {@link RaidController#events()}).
+     *
+     * @param controller the controller index
+     * @return the events, oldest first
+     * @throws RaidException with the library's status when the log cannot be read
+     */
+    public static List<Event> readLog(int controller) {
+        return Snapshots.events(NativeReads.events(controller));
     }
 }
