@@ -14,6 +14,9 @@
 # (cmake -P) for the steps that must not fail the build:
 #   -DRAIDCTL_STEP=archive   dumps the archive; a JVM that cannot leaves none
 #   -DRAIDCTL_STEP=help      compares the help with the README's block
+#   -DRAIDCTL_STEP=sourced   drops the "#!" line of a script that is only
+#                            sourced (the completion, as bash-completion
+#                            loads it)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   if(RAIDCTL_STEP STREQUAL "archive")
@@ -34,6 +37,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
       message(STATUS "raidctl: this JVM made no class-data archive; raidctl starts without one")
     endif()
     file(TOUCH "${STAMP}")
+  elseif(RAIDCTL_STEP STREQUAL "sourced")
+    file(READ "${FILE}" script)
+    string(REGEX REPLACE "^#![^\n]*\n" "" script "${script}")
+    file(WRITE "${FILE}" "${script}")
   elseif(RAIDCTL_STEP STREQUAL "help")
     file(READ "${README}" readme)
     string(FIND "${readme}" "<!-- raidctl --help -->\n```\n" start)
@@ -89,6 +96,7 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/completion"
   COMMAND "${Java_JAVA_EXECUTABLE}" -cp "${_raidctl_run_cp}" picocli.AutoComplete --force
           --name=raidctl --completionScript=${_raidctl_completion} com.kelvora.raidctl.Main
+  COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=sourced "-DFILE=${_raidctl_completion}" -P "${_raidctl_this}"
   DEPENDS "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}"
   COMMENT "Writing raidctl's bash completion"
   VERBATIM)
@@ -119,21 +127,30 @@ add_dependencies(raidctl_archive raidctl_jar kelvora_raid raidbridge vormex)
 # `cmake --install` straight into its prefix (not into a DESTDIR or a
 # package, whose paths are not yet the ones it will run from), and by the
 # Debian package's postinst.
-install(CODE "
-  if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND NOT CMAKE_INSTALL_PREFIX MATCHES \"/_CPack_Packages/\")
-    execute_process(COMMAND \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/raidctl\" --make-archive
-                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-    if(NOT rc EQUAL 0)
-      message(STATUS \"raidctl: no class-data archive made (exit \${rc}); raidctl starts without one\")
-    endif()
-  endif()" COMPONENT console)
+# Run once the launcher is installed: deferred to the end of the including
+# folder, whose install rules come after this file's.
+function(_raidctl_install_archive)
+  install(CODE "
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND NOT CMAKE_INSTALL_PREFIX MATCHES \"/_CPack_Packages/\")
+      execute_process(COMMAND \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/raidctl\" --make-archive
+                      RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+      if(NOT rc EQUAL 0)
+        message(STATUS \"raidctl: no class-data archive made (exit \${rc}); raidctl starts without one\")
+      endif()
+    endif()" COMPONENT console)
+endfunction()
+if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)
+  cmake_language(DEFER CALL _raidctl_install_archive)
+else()
+  _raidctl_install_archive()
+endif()
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_CONTROL_EXTRA
     "${CMAKE_SOURCE_DIR}/packaging/debian/raidctl/postinst;${CMAKE_SOURCE_DIR}/packaging/debian/raidctl/prerm"
     CACHE INTERNAL "The console package's maintainer scripts (its class-data archive)")
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_CONTROL_STRICT_PERMISSION ON CACHE INTERNAL "")
 
 # `raidctl --help` is the README's manual block, word for word.
-if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
+if(RAID_BUILD_TESTS)
   add_test(NAME raidctl_help_readme
            COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=help "-DRAIDCTL=${CMAKE_BINARY_DIR}/raidctl"
                    "-DREADME=${CMAKE_SOURCE_DIR}/README.md" "-DOUT=${CMAKE_BINARY_DIR}/raidctl-help.txt"

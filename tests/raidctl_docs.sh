@@ -9,13 +9,10 @@ fail() { echo "raidctl_docs.sh: $*" >&2; exit 1; }
 
 man="$build/man/raidctl.1.gz"
 [ -s "$man" ] || fail "no manual page $man"
-if command -v groff >/dev/null; then
-  warnings="$(zcat "$man" | groff -man -Tutf8 -ww -z 2>&1)"
-  [ -z "$warnings" ] || fail "the manual page has roff warnings: $warnings"
-  text="$(zcat "$man" | groff -man -Tascii -P-cbou 2>/dev/null)"
-else
-  text="$(zcat "$man")"
-fi
+command -v groff >/dev/null || fail "groff is needed (scripts/deps.sh base installs groff-base)"
+warnings="$(gzip -dc "$man" | groff -man -Tutf8 -ww -z 2>&1)"
+[ -z "$warnings" ] || fail "the manual page has roff warnings: $warnings"
+text="$(gzip -dc "$man" | groff -man -Tascii -P-cbou 2>/dev/null)"
 for want in "NAME" "raidctl - shows and changes the RAID controllers of this machine" "SYNOPSIS" "COMMANDS" \
             "EXIT STATUS" "ENVIRONMENT" "VORMEX_STATE" "raidctl ld show" "--logical-drive" \
             "raidctl create" "--write-cache" "raidctl extent split"; do
