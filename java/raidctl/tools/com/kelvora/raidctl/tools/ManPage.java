@@ -30,6 +30,9 @@ import picocli.CommandLine.Model.PositionalParamSpec;
  * <p>Usage: {@code ManPage OUTPUT VERSION}. Run at build time.
  */
 public final class ManPage {
+    /** Width of the synopses, which man shows as laid out, 11 columns in. */
+    private static final int SYNOPSIS_WIDTH = 66;
+
     private final StringBuilder page = new StringBuilder();
     /** The first command documented for each command class (the array commands are also under "ld"). */
     private final Map<Class<?>, String> documented = new HashMap<>();
@@ -43,7 +46,10 @@ public final class ManPage {
             System.exit(2);
         }
         ManPage man = new ManPage();
-        man.write(Main.commandLine(), args[1]);
+        CommandLine cli = Main.commandLine();
+        // Synopses laid out to fit an 80-column terminal beside man's indent.
+        cli.setUsageHelpWidth(SYNOPSIS_WIDTH);
+        man.write(cli, args[1]);
         Files.write(Path.of(args[0]), man.page.toString().getBytes(StandardCharsets.UTF_8));
     }
 
@@ -169,22 +175,36 @@ public final class ManPage {
         while (!body.isEmpty() && body.get(body.size() - 1).isBlank()) {
             body.remove(body.size() - 1);
         }
-        boolean table = body.stream().anyMatch(line -> line.strip().contains("  "));
+        if (body.stream().anyMatch(line -> line.strip().contains("  "))) {
+            table(body);
+            return;
+        }
+        // Prose, wrapped for the terminal: filled again, a paragraph ending
+        // where a line stopped short.
         StringBuilder text = new StringBuilder();
         for (String line : body) {
-            String own = line.startsWith("  ") ? line.substring(2) : line;
-            if (table) {
-                text.append(own).append('\n');
+            String own = line.strip();
+            text.append(own).append(own.length() < 58 ? "\n\n" : "\n");
+        }
+        text(text.toString());
+    }
+
+    /**
+     * A table of names and what they mean ("  NAME    text", the text's
+     * further lines indented under it): a tagged paragraph for each name.
+     */
+    private void table(List<String> body) {
+        for (String line : body) {
+            if (line.isBlank()) {
                 continue;
             }
-            // Prose, wrapped for the terminal: filled again, a paragraph
-            // ending where a line stopped short.
-            text.append(own.strip()).append(own.length() < 60 ? "\n\n" : "\n");
-        }
-        if (table) {
-            preformatted(text.toString().stripTrailing());
-        } else {
-            text(text.toString());
+            String[] cells = line.strip().split("\\s{2,}", 2);
+            if (line.startsWith("  ") && !line.startsWith("   ") && cells.length == 2) {
+                page.append(".TP\n\\fB").append(escape(cells[0])).append("\\fR\n");
+                page.append(escape(cells[1])).append('\n');
+            } else {
+                page.append(escape(line.strip())).append('\n');
+            }
         }
     }
 
