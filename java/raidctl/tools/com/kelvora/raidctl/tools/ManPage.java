@@ -34,8 +34,12 @@ public final class ManPage {
     private static final int SYNOPSIS_WIDTH = 66;
 
     private final StringBuilder page = new StringBuilder();
-    /** The first command documented for each command class (the array commands are also under "ld"). */
-    private final Map<Class<?>, String> documented = new HashMap<>();
+    /**
+     * The first place each command is documented: the array commands are
+     * both at the top and under "ld", the same class with the same name and
+     * description (one class may also serve several commands of other names).
+     */
+    private final Map<String, String> documented = new HashMap<>();
 
     private ManPage() {
     }
@@ -82,7 +86,9 @@ public final class ManPage {
         }
         String qualified = spec.qualifiedName();
         page.append(".SS ").append(escape(qualified)).append('\n');
-        String first = documented.putIfAbsent(spec.userObject().getClass(), qualified);
+        String key = spec.userObject().getClass().getName() + ' ' + spec.name() + ' '
+                + String.join("\n", spec.usageMessage().description());
+        String first = documented.putIfAbsent(key, qualified);
         if (first != null && cli.getSubcommands().isEmpty()) {
             page.append("The same command as\n.BR \"").append(escape(first)).append("\" .\n");
             return;
