@@ -123,7 +123,7 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
 
     /**
      * The command line of the tool with its full help: what {@link #run}
-     * executes, and what the manual page and the completion script are made from.
+     * executes, and what the manual page is written from.
      *
      * @return a new command line
      */
