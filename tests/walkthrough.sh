@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs the walkthrough of the README as written: the shell block that follows
 # the line "<!-- walkthrough -->", in a fresh directory whose "build" is the
-# build tree, with HOME pointing there too.
+# build tree, with HOME and TMPDIR pointing there too. Just before the
+# block's clean-up (its line "# Clean up: ...") it checks what the README
+# says comes of it; after the block, that the walkthrough left nothing
+# behind: no file of its own, no temporary folder, none of its variables.
 #
 #   tests/walkthrough.sh BUILD_DIR README
 set -euo pipefail
@@ -10,19 +13,17 @@ readme="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 ln -s "$build" "$work/build"
+mkdir "$work/tmp"
 awk '/^<!-- walkthrough -->$/ { found = 1; next }
      found && /^```/ { if (inside) exit; inside = 1; next }
-     inside { print }' "$readme" >"$work/walkthrough.sh"
-if [ ! -s "$work/walkthrough.sh" ]; then
-  echo "walkthrough.sh: no walkthrough block in $readme" >&2
+     inside { print }' "$readme" >"$work/block.sh"
+if ! grep -q '^# Clean up' "$work/block.sh"; then
+  echo "walkthrough.sh: no walkthrough block with a '# Clean up' part in $readme" >&2
   exit 1
 fi
-cd "$work"
-unset VORMEX_MACHINE VORMEX_CLOCK VORMEX_STATE
-HOME="$work" bash -euo pipefail -x "$work/walkthrough.sh"
 
-# What the README says comes of it.
-export PATH="$work/build:$work/build/bin:$PATH" VORMEX_STATE="$work/raid-demo.json"
+# What the README says comes of it, while the demo's machine is there.
+cat >"$work/check.sh" <<'CHECK'
 raidctl ld show -c 0 -d 3 | grep -q '^  status: *online$'
 events="$(raidctl events 0)"
 for text in "Logical drive 3 created (RAID 1" "Initialization completed on logical drive 3" \
@@ -34,4 +35,28 @@ for text in "Logical drive 3 created (RAID 1" "Initialization completed on logic
     exit 1
   fi
 done
-echo "walkthrough.sh: the walkthrough ran as written"
+CHECK
+# Left behind: anything in the work folder but what this script put there,
+# or the walkthrough's variables.
+cat >"$work/left.sh" <<'LEFT'
+left="$(cd "$WALKTHROUGH_WORK" && find . -mindepth 1 ! -path ./build ! -path ./tmp \
+        ! -path ./block.sh ! -path ./check.sh ! -path ./left.sh ! -path ./walkthrough.sh)"
+if [ -n "$left" ]; then
+  echo "walkthrough.sh: the walkthrough left behind:" $left >&2
+  exit 1
+fi
+for var in demo VORMEX_STATE VORMEX_CLOCK; do
+  if [ -n "${!var+set}" ]; then
+    echo "walkthrough.sh: the walkthrough left $var set" >&2
+    exit 1
+  fi
+done
+LEFT
+awk -v check="$work/check.sh" -v left="$work/left.sh" \
+    '/^# Clean up/ && !done { print "source \"" check "\""; done = 1 } { print }
+     END { print "source \"" left "\"" }' "$work/block.sh" >"$work/walkthrough.sh"
+
+cd "$work"
+unset VORMEX_MACHINE VORMEX_CLOCK VORMEX_STATE
+HOME="$work" TMPDIR="$work/tmp" WALKTHROUGH_WORK="$work" bash -euo pipefail -x "$work/walkthrough.sh"
+echo "walkthrough.sh: the walkthrough ran as written and cleaned up after itself"

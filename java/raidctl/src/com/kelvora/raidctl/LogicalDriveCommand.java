@@ -380,8 +380,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     }
 
     @Command(name = "start", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
-            description = {"Starts a background operation: check (redundancy check), rebuild, migration,",
-                    "expansion or init (initialisation)."})
+            description = "Starts a background operation: check (redundancy check), rebuild, migration,"
+                    + " expansion or init (initialisation).")
     static final class Start implements Callable<Integer> {
         @Spec
         private CommandSpec spec;

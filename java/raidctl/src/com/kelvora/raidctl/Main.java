@@ -4,9 +4,18 @@ import java.io.OutputStreamWriter;
 import java.io.PrintWriter;
 import java.io.Writer;
 import java.nio.charset.Charset;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.Set;
+import java.util.TreeSet;
 import java.util.concurrent.Callable;
+import java.util.stream.Collectors;
 
 import com.kelvora.raid.Host;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidLevel;
+import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -28,17 +37,9 @@ import picocli.CommandLine.Spec;
 @Command(name = "raidctl",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
-        description = "Shows and changes the RAID subsystems, controllers, their event logs and settings, physical drives, extents"
-                + " and enclosures of this machine.%n"
+        description = "Shows and changes the RAID controllers of this machine: their subsystems, event logs and"
+                + " settings, arrays (logical drives), physical drives, extents and enclosures.%n"
                 + "Without a command, runs 'show'.",
-        footer = {"",
-                "Environment (the simulating RAID library):",
-                "  VORMEX_STATE    the state file that keeps the simulated machine from one run to the",
-                "                  next; unset: $XDG_STATE_HOME/vormex/machine.json, else",
-                "                  ~/.local/state/vormex/machine.json; set but empty: a machine that",
-                "                  lasts only as long as this run",
-                "  VORMEX_MACHINE  the machine description a new state file is made from",
-                "  VORMEX_CLOCK    'frozen', or milliseconds since 1970: the machine's clock"},
         // One line per command; each command is a class of its own in this package.
         subcommands = {
                 ShowCommand.class,
@@ -89,7 +90,7 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
      * @return the exit status
      */
     public static int run(String[] args, PrintWriter out, PrintWriter err) {
-        CommandLine cli = new CommandLine(new Main());
+        CommandLine cli = commandLine();
         cli.setOut(out);
         cli.setErr(err);
         cli.setExecutionExceptionHandler((ex, commandLine, parseResult) -> {
@@ -115,6 +116,74 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
             out.flush();
             err.flush();
         }
+    }
+
+    /** Width of the usage help; fixed, so that the help reads the same everywhere (and in the README). */
+    static final int HELP_WIDTH = 80;
+
+    /**
+     * The command line of the tool with its full help: what {@link #run}
+     * executes, and what the manual page is written from.
+     *
+     * @return a new command line
+     */
+    public static CommandLine commandLine() {
+        CommandLine cli = new CommandLine(new Main());
+        cli.setUsageHelpWidth(HELP_WIDTH);
+        cli.getCommandSpec().usageMessage().footer(footer().toArray(new String[0]));
+        return cli;
+    }
+
+    /**
+     * The top-level help's closing sections: each a heading line ending in
+     * ':' and its indented lines. The manual page turns them into sections.
+     */
+    static List<String> footer() {
+        String levels = Arrays.stream(RaidLevel.values()).map(RaidLevel::userName).collect(Collectors.joining(", "));
+        List<String> lines = new ArrayList<>();
+        lines.add("");
+        lines.add("Arguments:");
+        wrap(lines, "  ", "C is a controller index, LD a logical drive and D a physical drive number, E an extent"
+                + " position, all as 'raidctl show' lists them. RAID levels: " + levels + ". Sizes take binary"
+                + " units: 400G, 1.5T. Array sizes are shown in binary units (GiB, TiB), drive sizes in"
+                + " decimal units (GB, TB) as drive labels give them. Every command has --help.");
+        lines.add("");
+        lines.add("Exit status:");
+        wrap(lines, "  ", "0 done; 1 the RAID library or the bridge refused (the result code and its meaning"
+                + " are printed); 2 a usage error: an unknown command, option, controller, drive, extent or"
+                + " RAID level, too few drives for the level, or a size that does not fit. Arguments are"
+                + " checked before anything is changed: after a usage error the machine is as it was.");
+        wrap(lines, "  ", "status: 0 every array online, 1 an array degraded (critical, or a member failed or"
+                + " missing), 2 an array offline, 4 the machine could not be read (or a part of it).");
+        lines.add("");
+        lines.add("Environment (the simulating RAID library):");
+        String pad = "                  ";
+        lines.add("  VORMEX_STATE    the state file that keeps the simulated machine from one");
+        wrap(lines, pad, "run to the next; unset: $XDG_STATE_HOME/vormex/machine.json, else"
+                + " ~/.local/state/vormex/machine.json; set but empty: a machine that lasts only as long as"
+                + " this run");
+        lines.add("  VORMEX_MACHINE  the machine description a new state file is made from");
+        lines.add("  VORMEX_CLOCK    'frozen', or milliseconds since 1970: the machine's clock");
+        // picocli reads footer lines as format strings.
+        lines.replaceAll(line -> line.replace("%", "%%"));
+        return lines;
+    }
+
+    /** Adds {@code text} to {@code lines} in lines of at most {@link #HELP_WIDTH} columns, each indented. */
+    private static void wrap(List<String> lines, String indent, String text) {
+        StringBuilder line = new StringBuilder(indent);
+        for (String word : text.split(" ")) {
+            if (line.length() > indent.length() && line.length() + 1 + word.length() > HELP_WIDTH) {
+                lines.add(line.toString());
+                line.setLength(0);
+                line.append(indent);
+            }
+            if (line.length() > indent.length()) {
+                line.append(' ');
+            }
+            line.append(word);
+        }
+        lines.add(line.toString());
     }
 
     /** Runs the command; with --json a read command's outline is collected and printed as JSON. */
@@ -151,23 +220,42 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         System.exit(run(args, out, err));
     }
 
-    /** Reports the tool's version, the bridge's, and the Java runtime it runs on. */
+    /**
+     * Reports the tool's version, the bridge's and the peer classes', the RAID
+     * library's (the driver version its controllers report), and the Java
+     * runtime it runs on.
+     */
     static final class Version implements CommandLine.IVersionProvider {
         @Override
         public String[] getVersion() {
             String own = Main.class.getPackage().getImplementationVersion();
-            String bridge;
+            List<String> lines = new ArrayList<>();
+            lines.add("raidctl " + orUnknown(own));
             try {
                 Host.requireBridge();
-                bridge = "bridge " + Host.bridgeVersion() + ", peer classes " + orUnknown(Host.version());
+                lines.add("bridge " + Host.bridgeVersion() + ", peer classes " + orUnknown(Host.version()));
+                lines.add(library());
             } catch (LinkageError missing) {
-                bridge = "bridge not loaded: " + missing.getMessage();
+                lines.add("bridge not loaded: " + missing.getMessage());
             }
-            return new String[] {
-                    "raidctl " + orUnknown(own),
-                    bridge,
-                    "Java " + System.getProperty("java.version") + " (" + System.getProperty("java.vm.name") + ")",
-            };
+            lines.add("Java " + System.getProperty("java.version") + " (" + System.getProperty("java.vm.name") + ")");
+            return lines.toArray(new String[0]);
+        }
+
+        /** The RAID library's line: the driver versions its controllers report. */
+        private static String library() {
+            try (RaidSystem raid = RaidSystem.open()) {
+                Set<String> drivers = new TreeSet<>();
+                for (RaidController controller : raid.controllers()) {
+                    drivers.add(controller.info().driverVersion().toString());
+                }
+                if (drivers.isEmpty()) {
+                    return "RAID library: no controllers";
+                }
+                return "RAID library: driver" + (drivers.size() > 1 ? "s " : " ") + String.join(", ", drivers);
+            } catch (RuntimeException failed) {
+                return "RAID library not read: " + failed.getMessage();
+            }
         }
 
         private static String orUnknown(String version) {

@@ -330,9 +330,11 @@ class RaidctlTest {
         // The console's version is read from its jar's manifest: run from the jar.
         Run version = raidctl(null, List.of("--version"));
         assertEquals(0, version.exit(), version::toString);
-        // One number for the console, the peer classes and the bridge: the project's.
+        // One number for the console, the peer classes and the bridge: the project's;
+        // then the driver versions the built-in machine's controllers report.
         String number = System.getProperty("kelvora.version");
-        assertEquals("raidctl " + number + "\nbridge " + number + ", peer classes " + number + "\n",
+        assertEquals("raidctl " + number + "\nbridge " + number + ", peer classes " + number + "\n"
+                + "RAID library: drivers 2.1.0.7, 3.2.0.18\n",
                 version.out().substring(0, version.out().indexOf("Java ")), version::toString);
 
         Run unknown = here(List.of("frobnicate"));
