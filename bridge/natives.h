@@ -95,11 +95,13 @@
 // Natives beside the application's 31, made and guarded the same way.
 //
 // The typed reads of com.kelvora.raid.api: one call per object answers the
-// library's records for it in one byte[] (layouts in raidlib/snapshots.h).
+// library's records for it in one byte[] (layouts in raidlib/snapshots.h);
+// the controller's, the largest and the most read, fills the caller's.
 #define RAID_ADDED_NATIVE_METHODS(X)                                                                            \
   X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                   \
-  X(jbyteArray, api_NativeReads, controller, (JNIEnv * env, jclass clazz, jint subsystem, jint controller),      \
-    (env, clazz, subsystem, controller))                                                                        \
+  X(jint, api_NativeReads, controller,                                                                         \
+    (JNIEnv * env, jclass clazz, jbyteArray into, jint subsystem, jint controller),                             \
+    (env, clazz, into, subsystem, controller))                                                                  \
   X(jbyteArray, api_NativeReads, battery, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller)) \
   X(jbyteArray, api_NativeReads, events, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller))  \
   X(jbyteArray, api_NativeReads, physicalDrive, (JNIEnv * env, jclass clazz, jint controller, jint drive),      \

@@ -551,6 +551,13 @@ void JNICALL setByteArrayRegion(JNIEnv* env, jbyteArray array, jsize start, jsiz
   if (length > 0) std::memcpy(o->bytes.data() + start, buf, static_cast<std::size_t>(length));
 }
 
+jsize JNICALL getArrayLength(JNIEnv* env, jarray array) {
+  State& s = enter(env, "GetArrayLength");
+  Object* o = s.object(array, "GetArrayLength", "array");
+  if (o->cls != &kByteArray) fault("GetArrayLength: the object given as an array is a %s", o->cls->name);
+  return static_cast<jsize>(o->bytes.size());
+}
+
 jsize JNICALL getStringLength(JNIEnv* env, jstring str) {
   State& s = enter(env, "GetStringLength");
   return static_cast<jsize>(s.string(str, "GetStringLength")->chars.size());
@@ -724,6 +731,7 @@ Env::Env() : state_(std::make_unique<State>()) {
   f.NewStringUTF = newStringUtf;
   f.NewByteArray = newByteArray;
   f.SetByteArrayRegion = setByteArrayRegion;
+  f.GetArrayLength = getArrayLength;
   f.GetStringLength = getStringLength;
   f.GetStringUTFLength = getStringUtfLength;
   f.GetStringUTFChars = getStringUtfChars;
@@ -762,6 +770,12 @@ jobject Env::integer(std::int32_t value) {
   Object* o = state_->make(&kInteger);
   o->number = value;
   return state_->argument(o);
+}
+
+jbyteArray Env::byteArray(std::size_t length) {
+  Object* o = state_->make(&kByteArray);
+  o->bytes.assign(length, 0);
+  return static_cast<jbyteArray>(state_->argument(o));
 }
 
 jobject Env::table() { return state_->argument(state_->make(&kHashtable)); }

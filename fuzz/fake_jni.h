@@ -66,6 +66,7 @@ class Env {
   jstring string(std::u16string_view text);
   jstring ascii(std::string_view text);
   jobject integer(std::int32_t value);
+  jbyteArray byteArray(std::size_t length);  // zero-filled
   jobject table();
   jobject list();
   // Dictionary.put as a Java caller would do it (no checks, no throwing).

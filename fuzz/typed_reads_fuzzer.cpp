@@ -32,6 +32,8 @@ struct Read {
   jobject (*call)(JNIEnv*, jclass, fuzzing::Input&);
 };
 
+fakejni::Env& javaEnv();
+
 // A controller, drive or enclosure index: mostly one the machine has.
 jint index(fuzzing::Input& in) {
   return in.oneIn(8) ? static_cast<jint>(in.integral<std::uint32_t>()) : static_cast<jint>(in.below(4));
@@ -41,9 +43,12 @@ const Read kReads[] = {
     {controller_snapshot::kSize,
      {"i2_getControllerInfo", "i2_getDriverInfo", "i2_getBuzzerStatus", "i2_getIgnoreEventList",
       "i2_getControllerSettings", "i2_getPortALPE", "i2_getPortHotPlug", "i2_getDataTransferSpeedTX"},
+     // The controller's read fills the caller's array and answers its size.
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
-       return Java_com_kelvora_raid_api_NativeReads_controller(e, c, static_cast<jint>(in.integral<std::uint32_t>()),
-                                                               index(in));
+       jbyteArray into = javaEnv().byteArray(controller_snapshot::kSize);
+       jint written = Java_com_kelvora_raid_api_NativeReads_controller(
+           e, c, into, static_cast<jint>(in.integral<std::uint32_t>()), index(in));
+       return written == static_cast<jint>(controller_snapshot::kSize) ? into : nullptr;
      }},
     {battery_snapshot::kSize,
      {"i2_getBatteryInfo"},

@@ -505,27 +505,30 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
 }
 
 // The typed read: every library call the attribute table of all keys makes,
-// in one buffer. Each output starts zeroed, as the peer's does, and the
-// statuses go to Java, which decides what a failure means.
-RAID_NATIVE(jbyteArray, api_NativeReads, controller)(JNIEnv* env, jclass, jint subsystem, jint controller) {
+// written into the caller's array (one per Java thread, reused, so that a
+// read allocates nothing). Each output starts zeroed, as the peer's does,
+// and is filled in place in one zeroed snapshot; the statuses go to Java,
+// which decides what a failure means. Answers the snapshot's size, or 0
+// (nothing written) for a null array or one too short to hold it.
+RAID_NATIVE(jint, api_NativeReads, controller)(JNIEnv* env, jclass, jbyteArray into, jint subsystem,
+                                               jint controller) {
   namespace cn = controller_snapshot;
+  if (into == nullptr || env->GetArrayLength(into) < static_cast<jsize>(cn::kSize)) return 0;
   std::uint16_t index = low16(controller);
-  std::uint8_t buffer[cn::kSize] = {};
-  MutableByteView out(buffer, sizeof buffer);
+  Record<cn::kSize> snapshot;
+  MutableByteView out = snapshot.view();
   auto call = [&](auto section, std::int32_t status) { out.put<std::int32_t>(decltype(section)::status, status); };
-  auto at = [&](auto section) { return buffer + decltype(section)::offset; };
+  auto at = [&](auto section) { return out.mutableData() + decltype(section)::offset; };
 
   controller_query::Record query = informationQuery();
-  controller_info::Record info;
-  std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), info.data(), controller_info::kSize);
+  std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), at(cn::Info{}), controller_info::kSize);
   call(cn::Info{}, status);
-  std::memcpy(at(cn::Info{}), info.data(), controller_info::kSize);
   if (status == 0) {
     call(cn::Driver{}, i2_getDriverInfo(index, 0, 0, at(cn::Driver{})));
     call(cn::Buzzer{}, i2_getBuzzerStatus(index, 0, 0, at(cn::Buzzer{}), 1));
-    ignore_events::Record ignored;
-    call(cn::IgnoreList{}, i2_getIgnoreEventList(static_cast<std::uint32_t*>(ignored.data()), ignore_events::kSize));
-    std::memcpy(at(cn::IgnoreList{}), ignored.data(), ignore_events::kSize);
+    // The section is 4-aligned in an 8-aligned record: the list's words.
+    void* ignored = at(cn::IgnoreList{});
+    call(cn::IgnoreList{}, i2_getIgnoreEventList(static_cast<std::uint32_t*>(ignored), ignore_events::kSize));
     controller_query::Record firmwareQuery = query;
     firmwareQuery.set<controller_query::Kind>(controller_query::kFirmware);
     call(cn::Firmware{}, i2_getControllerInfo(index, 0, 0, firmwareQuery.data(), at(cn::Firmware{}),
@@ -548,8 +551,11 @@ RAID_NATIVE(jbyteArray, api_NativeReads, controller)(JNIEnv* env, jclass, jint s
       out.put<std::uint32_t>(cn::PortHotPlug::offset + shift, word);
     }
     ValueText model;
-    subsystem::putModelName(static_cast<std::uint32_t>(subsystem), info.get<controller_info::DeviceId>(), model);
+    std::uint16_t deviceId = out.u16(cn::Info::offset + controller_info::DeviceId::offset);
+    subsystem::putModelName(static_cast<std::uint32_t>(subsystem), deviceId, model);
     out.putText(cn::kModelName, cn::kModelNameWidth, model.view(), true);
   }
-  return newByteArray(env, buffer, sizeof buffer);
+  env->SetByteArrayRegion(into, 0, static_cast<jsize>(cn::kSize), static_cast<const jbyte*>(snapshot.data()));
+  if (pending(env)) return kJavaException;
+  return static_cast<jint>(cn::kSize);
 }

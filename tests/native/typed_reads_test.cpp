@@ -1,6 +1,7 @@
 // The typed reads of com.kelvora.raid.api: each answers, in one byte[], the
 // statuses and records of the library calls the object's peer read makes.
 // Record fields are checked at the library's offsets inside their sections.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -24,6 +25,14 @@ class TypedReadsTest : public JniTest {
     env_->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
     env_->DeleteLocalRef(a);
     return out;
+  }
+  // The controller's read fills an array of the caller's and answers the
+  // snapshot's size.
+  std::vector<std::uint8_t> controller(jint subsystem, jint index) {
+    jbyteArray into = env_->NewByteArray(static_cast<jsize>(controller_snapshot::kSize));
+    jint written = call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, into, subsystem, index); });
+    EXPECT_EQ(written, static_cast<jint>(controller_snapshot::kSize));
+    return bytes(into);
   }
   static std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return ByteView(b.data(), b.size()).u32(at);
@@ -55,7 +64,7 @@ TEST_F(TypedReadsTest, ControllerMakesThePeerReadsLibraryCalls) {
       names);
   std::vector<std::uint8_t> snapshot;
   auto typed = callsOf(
-      [&] { snapshot = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, 33536, 0); })); },
+      [&] { snapshot = controller(33536, 0); },
       names);
   EXPECT_EQ(peer, typed);
   ASSERT_EQ(snapshot.size(), controller_snapshot::kSize);
@@ -68,20 +77,44 @@ TEST_F(TypedReadsTest, ControllerMakesThePeerReadsLibraryCalls) {
 
 TEST_F(TypedReadsTest, FailuresAreStatusesInTheirSectionsAndStopAfterAnUnreadableController) {
   ASSERT_EQ(vx_test_fail("i2_getPortHotPlug", 4099, -1, -1), 0);
-  auto s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, 33536, 0); }));
+  auto s = controller(33536, 0);
   ASSERT_EQ(s.size(), controller_snapshot::kSize);
   EXPECT_EQ(u32(s, controller_snapshot::Info::status), 0u);
   EXPECT_EQ(u32(s, controller_snapshot::PortHotPlug::status + 7 * controller_snapshot::kPortStride), 4099u);
   EXPECT_EQ(u32(s, controller_snapshot::PortAlpe::status), 0u);
 
   std::int64_t driver = vx_test_call_count("i2_getDriverInfo");
-  s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, 0, 99); }));
+  s = controller(0, 99);
   EXPECT_NE(u32(s, controller_snapshot::Info::status), 0u);
   EXPECT_EQ(vx_test_call_count("i2_getDriverInfo"), driver);
 
   ASSERT_EQ(vx_test_fail("i2_getBatteryInfo", 4097, 0, -1), 0);
   s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_battery(env_, cls_, 0); }));
   EXPECT_EQ(u32(s, battery_snapshot::Info::status), 4097u);
+}
+
+TEST_F(TypedReadsTest, TheControllerReadRewritesTheWholeArrayAndRefusesOneThatCannotHoldIt) {
+  // Java reuses one array per thread: a read after another leaves nothing
+  // of the earlier one, not even past an unreadable controller's status.
+  const auto size = static_cast<jsize>(controller_snapshot::kSize);
+  jbyteArray into = env_->NewByteArray(size);
+  std::vector<jbyte> stale(controller_snapshot::kSize, static_cast<jbyte>(0xEE));
+  env_->SetByteArrayRegion(into, 0, size, stale.data());
+  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, into, 33536, 99); }), size);
+  auto s = bytes(into);
+  EXPECT_NE(u32(s, controller_snapshot::Info::status), 0u);
+  EXPECT_EQ(std::count(s.begin() + controller_snapshot::Info::offset, s.end(), 0xEE), 0);
+
+  // Null or one byte short: nothing read, nothing written, no exception.
+  std::int64_t reads = vx_test_call_count("i2_getControllerInfo");
+  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, nullptr, 33536, 0); }), 0);
+  jbyteArray shorter = env_->NewByteArray(size - 1);
+  env_->SetByteArrayRegion(shorter, 0, size - 1, stale.data());
+  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, shorter, 33536, 0); }), 0);
+  EXPECT_FALSE(env_->ExceptionCheck());
+  s = bytes(shorter);
+  EXPECT_EQ(std::count(s.begin(), s.end(), 0xEE), size - 1);
+  EXPECT_EQ(vx_test_call_count("i2_getControllerInfo"), reads);
 }
 
 TEST_F(TypedReadsTest, RecordsPassUnchangedWhateverTheyHold) {

@@ -16,6 +16,8 @@
 #include <jni.h>
 
 #include "fuzz/fake_jni.h"
+#include "raidlib/record.h"
+#include "raidlib/snapshots.h"
 
 #include <cinttypes>
 #include <cstddef>
@@ -24,10 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -575,6 +579,201 @@ void runCase(const Case& c, HMODULE bridge, fakejni::Env& env, Checks& checks, b
 }
 
 // ---------------------------------------------------------------------------
+// The typed reads of com.kelvora.raid.api (api_NativeReads): int arguments
+// (a boolean one as a word), and for the controller the array it fills.
+// Each answers a snapshot of the library calls' statuses and records
+// (raidlib/snapshots.h), checked here at a few of the records' fields.
+
+namespace rs = raidlib;
+
+// One field of a snapshot and what it must hold.
+struct SnapshotField {
+  enum Kind { kU8, kU16, kU32, kNonZero, kText } kind;
+  std::size_t offset;
+  std::uint32_t value;     // kU8, kU16, kU32
+  const char* text;        // kText: up to the first NUL
+};
+
+SnapshotField u8At(std::size_t offset, std::uint32_t v) { return {SnapshotField::kU8, offset, v, nullptr}; }
+SnapshotField u16At(std::size_t offset, std::uint32_t v) { return {SnapshotField::kU16, offset, v, nullptr}; }
+SnapshotField u32At(std::size_t offset, std::uint32_t v) { return {SnapshotField::kU32, offset, v, nullptr}; }
+SnapshotField nonZeroAt(std::size_t offset) { return {SnapshotField::kNonZero, offset, 0, nullptr}; }
+SnapshotField textAt(std::size_t offset, const char* t) { return {SnapshotField::kText, offset, 0, t}; }
+
+// The four words of a version at `offset`.
+std::vector<SnapshotField> versionAt(std::size_t offset, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                     std::uint32_t d) {
+  return {u32At(offset, a), u32At(offset + 4, b), u32At(offset + 8, c), u32At(offset + 12, d)};
+}
+
+struct TypedCase {
+  const char* method;              // api_NativeReads.<method>
+  std::vector<std::int32_t> ints;  // the arguments after the array, if any
+  // The controller's read: the length of the array it is given (-1: null)
+  // and the int it must answer. The others answer a byte[].
+  std::int32_t array;
+  std::int32_t answer;
+  std::size_t size;  // of the snapshot answered or written; 0: none
+  std::vector<SnapshotField> fields;
+};
+
+template <class... Parts>
+std::vector<SnapshotField> fields(Parts&&... parts) {
+  std::vector<SnapshotField> out;
+  auto add = [&](auto&& p) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(p)>, SnapshotField>)
+      out.push_back(p);
+    else
+      out.insert(out.end(), p.begin(), p.end());
+  };
+  (add(parts), ...);
+  return out;
+}
+
+constexpr auto kControllerSize = static_cast<std::int32_t>(rs::controller_snapshot::kSize);
+
+std::vector<TypedCase> typedCases() {
+  namespace cn = rs::controller_snapshot;
+  namespace ln = rs::logical_drive_snapshot;
+  namespace pn = rs::physical_drive_snapshot;
+  namespace en = rs::enclosure_snapshot;
+  namespace vn = rs::events_snapshot;
+  const std::size_t firstEvent = vn::kBuffer + 64;
+  const std::size_t sensor0 = en::Status::offset + 0x44;
+  return {
+      // Controller 0's records, as the peer read above answers them.
+      {"api_NativeReads.controller", {33536, 0}, kControllerSize, kControllerSize, cn::kSize,
+       fields(u32At(cn::Info::status, 0), textAt(cn::Info::offset + 0x88, "QZ21-0A4417-0031"),
+              u32At(cn::Info::offset + 0x14C, 512), textAt(cn::kModelName, "Quilora Z200"),
+              u32At(cn::Driver::status, 0), versionAt(cn::Driver::offset, 3, 2, 0, 18),
+              u32At(cn::Firmware::status, 0), versionAt(cn::Firmware::offset + 0x48, 2, 8, 0, 1034),
+              versionAt(cn::Info::offset + 0x12C, 1, 4, 0, 12))},
+      // Controller 2: port 3 has hot plug off, the others on.
+      {"api_NativeReads.controller", {13589, 2}, kControllerSize, kControllerSize, cn::kSize,
+       fields(textAt(cn::kModelName, "Vessant M-41"), u32At(cn::PortHotPlug::offset, 1),
+              u32At(cn::PortHotPlug::offset + 3 * cn::kPortStride, 0),
+              u32At(cn::PortHotPlug::offset + 7 * cn::kPortStride, 1), u32At(cn::PortAlpe::offset, 1))},
+      // No controller 9: the first call fails and the rest are not made.
+      {"api_NativeReads.controller", {33536, 9}, kControllerSize, kControllerSize, cn::kSize,
+       fields(nonZeroAt(cn::Info::status), u32At(cn::Driver::status, 0), textAt(cn::kModelName, ""))},
+      // An array that cannot hold the snapshot: nothing is read or written.
+      {"api_NativeReads.controller", {33536, 0}, -1, 0, 0, {}},
+      {"api_NativeReads.controller", {33536, 0}, kControllerSize - 1, 0, 0, {}},
+
+      {"api_NativeReads.battery", {0}, 0, 0, rs::battery_snapshot::kSize,
+       fields(u32At(rs::battery_snapshot::Info::status, 0), u16At(rs::battery_snapshot::Info::offset + 0x64, 3031),
+              u16At(rs::battery_snapshot::Info::offset + 0x6A, 4105),
+              u16At(rs::battery_snapshot::Info::offset + 0x68, 1850))},
+      {"api_NativeReads.battery", {9}, 0, 0, rs::battery_snapshot::kSize,
+       fields(nonZeroAt(rs::battery_snapshot::Info::status))},
+      // The boolean argument: the progress records are read only when it is true.
+      {"api_NativeReads.logicalDrive", {0, 1, 0}, 0, 0, ln::kSize,
+       fields(u32At(ln::Info::status, 0), textAt(ln::Info::offset + 0x74, "Data"), u8At(ln::Info::offset + 0x42, 5),
+              u8At(ln::kFlags, 0))},
+      {"api_NativeReads.logicalDrive", {0, 2, 1}, 0, 0, ln::kSize,
+       fields(u32At(ln::Info::status, 0), textAt(ln::Info::offset + 0x74, "Scratch"),
+              u8At(ln::Info::offset + 0x42, 16), u8At(ln::kFlags, 1), u32At(ln::Rebuild::status, 0))},
+      {"api_NativeReads.physicalDrive", {0, 0}, 0, 0, pn::kSize,
+       fields(u32At(pn::Info::status, 0), textAt(pn::Info::offset + 0x80, "Stellan ST500LM"))},
+      {"api_NativeReads.enclosure", {0, 0}, 0, 0, en::kSize,
+       fields(u32At(en::Info::status, 0), u32At(en::Status::status, 0), u32At(sensor0 + 4, 3240),
+              u32At(sensor0 + 8 + 4, 36))},
+      {"api_NativeReads.events", {0}, 0, 0, vn::kSize,
+       fields(u32At(vn::kStatus, 0), u32At(firstEvent + 0x0C, 65536),
+              textAt(firstEvent + 0x54, "Controller started, firmware 2.8.0.1034"))},
+  };
+}
+
+std::string describe(const TypedCase& c) {
+  std::string s = std::string(c.method) + "(";
+  if (std::strcmp(c.method, "api_NativeReads.controller") == 0)
+    s += c.array < 0 ? std::string("null, ") : "byte[" + std::to_string(c.array) + "], ";
+  for (std::size_t i = 0; i < c.ints.size(); ++i) s += (i ? ", " : "") + std::to_string(c.ints[i]);
+  return s + ")";
+}
+
+std::vector<std::string> fieldProblems(const std::vector<std::uint8_t>& b, const std::vector<SnapshotField>& want) {
+  std::vector<std::string> p;
+  const rs::ByteView v(b.data(), b.size());
+  for (const SnapshotField& f : want) {
+    const std::string at = "at " + hex(static_cast<std::uint32_t>(f.offset)) + ": ";
+    switch (f.kind) {
+      case SnapshotField::kU8:
+        if (v.u8(f.offset) != f.value)
+          p.push_back(at + std::to_string(v.u8(f.offset)) + ", expected " + std::to_string(f.value));
+        break;
+      case SnapshotField::kU16:
+        if (v.u16(f.offset) != f.value)
+          p.push_back(at + std::to_string(v.u16(f.offset)) + ", expected " + std::to_string(f.value));
+        break;
+      case SnapshotField::kU32:
+        if (v.u32(f.offset) != f.value)
+          p.push_back(at + std::to_string(v.u32(f.offset)) + ", expected " + std::to_string(f.value));
+        break;
+      case SnapshotField::kNonZero:
+        if (v.u32(f.offset) == 0) p.push_back(at + "0, expected a failing status");
+        break;
+      case SnapshotField::kText:
+        if (v.text(f.offset, b.size() - std::min(f.offset, b.size())) != f.text)
+          p.push_back(at + "'" + std::string(v.text(f.offset, b.size() - std::min(f.offset, b.size()))) +
+                      "', expected '" + f.text + "'");
+        break;
+    }
+  }
+  return p;
+}
+
+void runTypedCase(const TypedCase& c, HMODULE bridge, fakejni::Env& env, Checks& checks) {
+  const bool fills = std::strcmp(c.method, "api_NativeReads.controller") == 0;
+  const Export* e = findExport(c.method);
+  if (e == nullptr || static_cast<std::size_t>(e->args) != c.ints.size() + (fills ? 1 : 0)) {
+    checks.report(describe(c), {"the test names no exported method with that many arguments"});
+    return;
+  }
+  const FARPROC fn = GetProcAddress(bridge, decoratedName(*e).c_str());
+  if (fn == nullptr) {
+    checks.report(describe(c), {decoratedName(*e) + " is not exported"});
+    return;
+  }
+  std::vector<std::uint32_t> words;
+  auto push = [&](const void* p) { words.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p))); };
+  push(env.env());
+  push(env.peerClass());
+  jbyteArray array = nullptr;
+  if (fills) {
+    if (c.array >= 0) array = env.byteArray(static_cast<std::size_t>(c.array));
+    push(array);
+  }
+  for (std::int32_t i : c.ints) words.push_back(static_cast<std::uint32_t>(i));
+
+  env.beginNative();
+  const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), words);
+  auto* returned = reinterpret_cast<jobject>(static_cast<std::uintptr_t>(call.result));
+  returned = env.endNative(fills ? nullptr : returned);
+  std::vector<std::string> problems = conventionProblems(call.rec, 4 * words.size(), 4 * words.size());
+  std::uint32_t& deepest = gDepths[c.method];
+  deepest = std::max(deepest, call.rec.depth);
+  if (!env.exceptionClass().empty()) problems.push_back("threw " + env.exceptionClass());
+  if (fills && static_cast<std::int32_t>(call.result) != c.answer)
+    problems.push_back("answered " + std::to_string(static_cast<std::int32_t>(call.result)) + "; expected " +
+                       std::to_string(c.answer));
+  const auto bytes = env.bytes(fills ? array : returned);
+  if (c.size == 0) {
+    // Nothing written: the array, if any, still holds its zeros.
+    if (bytes && std::count(bytes->begin(), bytes->end(), 0) != static_cast<std::ptrdiff_t>(bytes->size()))
+      problems.push_back("wrote into an array that cannot hold the snapshot");
+  } else if (!bytes) {
+    problems.push_back("no byte[]");
+  } else if (bytes->size() != c.size) {
+    problems.push_back(std::to_string(bytes->size()) + " bytes; expected " + std::to_string(c.size));
+  } else {
+    for (const std::string& p : fieldProblems(*bytes, c.fields)) problems.push_back(p);
+  }
+  env.reset();
+  checks.report(describe(c), problems);
+}
+
+// ---------------------------------------------------------------------------
 
 // Every native method under both names, at one address.
 void checkExports(HMODULE bridge, Checks& checks) {
@@ -918,6 +1117,7 @@ int main(int argc, char** argv) {
 
   fakejni::Env env;
   for (const Case& c : kCases) runCase(c, bridge, env, checks);
+  for (const TypedCase& c : typedCases()) runTypedCase(c, bridge, env, checks);
   before.run(bridge, env, checks);
   CaseThread after;
   after.run(bridge, env, checks);

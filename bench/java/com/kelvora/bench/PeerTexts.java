@@ -81,13 +81,13 @@ final class PeerTexts {
             case "migrationRate":
                 return Integer.toString(i.migrationRate());
             case "autoRebuildEnabled":
-                return flag(i.autoRebuildEnabled());
+                return Integer.toString(i.autoRebuildSwitch());
             case "autoRebuildPolicy":
                 return Integer.toString(i.autoRebuildPolicy());
             case "mediaPatrolEnabled":
-                return flag(i.mediaPatrolEnabled());
+                return Integer.toString(i.mediaPatrolSwitch());
             case "smartEnabled":
-                return flag(i.smartEnabled());
+                return Integer.toString(i.smartSwitch());
             case "smartCheckPollInterval":
                 return Integer.toString(i.smartCheckPollInterval());
             case "enclosurePollInterval":

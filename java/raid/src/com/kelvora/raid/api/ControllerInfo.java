@@ -6,6 +6,15 @@ import java.util.List;
  * One controller as one read found it: identity, versions, memory, limits,
  * background rates, switches and per-port settings.
  *
+ * <p>The information record keeps the auto rebuild, media patrol and SMART
+ * switches as one byte each, which the library sets to 0 or 1 but which the
+ * record does not confine to them: {@link #autoRebuildSwitch()},
+ * {@link #mediaPatrolSwitch()} and {@link #smartSwitch()} give the byte as it
+ * is (0 to 255, what the peer attributes "autoRebuildEnabled",
+ * "mediaPatrolEnabled" and "smartEnabled" answer in decimal), and
+ * {@link #autoRebuildEnabled()}, {@link #mediaPatrolEnabled()} and
+ * {@link #smartEnabled()} read it as a switch: any byte but 0 is on.
+ *
  * @param modelName the model name of the controller's subsystem number, or
  *        "Kelvora HBA (ID=0x...)" with its device id for a model not known
  * @param deviceId the PCI device id
@@ -29,10 +38,11 @@ import java.util.List;
  * @param onlineExpansionRate the online expansion rate, 0 to 100
  * @param initializationRate the initialisation rate, 0 to 100
  * @param migrationRate the migration rate, 0 to 100
- * @param autoRebuildEnabled whether a failed member is rebuilt onto a spare at once
+ * @param autoRebuildSwitch the auto rebuild switch byte as the record holds it
+ *        (1: a failed member is rebuilt onto a spare at once, 0: not)
  * @param autoRebuildPolicy the library's auto rebuild policy code
- * @param mediaPatrolEnabled whether media patrol runs
- * @param smartEnabled whether SMART is checked
+ * @param mediaPatrolSwitch the media patrol switch byte as the record holds it (1: on, 0: off)
+ * @param smartSwitch the SMART switch byte as the record holds it (1: checked, 0: not)
  * @param smartCheckPollInterval the SMART poll interval as the library gives it
  * @param enclosurePollInterval the enclosure poll interval as the library gives it
  * @param buzzerEnabled whether the alarm buzzer is on
@@ -45,8 +55,8 @@ public record ControllerInfo(String modelName, int deviceId, int slotNumber, Str
         Version driverVersion, Version biosVersion, Version firmwareVersion, int memoryType, int memoryEccType,
         int memorySpeed, int memorySize, int memoryBusWidth, int maxPhysicalDrives, int maxLogicalDrives,
         int maxPorts, int maxExtentsPerDisk, int rebuildRate, int synchronizationRate, int mediaPatrolRate,
-        int onlineExpansionRate, int initializationRate, int migrationRate, boolean autoRebuildEnabled,
-        int autoRebuildPolicy, boolean mediaPatrolEnabled, boolean smartEnabled, int smartCheckPollInterval,
+        int onlineExpansionRate, int initializationRate, int migrationRate, int autoRebuildSwitch,
+        int autoRebuildPolicy, int mediaPatrolSwitch, int smartSwitch, int smartCheckPollInterval,
         int enclosurePollInterval, boolean buzzerEnabled, boolean batteryDetectionEnabled,
         boolean threeGigabitTransfer, List<Boolean> portAlpe, List<Boolean> portHotPlug) {
     /**
@@ -75,10 +85,11 @@ public record ControllerInfo(String modelName, int deviceId, int slotNumber, Str
      * @param onlineExpansionRate the online expansion rate, 0 to 100
      * @param initializationRate the initialisation rate, 0 to 100
      * @param migrationRate the migration rate, 0 to 100
-     * @param autoRebuildEnabled whether a failed member is rebuilt onto a spare at once
+     * @param autoRebuildSwitch the auto rebuild switch byte as the record holds it
+     *        (1: a failed member is rebuilt onto a spare at once, 0: not)
      * @param autoRebuildPolicy the library's auto rebuild policy code
-     * @param mediaPatrolEnabled whether media patrol runs
-     * @param smartEnabled whether SMART is checked
+     * @param mediaPatrolSwitch the media patrol switch byte as the record holds it (1: on, 0: off)
+     * @param smartSwitch the SMART switch byte as the record holds it (1: checked, 0: not)
      * @param smartCheckPollInterval the SMART poll interval as the library gives it
      * @param enclosurePollInterval the enclosure poll interval as the library gives it
      * @param buzzerEnabled whether the alarm buzzer is on
@@ -90,5 +101,32 @@ public record ControllerInfo(String modelName, int deviceId, int slotNumber, Str
     public ControllerInfo {
         portAlpe = List.copyOf(portAlpe);
         portHotPlug = List.copyOf(portHotPlug);
+    }
+
+    /**
+     * Whether a failed member is rebuilt onto a spare at once.
+     *
+     * @return true when {@link #autoRebuildSwitch()} is not 0
+     */
+    public boolean autoRebuildEnabled() {
+        return autoRebuildSwitch != 0;
+    }
+
+    /**
+     * Whether media patrol runs.
+     *
+     * @return true when {@link #mediaPatrolSwitch()} is not 0
+     */
+    public boolean mediaPatrolEnabled() {
+        return mediaPatrolSwitch != 0;
+    }
+
+    /**
+     * Whether SMART is checked.
+     *
+     * @return true when {@link #smartSwitch()} is not 0
+     */
+    public boolean smartEnabled() {
+        return smartSwitch != 0;
     }
 }

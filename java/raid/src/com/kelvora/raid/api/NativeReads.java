@@ -18,8 +18,34 @@ final class NativeReads {
     private NativeReads() {
     }
 
-    /** The controller snapshot of controller {@code controller} in subsystem {@code subsystem}. */
-    static native byte[] controller(int subsystem, int controller);
+    /**
+     * Writes the controller snapshot of controller {@code controller} in
+     * subsystem {@code subsystem} into {@code into}, from its start.
+     *
+     * @return the snapshot's size, or 0 when {@code into} is null or too
+     *         short to hold it (nothing is written then)
+     */
+    static native int controller(byte[] into, int subsystem, int controller);
+
+    /**
+     * Each thread's array for its controller reads: the snapshot is 2 KB,
+     * and a controller is read far more often than anything else (a status
+     * view polls it), so a read writes into the array of its thread instead
+     * of making one.
+     */
+    private static final ThreadLocal<byte[]> CONTROLLER_SNAPSHOT =
+            ThreadLocal.withInitial(() -> new byte[Layout.ControllerSnapshot.SIZE]);
+
+    /**
+     * The controller snapshot, in the calling thread's array: valid until the
+     * thread's next controller read, so decode it before making another.
+     *
+     * @return the array, or null when the bridge wrote none
+     */
+    static byte[] controllerSnapshot(int subsystem, int controller) {
+        byte[] snapshot = CONTROLLER_SNAPSHOT.get();
+        return controller(snapshot, subsystem, controller) == snapshot.length ? snapshot : null;
+    }
 
     /**
      * The logical drive snapshot; with {@code progress} the four progress

@@ -48,7 +48,7 @@ public final class RaidController {
      */
     public ControllerInfo info() {
         system.checkOpen();
-        return Snapshots.controller(NativeReads.controller(subsystem.number(), index));
+        return Snapshots.controller(NativeReads.controllerSnapshot(subsystem.number(), index));
     }
 
     /**

@@ -1,10 +1,19 @@
 package com.kelvora.raid.api;
 
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.VarHandle;
+import java.nio.ByteOrder;
+
 /**
  * Little-endian reads from a library answer that fail, with
  * {@link RaidException#MALFORMED_ANSWER}, instead of running past its end.
  */
 final class RecordBytes {
+    // Little-endian views of the array: one load per field, bounds-checked
+    // by the handle as well as by check().
+    private static final VarHandle I16 = MethodHandles.byteArrayViewVarHandle(short[].class, ByteOrder.LITTLE_ENDIAN);
+    private static final VarHandle I32 = MethodHandles.byteArrayViewVarHandle(int[].class, ByteOrder.LITTLE_ENDIAN);
+
     private final byte[] bytes;
     private final int base;
     private final int size;
@@ -44,14 +53,12 @@ final class RecordBytes {
 
     int u16(int offset) {
         check(offset, 2);
-        int p = base + offset;
-        return (bytes[p] & 0xFF) | (bytes[p + 1] & 0xFF) << 8;
+        return (short) I16.get(bytes, base + offset) & 0xFFFF;
     }
 
     int i32(int offset) {
         check(offset, 4);
-        int p = base + offset;
-        return (bytes[p] & 0xFF) | (bytes[p + 1] & 0xFF) << 8 | (bytes[p + 2] & 0xFF) << 16 | bytes[p + 3] << 24;
+        return (int) I32.get(bytes, base + offset);
     }
 
     long u32(int offset) {
@@ -74,11 +81,6 @@ final class RecordBytes {
      */
     String text(int offset, int width) {
         check(offset, width);
-        int start = base + offset;
-        int end = start;
-        while (end < start + width && bytes[end] != 0) {
-            end++;
-        }
-        return RecordText.decode(bytes, start, end);
+        return RecordText.field(bytes, base + offset, width);
     }
 }

@@ -6,6 +6,26 @@ final class RecordText {
     }
 
     /**
+     * Decodes the field of {@code width} bytes at {@code start}: up to its
+     * first NUL or its end. Plain ASCII, what the library's texts hold, is
+     * found in the same pass that finds the end and copied as it is.
+     */
+    static String field(byte[] bytes, int start, int width) {
+        int end = start;
+        int limit = start + width;
+        int high = 0;
+        byte b;
+        while (end < limit && (b = bytes[end]) != 0) {
+            high |= b;
+            end++;
+        }
+        if (high >= 0) {
+            return new String(bytes, start, end - start, java.nio.charset.StandardCharsets.ISO_8859_1);
+        }
+        return decode(bytes, start, end);
+    }
+
+    /**
      * Decodes {@code bytes[start, end)}: well-formed UTF-8 sequences are
      * characters, every other byte is U+FFFD on its own.
      */

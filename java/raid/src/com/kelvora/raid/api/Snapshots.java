@@ -65,20 +65,21 @@ public final class Snapshots {
         if (s.i32(Layout.ControllerSnapshot.INFO_STATUS) != 0) {
             throw new RaidException(ResultCode.CONTROLLER_UNREADABLE, "controller");
         }
-        checkStatus(s, Layout.ControllerSnapshot.DRIVER_STATUS, "driver information");
-        checkStatus(s, Layout.ControllerSnapshot.BUZZER_STATUS, "buzzer");
-        checkStatus(s, Layout.ControllerSnapshot.IGNORE_LIST_STATUS, "ignored events");
-        checkStatus(s, Layout.ControllerSnapshot.FIRMWARE_STATUS, "firmware version");
-        checkStatus(s, Layout.ControllerSnapshot.SETTINGS_STATUS, "controller settings");
-        checkStatus(s, Layout.ControllerSnapshot.TRANSFER_STATUS, "transfer speed");
-        List<Boolean> alpe = new ArrayList<>(Layout.ControllerSnapshot.PORTS);
-        List<Boolean> hotPlug = new ArrayList<>(Layout.ControllerSnapshot.PORTS);
+        // Every status at once; only a failure looks for the first one.
+        int failed = s.i32(Layout.ControllerSnapshot.DRIVER_STATUS) | s.i32(Layout.ControllerSnapshot.BUZZER_STATUS)
+                | s.i32(Layout.ControllerSnapshot.IGNORE_LIST_STATUS) | s.i32(Layout.ControllerSnapshot.FIRMWARE_STATUS)
+                | s.i32(Layout.ControllerSnapshot.SETTINGS_STATUS) | s.i32(Layout.ControllerSnapshot.TRANSFER_STATUS);
+        int alpe = 0;
+        int hotPlug = 0;
         for (int port = 0; port < Layout.ControllerSnapshot.PORTS; port++) {
             int shift = port * Layout.ControllerSnapshot.PORT_STRIDE;
-            checkStatus(s, Layout.ControllerSnapshot.PORT_ALPE_STATUS + shift, "port link power management");
-            checkStatus(s, Layout.ControllerSnapshot.PORT_HOT_PLUG_STATUS + shift, "port hot plug");
-            alpe.add(s.i32(Layout.ControllerSnapshot.PORT_ALPE + shift) != 0);
-            hotPlug.add(s.i32(Layout.ControllerSnapshot.PORT_HOT_PLUG + shift) != 0);
+            failed |= s.i32(Layout.ControllerSnapshot.PORT_ALPE_STATUS + shift)
+                    | s.i32(Layout.ControllerSnapshot.PORT_HOT_PLUG_STATUS + shift);
+            alpe |= (s.i32(Layout.ControllerSnapshot.PORT_ALPE + shift) != 0 ? 1 : 0) << port;
+            hotPlug |= (s.i32(Layout.ControllerSnapshot.PORT_HOT_PLUG + shift) != 0 ? 1 : 0) << port;
+        }
+        if (failed != 0) {
+            throw firstControllerFailure(s);
         }
 
         RecordBytes c = s.sub(Layout.ControllerSnapshot.INFO, Layout.ControllerInfo.SIZE);
@@ -107,16 +108,61 @@ public final class Snapshots {
                 c.u8(Layout.ControllerInfo.ONLINE_EXPANSION_RATE),
                 c.u8(Layout.ControllerInfo.INITIALIZATION_RATE),
                 c.u8(Layout.ControllerInfo.MIGRATION_RATE),
-                c.u8(Layout.ControllerInfo.AUTO_REBUILD_ENABLED) != 0,
+                c.u8(Layout.ControllerInfo.AUTO_REBUILD_ENABLED),
                 s.u8(Layout.ControllerSnapshot.SETTINGS + Layout.ControllerSettings.AUTO_REBUILD_POLICY),
-                c.u8(Layout.ControllerInfo.MEDIA_PATROL_ENABLED) != 0,
-                c.u8(Layout.ControllerInfo.SMART_ENABLED) != 0,
+                c.u8(Layout.ControllerInfo.MEDIA_PATROL_ENABLED),
+                c.u8(Layout.ControllerInfo.SMART_ENABLED),
                 c.u8(Layout.ControllerInfo.SMART_CHECK_POLL_INTERVAL),
                 c.u8(Layout.ControllerInfo.ENCLOSURE_POLL_INTERVAL),
                 s.u8(Layout.ControllerSnapshot.BUZZER) != 0,
                 !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION),
                 s.i32(Layout.ControllerSnapshot.TRANSFER) != 0,
-                alpe, hotPlug);
+                PortSwitches.of(alpe), PortSwitches.of(hotPlug));
+    }
+
+    /** The first failing call of a controller snapshot, in the order the calls were made. */
+    private static RaidException firstControllerFailure(RecordBytes s) {
+        int[] statuses = {Layout.ControllerSnapshot.DRIVER_STATUS, Layout.ControllerSnapshot.BUZZER_STATUS,
+            Layout.ControllerSnapshot.IGNORE_LIST_STATUS, Layout.ControllerSnapshot.FIRMWARE_STATUS,
+            Layout.ControllerSnapshot.SETTINGS_STATUS, Layout.ControllerSnapshot.TRANSFER_STATUS};
+        String[] names = {"driver information", "buzzer", "ignored events", "firmware version",
+            "controller settings", "transfer speed"};
+        for (int i = 0; i < statuses.length; i++) {
+            checkStatus(s, statuses[i], names[i]);
+        }
+        for (int port = 0; port < Layout.ControllerSnapshot.PORTS; port++) {
+            int shift = port * Layout.ControllerSnapshot.PORT_STRIDE;
+            checkStatus(s, Layout.ControllerSnapshot.PORT_ALPE_STATUS + shift, "port link power management");
+            checkStatus(s, Layout.ControllerSnapshot.PORT_HOT_PLUG_STATUS + shift, "port hot plug");
+        }
+        throw new IllegalStateException("no failing status");
+    }
+
+    /**
+     * The lists of the eight ports' switches, one for each combination (bit
+     * n set: port n on), made once: immutable, so every read shares them.
+     */
+    private static final class PortSwitches {
+        private static final List<List<Boolean>> BY_MASK = byMask();
+
+        private PortSwitches() {
+        }
+
+        private static List<List<Boolean>> byMask() {
+            List<List<Boolean>> lists = new ArrayList<>(1 << Layout.ControllerSnapshot.PORTS);
+            for (int mask = 0; mask < 1 << Layout.ControllerSnapshot.PORTS; mask++) {
+                Boolean[] on = new Boolean[Layout.ControllerSnapshot.PORTS];
+                for (int port = 0; port < on.length; port++) {
+                    on[port] = (mask >>> port & 1) != 0;
+                }
+                lists.add(List.of(on));
+            }
+            return List.copyOf(lists);
+        }
+
+        static List<Boolean> of(int mask) {
+            return BY_MASK.get(mask);
+        }
     }
 
     /**

@@ -135,11 +135,6 @@ class RecordLayoutRowsTest {
                 "the model name is the bridge's, from its model table; a record decoded alone has none");
         SKIPPED_KEYS.put("controller_info <subsystems>",
                 "Host.apiDiscover's number also takes the subsystem id and the driver variant; ControllerInfo holds neither");
-        // The peer answers these bytes with "%d"; ControllerInfo holds a boolean,
-        // so any byte but 0 and 1 formats differently (17 gives "1").
-        for (String key : List.of("autoRebuildEnabled", "mediaPatrolEnabled", "smartEnabled")) {
-            SKIPPED_KEYS.put("controller_info " + key, "ControllerInfo holds the switch as a boolean, not the byte");
-        }
     }
 
     static List<LayoutFile> layouts() throws java.io.IOException {

@@ -92,6 +92,12 @@ class SnapshotDecoderTest {
             putLe(t, section, 0x1004, 4);
             assertEquals(0x1004, assertThrows(RaidException.class, () -> Snapshots.controller(t)).code());
         }
+        // Two failing calls: the one made first is reported, with its own code.
+        byte[] two = controllerSnapshot();
+        putLe(two, Layout.ControllerSnapshot.PORT_ALPE_STATUS, 0x2000, 4);
+        putLe(two, Layout.ControllerSnapshot.SETTINGS_STATUS, 0x0104, 4);
+        RaidException first = assertThrows(RaidException.class, () -> Snapshots.controller(two));
+        assertEquals(0x0104, first.code(), first.getMessage());
         byte[] b = new byte[Layout.BatterySnapshot.SIZE];
         putLe(b, 0, 0x1003, 4);
         assertEquals(17, assertThrows(RaidException.class, () -> Snapshots.battery(b)).code());

@@ -176,9 +176,9 @@ class TypedReadsTest {
         c.put("onlineExpansionRate", i -> Integer.toString(i.onlineExpansionRate()));
         c.put("initializationRate", i -> Integer.toString(i.initializationRate()));
         c.put("migrationRate", i -> Integer.toString(i.migrationRate()));
-        c.put("autoRebuildEnabled", i -> flag(i.autoRebuildEnabled()));
-        c.put("mediaPatrolEnabled", i -> flag(i.mediaPatrolEnabled()));
-        c.put("smartEnabled", i -> flag(i.smartEnabled()));
+        c.put("autoRebuildEnabled", i -> Integer.toString(i.autoRebuildSwitch()));
+        c.put("mediaPatrolEnabled", i -> Integer.toString(i.mediaPatrolSwitch()));
+        c.put("smartEnabled", i -> Integer.toString(i.smartSwitch()));
         c.put("smartCheckPollInterval", i -> Integer.toString(i.smartCheckPollInterval()));
         c.put("enclosurePollInterval", i -> Integer.toString(i.enclosurePollInterval()));
         c.put("slotNumber", i -> Integer.toString(i.slotNumber()));
