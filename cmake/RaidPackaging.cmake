@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_NAME raidbridge)
 set(CPACK_PACKAGE_VENDOR Kelvora)
 set(CPACK_PACKAGE_CONTACT "Kelvora RAID team <raid@kelvora.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libvormex.so is the bridge's private library, from the vormex package.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
 set(_raid_jre "default-jre-headless (>= 2:1.17) | java17-runtime-headless")
 set(_raid_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 
@@ -70,16 +70,16 @@ redundancy checks.")
 # before them: CPack adds it.
 
 # Each package's /usr/share/doc/<package>: copyright and the changelogs.
-set(_raid_doc_stage ${CMAKE_BINARY_DIR}/packaging)
+set(_raid_doc_stage ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${_raid_doc_stage})
 foreach(_pair "bridge;libraidbridge-java" "vormex;vormex-simulator" "console;raidctl")
   list(GET _pair 0 _component)
   list(GET _pair 1 _package)
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
           DESTINATION share/doc/${_package} COMPONENT ${_component})
   install(CODE "
-    foreach(pair \"changelog.Debian;${CMAKE_SOURCE_DIR}/packaging/debian/changelog\"
-                 \"changelog;${CMAKE_SOURCE_DIR}/CHANGELOG.md\")
+    foreach(pair \"changelog.Debian;${PROJECT_SOURCE_DIR}/packaging/debian/changelog\"
+                 \"changelog;${PROJECT_SOURCE_DIR}/CHANGELOG.md\")
       list(GET pair 0 name)
       list(GET pair 1 from)
       execute_process(COMMAND gzip -9nc \"\${from}\" OUTPUT_FILE \"${_raid_doc_stage}/\${name}.gz\")

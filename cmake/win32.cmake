@@ -1,26 +1,6 @@
 # The 32-bit Windows build (see cmake/toolchain-i686-w64-mingw32.cmake and
-# the README). Included by the top-level CMakeLists.txt on WIN32.
-
-# The JDK is found from JAVA_HOME, or else from the javac on the PATH, as
-# for the Linux build.
-if(NOT JAVA_HOME)
-  if(DEFINED ENV{JAVA_HOME})
-    set(JAVA_HOME $ENV{JAVA_HOME})
-  else()
-    find_program(RAID_JAVAC javac REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-    get_filename_component(RAID_JAVAC_REAL ${RAID_JAVAC} REALPATH)
-    get_filename_component(RAID_JDK_BIN ${RAID_JAVAC_REAL} DIRECTORY)
-    get_filename_component(JAVA_HOME ${RAID_JDK_BIN} DIRECTORY)
-  endif()
-endif()
-
-# jni.h is the JDK's own, platform-neutral header; the target's jni_md.h is
-# the project's (bridge/win32), since the host JDK ships only Linux's.
-find_path(RAID_JNI_INCLUDE_DIR jni.h PATHS ${JAVA_HOME}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT RAID_JNI_INCLUDE_DIR)
-  message(FATAL_ERROR "jni.h not found under ${JAVA_HOME}/include (set JAVA_HOME to a JDK)")
-endif()
-set(JNI_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/bridge/win32 ${RAID_JNI_INCLUDE_DIR})
+# the README). Included by the top-level CMakeLists.txt on WIN32, after
+# cmake/RaidJava.cmake (the JNI headers, target raid_jni).
 
 # nlohmann_json is header-only, so the host's package serves. Its include
 # directory is the host's /usr/include, which must not be on the target's
@@ -33,7 +13,7 @@ find_path(RAID_JSON_HOST_DIR nlohmann/json.hpp PATHS ${raid_json_dirs} NO_DEFAUL
 if(NOT RAID_JSON_HOST_DIR)
   message(FATAL_ERROR "nlohmann/json.hpp not found in ${raid_json_dirs}")
 endif()
-set(raid_json_staged ${CMAKE_BINARY_DIR}/host-include)
+set(raid_json_staged ${PROJECT_BINARY_DIR}/host-include)
 file(MAKE_DIRECTORY ${raid_json_staged})
 if(NOT EXISTS ${raid_json_staged}/nlohmann/json.hpp)
   file(CREATE_LINK ${RAID_JSON_HOST_DIR}/nlohmann ${raid_json_staged}/nlohmann SYMBOLIC)
@@ -49,47 +29,46 @@ enable_language(RC)
 set(RAID_WIN32_JARS "" CACHE PATH
     "Folder of kelvora-raid.jar and raidctl.jar (a Linux build's java/) for the Windows zip")
 
-# Called once the library targets exist.
-function(raid_win32_targets)
-  foreach(pair "raidbridge;JNI bridge to the RAID controllers" "vormex;RAID library simulating a machine of controllers")
-    list(GET pair 0 lib)
-    list(GET pair 1 RAID_RC_DESCRIPTION)
-    set(RAID_RC_FILE ${lib}.dll)
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/raid_version.rc.in ${CMAKE_BINARY_DIR}/generated/${lib}_version.rc @ONLY)
-    target_sources(${lib} PRIVATE ${CMAKE_BINARY_DIR}/generated/${lib}_version.rc)
-  endforeach()
-  raid_win32_zip()
+# raid_win32_dll(<target> <description>): called where each DLL's target
+# is made (bridge/, vormex/). The DLL carries a version resource; its name
+# has no "lib" prefix, since System.loadLibrary("raidbridge") looks for
+# raidbridge.dll and the bridge imports vormex.dll by that name.
+function(raid_win32_dll lib description)
+  set(RAID_RC_DESCRIPTION "${description}")
+  set(RAID_RC_FILE ${lib}.dll)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/raid_version.rc.in ${PROJECT_BINARY_DIR}/generated/${lib}_version.rc @ONLY)
+  target_sources(${lib} PRIVATE ${PROJECT_BINARY_DIR}/generated/${lib}_version.rc)
+  set_target_properties(${lib} PROPERTIES PREFIX "")
+endfunction()
 
-  # System.loadLibrary("raidbridge") looks for raidbridge.dll, and the
-  # bridge imports vormex.dll by that name.
-  set_target_properties(raidbridge vormex PROPERTIES PREFIX "")
-  target_include_directories(raidbridge_objects PUBLIC ${JNI_INCLUDE_DIRS})
-
-  # The bridge's export names come from a module-definition file made from
-  # bridge/exports.txt: each native method under the two names the JVM
-  # looks up. JNIEXPORT is empty in its sources so that the compiler's
-  # dllexport does not add a third (Java_..._method@N).
-  set(def ${CMAKE_BINARY_DIR}/generated/raidbridge.def)
+# raid_win32_bridge_exports(): called by bridge/CMakeLists.txt. The bridge's
+# export names come from a module-definition file made from
+# bridge/exports.txt: each native method under the two names the JVM looks
+# up. JNIEXPORT is empty in its sources so that the compiler's dllexport
+# does not add a third (Java_..._method@N).
+function(raid_win32_bridge_exports)
+  set(def ${PROJECT_BINARY_DIR}/generated/raidbridge.def)
   add_custom_command(
     OUTPUT ${def}
-    COMMAND ${CMAKE_COMMAND} -DEXPORTS=${CMAKE_SOURCE_DIR}/bridge/exports.txt -DDEF=${def}
-            -P ${CMAKE_SOURCE_DIR}/cmake/bridge_exports.cmake
-    DEPENDS ${CMAKE_SOURCE_DIR}/bridge/exports.txt ${CMAKE_SOURCE_DIR}/cmake/bridge_exports.cmake
+    COMMAND ${CMAKE_COMMAND} -DEXPORTS=${PROJECT_SOURCE_DIR}/bridge/exports.txt -DDEF=${def}
+            -P ${PROJECT_SOURCE_DIR}/cmake/bridge_exports.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/bridge/exports.txt ${PROJECT_SOURCE_DIR}/cmake/bridge_exports.cmake
     COMMENT "Generating raidbridge.def from bridge/exports.txt"
     VERBATIM)
   target_sources(raidbridge PRIVATE ${def})
   target_compile_definitions(raidbridge_objects PRIVATE JNIEXPORT=)
 endfunction()
 
-# What goes into the zip: cpack packs what these rules install.
+# What goes into the zip: cpack packs what these rules install. Called by
+# the top-level CMakeLists.txt once both DLLs' targets exist.
 function(raid_win32_zip)
   install(TARGETS raidbridge vormex RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
   foreach(file README.txt raidctl.cmd)
-    configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/${file} ${CMAKE_BINARY_DIR}/packaging/${file}
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/${file} ${PROJECT_BINARY_DIR}/packaging/${file}
                    @ONLY NEWLINE_STYLE CRLF)
-    install(FILES ${CMAKE_BINARY_DIR}/packaging/${file} DESTINATION .)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${file} DESTINATION .)
   endforeach()
-  install(FILES ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
   if(NOT RAID_WIN32_JARS)
     message(STATUS "The Windows zip holds no jars: RAID_WIN32_JARS is not set (scripts/test-windows sets it)")
     return()
