@@ -67,22 +67,22 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 set(_raidctl_this "${CMAKE_CURRENT_LIST_FILE}")
-set(_raidctl_tools_dir "${CMAKE_SOURCE_DIR}/java/raidctl/tools")
+set(_raidctl_tools_dir "${PROJECT_SOURCE_DIR}/java/raidctl/tools")
 set(_raidctl_run_cp "${KELVORA_RAID_JAR}:${RAIDCTL_JAR}:${PICOCLI_JAR}")
 
 # The build-only tool that writes the manual page.
-file(GLOB_RECURSE _raidctl_docs_sources CONFIGURE_DEPENDS "${_raidctl_tools_dir}/*.java")
+set(_raidctl_docs_sources "${_raidctl_tools_dir}/com/kelvora/raidctl/tools/ManPage.java")
 add_jar(raidctl_docs_jar
   SOURCES ${_raidctl_docs_sources}
   INCLUDE_JARS kelvora_raid raidctl_jar "${PICOCLI_JAR}"
   OUTPUT_NAME raidctl-docs
-  OUTPUT_DIR "${CMAKE_BINARY_DIR}/java/tools")
+  OUTPUT_DIR "${PROJECT_BINARY_DIR}/java/tools")
 get_target_property(_raidctl_docs_jar raidctl_docs_jar JAR_FILE)
 
-set(_raidctl_man "${CMAKE_BINARY_DIR}/man/raidctl.1")
+set(_raidctl_man "${PROJECT_BINARY_DIR}/man/raidctl.1")
 add_custom_command(
   OUTPUT "${_raidctl_man}.gz"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
   COMMAND "${Java_JAVA_EXECUTABLE}" -cp "${_raidctl_docs_jar}:${_raidctl_run_cp}"
           com.kelvora.raidctl.tools.ManPage "${_raidctl_man}" "${PROJECT_VERSION}"
   COMMAND gzip -9nf "${_raidctl_man}"
@@ -90,10 +90,10 @@ add_custom_command(
   COMMENT "Writing raidctl's manual page"
   VERBATIM)
 
-set(_raidctl_completion "${CMAKE_BINARY_DIR}/completion/raidctl")
+set(_raidctl_completion "${PROJECT_BINARY_DIR}/completion/raidctl")
 add_custom_command(
   OUTPUT "${_raidctl_completion}"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/completion"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/completion"
   COMMAND "${Java_JAVA_EXECUTABLE}" -cp "${_raidctl_run_cp}" picocli.AutoComplete --force
           --name=raidctl --completionScript=${_raidctl_completion} com.kelvora.raidctl.Main
   COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=sourced "-DFILE=${_raidctl_completion}" -P "${_raidctl_this}"
@@ -108,16 +108,16 @@ add_dependencies(raidctl_docs raidctl_docs_jar)
 # and jars it was made with). When the jars change the archive is made anew;
 # a stale or foreign one is ignored by the JVM, silently (the launcher turns
 # the class-data messages off).
-set(RAIDCTL_ARCHIVE "${CMAKE_BINARY_DIR}/java/raidctl.jsa")
+set(RAIDCTL_ARCHIVE "${PROJECT_BINARY_DIR}/java/raidctl.jsa")
 add_custom_command(
-  OUTPUT "${CMAKE_BINARY_DIR}/java/raidctl.jsa.stamp"
+  OUTPUT "${PROJECT_BINARY_DIR}/java/raidctl.jsa.stamp"
   COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=archive "-DJAVA=${RAIDCTL_JAVA}" "-DARCHIVE=${RAIDCTL_ARCHIVE}"
           "-DLIBRARY_DIR=${KELVORA_NATIVE_LIBRARY_DIR}" "-DCLASSPATH=${RAIDCTL_CLASSPATH}"
-          "-DSTAMP=${CMAKE_BINARY_DIR}/java/raidctl.jsa.stamp" -P "${_raidctl_this}"
+          "-DSTAMP=${PROJECT_BINARY_DIR}/java/raidctl.jsa.stamp" -P "${_raidctl_this}"
   DEPENDS "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}" raidbridge vormex
   COMMENT "Writing raidctl's class-data archive"
   VERBATIM)
-add_custom_target(raidctl_archive ALL DEPENDS "${CMAKE_BINARY_DIR}/java/raidctl.jsa.stamp")
+add_custom_target(raidctl_archive ALL DEPENDS "${PROJECT_BINARY_DIR}/java/raidctl.jsa.stamp")
 add_dependencies(raidctl_archive raidctl_jar kelvora_raid raidbridge vormex)
 
 # Installed: every command's pages are in the one raidctl(1); the completion
@@ -145,17 +145,17 @@ else()
   _raidctl_install_archive()
 endif()
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_CONTROL_EXTRA
-    "${CMAKE_SOURCE_DIR}/packaging/debian/raidctl/postinst;${CMAKE_SOURCE_DIR}/packaging/debian/raidctl/prerm"
+    "${PROJECT_SOURCE_DIR}/packaging/debian/raidctl/postinst;${PROJECT_SOURCE_DIR}/packaging/debian/raidctl/prerm"
     CACHE INTERNAL "The console package's maintainer scripts (its class-data archive)")
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_CONTROL_STRICT_PERMISSION ON CACHE INTERNAL "")
 
 # `raidctl --help` is the README's manual block, word for word.
 if(RAID_BUILD_TESTS)
   add_test(NAME raidctl_help_readme
-           COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=help "-DRAIDCTL=${CMAKE_BINARY_DIR}/raidctl"
-                   "-DREADME=${CMAKE_SOURCE_DIR}/README.md" "-DOUT=${CMAKE_BINARY_DIR}/raidctl-help.txt"
+           COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=help "-DRAIDCTL=${PROJECT_BINARY_DIR}/raidctl"
+                   "-DREADME=${PROJECT_SOURCE_DIR}/README.md" "-DOUT=${PROJECT_BINARY_DIR}/raidctl-help.txt"
                    -P "${_raidctl_this}")
   add_test(NAME raidctl_man_completion
-           COMMAND bash "${CMAKE_SOURCE_DIR}/tests/raidctl_docs.sh" "${CMAKE_BINARY_DIR}")
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/raidctl_docs.sh" "${PROJECT_BINARY_DIR}")
   set_tests_properties(raidctl_help_readme raidctl_man_completion PROPERTIES LABELS java TIMEOUT 120)
 endif()
