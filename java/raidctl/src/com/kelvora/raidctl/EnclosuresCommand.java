@@ -41,11 +41,16 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
             description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
     private String controller;
 
+    @picocli.CommandLine.Option(names = {"-c", "--controller"}, paramLabel = "INDEX",
+            description = "The same as CONTROLLER.")
+    private String controllerOption;
+
     @Spec
     private CommandSpec spec;
 
     @Override
     public Integer call() {
+        controller = Targets.either(spec, "controller", controller, controllerOption);
         if (Output.json()) {
             return Data.print(spec.commandLine().getOut(), "enclosures",
                     Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller)), false, (doc, read) -> {

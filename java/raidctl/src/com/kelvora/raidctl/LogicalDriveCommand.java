@@ -10,6 +10,8 @@ import java.util.function.Consumer;
 
 import com.kelvora.raid.Controller;
 import com.kelvora.raid.LogicalDrive;
+import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.RaidLevel;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -102,9 +104,12 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     static int act(CommandSpec spec, Target target, String action, String params, String what, Runnable checks) {
         return onDrive(spec, target, () -> {
             checks.run();
-            BridgeFailure.check(what + " on logical drive " + LogicalDrives.id(target.drive) + " of controller "
-                    + target.controller
-                    + " failed", LogicalDrive.apiAction("", target.controller, target.drive, action, params));
+            int code = LogicalDrive.apiAction("", target.controller, target.drive, action, params);
+            if (code != ResultCode.SUCCESS) {
+                throw Checks.refused(what + " on logical drive " + Ids.show(target.drive) + " of controller "
+                        + Ids.show(target.controller) + " failed", code,
+                        Checks.operationReason(target.controller, target.drive, code));
+            }
         }, !"logicalDriveDelete".equals(action));
     }
 
@@ -271,7 +276,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         List<String> drives;
 
         @Option(names = {"-s", "--size"}, paramLabel = "SIZE",
-                description = "Size, e.g. 100G or 1.5T (binary units); 0 takes all the common free space.")
+                description = "Size: " + Units.GRAMMAR + ", e.g. 400GiB, 400G, 1.5TB; 0 takes all the common"
+                        + " free space.")
         String size;
 
         @Option(names = "--stripe", defaultValue = "64", paramLabel = "KIB", description = "Stripe size (default ${DEFAULT-VALUE}).")
@@ -286,7 +292,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         String writeCache;
 
         @Option(names = "--init", defaultValue = "0", paramLabel = "METHOD",
-                description = "Initialisation method, 0 for none (default ${DEFAULT-VALUE}).")
+                description = "Initialisation method, 0 (none) to 8 (default ${DEFAULT-VALUE}).")
         int init;
 
         @Option(names = "--gigabyte-boundary", description = "Round the size down to whole gigabytes.")
@@ -305,19 +311,20 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             if (name.indexOf('\'') >= 0) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
             }
-            Checks.level(spec, level);
+            RaidLevel raid = Checks.level(spec, level);
+            Checks.initMethod(spec, init);
             boolean bySize = size != null;
             long bytes = 0;
             if (bySize) {
                 try {
-                    bytes = LogicalDrives.parseSize(size);
+                    bytes = Units.parseBytes(size);
                 } catch (IllegalArgumentException bad) {
-                    throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
+                    throw new CommandLine.ParameterException(spec.commandLine(), "--size: " + bad.getMessage());
                 }
             }
             StringBuilder params = new StringBuilder();
             params.append(LogicalDrives.param("arrayName", name));
-            params.append(LogicalDrives.param("raidLevel", LogicalDrives.libraryLevel(level)));
+            params.append(LogicalDrives.param("raidLevel", raid.code()));
             if (subArrays != null) {
                 params.append(LogicalDrives.param("subArrayCount", subArrays));
             }
@@ -338,11 +345,14 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             PrintWriter out = spec.commandLine().getOut();
             Long asked = bySize ? bytes : null;
             inSession(session -> {
-                Checks.newArray(spec, controller, level, subArrays, members, asked);
+                Checks.newArray(spec, controller, raid, subArrays, members, asked, gigabyteBoundary);
                 List<String> before = LogicalDrives.list(controller);
                 String action = bySize ? "logicalDriveCreateBySize" : "logicalDriveCreateByExtent";
-                BridgeFailure.check("creating the array on controller " + controller + " failed",
-                        Controller.apiAction("", controller, action, params.toString()));
+                int code = Controller.apiAction("", controller, action, params.toString());
+                if (code != ResultCode.SUCCESS) {
+                    throw Checks.refused("cannot create the array on controller " + Ids.show(controller), code,
+                            Checks.createReason(controller, members, code));
+                }
                 List<String> created = LogicalDrives.list(controller);
                 created.removeAll(before);
                 Outline outline = new Outline(out);
@@ -357,7 +367,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     }
 
     @Command(name = "delete", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
-            description = "Deletes a logical drive and frees its extents.")
+            description = "Deletes a logical drive and frees its extents (its data is lost: asks first, or"
+                    + " takes --yes).")
     static final class Delete implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
@@ -365,9 +376,16 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @CommandLine.Mixin
         Target target;
 
+        @CommandLine.Mixin
+        Confirm confirm;
+
         @Override
         public Integer call() {
-            act(spec, target, "logicalDriveDelete", "", "delete");
+            act(spec, target, "logicalDriveDelete", "", "delete", () -> {
+                String name = LogicalDrives.read(target.controller, target.drive, "driveName").get("driveName");
+                Confirm.ask(spec, confirm.yes, "delete logical drive " + Ids.show(target.drive) + " \"" + name
+                        + "\" of controller " + Ids.show(target.controller), "the data on it is lost");
+            });
             spec.commandLine().getOut().println("Deleted logical drive " + LogicalDrives.id(target.drive) + " of controller "
                     + target.controller + ".");
             spec.commandLine().getOut().flush();
@@ -405,6 +423,9 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "Kind of redundancy check or initialisation (default ${DEFAULT-VALUE}).")
         int kind;
 
+        @CommandLine.Mixin
+        Confirm confirm;
+
         @Override
         public Integer call() {
             List<LogicalDrives.DriveRef> refs = drives(spec, drives);
@@ -422,7 +443,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                     if (level == null) {
                         throw new CommandLine.ParameterException(spec.commandLine(), "a migration needs --level");
                     }
-                    params.append(LogicalDrives.param("raidLevel", LogicalDrives.libraryLevel(level)));
+                    params.append(LogicalDrives.param("raidLevel", Checks.level(spec, level).code()));
                     if (subArrays != null) {
                         params.append(LogicalDrives.param("subArrayCount", subArrays));
                     }
@@ -448,28 +469,28 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                                 Integer.toString(d.extent()));
                     }
                 };
-                case migration, expansion -> () -> Checks.freeExtents(spec, target.controller, refs);
+                case migration -> () -> {
+                    Checks.freeExtents(spec, target.controller, refs);
+                    RaidLevel to = Checks.level(spec, level);
+                    RaidLevel now = Checks.migration(spec, target.controller, target.drive, to, subArrays,
+                            refs.size());
+                    if (now != null && to.redundancy() < now.redundancy()) {
+                        Confirm.ask(spec, confirm.yes, "migrate logical drive " + Ids.show(target.drive)
+                                + " of controller " + Ids.show(target.controller) + " from RAID " + now.userName()
+                                + " to RAID " + to.userName(), to.redundancy() == 0
+                                ? "it keeps no redundancy: one failed drive loses its data"
+                                : "it survives " + to.redundancy() + " failed drive instead of " + now.redundancy());
+                    }
+                };
+                case expansion -> () -> Checks.freeExtents(spec, target.controller, refs);
                 default -> () -> { };
             };
-            if (operation == Operation.migration) {
-                Checks.level(spec, level);
-            }
             return act(spec, target, operation.start, params.toString(), "starting the " + operation, checks);
         }
     }
 
-    /** Runs the pause, resume or stop action of an operation, refusing one it does not have. */
-    static int step(CommandSpec spec, Target target, Operation operation, String action, String done,
-            String doing) {
-        if (action == null) {
-            throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done);
-        }
-        return act(spec, target, action, "", doing + " the " + operation);
-    }
-
-    @Command(name = "pause", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
-            description = "Pauses a background operation: check, rebuild, migration, expansion or init.")
-    static final class Pause implements Callable<Integer> {
+    /** Pause, resume and stop: one shape, the operation's action for each. */
+    abstract static class Step implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
 
@@ -479,45 +500,58 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @CommandLine.Mixin
         Target target;
 
+        private final java.util.function.Function<Operation, String> action;
+        private final String done;
+        private final String doing;
+
+        Step(java.util.function.Function<Operation, String> action, String done, String doing) {
+            this.action = action;
+            this.done = done;
+            this.doing = doing;
+        }
+
         @Override
         public Integer call() {
-            return step(spec, target, operation, operation.pause, "paused", "pausing");
+            String name = action.apply(operation);
+            if (name == null) {
+                throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done
+                        + " (" + doing + " works on " + doable() + ")");
+            }
+            return act(spec, target, name, "", doing + " the " + operation);
+        }
+
+        private String doable() {
+            List<String> ops = new ArrayList<>();
+            for (Operation o : Operation.values()) {
+                if (action.apply(o) != null) {
+                    ops.add(o.name());
+                }
+            }
+            return String.join(", ", ops);
+        }
+    }
+
+    @Command(name = "pause", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Pauses a background operation: check, rebuild, migration, expansion or init.")
+    static final class Pause extends Step {
+        Pause() {
+            super(o -> o.pause, "paused", "pausing");
         }
     }
 
     @Command(name = "resume", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Resumes a paused background operation: check, rebuild, migration, expansion or init.")
-    static final class Resume implements Callable<Integer> {
-        @Spec
-        private CommandSpec spec;
-
-        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild, migration, expansion or init.")
-        Operation operation;
-
-        @CommandLine.Mixin
-        Target target;
-
-        @Override
-        public Integer call() {
-            return step(spec, target, operation, operation.resume, "resumed", "resuming");
+    static final class Resume extends Step {
+        Resume() {
+            super(o -> o.resume, "resumed", "resuming");
         }
     }
 
     @Command(name = "stop", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Stops a background operation: check, rebuild or init.")
-    static final class Stop implements Callable<Integer> {
-        @Spec
-        private CommandSpec spec;
-
-        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild or init.")
-        Operation operation;
-
-        @CommandLine.Mixin
-        Target target;
-
-        @Override
-        public Integer call() {
-            return step(spec, target, operation, operation.stop, "stopped", "stopping");
+    static final class Stop extends Step {
+        Stop() {
+            super(o -> o.stop, "stopped", "stopping");
         }
     }
 
