@@ -24,7 +24,7 @@ HOME="$work" bash -euo pipefail -x "$work/walkthrough.sh"
 # What the README says comes of it.
 export PATH="$work/build:$work/build/bin:$PATH" VORMEX_STATE="$work/raid-demo.json"
 raidctl ld show -c 0 -d 3 | grep -q '^  status: *online$'
-events="$(raidctl events 0)"
+events="$(raidctl events -c 0)"
 for text in "Logical drive 3 created (RAID 1" "Initialization completed on logical drive 3" \
             "Physical drive 11 failed" "Logical drive 3 critical" \
             "Rebuild started on logical drive 3 onto physical drive 9" \
