@@ -6,10 +6,10 @@ import java.util.concurrent.Callable;
 import com.kelvora.raid.PhysicalDrive;
 
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
-import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Spec;
 
 /**

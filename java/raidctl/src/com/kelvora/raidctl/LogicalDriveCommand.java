@@ -395,7 +395,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
     @Command(name = "start", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = {"Starts a background operation: check (redundancy check), rebuild, migration,",
-                    "expansion or init (initialisation)."})
+                    "expansion or init (initialisation).",
+                    "A migration to a level that survives fewer failed drives asks first, or takes --yes."})
     static final class Start implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
