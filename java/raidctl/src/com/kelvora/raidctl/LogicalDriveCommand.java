@@ -5,6 +5,7 @@ import java.util.ArrayList;
 import java.util.Hashtable;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 import java.util.concurrent.Callable;
 import java.util.function.Consumer;
 
@@ -63,22 +64,25 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
     /** The background operations a logical drive runs. */
     enum Operation {
-        check("syncStart", "syncPause", "syncResume", "syncAbort"),
-        rebuild("rebuildStart", "rebuildPause", "rebuildResume", "rebuildAbort"),
-        migration("migrationStart", "migrationPause", "migrationResume", null),
-        expansion("expansionStart", "expansionPause", "expansionResume", null),
-        init("initStart", "initPause", "initResume", "initAbort");
+        check("syncStart", "syncPause", "syncResume", "syncAbort", "1", "5"),
+        rebuild("rebuildStart", "rebuildPause", "rebuildResume", "rebuildAbort", "2"),
+        migration("migrationStart", "migrationPause", "migrationResume", null, "3"),
+        expansion("expansionStart", "expansionPause", "expansionResume", null, "3"),
+        init("initStart", "initPause", "initResume", "initAbort", "4");
 
         final String start;
         final String pause;
         final String resume;
         final String stop;
+        /** The drive's "driveActivity" values while it runs: a check may also be a synchronisation. */
+        final List<String> activities;
 
-        Operation(String start, String pause, String resume, String stop) {
+        Operation(String start, String pause, String resume, String stop, String... activities) {
             this.start = start;
             this.pause = pause;
             this.resume = resume;
             this.stop = stop;
+            this.activities = List.of(activities);
         }
     }
 
@@ -502,11 +506,13 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         Target target;
 
         private final java.util.function.Function<Operation, String> action;
+        private final String verb;
         private final String done;
         private final String doing;
 
-        Step(java.util.function.Function<Operation, String> action, String done, String doing) {
+        Step(java.util.function.Function<Operation, String> action, String verb, String done, String doing) {
             this.action = action;
+            this.verb = verb;
             this.done = done;
             this.doing = doing;
         }
@@ -518,8 +524,26 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done
                         + " (" + doing + " works on " + doable() + ")");
             }
-            return act(spec, target, name, "", doing + " the " + operation);
+            return act(spec, target, name, "", doing + " the " + operation, this::refuseIdle);
         }
+
+        /** Pausing, resuming or stopping what the drive does not run, or runs already so, changes nothing. */
+        private void refuseIdle() {
+            Map<String, String> a = LogicalDrives.read(target.controller, target.drive, "driveActivity",
+                    "driveActivityState", "raidLevel", "targetRaidMode");
+            boolean runs = operation.activities.contains(a.get("driveActivity"));
+            String state = a.get("driveActivityState");
+            String why = !runs ? "runs no " + operation
+                    : done.equals("paused") && "2".equals(state) ? "has its " + operation + " paused already"
+                    : done.equals("resumed") && "1".equals(state) ? "has its " + operation + " running, not paused"
+                    : null;
+            if (why != null) {
+                throw new CommandLine.ParameterException(spec.commandLine(), "nothing to " + verb + ": logical"
+                        + " drive " + Ids.show(target.drive) + " of controller " + Ids.show(target.controller) + " "
+                        + why + " (activity: " + LogicalDrives.activity(target.controller, target.drive, a) + ")");
+            }
+        }
+
 
         private String doable() {
             List<String> ops = new ArrayList<>();
@@ -536,7 +560,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             description = "Pauses a background operation: check, rebuild, migration, expansion or init.")
     static final class Pause extends Step {
         Pause() {
-            super(o -> o.pause, "paused", "pausing");
+            super(o -> o.pause, "pause", "paused", "pausing");
         }
     }
 
@@ -544,7 +568,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             description = "Resumes a paused background operation: check, rebuild, migration, expansion or init.")
     static final class Resume extends Step {
         Resume() {
-            super(o -> o.resume, "resumed", "resuming");
+            super(o -> o.resume, "resume", "resumed", "resuming");
         }
     }
 
@@ -552,7 +576,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             description = "Stops a background operation: check, rebuild or init.")
     static final class Stop extends Step {
         Stop() {
-            super(o -> o.stop, "stopped", "stopping");
+            super(o -> o.stop, "stop", "stopped", "stopping");
         }
     }
 

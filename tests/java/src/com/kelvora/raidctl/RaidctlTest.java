@@ -494,15 +494,15 @@ class RaidctlTest {
 
         private static void assertPrintsLines(Run run, List<String> args, List<String> lines) {
             boolean resumeOfRunning = args.contains("resume");
-            assertEquals(resumeOfRunning ? 1 : 0, run.exit(), run::toString);
+            assertEquals(resumeOfRunning ? 2 : 0, run.exit(), run::toString);
             List<String> printed = List.of(run.out().split("\n"));
             for (String line : lines) {
                 assertTrue(printed.contains(line), () -> "missing \"" + line + "\"\n" + run);
             }
             if (resumeOfRunning) {
-                // Resuming a rebuild that is not paused is refused by the library.
-                assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 1 of controller 1 failed: logical drive 1 is critical"),
-                        run::toString);
+                // Resuming a rebuild that is not paused is refused before the library is asked.
+                assertTrue(run.err().startsWith("raidctl: nothing to resume: logical drive 1 of controller 1 has its"
+                        + " rebuild running, not paused (activity: rebuild: 42 %, running)"), run::toString);
             }
         }
 

@@ -59,6 +59,13 @@ class RefusalTest {
                         "logical drive 0 has 2 members: RAID 5 takes at least 3 drives, not 2"),
                 Arguments.of(List.of("start", "migration", "-c", "0", "-d", "0", "-l", "1"), 2,
                         "logical drive 0 is RAID 1 already"),
+                // Pausing, resuming or stopping what does not run so.
+                Arguments.of(List.of("pause", "check", "-c", "0", "-d", "0"), 2,
+                        "nothing to pause: logical drive 0 of controller 0 runs no check (activity: none)"),
+                Arguments.of(List.of("resume", "check", "-c", "0", "-d", "1"), 2,
+                        "nothing to resume: logical drive 1 of controller 0 has its check running, not paused"),
+                Arguments.of(List.of("stop", "rebuild", "-c", "0", "-d", "1"), 2,
+                        "nothing to stop: logical drive 1 of controller 0 runs no rebuild (activity: redundancy check"),
                 // What loses data or redundancy needs --yes off a terminal.
                 Arguments.of(List.of("delete", "-c", "0", "-d", "2"), 2,
                         "not done: to delete logical drive 2 \"Scratch\" of controller 0 (the data on it is lost),"
