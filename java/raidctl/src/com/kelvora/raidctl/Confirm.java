@@ -32,6 +32,9 @@ final class Confirm {
                     + "), pass --yes; there is no terminal to ask on. Nothing changed");
         }
         String answer = console.readLine("raidctl: %s: %s. Go ahead? [y/N] ", action, loss);
+        if (answer == null) {
+            console.printf("%n");  // the end of input, on a line of its own
+        }
         String a = answer == null ? "" : answer.trim().toLowerCase(Locale.ROOT);
         if (!a.equals("y") && !a.equals("yes")) {
             throw new ParameterException(spec.commandLine(), "not confirmed: nothing changed");

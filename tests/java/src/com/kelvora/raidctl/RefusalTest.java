@@ -108,6 +108,30 @@ class RefusalTest {
         assertEquals(before, RaidctlJsonTest.vormexctl(state, "show"), "the machine changed");
     }
 
+    /** On a terminal (made by script(1)) delete asks; only a yes deletes. */
+    @ParameterizedTest(name = "answer {0}")
+    @CsvSource({"n, 2", "'', 2", "y, 0"})
+    void asksOnATerminal(String answer, int exit, @TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        RaidctlJsonTest.vormexctl(state, "reset");
+        ProcessBuilder builder = new ProcessBuilder("script", "-qec",
+                RaidctlJsonTest.required("kelvora.raidctl") + " delete -c 0 -d 2", "/dev/null")
+                .redirectErrorStream(true);
+        builder.environment().put("VORMEX_STATE", state.toString());
+        builder.environment().put("LC_ALL", "C.UTF-8");
+        builder.environment().remove("VORMEX_MACHINE");
+        Process p = builder.start();
+        try (var in = p.getOutputStream()) {
+            in.write((answer + "\n").getBytes(java.nio.charset.StandardCharsets.UTF_8));
+        }
+        String out = new String(p.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        assertTrue(p.waitFor(60, java.util.concurrent.TimeUnit.SECONDS), out);
+        assertEquals(exit, p.exitValue(), out);
+        assertTrue(out.contains("delete logical drive 2 \"Scratch\" of controller 0: the data on it is lost. Go ahead?"
+                + " [y/N]"), out);
+        assertEquals(exit != 0, RaidctlJsonTest.vormexctl(state, "show").contains("\"name\": \"Scratch\""), out);
+    }
+
     /** GB counts in 10^9, GiB and G in 2^30, in every command that takes a size. */
     @ParameterizedTest(name = "{0}")
     @CsvSource({
