@@ -238,6 +238,19 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
      * would accept.
      */
     static void refuseLayout(CommandSpec spec, String name, int stripe, int sectorSize) {
+        refuseName(spec, name);
+        if (stripe < 4 || stripe > 2048 || Integer.bitCount(stripe) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--stripe " + stripe
+                    + ": the stripe is a power of two from 4 to 2048 KiB (4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048)");
+        }
+        if (sectorSize < 512 || sectorSize > 4096 || Integer.bitCount(sectorSize) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--sector-size " + sectorSize
+                    + ": the sector size is 512, 1024, 2048 or 4096 bytes");
+        }
+    }
+
+    /** Refuses a name the library's name field cannot hold: empty, or over its bytes of UTF-8. */
+    static void refuseName(CommandSpec spec, String name) {
         int bytes = name.getBytes(java.nio.charset.StandardCharsets.UTF_8).length;
         if (bytes == 0) {
             throw new CommandLine.ParameterException(spec.commandLine(),
@@ -246,14 +259,6 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         if (bytes > NAME_BYTES) {
             throw new CommandLine.ParameterException(spec.commandLine(), "--name is " + bytes
                     + " bytes long: a logical drive's name holds at most " + NAME_BYTES + " bytes (UTF-8)");
-        }
-        if (stripe < 4 || stripe > 2048 || Integer.bitCount(stripe) != 1) {
-            throw new CommandLine.ParameterException(spec.commandLine(), "--stripe " + stripe
-                    + ": the stripe is a power of two from 4 to 2048 KiB (4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048)");
-        }
-        if (sectorSize < 512 || sectorSize > 4096 || Integer.bitCount(sectorSize) != 1) {
-            throw new CommandLine.ParameterException(spec.commandLine(), "--sector-size " + sectorSize
-                    + ": the sector size is 512, 1024, 2048 or 4096 bytes");
         }
     }
 
@@ -613,6 +618,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 });
             }
             if (name != null) {
+                refuseName(spec, name);
                 settings.put("driveName", name);
             }
             if (settings.isEmpty()) {

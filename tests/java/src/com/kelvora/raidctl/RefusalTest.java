@@ -50,6 +50,8 @@ class RefusalTest {
                 Arguments.of(create("--sector-size", "123"), 2,
                         "--sector-size 123: the sector size is 512, 1024, 2048 or 4096 bytes"),
                 Arguments.of(create("--init", "9"), 2, "--init 9: the initialisation method is 0 (none) to 8"),
+                Arguments.of(List.of("set", "-c", "0", "-d", "0", "--name", "N".repeat(33)), 2,
+                        "--name is 33 bytes long: a logical drive's name holds at most 32 bytes"),
                 Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "100XB"), 2,
                         "--offset: '100XB' is not a size: give a number and a unit"),
                 // Drive 10's free space split into the 4 extents controller 0 keeps per disk.
