@@ -25,7 +25,7 @@ fi
 # What the README says comes of it, while the demo's machine is there.
 cat >"$work/check.sh" <<'CHECK'
 raidctl ld show -c 0 -d 3 | grep -q '^  status: *online$'
-events="$(raidctl events 0)"
+events="$(raidctl events -c 0)"
 for text in "Logical drive 3 created (RAID 1" "Initialization completed on logical drive 3" \
             "Physical drive 11 failed" "Logical drive 3 critical" \
             "Rebuild started on logical drive 3 onto physical drive 9" \

@@ -2,10 +2,13 @@ package com.kelvora.raidctl;
 
 import java.util.ArrayList;
 import java.util.HashSet;
+import java.util.Hashtable;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 
 import com.kelvora.raid.Controller;
+import com.kelvora.raid.api.RaidLevel;
 
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.ParameterException;
@@ -17,9 +20,6 @@ import picocli.CommandLine.ParameterException;
  * and the machine stays as it was.
  */
 final class Checks {
-    /** The RAID levels as users name them, with the fewest members each takes. */
-    private static final int[][] LEVELS = {{0, 1}, {1, 2}, {5, 3}, {6, 4}, {10, 4}, {50, 6}, {60, 8}};
-
     private Checks() {
     }
 
@@ -104,60 +104,88 @@ final class Checks {
         throw refuse(spec, "not an extent position: " + extent);
     }
 
-    /** The fewest members a RAID level (as users name it) takes, or a usage error for an unknown level. */
-    static int level(CommandSpec spec, int level) {
-        for (int[] known : LEVELS) {
-            if (known[0] == level) {
-                return known[1];
+    /** The RAID level a user names, or a usage error for an unknown level. */
+    static RaidLevel level(CommandSpec spec, int level) {
+        try {
+            return RaidLevel.ofUserName(Integer.toString(level));
+        } catch (IllegalArgumentException unknown) {
+            List<String> names = new ArrayList<>();
+            for (RaidLevel l : RaidLevel.values()) {
+                names.add(l.userName());
             }
+            throw refuse(spec, "unknown RAID level " + level + " (levels: " + String.join(", ", names) + ")");
         }
-        throw refuse(spec, "unknown RAID level " + level + " (levels: 0, 1, 5, 6, 10, 50, 60)");
     }
 
-    /** The members carrying data for a level (as users name it) over {@code n} drives in {@code groups} sub-arrays. */
-    static int dataMembers(int level, int n, int groups) {
-        switch (level) {
-            case 1:
-                return 1;
-            case 5:
-                return n - 1;
-            case 6:
-                return n - 2;
-            case 10:
-                return n / 2;
-            case 50:
-                return n - groups;
-            case 60:
-                return n - 2 * groups;
-            default:
-                return n;
+    /** Why {@code n} drives in {@code groups} sub-arrays do not make the level, or null when they do. */
+    static String layout(RaidLevel level, int n, int groups) {
+        if (level.accepts(n, groups)) {
+            return null;
+        }
+        String name = "RAID " + level.userName();
+        if (level == RaidLevel.RAID1 && n != 2) {
+            return name + " takes exactly 2 drives, not " + n;
+        }
+        if (level == RaidLevel.RAID10 && (n < level.fewestMembers() || n % 2 != 0)) {
+            return name + " takes an even number of, at least 4, drives, not " + n;
+        }
+        if (n < level.fewestMembers()) {
+            return name + " takes at least " + level.fewestMembers() + " drives, not " + n;
+        }
+        return name + " over " + n + " drives cannot have " + groups + " sub-arrays";
+    }
+
+    /** The highest initialisation method the library takes; 0 is none. */
+    static final int MOST_INIT_METHOD = 8;
+
+    /** The initialisation method is one the library knows. */
+    static void initMethod(CommandSpec spec, int method) {
+        if (method < 0 || method > MOST_INIT_METHOD) {
+            throw refuse(spec, "--init " + method + ": the initialisation method is 0 (none) to " + MOST_INIT_METHOD);
+        }
+    }
+
+    /** A number the controller reports, or {@code fallback} when it does not answer one. */
+    static int controllerNumber(String controller, String key, int fallback) {
+        Hashtable<String, String> table = new Hashtable<>();
+        table.put(key, "");
+        Controller.apiGetAttribute("", controller, table);
+        try {
+            return Integer.parseInt(table.get(key).trim());
+        } catch (NumberFormatException | NullPointerException unread) {
+            return fallback;
         }
     }
 
     /**
      * The drives of a new array: each on the controller, none twice, as many
      * as the level takes, and with a free extent where one is named (by
-     * extent) or room for its share of the size (by size).
+     * extent) or room for its share of the size (by size), which also needs
+     * a place in the drive's extent list for the rest of a free extent it
+     * splits; and room on the controller for another logical drive.
      *
      * @param bytes the size asked for, or null when the array is built from
      *        the named extents; 0 takes all the common free space
      */
-    static void newArray(CommandSpec spec, String controller, int level, Integer subArrays,
-            List<LogicalDrives.DriveRef> drives, Long bytes) {
+    static void newArray(CommandSpec spec, String controller, RaidLevel level, Integer subArrays,
+            List<LogicalDrives.DriveRef> drives, Long bytes, boolean gigabyteBoundary) {
         controller(spec, controller);
-        int fewest = level(spec, level);
         int n = drives.size();
-        if (n < fewest || (level == 1 && n != 2) || (level == 10 && n % 2 != 0)) {
-            throw refuse(spec, "RAID " + level + " takes " + (level == 1 ? "exactly 2" : level == 10
-                    ? "an even number of, at least 4," : "at least " + fewest) + " drives, not " + n);
-        }
         int groups = subArrays != null ? subArrays : 2;
-        if ((level == 50 || level == 60) && (groups < 2 || n % groups != 0 || n / groups < fewest / 2)) {
-            throw refuse(spec, "RAID " + level + " over " + n + " drives cannot have " + groups + " sub-arrays");
+        String wrong = layout(level, n, groups);
+        if (wrong != null) {
+            throw refuse(spec, wrong);
+        }
+        int most = controllerNumber(controller, "maxLDSupport", 0);
+        int arrays = children(controller, "LD", "logical drives").size();
+        if (most > 0 && arrays >= most) {
+            throw refuse(spec, "controller " + Ids.show(controller) + " already has " + arrays
+                    + " logical drives, the most it keeps: delete one first");
         }
         List<String> ids = children(controller, "PD", "physical drives");
         Set<Integer> seen = new HashSet<>();
         long common = Long.MAX_VALUE;
+        List<DriveExtents> listings = new ArrayList<>();
         for (LogicalDrives.DriveRef d : drives) {
             String drive = Integer.toString(d.drive());
             if (!contains(ids, drive)) {
@@ -168,6 +196,7 @@ final class Checks {
                 throw refuse(spec, "physical drive " + drive + " is named twice");
             }
             DriveExtents extents = DriveExtents.read(controller, drive);
+            listings.add(extents);
             if (extents.failed()) {
                 throw refuse(spec, "physical drive " + drive + " has failed: build the array from working drives"
                         + " ('raidctl status' and 'raidctl drives " + Ids.show(controller) + "' show them)");
@@ -187,17 +216,126 @@ final class Checks {
                 common = Math.min(common, largest);
             }
         }
-        if (bytes != null && bytes > 0) {
-            int data = dataMembers(level, n, groups);
+        if (bytes == null) {
+            return;
+        }
+        int data = level.dataMembers(n, groups);
+        long share = common;
+        if (bytes > 0) {
             long sectors = (bytes + 511) / 512;
-            long share = (sectors + data - 1) / data;
+            share = (sectors + data - 1) / data;
             if (share > common) {
                 throw refuse(spec, "a size of " + LogicalDrives.humanSize(Long.toString(bytes)) + " does not fit: RAID "
-                        + level + " on these drives holds at most "
+                        + level.userName() + " on these drives holds at most "
                         + LogicalDrives.humanSize(Long.toString(common * data * 512)));
             }
         }
+        if (gigabyteBoundary && share >= GIGABYTE_SECTORS) {
+            share -= share % GIGABYTE_SECTORS;
+        }
+        int perDisk = controllerNumber(controller, "maxExtentPerDisk", 2);
+        for (int i = 0; i < n; i++) {
+            DriveExtents extents = listings.get(i);
+            if (extents.largestFree() > share && extents.count() >= perDisk) {
+                throw refuse(spec, "physical drive " + drives.get(i).drive() + " already has " + extents.count()
+                        + " extents, the most controller " + Ids.show(controller) + " keeps on one disk, and this"
+                        + " size would split its free space once more: give a size whose share fills one of its free"
+                        + " extents, or build the array from free extents (--drives D:E without --size)");
+            }
+        }
     }
+
+    /** One GiB in 512-byte sectors: the step a size is rounded down to with --gigabyte-boundary. */
+    private static final long GIGABYTE_SECTORS = 2097152;
+
+    /**
+     * The new layout of a migration: the drive's members and the new ones
+     * make the new level, and something changes.
+     *
+     * @return the drive's present level
+     */
+    static RaidLevel migration(CommandSpec spec, String controller, String drive, RaidLevel target,
+            Integer subArrays, int added) {
+        Map<String, String> a = LogicalDrives.read(controller, drive, "raidLevel", "drivesInLogicalDrive");
+        int members = 0;
+        for (String id : a.get("drivesInLogicalDrive").split(",")) {
+            members += id.isBlank() ? 0 : 1;
+        }
+        RaidLevel now;
+        try {
+            now = RaidLevel.ofCode(Integer.parseInt(a.get("raidLevel").trim()));
+        } catch (IllegalArgumentException unknown) {
+            return null;
+        }
+        int total = members + added;
+        String wrong = layout(target, total, subArrays != null ? subArrays : 2);
+        if (wrong != null) {
+            throw refuse(spec, "logical drive " + Ids.show(drive) + " has " + members + " members"
+                    + (added > 0 ? " and " + added + " join it" : "") + ": " + wrong
+                    + " (add drives with --drives D[:E],...)");
+        }
+        if (target == now && added == 0) {
+            throw refuse(spec, "logical drive " + Ids.show(drive) + " is RAID " + now.userName()
+                    + " already: give another level, or new drives with --drives");
+        }
+        return now;
+    }
+
+    /** The library's refusal with the reason found in the situation, and its code. */
+    static BridgeFailure refused(String what, int code, String reason) {
+        return new BridgeFailure(what + (reason == null ? "" : ": " + reason) + ", result code "
+                + BridgeFailure.format(code));
+    }
+
+    /** Library statuses of the replacement library, as its status list numbers them. */
+    static final int STATUS_BAD_REQUEST = 0x2006;
+    static final int STATUS_BUSY = 0x2009;
+    static final int STATUS_STATE = 0x200A;
+
+    /** Why creating an array from these drives was refused, as far as the machine shows it; null if it does not. */
+    static String createReason(String controller, List<LogicalDrives.DriveRef> drives, int code) {
+        for (LogicalDrives.DriveRef d : drives) {
+            DriveExtents extents;
+            try {
+                extents = DriveExtents.read(controller, Integer.toString(d.drive()));
+            } catch (BridgeFailure unreadable) {
+                return "physical drive " + d.drive() + " cannot be read";
+            }
+            if (code == STATUS_STATE && extents.failed()) {
+                return "physical drive " + d.drive() + " is failed";
+            }
+            if (code == STATUS_BUSY && extents.largestFree() == 0) {
+                return "physical drive " + d.drive() + " has no free space";
+            }
+        }
+        return switch (code) {
+            case STATUS_BUSY -> "a drive has no room for its share (its free space or its extent list is full),"
+                    + " or the controller no room for another logical drive";
+            case STATUS_BAD_REQUEST -> "the library does not build this name, stripe, sector size or layout";
+            default -> null;
+        };
+    }
+
+    /** Why an operation on a logical drive was refused, from the drive's status and activity; null if unknown. */
+    static String operationReason(String controller, String drive, int code) {
+        Map<String, String> a;
+        try {
+            a = LogicalDrives.read(controller, drive, "driveStatus", "driveActivity", "driveActivityState",
+                    "raidLevel", "targetRaidMode");
+        } catch (BridgeFailure unreadable) {
+            return null;
+        }
+        String activity = LogicalDrives.activity(controller, drive, a);
+        String which = "logical drive " + Ids.show(drive);
+        if (code == STATUS_BUSY) {
+            return which + " is busy (" + activity + ")";
+        }
+        if (code == STATUS_STATE) {
+            return which + " is " + LogicalDrives.status(a.get("driveStatus")) + ", activity " + activity;
+        }
+        return null;
+    }
+
     /** Each named extent is on a drive of the controller and free (the new drives of a migration or expansion). */
     static void freeExtents(CommandSpec spec, String controller, List<LogicalDrives.DriveRef> drives) {
         List<String> ids = children(controller, "PD", "physical drives");

@@ -13,7 +13,6 @@ import com.kelvora.raid.ResultCode;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
-import picocli.CommandLine.Parameters;
 import picocli.CommandLine.Spec;
 
 /**
@@ -73,11 +72,12 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
-    @Parameters(paramLabel = "CONTROLLER", arity = "0..*", description = "Controller index, as 'show' lists it.")
-    private List<String> wanted = new ArrayList<>();
+    @picocli.CommandLine.Mixin
+    private Targets.Controllers controllers;
 
     @Override
     public Integer call() {
+        List<String> wanted = controllers.named();
         if (Output.json()) {
             return Data.print(spec.commandLine().getOut(), "controller", Data.indexes(spec.commandLine(), wanted),
                     false, (doc, read) -> {

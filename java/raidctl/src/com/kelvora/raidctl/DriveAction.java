@@ -35,8 +35,11 @@ final class DriveAction {
      * Runs a physical drive action inside a session, then shows the one
      * part of the drive's report the action changes, as {@code label}.
      */
-    static int runAndShow(CommandSpec spec, String controller, String drive, String action, String what,
-            String label, Function<DriveReport, String> part) {
+    static int runAndShow(Targets.PhysicalDrive target, String action, String what, String label,
+            Function<DriveReport, String> part) {
+        String controller = target.controller();
+        String drive = target.drive();
+        CommandSpec spec = target.mixee;
         inSession(() -> {
             run(spec, controller, drive, action, what);
             showPart(spec, controller, drive, label, part);

@@ -39,6 +39,20 @@ final class DriveExtents {
         return "0".equals(attributes.get(key(position, "status")));
     }
 
+    /** The extent's use as the library numbers it (0 free, 1 array member, 2 dedicated spare, 3 global spare); -1 unread. */
+    int use(int position) {
+        try {
+            return Integer.parseInt(attributes.get(key(position, "status")));
+        } catch (NumberFormatException | NullPointerException unread) {
+            return -1;
+        }
+    }
+
+    /** The logical drive the extent serves or is dedicated to, as the library lists it. */
+    String array(int position) {
+        return Ids.show(String.valueOf(attributes.get(key(position, "arrayID"))));
+    }
+
     /** Whether the drive has failed: it has extents and none of them works. */
     boolean failed() {
         int n = count();

@@ -6,14 +6,14 @@ import java.util.concurrent.Callable;
 import com.kelvora.raid.PhysicalDrive;
 
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
-import picocli.CommandLine.Parameters;
 import picocli.CommandLine.Spec;
 
 /**
- * {@code raidctl drive-settings CONTROLLER DRIVE --write-cache=on ...}:
+ * {@code raidctl drive-settings -c C -p D --write-cache=on ...} (or {@code C D}):
  * switches a physical drive's features, then shows them.
  */
 @Command(name = "drive-settings",
@@ -26,11 +26,8 @@ final class DriveSettingsCommand implements Callable<Integer> {
         on, off
     }
 
-    @Parameters(index = "0", paramLabel = "CONTROLLER", description = "Controller index.")
-    private String controller;
-
-    @Parameters(index = "1", paramLabel = "DRIVE", description = "Physical drive number.")
-    private String drive;
+    @Mixin
+    private Targets.PhysicalDrive target;
 
     @Option(names = "--write-cache", paramLabel = "on|off", description = "The drive's write cache.")
     private Switch writeCache;
@@ -59,8 +56,10 @@ final class DriveSettingsCommand implements Callable<Integer> {
         put(settings, "TCQEnabled", tcq);
         put(settings, "3GTransferEnabled", transfer3G);
         if (settings.isEmpty()) {
-            throw new ParameterException(spec.commandLine(), "Name at least one setting to change");
+            throw new ParameterException(spec.commandLine(), "name at least one setting to change: --write-cache, --smart, --ncq, --tcq or --3g");
         }
+        String controller = target.controller();
+        String drive = target.drive();
         DriveAction.inSession(() -> {
             Checks.physicalDrive(spec, controller, drive);
             BridgeFailure.check("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "

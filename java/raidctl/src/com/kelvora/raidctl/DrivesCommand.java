@@ -11,7 +11,6 @@ import com.kelvora.raid.Subsystem;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
-import picocli.CommandLine.Parameters;
 import picocli.CommandLine.Spec;
 
 /**
@@ -26,12 +25,11 @@ import picocli.CommandLine.Spec;
         description = "Shows the physical drives: model, serial number, firmware, size, port, enclosure and slot,"
                 + " features, media patrol, identify indicator, extents and bad sectors.")
 final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
-    @Parameters(index = "0", arity = "0..1", paramLabel = "CONTROLLER",
-            description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
+    @picocli.CommandLine.Mixin
+    private Targets.PhysicalDrive target;
+
     private String controller;
 
-    @Parameters(index = "1", arity = "0..1", paramLabel = "DRIVE",
-            description = "Physical drive number; all drives of the controller when left out.")
     private String drive;
 
     @Spec
@@ -42,6 +40,11 @@ final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
 
     @Override
     public Integer call() {
+        controller = target.slot(0);
+        drive = target.slot(1);
+        if (drive != null && controller == null) {
+            throw new picocli.CommandLine.ParameterException(spec.commandLine(), "name the drive's controller with -c");
+        }
         PrintWriter out = spec.commandLine().getOut();
         if (Output.json() || script.active()) {
             Data.Fill fill = (doc, read) -> {

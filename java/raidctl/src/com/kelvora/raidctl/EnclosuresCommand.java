@@ -41,6 +41,10 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
             description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
     private String controller;
 
+    @picocli.CommandLine.Option(names = {"-c", "--controller"}, paramLabel = "INDEX",
+            description = "The same as CONTROLLER.")
+    private String controllerOption;
+
     @Spec
     private CommandSpec spec;
 
@@ -49,6 +53,7 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
 
     @Override
     public Integer call() {
+        controller = Targets.either(spec, "controller", controller, controllerOption);
         if (Output.json() || script.active()) {
             Data.Fill fill = (doc, read) -> {
                 doc.put("enclosures", Data.placed(read, c -> c.enclosures().stream().map(Data::enclosure).toList()));

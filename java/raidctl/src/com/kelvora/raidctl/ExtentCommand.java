@@ -1,26 +1,28 @@
 package com.kelvora.raidctl;
 
 import com.kelvora.raid.Extend;
+import com.kelvora.raid.api.ExtentUse;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
-import picocli.CommandLine.Parameters;
 import picocli.CommandLine.Spec;
 
 /**
- * {@code raidctl extent ACTION CONTROLLER DRIVE EXTENT}: splits, frees,
- * deletes, makes spare or adds to an array one extent of a physical drive,
- * then shows the drive's extents. Extents are named by their position in
- * the drive's listing ('raidctl drives').
+ * {@code raidctl extent ACTION -c C -p D -e E} (or {@code C D E}): splits,
+ * frees, deletes, makes spare or adds to an array one extent of a physical
+ * drive, then shows the drive's extents. Extents are named by their
+ * position in the drive's listing ('raidctl drives').
  */
 @Command(name = "extent",
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = "Changes an extent of a physical drive, then shows the drive's extents.%n"
-                + "EXTENT is the extent's position as 'raidctl drives' lists it.")
+                + "The extent is named by -c, -p and -e (or CONTROLLER DRIVE EXTENT); its position is the one"
+                + " 'raidctl drives' lists.")
 final class ExtentCommand {
     /** The logical drive number that makes a spare a global one. */
     static final String GLOBAL_SPARE = "65535";
@@ -31,57 +33,49 @@ final class ExtentCommand {
     @Command(name = "split", mixinStandardHelpOptions = true,
             description = "Splits a free extent in two: the extent keeps its first SIZE, a new free extent"
                     + " takes the rest.")
-    int split(@Parameters(paramLabel = "CONTROLLER", description = "Controller index.") String controller,
-            @Parameters(paramLabel = "DRIVE", description = "Physical drive number.") String drive,
-            @Parameters(paramLabel = "EXTENT", description = "Extent position.") String extent,
+    int split(@Mixin Targets.Extent target,
             @Option(names = "--offset", required = true, paramLabel = "SIZE",
-                    description = "Where to split, from the extent's start: a number and a unit (s for"
-                            + " 512-byte sectors, B, kB, MB, GB, TB, KiB, MiB, GiB or TiB), rounded down to"
-                            + " whole sectors.") String offset) {
+                    description = "Where to split, from the extent's start: " + Units.GRAMMAR
+                            + "; rounded down to whole sectors.") String offset) {
         long sectors;
         try {
             sectors = Units.sectors(offset);
         } catch (IllegalArgumentException bad) {
             throw new ParameterException(command("split"), "--offset: " + bad.getMessage());
         }
-        return run(controller, drive, extent, "extentSplit", "<offset value='" + sectors + "'/>", "split");
+        return run(target, "extentSplit", "<offset value='" + sectors + "'/>", "split", false);
     }
 
-    @Command(name = "free", mixinStandardHelpOptions = true, description = "Returns a spare extent to the free pool.")
-    int free(@Parameters(paramLabel = "CONTROLLER", description = "Controller index.") String controller,
-            @Parameters(paramLabel = "DRIVE", description = "Physical drive number.") String drive,
-            @Parameters(paramLabel = "EXTENT", description = "Extent position.") String extent) {
-        return run(controller, drive, extent, "extentFree", "", "free");
+    @Command(name = "free", mixinStandardHelpOptions = true,
+            description = "Returns a spare extent to the free pool (the array it guarded loses its spare:"
+                    + " asks first, or takes --yes).")
+    int free(@Mixin Targets.Extent target, @Mixin Confirm confirm) {
+        return run(target, "extentFree", "", "free", confirm.yes);
     }
 
     @Command(name = "delete", mixinStandardHelpOptions = true,
             description = "Deletes a free extent; the free extent next to it takes over its space.")
-    int delete(@Parameters(paramLabel = "CONTROLLER", description = "Controller index.") String controller,
-            @Parameters(paramLabel = "DRIVE", description = "Physical drive number.") String drive,
-            @Parameters(paramLabel = "EXTENT", description = "Extent position.") String extent) {
-        return run(controller, drive, extent, "extentDelete", "", "delete");
+    int delete(@Mixin Targets.Extent target) {
+        return run(target, "extentDelete", "", "delete", false);
     }
 
     @Command(name = "spare", mixinStandardHelpOptions = true,
             description = "Makes an extent a spare: a dedicated spare of a logical drive, or a global spare.")
-    int spare(@Parameters(paramLabel = "CONTROLLER", description = "Controller index.") String controller,
-            @Parameters(paramLabel = "DRIVE", description = "Physical drive number.") String drive,
-            @Parameters(paramLabel = "EXTENT", description = "Extent position.") String extent,
-            @Option(names = "--logical-drive", required = true, paramLabel = "NUMBER|global",
+    int spare(@Mixin Targets.Extent target,
+            @Option(names = {"-d", "--logical-drive"}, required = true, paramLabel = "NUMBER|global",
                     description = "The logical drive the spare is dedicated to, or 'global'.") String logicalDrive) {
         String number = "global".equalsIgnoreCase(logicalDrive) ? GLOBAL_SPARE : logicalDrive("spare", logicalDrive);
-        return run(controller, drive, extent, "extentSpare", "<logicalDrive value='" + number + "'/>", "make spare");
+        return run(target, "extentSpare", "<logicalDrive value='" + number + "'/>", "make spare", false);
     }
 
     @Command(name = "add-to-array", mixinStandardHelpOptions = true,
             description = "Adds a free extent to the array of a logical drive.")
-    int addToArray(@Parameters(paramLabel = "CONTROLLER", description = "Controller index.") String controller,
-            @Parameters(paramLabel = "DRIVE", description = "Physical drive number.") String drive,
-            @Parameters(paramLabel = "EXTENT", description = "Extent position.") String extent,
-            @Option(names = "--logical-drive", required = true, paramLabel = "NUMBER",
+    int addToArray(@Mixin Targets.Extent target,
+            @Option(names = {"-d", "--logical-drive"}, required = true, paramLabel = "NUMBER",
                     description = "The logical drive whose array takes the extent.") String logicalDrive) {
-        return run(controller, drive, extent, "extentAddToArray",
-                "<logicalDrive value='" + logicalDrive("add-to-array", logicalDrive) + "'/>", "add to an array");
+        return run(target, "extentAddToArray",
+                "<logicalDrive value='" + logicalDrive("add-to-array", logicalDrive) + "'/>", "add to an array",
+                false);
     }
 
     /** The command line of one of the actions, for usage errors. */
@@ -101,9 +95,16 @@ final class ExtentCommand {
         throw new ParameterException(command(action), "--logical-drive: '" + text + "' is not a logical drive number");
     }
 
-    private int run(String controller, String drive, String extent, String action, String parameters, String what) {
+    private int run(Targets.Extent target, String action, String parameters, String what, boolean yes) {
+        String controller = target.controller();
+        String drive = target.drive();
+        String extent = target.extent();
+        CommandSpec at = target.mixee;
         DriveAction.inSession(() -> {
-            Checks.extent(spec, controller, drive, extent);
+            Checks.extent(at, controller, drive, extent);
+            if ("extentFree".equals(action)) {
+                confirmFree(at, controller, drive, Integer.parseInt(extent.trim()), yes);
+            }
             BridgeFailure.check("cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
                     + Ids.show(drive) + " on controller " + Ids.show(controller),
                     Extend.apiAction("", controller, drive, extent, action, parameters));
@@ -112,5 +113,27 @@ final class ExtentCommand {
             spec.commandLine().getOut().flush();
         });
         return 0;
+    }
+
+    /**
+     * Freeing an array member is refused (the array would lose it); freeing
+     * a spare takes the spare from the arrays it guards, so it is confirmed.
+     */
+    private static void confirmFree(CommandSpec at, String controller, String drive, int position, boolean yes) {
+        DriveExtents extents = DriveExtents.read(controller, drive);
+        int use = extents.use(position);
+        String which = "extent " + position + " of physical drive " + Ids.show(drive);
+        if (use == ExtentUse.IN_ARRAY.code()) {
+            throw new ParameterException(at.commandLine(), which + " is a member of logical drive "
+                    + extents.array(position) + ": only a spare extent can be freed (delete the array to free"
+                    + " its extents)");
+        }
+        if (use == ExtentUse.DEDICATED_SPARE.code()) {
+            Confirm.ask(at, yes, "free " + which + ", the spare of logical drive " + extents.array(position),
+                    "logical drive " + extents.array(position) + " loses its spare");
+        } else if (use == ExtentUse.SPARE.code()) {
+            Confirm.ask(at, yes, "free " + which + ", a global spare",
+                    "the arrays of controller " + Ids.show(controller) + " lose this spare");
+        }
     }
 }

@@ -5,11 +5,14 @@ import java.util.ArrayList;
 import java.util.Hashtable;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 import java.util.concurrent.Callable;
 import java.util.function.Consumer;
 
 import com.kelvora.raid.Controller;
 import com.kelvora.raid.LogicalDrive;
+import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.RaidLevel;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -61,22 +64,25 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
     /** The background operations a logical drive runs. */
     enum Operation {
-        check("syncStart", "syncPause", "syncResume", "syncAbort"),
-        rebuild("rebuildStart", "rebuildPause", "rebuildResume", "rebuildAbort"),
-        migration("migrationStart", "migrationPause", "migrationResume", null),
-        expansion("expansionStart", "expansionPause", "expansionResume", null),
-        init("initStart", "initPause", "initResume", "initAbort");
+        check("syncStart", "syncPause", "syncResume", "syncAbort", "1", "5"),
+        rebuild("rebuildStart", "rebuildPause", "rebuildResume", "rebuildAbort", "2"),
+        migration("migrationStart", "migrationPause", "migrationResume", null, "3"),
+        expansion("expansionStart", "expansionPause", "expansionResume", null, "3"),
+        init("initStart", "initPause", "initResume", "initAbort", "4");
 
         final String start;
         final String pause;
         final String resume;
         final String stop;
+        /** The drive's "driveActivity" values while it runs: a check may also be a synchronisation. */
+        final List<String> activities;
 
-        Operation(String start, String pause, String resume, String stop) {
+        Operation(String start, String pause, String resume, String stop, String... activities) {
             this.start = start;
             this.pause = pause;
             this.resume = resume;
             this.stop = stop;
+            this.activities = List.of(activities);
         }
     }
 
@@ -102,9 +108,12 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     static int act(CommandSpec spec, Target target, String action, String params, String what, Runnable checks) {
         return onDrive(spec, target, () -> {
             checks.run();
-            BridgeFailure.check(what + " on logical drive " + LogicalDrives.id(target.drive) + " of controller "
-                    + target.controller
-                    + " failed", LogicalDrive.apiAction("", target.controller, target.drive, action, params));
+            int code = LogicalDrive.apiAction("", target.controller, target.drive, action, params);
+            if (code != ResultCode.SUCCESS) {
+                throw Checks.refused(what + " on logical drive " + Ids.show(target.drive) + " of controller "
+                        + Ids.show(target.controller) + " failed", code,
+                        Checks.operationReason(target.controller, target.drive, code));
+            }
         }, !"logicalDriveDelete".equals(action));
     }
 
@@ -233,6 +242,19 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
      * would accept.
      */
     static void refuseLayout(CommandSpec spec, String name, int stripe, int sectorSize) {
+        refuseName(spec, name);
+        if (stripe < 4 || stripe > 2048 || Integer.bitCount(stripe) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--stripe " + stripe
+                    + ": the stripe is a power of two from 4 to 2048 KiB (4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048)");
+        }
+        if (sectorSize < 512 || sectorSize > 4096 || Integer.bitCount(sectorSize) != 1) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--sector-size " + sectorSize
+                    + ": the sector size is 512, 1024, 2048 or 4096 bytes");
+        }
+    }
+
+    /** Refuses a name the library's name field cannot hold: empty, or over its bytes of UTF-8. */
+    static void refuseName(CommandSpec spec, String name) {
         int bytes = name.getBytes(java.nio.charset.StandardCharsets.UTF_8).length;
         if (bytes == 0) {
             throw new CommandLine.ParameterException(spec.commandLine(),
@@ -241,14 +263,6 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         if (bytes > NAME_BYTES) {
             throw new CommandLine.ParameterException(spec.commandLine(), "--name is " + bytes
                     + " bytes long: a logical drive's name holds at most " + NAME_BYTES + " bytes (UTF-8)");
-        }
-        if (stripe < 4 || stripe > 2048 || Integer.bitCount(stripe) != 1) {
-            throw new CommandLine.ParameterException(spec.commandLine(), "--stripe " + stripe
-                    + ": the stripe is a power of two from 4 to 2048 KiB (4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048)");
-        }
-        if (sectorSize < 512 || sectorSize > 4096 || Integer.bitCount(sectorSize) != 1) {
-            throw new CommandLine.ParameterException(spec.commandLine(), "--sector-size " + sectorSize
-                    + ": the sector size is 512, 1024, 2048 or 4096 bytes");
         }
     }
 
@@ -275,7 +289,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         List<String> drives;
 
         @Option(names = {"-s", "--size"}, paramLabel = "SIZE",
-                description = "Size, e.g. 100G or 1.5T (binary units); 0 takes all the common free space.")
+                description = "Size: " + Units.GRAMMAR + ", e.g. 400GiB, 400G, 1.5TB; 0 takes all the common"
+                        + " free space.")
         String size;
 
         @Option(names = "--stripe", defaultValue = "64", paramLabel = "KIB", description = "Stripe size (default ${DEFAULT-VALUE}).")
@@ -290,7 +305,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         String writeCache;
 
         @Option(names = "--init", defaultValue = "0", paramLabel = "METHOD",
-                description = "Initialisation method, 0 for none (default ${DEFAULT-VALUE}).")
+                description = "Initialisation method, 0 (none) to 8 (default ${DEFAULT-VALUE}).")
         int init;
 
         @Option(names = "--gigabyte-boundary", description = "Round the size down to whole gigabytes.")
@@ -309,19 +324,20 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             if (name.indexOf('\'') >= 0) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
             }
-            Checks.level(spec, level);
+            RaidLevel raid = Checks.level(spec, level);
+            Checks.initMethod(spec, init);
             boolean bySize = size != null;
             long bytes = 0;
             if (bySize) {
                 try {
-                    bytes = LogicalDrives.parseSize(size);
+                    bytes = Units.parseBytes(size);
                 } catch (IllegalArgumentException bad) {
-                    throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
+                    throw new CommandLine.ParameterException(spec.commandLine(), "--size: " + bad.getMessage());
                 }
             }
             StringBuilder params = new StringBuilder();
             params.append(LogicalDrives.param("arrayName", name));
-            params.append(LogicalDrives.param("raidLevel", LogicalDrives.libraryLevel(level)));
+            params.append(LogicalDrives.param("raidLevel", raid.code()));
             if (subArrays != null) {
                 params.append(LogicalDrives.param("subArrayCount", subArrays));
             }
@@ -342,11 +358,14 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             PrintWriter out = spec.commandLine().getOut();
             Long asked = bySize ? bytes : null;
             inSession(session -> {
-                Checks.newArray(spec, controller, level, subArrays, members, asked);
+                Checks.newArray(spec, controller, raid, subArrays, members, asked, gigabyteBoundary);
                 List<String> before = LogicalDrives.list(controller);
                 String action = bySize ? "logicalDriveCreateBySize" : "logicalDriveCreateByExtent";
-                BridgeFailure.check("creating the array on controller " + controller + " failed",
-                        Controller.apiAction("", controller, action, params.toString()));
+                int code = Controller.apiAction("", controller, action, params.toString());
+                if (code != ResultCode.SUCCESS) {
+                    throw Checks.refused("cannot create the array on controller " + Ids.show(controller), code,
+                            Checks.createReason(controller, members, code));
+                }
                 List<String> created = LogicalDrives.list(controller);
                 created.removeAll(before);
                 Outline outline = new Outline(out);
@@ -361,7 +380,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     }
 
     @Command(name = "delete", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
-            description = "Deletes a logical drive and frees its extents.")
+            description = "Deletes a logical drive and frees its extents (its data is lost: asks first, or"
+                    + " takes --yes).")
     static final class Delete implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
@@ -369,9 +389,16 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @CommandLine.Mixin
         Target target;
 
+        @CommandLine.Mixin
+        Confirm confirm;
+
         @Override
         public Integer call() {
-            act(spec, target, "logicalDriveDelete", "", "delete");
+            act(spec, target, "logicalDriveDelete", "", "delete", () -> {
+                String name = LogicalDrives.read(target.controller, target.drive, "driveName").get("driveName");
+                Confirm.ask(spec, confirm.yes, "delete logical drive " + Ids.show(target.drive) + " \"" + name
+                        + "\" of controller " + Ids.show(target.controller), "the data on it is lost");
+            });
             spec.commandLine().getOut().println("Deleted logical drive " + LogicalDrives.id(target.drive) + " of controller "
                     + target.controller + ".");
             spec.commandLine().getOut().flush();
@@ -381,7 +408,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
     @Command(name = "start", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Starts a background operation: check (redundancy check), rebuild, migration,"
-                    + " expansion or init (initialisation).")
+                    + " expansion or init (initialization). A migration to a level that survives fewer"
+                    + " failed drives asks first, or takes --yes.")
     static final class Start implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
@@ -409,6 +437,9 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "Kind of redundancy check or initialisation (default ${DEFAULT-VALUE}).")
         int kind;
 
+        @CommandLine.Mixin
+        Confirm confirm;
+
         @Override
         public Integer call() {
             List<LogicalDrives.DriveRef> refs = drives(spec, drives);
@@ -426,7 +457,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                     if (level == null) {
                         throw new CommandLine.ParameterException(spec.commandLine(), "a migration needs --level");
                     }
-                    params.append(LogicalDrives.param("raidLevel", LogicalDrives.libraryLevel(level)));
+                    params.append(LogicalDrives.param("raidLevel", Checks.level(spec, level).code()));
                     if (subArrays != null) {
                         params.append(LogicalDrives.param("subArrayCount", subArrays));
                     }
@@ -452,28 +483,28 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                                 Integer.toString(d.extent()));
                     }
                 };
-                case migration, expansion -> () -> Checks.freeExtents(spec, target.controller, refs);
+                case migration -> () -> {
+                    Checks.freeExtents(spec, target.controller, refs);
+                    RaidLevel to = Checks.level(spec, level);
+                    RaidLevel now = Checks.migration(spec, target.controller, target.drive, to, subArrays,
+                            refs.size());
+                    if (now != null && to.redundancy() < now.redundancy()) {
+                        Confirm.ask(spec, confirm.yes, "migrate logical drive " + Ids.show(target.drive)
+                                + " of controller " + Ids.show(target.controller) + " from RAID " + now.userName()
+                                + " to RAID " + to.userName(), to.redundancy() == 0
+                                ? "it keeps no redundancy: one failed drive loses its data"
+                                : "it survives " + to.redundancy() + " failed drive instead of " + now.redundancy());
+                    }
+                };
+                case expansion -> () -> Checks.freeExtents(spec, target.controller, refs);
                 default -> () -> { };
             };
-            if (operation == Operation.migration) {
-                Checks.level(spec, level);
-            }
             return act(spec, target, operation.start, params.toString(), "starting the " + operation, checks);
         }
     }
 
-    /** Runs the pause, resume or stop action of an operation, refusing one it does not have. */
-    static int step(CommandSpec spec, Target target, Operation operation, String action, String done,
-            String doing) {
-        if (action == null) {
-            throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done);
-        }
-        return act(spec, target, action, "", doing + " the " + operation);
-    }
-
-    @Command(name = "pause", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
-            description = "Pauses a background operation: check, rebuild, migration, expansion or init.")
-    static final class Pause implements Callable<Integer> {
+    /** Pause, resume and stop: one shape, the operation's action for each. */
+    abstract static class Step implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
 
@@ -483,45 +514,78 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @CommandLine.Mixin
         Target target;
 
+        private final java.util.function.Function<Operation, String> action;
+        private final String verb;
+        private final String done;
+        private final String doing;
+
+        Step(java.util.function.Function<Operation, String> action, String verb, String done, String doing) {
+            this.action = action;
+            this.verb = verb;
+            this.done = done;
+            this.doing = doing;
+        }
+
         @Override
         public Integer call() {
-            return step(spec, target, operation, operation.pause, "paused", "pausing");
+            String name = action.apply(operation);
+            if (name == null) {
+                throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done
+                        + " (" + doing + " works on " + doable() + ")");
+            }
+            return act(spec, target, name, "", doing + " the " + operation, this::refuseIdle);
+        }
+
+        /** Pausing, resuming or stopping what the drive does not run, or runs already so, changes nothing. */
+        private void refuseIdle() {
+            Map<String, String> a = LogicalDrives.read(target.controller, target.drive, "driveActivity",
+                    "driveActivityState", "raidLevel", "targetRaidMode");
+            boolean runs = operation.activities.contains(a.get("driveActivity"));
+            String state = a.get("driveActivityState");
+            String why = !runs ? "runs no " + operation
+                    : done.equals("paused") && "2".equals(state) ? "has its " + operation + " paused already"
+                    : done.equals("resumed") && "1".equals(state) ? "has its " + operation + " running, not paused"
+                    : null;
+            if (why != null) {
+                throw new CommandLine.ParameterException(spec.commandLine(), "nothing to " + verb + ": logical"
+                        + " drive " + Ids.show(target.drive) + " of controller " + Ids.show(target.controller) + " "
+                        + why + " (activity: " + LogicalDrives.activity(target.controller, target.drive, a) + ")");
+            }
+        }
+
+
+        private String doable() {
+            List<String> ops = new ArrayList<>();
+            for (Operation o : Operation.values()) {
+                if (action.apply(o) != null) {
+                    ops.add(o.name());
+                }
+            }
+            return String.join(", ", ops);
+        }
+    }
+
+    @Command(name = "pause", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+            description = "Pauses a background operation: check, rebuild, migration, expansion or init.")
+    static final class Pause extends Step {
+        Pause() {
+            super(o -> o.pause, "pause", "paused", "pausing");
         }
     }
 
     @Command(name = "resume", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Resumes a paused background operation: check, rebuild, migration, expansion or init.")
-    static final class Resume implements Callable<Integer> {
-        @Spec
-        private CommandSpec spec;
-
-        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild, migration, expansion or init.")
-        Operation operation;
-
-        @CommandLine.Mixin
-        Target target;
-
-        @Override
-        public Integer call() {
-            return step(spec, target, operation, operation.resume, "resumed", "resuming");
+    static final class Resume extends Step {
+        Resume() {
+            super(o -> o.resume, "resume", "resumed", "resuming");
         }
     }
 
     @Command(name = "stop", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Stops a background operation: check, rebuild or init.")
-    static final class Stop implements Callable<Integer> {
-        @Spec
-        private CommandSpec spec;
-
-        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild or init.")
-        Operation operation;
-
-        @CommandLine.Mixin
-        Target target;
-
-        @Override
-        public Integer call() {
-            return step(spec, target, operation, operation.stop, "stopped", "stopping");
+    static final class Stop extends Step {
+        Stop() {
+            super(o -> o.stop, "stop", "stopped", "stopping");
         }
     }
 
@@ -558,6 +622,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 });
             }
             if (name != null) {
+                refuseName(spec, name);
                 settings.put("driveName", name);
             }
             if (settings.isEmpty()) {

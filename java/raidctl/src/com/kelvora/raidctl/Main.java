@@ -143,10 +143,21 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         List<String> lines = new ArrayList<>();
         lines.add("");
         lines.add("Arguments:");
-        wrap(lines, "  ", "C is a controller index, LD a logical drive and D a physical drive number, E an extent"
-                + " position, all as 'raidctl show' lists them. RAID levels: " + levels + ". Sizes take binary"
-                + " units: 400G, 1.5T. Array sizes are shown in binary units (GiB, TiB), drive sizes in"
-                + " decimal units (GB, TB) as drive labels give them. Every command has --help.");
+        wrap(lines, "  ", "Every command names its objects the same way: -c/--controller C (a controller index),"
+                + " -d/--logical-drive LD, -p/--physical-drive D, -e/--extent E (an extent position), all as"
+                + " 'raidctl show' lists them. The commands that took C D E as arguments still do, in that"
+                + " order, for what the options leave out: 'patrol start 0 5' is 'patrol start -c 0 -p 5'."
+                + " RAID levels: " + levels + ". Every command has --help.");
+        wrap(lines, "  ", "Sizes (create --size, extent split --offset) are a whole or decimal number and a unit"
+                + " in any letter case: none or B bytes; kB, MB, GB, TB powers of 1000 (100GB is"
+                + " 100 000 000 000 bytes); KiB, MiB, GiB, TiB powers of 1024, also written K, M, G, T (400G"
+                + " is 400 GiB); s 512-byte sectors. Array sizes are shown in binary units (GiB, TiB), drive"
+                + " sizes in decimal units (GB, TB) as drive labels give them.");
+        lines.add("");
+        lines.add("Confirmation:");
+        wrap(lines, "  ", "What loses data or redundancy asks first on a terminal: delete, a migration to a level"
+                + " that survives fewer failed drives (RAID 1 to 0, 6 to 5), freeing a spare extent. Off a"
+                + " terminal (scripts) it needs --yes; without it: exit 2, nothing changed.");
         lines.add("");
         lines.add("Exit status:");
         wrap(lines, "  ", "0 done; 1 the RAID library or the bridge refused (the result code and its meaning"

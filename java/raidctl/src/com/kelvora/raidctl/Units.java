@@ -1,19 +1,38 @@
 package com.kelvora.raidctl;
 
+import java.math.BigDecimal;
+import java.math.RoundingMode;
 import java.util.Locale;
 import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
-/** Sizes in human units: decimal (kB, MB, ...) as drive makers count them, or binary (KiB, MiB, ...). */
+/**
+ * Sizes in human units, the one grammar every command reads them in: a
+ * whole or decimal number and a unit, in any letter case.
+ * <ul>
+ * <li>none or B: bytes; s: 512-byte sectors;</li>
+ * <li>kB, MB, GB, TB, PB: powers of 1000, as drive makers count;</li>
+ * <li>KiB, MiB, GiB, TiB, PiB: powers of 1024;</li>
+ * <li>K, M, G, T, P alone: short for KiB to PiB.</li>
+ * </ul>
+ * So 100GB is 100 000 000 000 bytes, 100GiB and 100G are 107 374 182 400.
+ */
 final class Units {
     private static final String[] DECIMAL = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
     private static final Map<String, Long> BYTES_PER_UNIT = Map.ofEntries(
-            Map.entry("b", 1L), Map.entry("kb", 1000L), Map.entry("mb", 1000_000L),
-            Map.entry("gb", 1000_000_000L), Map.entry("tb", 1000_000_000_000L),
+            Map.entry("", 1L), Map.entry("b", 1L), Map.entry("s", 512L),
+            Map.entry("kb", 1000L), Map.entry("mb", 1000_000L), Map.entry("gb", 1000_000_000L),
+            Map.entry("tb", 1000_000_000_000L), Map.entry("pb", 1000_000_000_000_000L),
             Map.entry("kib", 1L << 10), Map.entry("mib", 1L << 20), Map.entry("gib", 1L << 30),
-            Map.entry("tib", 1L << 40), Map.entry("s", 512L));
-    private static final Pattern SIZE = Pattern.compile("\\s*([0-9]+)\\s*([A-Za-z]+)\\s*");
+            Map.entry("tib", 1L << 40), Map.entry("pib", 1L << 50),
+            Map.entry("k", 1L << 10), Map.entry("m", 1L << 20), Map.entry("g", 1L << 30),
+            Map.entry("t", 1L << 40), Map.entry("p", 1L << 50));
+    private static final Pattern SIZE = Pattern.compile("\\s*([0-9]+(?:\\.[0-9]+)?|\\.[0-9]+)\\s*([A-Za-z]*)\\s*");
+
+    /** What a size may be written as, for messages and help texts. */
+    static final String GRAMMAR = "a number and a unit: B (or none), kB, MB, GB, TB (powers of 1000),"
+            + " KiB, MiB, GiB, TiB (powers of 1024; K, M, G, T for short) or s (512-byte sectors)";
 
     private Units() {
     }
@@ -33,27 +52,33 @@ final class Units {
     }
 
     /**
-     * A size with its unit ("s" for 512-byte sectors, B, kB, MB, GB, TB, KiB,
-     * MiB, GiB or TiB, in any letter case) as whole 512-byte sectors, rounded
-     * down.
+     * A size as a byte count, a fraction of a byte rounded up.
      *
-     * @throws IllegalArgumentException when the text is not such a size or
-     *         comes to less than one sector
+     * @throws IllegalArgumentException when the text is not a size or does
+     *         not fit in 63 bits
      */
-    static long sectors(String text) {
+    static long parseBytes(String text) {
         Matcher m = SIZE.matcher(text);
         Long perUnit = m.matches() ? BYTES_PER_UNIT.get(m.group(2).toLowerCase(Locale.ROOT)) : null;
         if (perUnit == null) {
-            throw new IllegalArgumentException("'" + text + "' is not a size: give a number and a unit"
-                    + " (s for 512-byte sectors, B, kB, MB, GB, TB, KiB, MiB, GiB or TiB)");
+            throw new IllegalArgumentException("'" + text + "' is not a size: give " + GRAMMAR);
         }
-        long sectors;
         try {
-            long count = Long.parseLong(m.group(1));
-            sectors = perUnit == 512L ? count : Math.multiplyExact(count, perUnit) / 512;
-        } catch (ArithmeticException | NumberFormatException tooLarge) {
+            return new BigDecimal(m.group(1)).multiply(BigDecimal.valueOf(perUnit))
+                    .setScale(0, RoundingMode.UP).longValueExact();
+        } catch (ArithmeticException tooLarge) {
             throw new IllegalArgumentException("'" + text + "' is too large");
         }
+    }
+
+    /**
+     * A size as whole 512-byte sectors, rounded down.
+     *
+     * @throws IllegalArgumentException when the text is not a size or comes
+     *         to less than one sector
+     */
+    static long sectors(String text) {
+        long sectors = parseBytes(text) / 512;
         if (sectors < 1) {
             throw new IllegalArgumentException("'" + text + "' is less than one 512-byte sector");
         }

@@ -24,7 +24,6 @@ import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Option;
-import picocli.CommandLine.Parameters;
 import picocli.CommandLine.Spec;
 
 /**
@@ -49,8 +48,8 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
     private CommandSpec spec;
 
-    @Parameters(paramLabel = "CONTROLLER", arity = "0..*", description = "Controller index, as 'show' lists it.")
-    private List<String> wanted = new ArrayList<>();
+    @picocli.CommandLine.Mixin
+    private Targets.Controllers controllers;
 
     @Option(names = "--interval", paramLabel = "SECONDS", defaultValue = "1",
             description = "Seconds between two looks (0.1 to 3600, default ${DEFAULT-VALUE}).")
@@ -89,6 +88,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     @Override
     public Integer call() throws InterruptedException {
         CommandLine cli = spec.commandLine();
+        List<String> wanted = controllers.named();
         if (!(interval >= 0.1 && interval <= 3600)) {
             throw new CommandLine.ParameterException(cli, "--interval must be between 0.1 and 3600 seconds");
         }

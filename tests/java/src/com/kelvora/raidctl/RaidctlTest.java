@@ -298,14 +298,19 @@ class RaidctlTest {
     @Test
     void configureChangesSettingsAndPrintsThemAsReadBack() throws Exception {
         Run run = raidctl("controller.json",
-                List.of("configure", "0", "rebuildRate=33", "BUZZERENABLED=off", "porthotplug3=on", "migrationRate=7"));
+                List.of("configure", "-c", "0", "rebuild-rate=33", "buzzer=off", "port-hot-plug-3=on",
+                        "MIGRATIONRATE=7"));
         assertEquals(0, run.exit(), run::toString);
+        // The words of 'raidctl controller'; the library's own key spellings are taken too.
         assertEquals(String.join("\n",
                 "Controller 0",
-                "  rebuildRate:   33",
-                "  buzzerEnabled: 0",
-                "  portHotPlug3:  1",
-                "  migrationRate: 7",
+                "  Rates",
+                "    rebuild:   33",
+                "    migration: 7",
+                "  Switches",
+                "    buzzer: off",
+                "  Ports",
+                "    port 3: ALPE off, hot plug on",
                 ""), run.out(), run::toString);
         assertEquals("", run.err(), run::toString);
     }
@@ -373,26 +378,35 @@ class RaidctlTest {
                         "--read-ahead must be on or off, not maybe"),
                 Arguments.of(List.of("watch", "5"), "no controller 5 on this machine"),
                 Arguments.of(List.of("configure", "0", "colour=3"), "unknown setting 'colour'"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=300"), "value of rebuildRate must be"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=256"), "from 0 to 255"),
-                Arguments.of(List.of("configure", "0", "rebuildRate=-1"), "from 0 to 255"),
+                Arguments.of(List.of("configure", "0", "rebuildRate=300"), "rebuild-rate is a number from 0 to 100"),
+                Arguments.of(List.of("configure", "-c", "0", "rebuild-rate=101"), "from 0 to 100 (a percentage)"),
+                Arguments.of(List.of("configure", "0", "rebuild-rate=-1"), "from 0 to 100"),
+                Arguments.of(List.of("configure", "0", "enclosure-poll-interval=256"), "from 0 to 255, not '256'"),
+                Arguments.of(List.of("configure", "0", "buzzer=loud"), "buzzer is on or off, not 'loud'"),
                 Arguments.of(List.of("configure", "0", "rebuildRate"), "expected KEY=VALUE"),
                 Arguments.of(List.of("configure", "0", "rebuildRate=1", "REBUILDRATE=2"), "given twice"),
                 Arguments.of(List.of("configure", "0", "migrationRate=1", "onlineExpansionRate=2"), "give only one"),
-                Arguments.of(List.of("configure", "0"), "Missing required parameter"),
+                Arguments.of(List.of("configure", "0"), "give at least one KEY=VALUE"),
+                Arguments.of(List.of("configure", "buzzer=on"), "name the controller with -c/--controller"),
                 Arguments.of(List.of("configure", "5", "rebuildRate=1"), "no controller 5"),
                 Arguments.of(List.of("ld", "stop", "migration", "-c", "0", "-d", "0"), "a migration cannot be stopped"),
                 Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "-n", "X", "--drives", "1,2", "--size", "lots"),
-                        "not a size: lots"),
+                        "--size: 'lots' is not a size: give a number and a unit"),
                 Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "-n", "X", "--drives", "1,two"),
                         "not a drive"),
                 Arguments.of(List.of("ld", "set", "-c", "0", "-d", "0"), "nothing to change"),
                 Arguments.of(List.of("ld", "show", "-c", "0"), "Missing required option"),
                 Arguments.of(List.of("ld", "start", "defrag", "-c", "0", "-d", "0"), "defrag"),
-                Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "12"), "--offset: '12' is not a size"),
+                Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "12"),
+                        "--offset: '12' is less than one 512-byte sector"),
+                Arguments.of(List.of("patrol", "start", "-c", "0", "-p", "5", "6"),
+                        "too many objects named: 6 (name each once, with -c/--controller, -p/--physical-drive)"),
+                Arguments.of(List.of("identify", "start", "-c", "0"), "name the physical drive with -p/--physical-drive"),
                 Arguments.of(List.of("extent", "add-to-array", "0", "11", "0"),
                         "Missing required option: '--logical-drive=NUMBER'"),
-                Arguments.of(List.of("drive-settings", "0", "3"), "Name at least one setting to change"));
+                Arguments.of(List.of("extent", "free", "-c", "0", "-p", "0", "-e", "0", "--yes"),
+                        "extent 0 of physical drive 0 is a member of logical drive 0: only a spare extent can be freed"),
+                Arguments.of(List.of("drive-settings", "0", "3"), "name at least one setting to change"));
     }
 
     @ParameterizedTest(name = "raidctl {0}")
@@ -470,7 +484,7 @@ class RaidctlTest {
                             "Logical drive 0: Boot",
                             "  write cache:   automatic, now off",
                             "  read-ahead:    off")),
-                    Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0"),
+                    Arguments.of("logical.json", List.of("ld", "delete", "-c", "0", "-d", "0", "--yes"),
                             List.of("Deleted logical drive 0 of controller 0.")));
         }
 
@@ -482,15 +496,15 @@ class RaidctlTest {
 
         private static void assertPrintsLines(Run run, List<String> args, List<String> lines) {
             boolean resumeOfRunning = args.contains("resume");
-            assertEquals(resumeOfRunning ? 1 : 0, run.exit(), run::toString);
+            assertEquals(resumeOfRunning ? 2 : 0, run.exit(), run::toString);
             List<String> printed = List.of(run.out().split("\n"));
             for (String line : lines) {
                 assertTrue(printed.contains(line), () -> "missing \"" + line + "\"\n" + run);
             }
             if (resumeOfRunning) {
-                // Resuming a rebuild that is not paused is refused by the library.
-                assertTrue(run.err().startsWith("raidctl: resuming the rebuild on logical drive 1 of controller 1 failed"),
-                        run::toString);
+                // Resuming a rebuild that is not paused is refused before the library is asked.
+                assertTrue(run.err().startsWith("raidctl: nothing to resume: logical drive 1 of controller 1 has its"
+                        + " rebuild running, not paused (activity: rebuild: 42 %, running)"), run::toString);
             }
         }
 

@@ -101,7 +101,7 @@ class SharedStateTest {
         assertTrue(json.out().contains("{\"controller\":2,\"number\":1,\"name\":\"Shared\",\"raid_level\":\"1\","),
                 json::toString);
         // The other process deletes it again.
-        ok(raidctl("delete", "-c", "2", "-d", "1"));
+        ok(raidctl("delete", "-c", "2", "-d", "1", "--yes"));
         assertTrue(!ok(raidctl("show")).out().contains("Shared"));
     }
 

@@ -58,6 +58,24 @@ public enum RaidLevel {
     }
 
     /**
+     * How many members may fail, in the worst case, before the array's data
+     * is lost: 0 for RAID 0, 2 for RAID 6 and 60, 1 for the others.
+     *
+     * @return the failures the level survives
+     */
+    public int redundancy() {
+        switch (this) {
+            case RAID0:
+                return 0;
+            case RAID6:
+            case RAID60:
+                return 2;
+            default:
+                return 1;
+        }
+    }
+
+    /**
      * Whether the level is built from sub-arrays (RAID 50 and 60).
      *
      * @return true for RAID 50 and 60
