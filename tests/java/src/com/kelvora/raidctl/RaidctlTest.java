@@ -504,7 +504,7 @@ class RaidctlTest {
             if (resumeOfRunning) {
                 // Resuming a rebuild that is not paused is refused before the library is asked.
                 assertTrue(run.err().startsWith("raidctl: nothing to resume: logical drive 1 of controller 1 has its"
-                        + " rebuild running, not paused (activity: rebuild: 42 %, running)"), run::toString);
+                        + " rebuild running, not paused (activity: rebuild: 42%, running)"), run::toString);
             }
         }
 

@@ -80,7 +80,7 @@ class RefusalTest {
                 // The library's refusals, with the reason the machine shows.
                 Arguments.of(List.of("start", "check", "-c", "0", "-d", "1"), 1,
                         "starting the check on logical drive 1 of controller 0 failed: logical drive 1 is busy"
-                                + " (redundancy check: 37 %, running), result code 8201 (library status 0x2009"),
+                                + " (redundancy check: 37%, running), result code 8201 (library status 0x2009"),
                 Arguments.of(List.of("start", "rebuild", "-c", "0", "-d", "0", "--drives", "10"), 1,
                         "logical drive 0 is online, activity none, result code 8202 (library status 0x200A"));
     }
@@ -165,6 +165,6 @@ class RefusalTest {
         RaidctlJsonTest.Run delete = RaidctlJsonTest.raidctl(null, state, "C.UTF-8",
                 List.of("delete", "-c", "0", "-d", "3", "--yes"));
         assertEquals(0, delete.exit(), delete::toString);
-        assertTrue(delete.out().contains("Deleted logical drive 003 of controller 0."), delete::toString);
+        assertTrue(delete.out().contains("Deleted logical drive 3 of controller 0."), delete::toString);
     }
 }
