@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -129,13 +129,19 @@ void toModifiedUtf8(std::u16string_view text, std::string& out) {
 
 std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size_t* badAt) {
   std::u16string out;
+  if (!fromModifiedUtf8(bytes, out, badAt)) return std::nullopt;
+  return out;
+}
+
+bool fromModifiedUtf8(std::string_view bytes, std::u16string& out, std::size_t* badAt) {
+  out.clear();
   out.reserve(bytes.size());
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
   auto cont = [&](std::size_t k) { return k < bytes.size() && (at(k) & 0xC0) == 0x80; };
   std::size_t i = 0;
-  auto bad = [&]() -> std::optional<std::u16string> {
+  auto bad = [&] {
     if (badAt != nullptr) *badAt = i;
-    return std::nullopt;
+    return false;
   };
   while (i < bytes.size()) {
     unsigned char b = at(i);
@@ -159,7 +165,7 @@ std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size
       return bad();  // stray continuation byte, or a four-byte form
     }
   }
-  return out;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,6 +189,20 @@ struct Object {
 
   std::pair<Object*, Object*>* entry(const Object* key);
   void put(Object* key, Object* value);
+  // Back to a new object of class `c`, keeping the storage of the old one.
+  void renew(const ClassInfo* c) {
+    cls = c;
+    chars.clear();
+    number = 0;
+    entries.clear();
+    items.clear();
+    position = 0;
+    represents = nullptr;
+    bytes.clear();
+    if (!byString.empty()) byString.clear();
+    if (!byInteger.empty()) byInteger.clear();
+    if (!byIdentity.empty()) byIdentity.clear();
+  }
 };
 
 struct Ref {
@@ -231,31 +251,56 @@ struct Env::State {
   } holder{};
   JNINativeInterface_ functions{};
 
+  // Every object made since the last reset() is one of the first `used`;
+  // the rest are kept from earlier runs, to be made anew without
+  // allocating (a fuzzer makes hundreds per run).
   std::vector<std::unique_ptr<Object>> objects;
-  std::map<const ClassInfo*, Object*> classObjects;
+  std::size_t used = 0;
+  Object* classObjects[sizeof kClasses / sizeof kClasses[0]] = {};
   std::vector<Ref> refs;
   std::vector<Frame> frames;
-  std::map<const char*, Object*> utfChars;  // outstanding GetStringUTFChars copies
+  std::vector<std::vector<std::size_t>> spareFrameRefs;  // reference lists of popped frames, kept for new ones
+  std::vector<std::pair<const char*, Object*>> utfChars;  // outstanding GetStringUTFChars copies
   Object* pending = nullptr;
   const char* unchecked = nullptr;  // the Java call not yet followed by an exception check
   std::optional<unsigned> throwAfter[static_cast<std::size_t>(JavaMethod::kCount)];
   std::optional<unsigned> failAfter[static_cast<std::size_t>(Allocation::kCount)];
   bool keysNull = false;
   std::uint64_t calls = 0;
-  std::string scratch;  // the modified UTF-8 of a string being copied out
+  std::string scratch;       // the modified UTF-8 of a string being copied out
+  std::u16string textScratch;  // the text of a string being made
 
   Object* make(const ClassInfo* cls) {
-    objects.push_back(std::make_unique<Object>());
-    objects.back()->cls = cls;
-    return objects.back().get();
+    if (used == objects.size()) objects.push_back(std::make_unique<Object>());
+    Object* o = objects[used++].get();
+    o->renew(cls);
+    return o;
   }
   Object* classObject(const ClassInfo* cls) {
-    Object*& o = classObjects[cls];
+    std::size_t k = 0;
+    while (kClasses[k] != cls) ++k;  // every class is one of them
+    Object*& o = classObjects[k];
     if (o == nullptr) {
       o = make(&kClass);
       o->represents = cls;
     }
     return o;
+  }
+  // A frame of `capacity` local references.
+  void pushFrame(std::size_t capacity) {
+    frames.push_back(Frame{capacity, 0, {}});
+    if (!spareFrameRefs.empty()) {
+      frames.back().refs.swap(spareFrameRefs.back());
+      spareFrameRefs.pop_back();
+      frames.back().refs.clear();
+    }
+  }
+  void popFrame() {
+    spareFrameRefs.push_back(std::move(frames.back().refs));
+    frames.pop_back();
+  }
+  void popFrames() {
+    while (!frames.empty()) popFrame();
   }
 
   static jobject handleOf(std::size_t index) { return reinterpret_cast<jobject>((index + 1) * 16); }
@@ -516,8 +561,7 @@ jstring JNICALL newStringUtf(JNIEnv* env, const char* bytes) {
   State& s = enter(env, "NewStringUTF");
   if (bytes == nullptr) fault("NewStringUTF: the text is null");
   std::size_t badAt = 0;
-  auto text = fromModifiedUtf8(bytes, &badAt);
-  if (!text) {
+  if (!fromModifiedUtf8(bytes, s.textScratch, &badAt)) {
     std::string shown;
     for (std::size_t i = 0; bytes[i] != '\0' && i < 64; ++i) {
       char hex[4];
@@ -528,7 +572,7 @@ jstring JNICALL newStringUtf(JNIEnv* env, const char* bytes) {
   }
   if (s.allocationFails(Allocation::kNewString)) return nullptr;
   Object* o = s.make(&kString);
-  o->chars = std::move(*text);
+  o->chars.assign(s.textScratch);
   return static_cast<jstring>(s.local(o));
 }
 
@@ -572,7 +616,7 @@ const char* JNICALL getStringUtfChars(JNIEnv* env, jstring str, jboolean* isCopy
   char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
   if (copy == nullptr) fault("out of memory");
   std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
-  s.utfChars[copy] = o;
+  s.utfChars.emplace_back(copy, o);
   if (isCopy != nullptr) *isCopy = JNI_TRUE;
   return copy;
 }
@@ -580,7 +624,7 @@ const char* JNICALL getStringUtfChars(JNIEnv* env, jstring str, jboolean* isCopy
 void JNICALL releaseStringUtfChars(JNIEnv* env, jstring str, const char* chars) {
   State& s = enter(env, "ReleaseStringUTFChars", true);
   Object* o = s.string(str, "ReleaseStringUTFChars");
-  auto it = s.utfChars.find(chars);
+  auto it = std::find_if(s.utfChars.begin(), s.utfChars.end(), [&](const auto& c) { return c.first == chars; });
   if (it == s.utfChars.end()) fault("ReleaseStringUTFChars: the characters were not obtained or are released already");
   if (it->second != o) fault("ReleaseStringUTFChars: the characters belong to another string");
   std::free(const_cast<char*>(it->first));
@@ -624,7 +668,7 @@ jint JNICALL ensureLocalCapacity(JNIEnv* env, jint capacity) {
 jint JNICALL pushLocalFrame(JNIEnv* env, jint capacity) {
   State& s = enter(env, "PushLocalFrame", true);
   if (capacity < 0) fault("PushLocalFrame: negative capacity");
-  s.frames.push_back(Frame{static_cast<std::size_t>(capacity), 0, {}});
+  s.pushFrame(static_cast<std::size_t>(capacity));
   return 0;
 }
 
@@ -633,7 +677,7 @@ jobject JNICALL popLocalFrame(JNIEnv* env, jobject result) {
   if (s.frames.size() < 2) fault("PopLocalFrame without a matching PushLocalFrame");
   Object* kept = s.resolve(result, "PopLocalFrame", "result");
   for (std::size_t k : s.frames.back().refs) s.kill(k);
-  s.frames.pop_back();
+  s.popFrame();
   return s.local(kept);
 }
 
@@ -793,7 +837,7 @@ void Env::beginNative() {
   State& s = *state_;
   if (!s.frames.empty()) fault("a native method was entered while another one runs");
   if (s.pending != nullptr) fault("a native method was entered with an exception pending");
-  s.frames.push_back(Frame{16, 0, {}});
+  s.pushFrame(16);
   s.unchecked = nullptr;
 }
 
@@ -807,7 +851,7 @@ jobject Env::endNative(jobject result) {
   if (result != nullptr && s.refOf(result)->local) --leftOver;
   if (leftOver != 0) fault("the native method returned leaving %zu local references it made", leftOver);
   for (std::size_t k : f.refs) s.kill(k);
-  s.frames.clear();
+  s.popFrames();
   s.unchecked = nullptr;
   return s.argument(kept);
 }
@@ -858,9 +902,9 @@ void Env::reset() {
   for (auto& [chars, owner] : s.utfChars) std::free(const_cast<char*>(chars));
   s.utfChars.clear();
   s.refs.clear();
-  s.frames.clear();
-  s.classObjects.clear();
-  s.objects.clear();
+  s.popFrames();
+  for (Object*& o : s.classObjects) o = nullptr;
+  s.used = 0;
   s.pending = nullptr;
   s.unchecked = nullptr;
   for (auto& t : s.throwAfter) t.reset();
