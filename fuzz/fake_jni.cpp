@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
 #include <utility>
 
 namespace fakejni {
@@ -182,13 +182,14 @@ struct Object {
   std::vector<std::uint8_t> bytes;                   // byte[]
   // A Hashtable's entries by key (Strings and Integers are equal by value,
   // other objects by identity), so that tables of hundreds of keys are
-  // filled and read in linear time.
-  std::unordered_map<std::u16string_view, std::size_t> byString;  // the keys' own characters
-  std::unordered_map<std::int32_t, std::size_t> byInteger;
-  std::unordered_map<const Object*, std::size_t> byIdentity;
+  // filled and read in linear time: an open-addressed table of entry
+  // positions plus one (0: a free slot), its size a power of two at least
+  // twice the entries'. Emptied in place, it allocates only to grow.
+  std::vector<std::uint32_t> index;
 
   std::pair<Object*, Object*>* entry(const Object* key);
   void put(Object* key, Object* value);
+  void insert(std::size_t at);
   // Back to a new object of class `c`, keeping the storage of the old one.
   void renew(const ClassInfo* c) {
     cls = c;
@@ -199,9 +200,7 @@ struct Object {
     position = 0;
     represents = nullptr;
     bytes.clear();
-    if (!byString.empty()) byString.clear();
-    if (!byInteger.empty()) byInteger.clear();
-    if (!byIdentity.empty()) byIdentity.clear();
+    index.clear();
   }
 };
 
@@ -212,30 +211,52 @@ struct Ref {
   std::size_t frame;  // index of the frame a local reference belongs to
 };
 
+namespace {
+
+std::size_t keyHash(const Object* key) {
+  if (key->cls == &kString) return std::hash<std::u16string_view>()(key->chars);
+  if (key->cls == &kInteger) return std::hash<std::int32_t>()(key->number) * 0x9E3779B97F4A7C15ull;
+  return std::hash<const Object*>()(key) * 0x9E3779B97F4A7C15ull;
+}
+
+bool sameKey(const Object* a, const Object* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->cls == &kString) return b->cls == &kString && a->chars == b->chars;
+  if (a->cls == &kInteger) return b->cls == &kInteger && a->number == b->number;
+  return a == b;
+}
+
+}  // namespace
+
 std::pair<Object*, Object*>* Object::entry(const Object* key) {
-  std::size_t at = entries.size();
-  if (key->cls == &kString) {
-    auto it = byString.find(key->chars);
-    if (it != byString.end()) at = it->second;
-  } else if (key->cls == &kInteger) {
-    auto it = byInteger.find(key->number);
-    if (it != byInteger.end()) at = it->second;
-  } else {
-    auto it = byIdentity.find(key);
-    if (it != byIdentity.end()) at = it->second;
+  if (index.empty()) return nullptr;
+  const std::size_t mask = index.size() - 1;
+  for (std::size_t slot = keyHash(key) & mask;; slot = (slot + 1) & mask) {
+    std::uint32_t at = index[slot];
+    if (at == 0) return nullptr;
+    if (sameKey(entries[at - 1].first, key)) return &entries[at - 1];
   }
-  return at < entries.size() ? &entries[at] : nullptr;
+}
+
+void Object::insert(std::size_t at) {
+  const std::size_t mask = index.size() - 1;
+  std::size_t slot = keyHash(entries[at].first) & mask;
+  while (index[slot] != 0) slot = (slot + 1) & mask;
+  index[slot] = static_cast<std::uint32_t>(at + 1);
 }
 
 void Object::put(Object* key, Object* value) {
   const std::size_t at = entries.size();
   entries.emplace_back(key, value);
-  if (key->cls == &kString)
-    byString.emplace(key->chars, at);
-  else if (key->cls == &kInteger)
-    byInteger.emplace(key->number, at);
-  else
-    byIdentity.emplace(key, at);
+  if (index.size() < 2 * entries.size()) {
+    std::size_t size = 16;
+    while (size < 2 * entries.size()) size *= 2;
+    index.assign(size, 0);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      if (entries[k].first != nullptr) insert(k);
+  } else {
+    insert(at);
+  }
 }
 
 struct Frame {
