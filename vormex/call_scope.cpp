@@ -20,6 +20,13 @@ const std::array<bool, kFunctionCount> CallScope::kChanging = [] {
   return changing;
 }();
 
+const std::array<bool, kFunctionCount> CallScope::kLogging = [] {
+  std::array<bool, kFunctionCount> logging = kChanging;
+  logging[static_cast<std::size_t>(Fn::i2_setPortALPE)] = false;
+  logging[static_cast<std::size_t>(Fn::i2_setPortHotPlug)] = false;
+  return logging;
+}();
+
 namespace {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
@@ -56,8 +63,11 @@ void CallScope::begin(bool changes) {
   now_ = machineClock(lib_.machine, lib_.testClock);
   changed_ = settle(lib_.machine, now_);
   if (changes) {
-    copyWithoutEvents(lib_.machine, lib_.before);
-    before_ = &lib_.before;
+    changing_ = true;
+    if (kLogging[static_cast<std::size_t>(fn_)]) {
+      copyWithoutEvents(lib_.machine, lib_.before);
+      before_ = &lib_.before;
+    }
   }
 }
 
@@ -71,8 +81,8 @@ void CallScope::restoreBefore() noexcept {
 }
 
 i2_status CallScope::end(i2_status result) {
-  if (before_ != nullptr) {
-    events::recordChanges(*before_, lib_.machine, fn_, seconds(now_));
+  if (changing_) {
+    if (before_ != nullptr) events::recordChanges(*before_, lib_.machine, fn_, seconds(now_));
     // Operations the call started, paused, resumed or stopped are followed
     // from now on.
     settle(lib_.machine, now_);
@@ -80,7 +90,7 @@ i2_status CallScope::end(i2_status result) {
   if (lib_.state.locked()) {
     // Calls that only read change nothing but their operations' progress,
     // which the state file saves when it can and never answers for.
-    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || before_ != nullptr);
+    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || changing_);
     if (s != status::kOk) return s;
   }
   return result;

@@ -135,11 +135,16 @@ class CallScope {
   // state file's failure when the change could not be kept.
   i2_status finish(i2_status result) {
     finished_ = true;
-    return before_ != nullptr || lib_.state.locked() ? end(result) : result;
+    return changing_ || lib_.state.locked() ? end(result) : result;
   }
 
  private:
   static const std::array<bool, kFunctionCount> kChanging;
+  // Of the changing calls, those whose changes may log events: all but the
+  // ones that set a machine-wide port word, which no event reports and
+  // whose body cannot fail once it changed the word. Only these copy the
+  // machine before their body.
+  static const std::array<bool, kFunctionCount> kLogging;
   void begin(bool changes);
   i2_status end(i2_status result);
   // Puts the machine back as `before_` holds it, its event logs as they are.
@@ -149,7 +154,8 @@ class CallScope {
   Fn fn_;
   i2_status status_ = status::kOk;
   std::int64_t now_ = 0;
-  bool changed_ = false;  // settling moved an operation
+  bool changed_ = false;   // settling moved an operation
+  bool changing_ = false;  // the body may change the machine
   bool finished_ = false;
   // The machine before the body (the library's `before`), without its
   // event logs: only the end of the call logs events, so the body leaves
