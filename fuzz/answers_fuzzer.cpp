@@ -16,6 +16,7 @@
 // arguments are, is learned once at start-up by calling every method on the
 // library's built-in machine, so a new method needs no more than its row in
 // tests/robustness/native_methods.h.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -281,6 +282,7 @@ void boundLoops(const char* function, std::uint32_t pointer, std::string& bytes)
 }
 
 void hostileLibrary(fuzzing::Input& in, std::size_t method) {
+  static std::string answer;  // kept between runs: records are up to tens of kilobytes
   const auto& called = gProfile.called[method];
   std::size_t n = in.below(13);
   for (std::size_t i = 0; i < n; ++i) {
@@ -300,14 +302,17 @@ void hostileLibrary(fuzzing::Input& in, std::size_t method) {
     std::size_t pointers = gProfile.pointers[fn] ? gProfile.pointers[fn] : 4;
     std::uint32_t index = static_cast<std::uint32_t>(in.byte() % pointers);
     std::size_t size = gProfile.pointerSize[fn][index] ? gProfile.pointerSize[fn][index] : 64;
-    std::string bytes;
+    std::string& bytes = answer;
     if (mode == 0) {
-      bytes = in.chunk(size);
+      const std::string raw = in.chunk(size);
+      bytes.assign(raw);  // copied, not moved: the kept buffer stays
     } else if (mode == 1) {
       std::string pattern = in.chunk(8);
       if (pattern.empty()) pattern = "\xFF";
-      while (bytes.size() < size) bytes += pattern;
-      bytes.resize(size);
+      // The pattern over the whole record (records run to tens of
+      // kilobytes): doubled, not appended a piece at a time.
+      bytes.assign(pattern, 0, std::min(pattern.size(), size));
+      while (bytes.size() < size) bytes.append(bytes, 0, std::min(bytes.size(), size - bytes.size()));
     } else {
       bytes.assign(size, '\0');
       std::size_t patches = 1 + in.below(6);

@@ -21,7 +21,8 @@ const std::array<bool, kFunctionCount> CallScope::kChanging = [] {
 }();
 
 const std::array<bool, kFunctionCount> CallScope::kLogging = [] {
-  std::array<bool, kFunctionCount> logging = kChanging;
+  std::array<bool, kFunctionCount> logging;
+  logging.fill(true);  // the machine controls change the machine as any call
   logging[static_cast<std::size_t>(Fn::i2_setPortALPE)] = false;
   logging[static_cast<std::size_t>(Fn::i2_setPortHotPlug)] = false;
   return logging;
@@ -67,12 +68,20 @@ void CallScope::begin(bool changes) {
     if (kLogging[static_cast<std::size_t>(fn_)]) {
       copyWithoutEvents(lib_.machine, lib_.before);
       before_ = &lib_.before;
+    } else {
+      lib_.before.portAlpe = lib_.machine.portAlpe;
+      lib_.before.portHotPlug = lib_.machine.portHotPlug;
     }
   }
 }
 
 void CallScope::restoreBefore() noexcept {
   Machine& m = lib_.machine;
+  if (before_ == nullptr) {
+    m.portAlpe = lib_.before.portAlpe;
+    m.portHotPlug = lib_.before.portHotPlug;
+    return;
+  }
   // The body adds and removes no controller; the logs follow by position.
   std::size_t n = std::min(m.controllers.size(), before_->controllers.size());
   for (std::size_t i = 0; i < n; ++i) before_->controllers[i].events.swap(m.controllers[i].events);

@@ -116,7 +116,7 @@ class CallScope {
   // is what it was before the body, and the state file is read afresh.
   ~CallScope() {
     if (!finished_) {
-      if (before_ != nullptr) restoreBefore();
+      if (changing_) restoreBefore();
       if (lib_.state.active()) lib_.state.forget();
     }
     if (lib_.state.locked()) lib_.state.abandon();
@@ -140,14 +140,15 @@ class CallScope {
 
  private:
   static const std::array<bool, kFunctionCount> kChanging;
-  // Of the changing calls, those whose changes may log events: all but the
-  // ones that set a machine-wide port word, which no event reports and
-  // whose body cannot fail once it changed the word. Only these copy the
-  // machine before their body.
+  // Whose changes may log events: all calls but the ones that set a
+  // machine-wide port word, which no event reports. When they change the
+  // machine, only these copy all of it before their body; the others keep
+  // the port words alone.
   static const std::array<bool, kFunctionCount> kLogging;
   void begin(bool changes);
   i2_status end(i2_status result);
-  // Puts the machine back as `before_` holds it, its event logs as they are.
+  // Puts the machine back as `before_` holds it, its event logs as they
+  // are, or else the port words the library's `before` holds.
   void restoreBefore() noexcept;
 
   Library& lib_;
@@ -161,7 +162,7 @@ class CallScope {
   // event logs: only the end of the call logs events, so the body leaves
   // them as they were and copying them (up to 500 per controller, with
   // their texts) would cost every changing call far more than the rest of
-  // the machine. Null when the call copied nothing.
+  // the machine. Null when the call copied no more than the port words.
   Machine* before_ = nullptr;
 };
 
