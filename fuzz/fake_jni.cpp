@@ -111,20 +111,23 @@ std::string toModifiedUtf8(std::u16string_view text) {
 }
 
 void toModifiedUtf8(std::u16string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
+  // Written through a pointer into room for the longest form (three bytes
+  // a unit), then cut to what was written: texts run to megabytes.
+  out.resize(3 * text.size());
+  char* p = out.data();
   for (char16_t u : text) {
     if (u != 0 && u < 0x80) {
-      out += static_cast<char>(u);
+      *p++ = static_cast<char>(u);
     } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
+      *p++ = static_cast<char>(0xC0 | (u >> 6));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
     } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
+      *p++ = static_cast<char>(0xE0 | (u >> 12));
+      *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
     }
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size_t* badAt) {
