@@ -824,7 +824,11 @@ jstring Env::string(std::u16string_view text) {
   return static_cast<jstring>(state_->argument(o));
 }
 
-jstring Env::ascii(std::string_view text) { return string(std::u16string(text.begin(), text.end())); }
+jstring Env::ascii(std::string_view text) {
+  Object* o = state_->make(&kString);
+  o->chars.assign(text.begin(), text.end());
+  return static_cast<jstring>(state_->argument(o));
+}
 
 jobject Env::integer(std::int32_t value) {
   Object* o = state_->make(&kInteger);
