@@ -100,6 +100,24 @@ std::vector<std::uint8_t> lastBuffer(const char* function) {
   return out;
 }
 
+// attributeAfter for elements further and further on: a search from `from`
+// that found the attribute at `match` (or nowhere) finds the same from any
+// start up to `match` (or any later start), so the text is searched once
+// however many elements lack the attribute (a text may hold hundreds).
+struct Later {
+  std::string_view text;
+  std::string_view attribute;
+  std::optional<std::size_t> from, match;
+  std::optional<std::size_t> after(std::size_t elementAt) {
+    if (!from || elementAt < *from || (match && elementAt > *match)) {
+      from = elementAt;
+      match = searchFrom(text, attribute, elementAt);
+    }
+    if (!match) return std::nullopt;
+    return *match + attribute.size();
+  }
+};
+
 // The text's numbers as the records hold them.
 struct Reference {
   const std::string& text;
@@ -115,13 +133,14 @@ struct Reference {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> drives(std::size_t limit) const {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     std::optional<std::size_t> at;
+    Later value{text, "value", {}, {}}, extent{text, "extent", {}, {}};
     for (std::size_t n = 0; n < limit; ++n) {
       at = nextElement(text, "physicalDrive", at);
       if (!at) break;
-      auto drive = referenceNumberAt<std::int32_t>(text, attributeAfter(text, *at, "value"));
+      auto drive = referenceNumberAt<std::int32_t>(text, value.after(*at));
       if (!drive) break;
-      auto extent = referenceNumberAt<std::int32_t>(text, attributeAfter(text, *at, "extent"));
-      out.emplace_back(static_cast<std::uint32_t>(*drive), extent ? static_cast<std::uint32_t>(*extent) : 0);
+      auto extentNumber = referenceNumberAt<std::int32_t>(text, extent.after(*at));
+      out.emplace_back(static_cast<std::uint32_t>(*drive), extentNumber ? static_cast<std::uint32_t>(*extentNumber) : 0);
     }
     return out;
   }
@@ -336,8 +355,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (in.oneIn(4))
     for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
 
+  // Each run starts from the built-in machine: the previous run put it back.
   fakejni::Env& env = javaEnv();
-  vx_test_restore_machine();
   env.beginNative();
   Java_com_kelvora_raid_Host_apiInitiate(env.env(), nullptr);
   env.endNative(nullptr);
@@ -360,5 +379,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: checkRebuild(action, seen, number, r.code); break;
   }
   env.reset();
+  // The machine is put back, and the call log the run made freed, within
+  // the run: the leak check runs an input again when its allocations and
+  // frees differ, and then should only see runs that may have leaked.
+  vx_test_restore_machine();
   return 0;
 }

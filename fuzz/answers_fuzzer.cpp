@@ -16,6 +16,7 @@
 // arguments are, is learned once at start-up by calling every method on the
 // library's built-in machine, so a new method needs no more than its row in
 // tests/robustness/native_methods.h.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,8 +77,17 @@ const std::vector<std::string>& vocabulary(const NativeMethod& m, std::string_vi
 // ---------------------------------------------------------------------------
 // Arguments
 
-std::u16string recased(const std::string& word, fuzzing::Input& in) {
-  std::u16string out(word.begin(), word.end());
+// The texts below are made in one buffer kept between runs (the fake
+// environment copies each into its string at once), so that making them
+// allocates only when a text is longer than any before.
+std::u16string& textBuffer() {
+  static std::u16string text;
+  return text;
+}
+
+const std::u16string& recased(std::string_view word, fuzzing::Input& in) {
+  std::u16string& out = textBuffer();
+  out.assign(word.begin(), word.end());
   if (in.oneIn(4))
     for (char16_t& c : out)
       if (in.flag()) c = static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
@@ -85,8 +95,9 @@ std::u16string recased(const std::string& word, fuzzing::Input& in) {
 }
 
 // Any UTF-16 units: unpaired surrogates, U+0000, anything.
-std::u16string anyText(fuzzing::Input& in, std::size_t maxUnits) {
-  std::u16string out;
+const std::u16string& anyText(fuzzing::Input& in, std::size_t maxUnits) {
+  std::u16string& out = textBuffer();
+  out.clear();
   std::size_t n = in.below(maxUnits + 1);
   for (std::size_t i = 0; i < n && in.left() > 0; ++i)
     out += static_cast<char16_t>(in.flag() ? in.byte() : in.integral<std::uint16_t>());
@@ -94,7 +105,7 @@ std::u16string anyText(fuzzing::Input& in, std::size_t maxUnits) {
 }
 
 // Decimal-looking texts: plain indexes, then what a careless caller sends.
-std::u16string indexText(fuzzing::Input& in, std::size_t plainBelow) {
+const std::u16string& indexText(fuzzing::Input& in, std::size_t plainBelow) {
   static const char* const kOdd[] = {"",   " 1",    "+1",   "-1",         "1abc",  "0001", "65537",
                                      "257", "-65535", "\t2", "99999999999999999999", "-2147483648", "  -0", "x"};
   switch (in.below(8)) {
@@ -104,7 +115,7 @@ std::u16string indexText(fuzzing::Input& in, std::size_t plainBelow) {
       return anyText(in, 24);
     default: {
       std::string s = std::to_string(in.below(plainBelow));
-      return std::u16string(s.begin(), s.end());
+      return textBuffer().assign(s.begin(), s.end());
     }
   }
 }
@@ -133,28 +144,29 @@ class FuzzArgs : public robustness::Args {
   }
 
  private:
-  std::u16string word(const char* list) {
+  const std::u16string& word(const char* list) {
     const auto& words = vocabulary(method_, list);
     if (words.empty() || in_.oneIn(8)) return anyText(in_, 24);
     return recased(words[in_.below(words.size())], in_);
   }
 
-  std::u16string subsystem() {
+  const std::u16string& subsystem() {
     static const char* const kNumbers[] = {"33536", "33537", "13589", "62208", "1", "0"};
     if (in_.oneIn(4)) return indexText(in_, 70000);
-    std::string s = kNumbers[in_.below(sizeof kNumbers / sizeof kNumbers[0])];
-    return std::u16string(s.begin(), s.end());
+    std::string_view s = kNumbers[in_.below(sizeof kNumbers / sizeof kNumbers[0])];
+    return textBuffer().assign(s.begin(), s.end());
   }
 
   // Elements of the known parameter names with numbers, texts or nothing,
   // or arbitrary text.
-  std::u16string parameters() {
+  const std::u16string& parameters() {
     if (in_.oneIn(6)) return anyText(in_, 200);
     const auto& names = robustness::words("parameters");
-    std::u16string out;
+    std::u16string& out = textBuffer();
+    out.clear();
     std::size_t n = in_.below(24);
     for (std::size_t i = 0; i < n && in_.left() > 0; ++i) {
-      std::string name = names[in_.below(names.size())];
+      const std::string& name = names[in_.below(names.size())];
       std::string element = "<" + name;
       switch (in_.below(5)) {
         case 1: break;
@@ -193,10 +205,8 @@ class FuzzArgs : public robustness::Args {
       case 5: return env_.string(anyText(in_, 120));
       case 6: return env_.integer(1);
       case 7: return nullptr;
-      default: {
-        std::string v = kValues[in_.below(sizeof kValues / sizeof kValues[0])];
-        return env_.string(std::u16string(v.begin(), v.end()));
-      }
+      default:
+        return env_.ascii(kValues[in_.below(sizeof kValues / sizeof kValues[0])]);
     }
   }
 
@@ -281,6 +291,7 @@ void boundLoops(const char* function, std::uint32_t pointer, std::string& bytes)
 }
 
 void hostileLibrary(fuzzing::Input& in, std::size_t method) {
+  static std::string answer;  // kept between runs: records are up to tens of kilobytes
   const auto& called = gProfile.called[method];
   std::size_t n = in.below(13);
   for (std::size_t i = 0; i < n; ++i) {
@@ -300,14 +311,17 @@ void hostileLibrary(fuzzing::Input& in, std::size_t method) {
     std::size_t pointers = gProfile.pointers[fn] ? gProfile.pointers[fn] : 4;
     std::uint32_t index = static_cast<std::uint32_t>(in.byte() % pointers);
     std::size_t size = gProfile.pointerSize[fn][index] ? gProfile.pointerSize[fn][index] : 64;
-    std::string bytes;
+    std::string& bytes = answer;
     if (mode == 0) {
-      bytes = in.chunk(size);
+      const std::string raw = in.chunk(size);
+      bytes.assign(raw);  // copied, not moved: the kept buffer stays
     } else if (mode == 1) {
       std::string pattern = in.chunk(8);
       if (pattern.empty()) pattern = "\xFF";
-      while (bytes.size() < size) bytes += pattern;
-      bytes.resize(size);
+      // The pattern over the whole record (records run to tens of
+      // kilobytes): doubled, not appended a piece at a time.
+      bytes.assign(pattern, 0, std::min(pattern.size(), size));
+      while (bytes.size() < size) bytes.append(bytes, 0, std::min(bytes.size(), size - bytes.size()));
     } else {
       bytes.assign(size, '\0');
       std::size_t patches = 1 + in.below(6);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace fakejni {
@@ -111,31 +111,40 @@ std::string toModifiedUtf8(std::u16string_view text) {
 }
 
 void toModifiedUtf8(std::u16string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
+  // Written through a pointer into room for the longest form (three bytes
+  // a unit), then cut to what was written: texts run to megabytes.
+  out.resize(3 * text.size());
+  char* p = out.data();
   for (char16_t u : text) {
     if (u != 0 && u < 0x80) {
-      out += static_cast<char>(u);
+      *p++ = static_cast<char>(u);
     } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
+      *p++ = static_cast<char>(0xC0 | (u >> 6));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
     } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
+      *p++ = static_cast<char>(0xE0 | (u >> 12));
+      *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
     }
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size_t* badAt) {
   std::u16string out;
+  if (!fromModifiedUtf8(bytes, out, badAt)) return std::nullopt;
+  return out;
+}
+
+bool fromModifiedUtf8(std::string_view bytes, std::u16string& out, std::size_t* badAt) {
+  out.clear();
   out.reserve(bytes.size());
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
   auto cont = [&](std::size_t k) { return k < bytes.size() && (at(k) & 0xC0) == 0x80; };
   std::size_t i = 0;
-  auto bad = [&]() -> std::optional<std::u16string> {
+  auto bad = [&] {
     if (badAt != nullptr) *badAt = i;
-    return std::nullopt;
+    return false;
   };
   while (i < bytes.size()) {
     unsigned char b = at(i);
@@ -159,7 +168,7 @@ std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size
       return bad();  // stray continuation byte, or a four-byte form
     }
   }
-  return out;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,13 +185,26 @@ struct Object {
   std::vector<std::uint8_t> bytes;                   // byte[]
   // A Hashtable's entries by key (Strings and Integers are equal by value,
   // other objects by identity), so that tables of hundreds of keys are
-  // filled and read in linear time.
-  std::unordered_map<std::u16string_view, std::size_t> byString;  // the keys' own characters
-  std::unordered_map<std::int32_t, std::size_t> byInteger;
-  std::unordered_map<const Object*, std::size_t> byIdentity;
+  // filled and read in linear time: an open-addressed table of entry
+  // positions plus one (0: a free slot), its size a power of two at least
+  // twice the entries'. Emptied in place, it allocates only to grow.
+  std::vector<std::uint32_t> index;
 
   std::pair<Object*, Object*>* entry(const Object* key);
   void put(Object* key, Object* value);
+  void insert(std::size_t at);
+  // Back to a new object of class `c`, keeping the storage of the old one.
+  void renew(const ClassInfo* c) {
+    cls = c;
+    chars.clear();
+    number = 0;
+    entries.clear();
+    items.clear();
+    position = 0;
+    represents = nullptr;
+    bytes.clear();
+    index.clear();
+  }
 };
 
 struct Ref {
@@ -192,30 +214,52 @@ struct Ref {
   std::size_t frame;  // index of the frame a local reference belongs to
 };
 
+namespace {
+
+std::size_t keyHash(const Object* key) {
+  if (key->cls == &kString) return std::hash<std::u16string_view>()(key->chars);
+  if (key->cls == &kInteger) return std::hash<std::int32_t>()(key->number) * 0x9E3779B97F4A7C15ull;
+  return std::hash<const Object*>()(key) * 0x9E3779B97F4A7C15ull;
+}
+
+bool sameKey(const Object* a, const Object* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->cls == &kString) return b->cls == &kString && a->chars == b->chars;
+  if (a->cls == &kInteger) return b->cls == &kInteger && a->number == b->number;
+  return a == b;
+}
+
+}  // namespace
+
 std::pair<Object*, Object*>* Object::entry(const Object* key) {
-  std::size_t at = entries.size();
-  if (key->cls == &kString) {
-    auto it = byString.find(key->chars);
-    if (it != byString.end()) at = it->second;
-  } else if (key->cls == &kInteger) {
-    auto it = byInteger.find(key->number);
-    if (it != byInteger.end()) at = it->second;
-  } else {
-    auto it = byIdentity.find(key);
-    if (it != byIdentity.end()) at = it->second;
+  if (index.empty()) return nullptr;
+  const std::size_t mask = index.size() - 1;
+  for (std::size_t slot = keyHash(key) & mask;; slot = (slot + 1) & mask) {
+    std::uint32_t at = index[slot];
+    if (at == 0) return nullptr;
+    if (sameKey(entries[at - 1].first, key)) return &entries[at - 1];
   }
-  return at < entries.size() ? &entries[at] : nullptr;
+}
+
+void Object::insert(std::size_t at) {
+  const std::size_t mask = index.size() - 1;
+  std::size_t slot = keyHash(entries[at].first) & mask;
+  while (index[slot] != 0) slot = (slot + 1) & mask;
+  index[slot] = static_cast<std::uint32_t>(at + 1);
 }
 
 void Object::put(Object* key, Object* value) {
   const std::size_t at = entries.size();
   entries.emplace_back(key, value);
-  if (key->cls == &kString)
-    byString.emplace(key->chars, at);
-  else if (key->cls == &kInteger)
-    byInteger.emplace(key->number, at);
-  else
-    byIdentity.emplace(key, at);
+  if (index.size() < 2 * entries.size()) {
+    std::size_t size = 16;
+    while (size < 2 * entries.size()) size *= 2;
+    index.assign(size, 0);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      if (entries[k].first != nullptr) insert(k);
+  } else {
+    insert(at);
+  }
 }
 
 struct Frame {
@@ -231,31 +275,56 @@ struct Env::State {
   } holder{};
   JNINativeInterface_ functions{};
 
+  // Every object made since the last reset() is one of the first `used`;
+  // the rest are kept from earlier runs, to be made anew without
+  // allocating (a fuzzer makes hundreds per run).
   std::vector<std::unique_ptr<Object>> objects;
-  std::map<const ClassInfo*, Object*> classObjects;
+  std::size_t used = 0;
+  Object* classObjects[sizeof kClasses / sizeof kClasses[0]] = {};
   std::vector<Ref> refs;
   std::vector<Frame> frames;
-  std::map<const char*, Object*> utfChars;  // outstanding GetStringUTFChars copies
+  std::vector<std::vector<std::size_t>> spareFrameRefs;  // reference lists of popped frames, kept for new ones
+  std::vector<std::pair<const char*, Object*>> utfChars;  // outstanding GetStringUTFChars copies
   Object* pending = nullptr;
   const char* unchecked = nullptr;  // the Java call not yet followed by an exception check
   std::optional<unsigned> throwAfter[static_cast<std::size_t>(JavaMethod::kCount)];
   std::optional<unsigned> failAfter[static_cast<std::size_t>(Allocation::kCount)];
   bool keysNull = false;
   std::uint64_t calls = 0;
-  std::string scratch;  // the modified UTF-8 of a string being copied out
+  std::string scratch;       // the modified UTF-8 of a string being copied out
+  std::u16string textScratch;  // the text of a string being made
 
   Object* make(const ClassInfo* cls) {
-    objects.push_back(std::make_unique<Object>());
-    objects.back()->cls = cls;
-    return objects.back().get();
+    if (used == objects.size()) objects.push_back(std::make_unique<Object>());
+    Object* o = objects[used++].get();
+    o->renew(cls);
+    return o;
   }
   Object* classObject(const ClassInfo* cls) {
-    Object*& o = classObjects[cls];
+    std::size_t k = 0;
+    while (kClasses[k] != cls) ++k;  // every class is one of them
+    Object*& o = classObjects[k];
     if (o == nullptr) {
       o = make(&kClass);
       o->represents = cls;
     }
     return o;
+  }
+  // A frame of `capacity` local references.
+  void pushFrame(std::size_t capacity) {
+    frames.push_back(Frame{capacity, 0, {}});
+    if (!spareFrameRefs.empty()) {
+      frames.back().refs.swap(spareFrameRefs.back());
+      spareFrameRefs.pop_back();
+      frames.back().refs.clear();
+    }
+  }
+  void popFrame() {
+    spareFrameRefs.push_back(std::move(frames.back().refs));
+    frames.pop_back();
+  }
+  void popFrames() {
+    while (!frames.empty()) popFrame();
   }
 
   static jobject handleOf(std::size_t index) { return reinterpret_cast<jobject>((index + 1) * 16); }
@@ -516,8 +585,7 @@ jstring JNICALL newStringUtf(JNIEnv* env, const char* bytes) {
   State& s = enter(env, "NewStringUTF");
   if (bytes == nullptr) fault("NewStringUTF: the text is null");
   std::size_t badAt = 0;
-  auto text = fromModifiedUtf8(bytes, &badAt);
-  if (!text) {
+  if (!fromModifiedUtf8(bytes, s.textScratch, &badAt)) {
     std::string shown;
     for (std::size_t i = 0; bytes[i] != '\0' && i < 64; ++i) {
       char hex[4];
@@ -528,7 +596,7 @@ jstring JNICALL newStringUtf(JNIEnv* env, const char* bytes) {
   }
   if (s.allocationFails(Allocation::kNewString)) return nullptr;
   Object* o = s.make(&kString);
-  o->chars = std::move(*text);
+  o->chars.assign(s.textScratch);
   return static_cast<jstring>(s.local(o));
 }
 
@@ -579,7 +647,7 @@ const char* JNICALL getStringUtfChars(JNIEnv* env, jstring str, jboolean* isCopy
   char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
   if (copy == nullptr) fault("out of memory");
   std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
-  s.utfChars[copy] = o;
+  s.utfChars.emplace_back(copy, o);
   if (isCopy != nullptr) *isCopy = JNI_TRUE;
   return copy;
 }
@@ -587,7 +655,7 @@ const char* JNICALL getStringUtfChars(JNIEnv* env, jstring str, jboolean* isCopy
 void JNICALL releaseStringUtfChars(JNIEnv* env, jstring str, const char* chars) {
   State& s = enter(env, "ReleaseStringUTFChars", true);
   Object* o = s.string(str, "ReleaseStringUTFChars");
-  auto it = s.utfChars.find(chars);
+  auto it = std::find_if(s.utfChars.begin(), s.utfChars.end(), [&](const auto& c) { return c.first == chars; });
   if (it == s.utfChars.end()) fault("ReleaseStringUTFChars: the characters were not obtained or are released already");
   if (it->second != o) fault("ReleaseStringUTFChars: the characters belong to another string");
   std::free(const_cast<char*>(it->first));
@@ -631,7 +699,7 @@ jint JNICALL ensureLocalCapacity(JNIEnv* env, jint capacity) {
 jint JNICALL pushLocalFrame(JNIEnv* env, jint capacity) {
   State& s = enter(env, "PushLocalFrame", true);
   if (capacity < 0) fault("PushLocalFrame: negative capacity");
-  s.frames.push_back(Frame{static_cast<std::size_t>(capacity), 0, {}});
+  s.pushFrame(static_cast<std::size_t>(capacity));
   return 0;
 }
 
@@ -640,7 +708,7 @@ jobject JNICALL popLocalFrame(JNIEnv* env, jobject result) {
   if (s.frames.size() < 2) fault("PopLocalFrame without a matching PushLocalFrame");
   Object* kept = s.resolve(result, "PopLocalFrame", "result");
   for (std::size_t k : s.frames.back().refs) s.kill(k);
-  s.frames.pop_back();
+  s.popFrame();
   return s.local(kept);
 }
 
@@ -764,7 +832,11 @@ jstring Env::string(std::u16string_view text) {
   return static_cast<jstring>(state_->argument(o));
 }
 
-jstring Env::ascii(std::string_view text) { return string(std::u16string(text.begin(), text.end())); }
+jstring Env::ascii(std::string_view text) {
+  Object* o = state_->make(&kString);
+  o->chars.assign(text.begin(), text.end());
+  return static_cast<jstring>(state_->argument(o));
+}
 
 jobject Env::integer(std::int32_t value) {
   Object* o = state_->make(&kInteger);
@@ -807,7 +879,7 @@ void Env::beginNative() {
   State& s = *state_;
   if (!s.frames.empty()) fault("a native method was entered while another one runs");
   if (s.pending != nullptr) fault("a native method was entered with an exception pending");
-  s.frames.push_back(Frame{16, 0, {}});
+  s.pushFrame(16);
   s.unchecked = nullptr;
 }
 
@@ -821,7 +893,7 @@ jobject Env::endNative(jobject result) {
   if (result != nullptr && s.refOf(result)->local) --leftOver;
   if (leftOver != 0) fault("the native method returned leaving %zu local references it made", leftOver);
   for (std::size_t k : f.refs) s.kill(k);
-  s.frames.clear();
+  s.popFrames();
   s.unchecked = nullptr;
   return s.argument(kept);
 }
@@ -872,9 +944,9 @@ void Env::reset() {
   for (auto& [chars, owner] : s.utfChars) std::free(const_cast<char*>(chars));
   s.utfChars.clear();
   s.refs.clear();
-  s.frames.clear();
-  s.classObjects.clear();
-  s.objects.clear();
+  s.popFrames();
+  for (Object*& o : s.classObjects) o = nullptr;
+  s.used = 0;
   s.pending = nullptr;
   s.unchecked = nullptr;
   for (auto& t : s.throwAfter) t.reset();

@@ -49,6 +49,8 @@ void toModifiedUtf8(std::u16string_view text, std::string& out);
 // The UTF-16 text of modified UTF-8, or nullopt (with the offset of the
 // first bad byte in `badAt`) when the bytes are not valid modified UTF-8.
 std::optional<std::u16string> fromModifiedUtf8(std::string_view bytes, std::size_t* badAt = nullptr);
+// The same into `out` (emptied first, its storage kept); false when invalid.
+bool fromModifiedUtf8(std::string_view bytes, std::u16string& out, std::size_t* badAt = nullptr);
 
 class Env {
  public:

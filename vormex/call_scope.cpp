@@ -1,6 +1,7 @@
 // The work around every call's body: the shared state file, the machine's
 // clock and background operations, and the event log.
 #include <algorithm>
+#include <utility>
 
 #include "vormex/events.h"
 #include "vormex/library.h"
@@ -19,13 +20,22 @@ const std::array<bool, kFunctionCount> CallScope::kChanging = [] {
   return changing;
 }();
 
+const std::array<bool, kFunctionCount> CallScope::kLogging = [] {
+  std::array<bool, kFunctionCount> logging;
+  logging.fill(true);  // the machine controls change the machine as any call
+  logging[static_cast<std::size_t>(Fn::i2_setPortALPE)] = false;
+  logging[static_cast<std::size_t>(Fn::i2_setPortHotPlug)] = false;
+  return logging;
+}();
+
 namespace {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
 
-// A copy of `m` whose controllers have empty event logs. The logs are
-// moved aside for the copy and back afterwards, also when the copy throws.
-Machine copyWithoutEvents(Machine& m) {
+// `into` becomes a copy of `m` whose controllers have empty event logs.
+// The logs are moved aside for the copy and back afterwards, also when the
+// copy throws. Assigning over the last copy keeps its storage.
+void copyWithoutEvents(Machine& m, Machine& into) {
   std::vector<std::vector<Event>> logs(m.controllers.size());
   struct Back {
     Machine& m;
@@ -35,7 +45,7 @@ Machine copyWithoutEvents(Machine& m) {
     }
   } back{m, logs};
   for (std::size_t i = 0; i < logs.size(); ++i) logs[i].swap(m.controllers[i].events);
-  return m;
+  into = m;
 }
 
 }  // namespace
@@ -53,20 +63,35 @@ void CallScope::begin(bool changes) {
   lib_.mayRun = true;
   now_ = machineClock(lib_.machine, lib_.testClock);
   changed_ = settle(lib_.machine, now_);
-  if (changes) before_ = copyWithoutEvents(lib_.machine);
+  if (changes) {
+    changing_ = true;
+    if (kLogging[static_cast<std::size_t>(fn_)]) {
+      copyWithoutEvents(lib_.machine, lib_.before);
+      before_ = &lib_.before;
+    } else {
+      lib_.before.portAlpe = lib_.machine.portAlpe;
+      lib_.before.portHotPlug = lib_.machine.portHotPlug;
+    }
+  }
 }
 
 void CallScope::restoreBefore() noexcept {
   Machine& m = lib_.machine;
+  if (before_ == nullptr) {
+    m.portAlpe = lib_.before.portAlpe;
+    m.portHotPlug = lib_.before.portHotPlug;
+    return;
+  }
   // The body adds and removes no controller; the logs follow by position.
   std::size_t n = std::min(m.controllers.size(), before_->controllers.size());
   for (std::size_t i = 0; i < n; ++i) before_->controllers[i].events.swap(m.controllers[i].events);
-  m = std::move(*before_);
+  // Swapped, not moved: both keep storage for the next copy.
+  std::swap(m, *before_);
 }
 
 i2_status CallScope::end(i2_status result) {
-  if (before_) {
-    events::recordChanges(*before_, lib_.machine, fn_, seconds(now_));
+  if (changing_) {
+    if (before_ != nullptr) events::recordChanges(*before_, lib_.machine, fn_, seconds(now_));
     // Operations the call started, paused, resumed or stopped are followed
     // from now on.
     settle(lib_.machine, now_);
@@ -74,7 +99,7 @@ i2_status CallScope::end(i2_status result) {
   if (lib_.state.locked()) {
     // Calls that only read change nothing but their operations' progress,
     // which the state file saves when it can and never answers for.
-    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || before_.has_value());
+    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || changing_);
     if (s != status::kOk) return s;
   }
   return result;

@@ -134,17 +134,18 @@ const Extent* extentOf(const PhysicalDrive& d, std::uint16_t number) {
 
 void physicalDriveChanges(Machine& m, std::size_t ci, const PhysicalDrive& a, const PhysicalDrive& b, Fn fn,
                           std::uint32_t t) {
-  const std::string name = "Physical drive " + std::to_string(b.number);
+  // Made only for an event: most calls change nothing of most drives.
+  auto name = [&b] { return "Physical drive " + std::to_string(b.number); };
   const std::uint32_t n = b.number;
-  if (!a.failed && b.failed) log(m, ci, t, id(kPhysicalDrive, kFailed), {n}, name + " failed", "");
-  if (a.failed && !b.failed) log(m, ci, t, id(kPhysicalDrive, kOnline), {n}, name + " online", "");
+  if (!a.failed && b.failed) log(m, ci, t, id(kPhysicalDrive, kFailed), {n}, name() + " failed", "");
+  if (a.failed && !b.failed) log(m, ci, t, id(kPhysicalDrive, kOnline), {n}, name() + " online", "");
   if (a.locating != b.locating)
     log(m, ci, t, id(kPhysicalDrive, b.locating ? kIdentifyOn : kIdentifyOff), {n},
-        name + (b.locating ? ": identify indicator on" : ": identify indicator off"), "");
+        name() + (b.locating ? ": identify indicator on" : ": identify indicator off"), "");
   if (driveSettingsDiffer(a, b))
-    log(m, ci, t, id(kPhysicalDrive, kObjectSettingsChanged), {n}, name + " settings changed", "");
+    log(m, ci, t, id(kPhysicalDrive, kObjectSettingsChanged), {n}, name() + " settings changed", "");
   if (fn == Fn::i2_removeHBADiskMDD)
-    log(m, ci, t, id(kPhysicalDrive, kMetadataRemoved), {n}, name + ": array information removed", "");
+    log(m, ci, t, id(kPhysicalDrive, kMetadataRemoved), {n}, name() + ": array information removed", "");
 
   if (isExtentCall(fn)) {
     for (const Extent& e : b.extents) {

@@ -78,6 +78,10 @@ class Library {
   // False once a call found no operation running; whatever may change the
   // machine (a change, a new machine) sets it again.
   bool mayRun = true;
+  // The machine as it was before the running changing call's body (see
+  // CallScope). Kept between calls so that each copy reuses the storage of
+  // the last one instead of allocating every drive's texts and lists anew.
+  Machine before;
 
   // Loads the machine named by VORMEX_MACHINE, or the built-in one. On
   // failure prints one line on stderr and leaves the machine unchanged.
@@ -112,7 +116,7 @@ class CallScope {
   // is what it was before the body, and the state file is read afresh.
   ~CallScope() {
     if (!finished_) {
-      if (before_) restoreBefore();
+      if (changing_) restoreBefore();
       if (lib_.state.active()) lib_.state.forget();
     }
     if (lib_.state.locked()) lib_.state.abandon();
@@ -131,27 +135,35 @@ class CallScope {
   // state file's failure when the change could not be kept.
   i2_status finish(i2_status result) {
     finished_ = true;
-    return before_ || lib_.state.locked() ? end(result) : result;
+    return changing_ || lib_.state.locked() ? end(result) : result;
   }
 
  private:
   static const std::array<bool, kFunctionCount> kChanging;
+  // Whose changes may log events: all calls but the ones that set a
+  // machine-wide port word, which no event reports. When they change the
+  // machine, only these copy all of it before their body; the others keep
+  // the port words alone.
+  static const std::array<bool, kFunctionCount> kLogging;
   void begin(bool changes);
   i2_status end(i2_status result);
-  // Puts the machine back as `before_` holds it, its event logs as they are.
+  // Puts the machine back as `before_` holds it, its event logs as they
+  // are, or else the port words the library's `before` holds.
   void restoreBefore() noexcept;
 
   Library& lib_;
   Fn fn_;
   i2_status status_ = status::kOk;
   std::int64_t now_ = 0;
-  bool changed_ = false;  // settling moved an operation
+  bool changed_ = false;   // settling moved an operation
+  bool changing_ = false;  // the body may change the machine
   bool finished_ = false;
-  // The machine before the body, without its event logs: only the end of
-  // the call logs events, so the body leaves them as they were and copying
-  // them (up to 500 per controller, with their texts) would cost every
-  // changing call far more than the rest of the machine.
-  std::optional<Machine> before_;
+  // The machine before the body (the library's `before`), without its
+  // event logs: only the end of the call logs events, so the body leaves
+  // them as they were and copying them (up to 500 per controller, with
+  // their texts) would cost every changing call far more than the rest of
+  // the machine. Null when the call copied no more than the port words.
+  Machine* before_ = nullptr;
 };
 
 template <class Body>
