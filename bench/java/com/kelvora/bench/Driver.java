@@ -240,7 +240,7 @@ final class Driver {
         for (int i = 0; i < n; i++) {
             ControllerInfo info = c.info();
             r += info.memorySize() + info.serialNumber().length() + info.firmwareVersion().build()
-                    + (info.portHotPlug().get(7) ? 1 : 0);
+                    + info.portHotPlugSwitches().get(7).intValue();
         }
         return r;
     }

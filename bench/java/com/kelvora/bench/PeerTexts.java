@@ -34,10 +34,10 @@ final class PeerTexts {
 
     static String controller(ControllerInfo i, String key) {
         if (key.startsWith("portALPE")) {
-            return flag(i.portAlpe().get(key.charAt(8) - '0'));
+            return Long.toString(i.portAlpeSwitches().get(key.charAt(8) - '0'));
         }
         if (key.startsWith("portHotPlug")) {
-            return flag(i.portHotPlug().get(key.charAt(11) - '0'));
+            return Long.toString(i.portHotPlugSwitches().get(key.charAt(11) - '0'));
         }
         switch (key) {
             case "adapterName":
@@ -95,11 +95,11 @@ final class PeerTexts {
             case "slotNumber":
                 return Integer.toString(i.slotNumber());
             case "buzzerEnabled":
-                return flag(i.buzzerEnabled());
+                return Integer.toString(i.buzzerSwitch());
             case "batteryDetectionEnabled":
                 return flag(i.batteryDetectionEnabled());
             case "3GTransferEnabled":
-                return flag(i.threeGigabitTransfer());
+                return Integer.toString(i.threeGigabitTransferSwitch());
             default:
                 throw new IllegalArgumentException(key);
         }

@@ -15,6 +15,19 @@ import java.util.List;
  * {@link #autoRebuildEnabled()}, {@link #mediaPatrolEnabled()} and
  * {@link #smartEnabled()} read it as a switch: any byte but 0 is on.
  *
+ * <p>The buzzer, the 3 Gb/s transfer switch and the port settings come from
+ * library calls that answer a raw value rather than a flag: the buzzer one
+ * byte, the transfer switch and each port's link power management and hot
+ * plug setting a 32-bit word. {@link #buzzerSwitch()},
+ * {@link #threeGigabitTransferSwitch()}, {@link #portAlpeSwitches()} and
+ * {@link #portHotPlugSwitches()} hold them as the library answered (what the
+ * peer attributes "buzzerEnabled", "3GTransferEnabled", "portALPE0" to
+ * "portALPE7" and "portHotPlug0" to "portHotPlug7" answer in decimal: the
+ * transfer word signed, the port words unsigned), and
+ * {@link #buzzerEnabled()}, {@link #threeGigabitTransfer()},
+ * {@link #portAlpe()} and {@link #portHotPlug()} read them as switches: any
+ * value but 0 is on.
+ *
  * @param modelName the model name of the controller's subsystem number, or
  *        "Kelvora HBA (ID=0x...)" with its device id for a model not known
  * @param deviceId the PCI device id
@@ -45,11 +58,14 @@ import java.util.List;
  * @param smartSwitch the SMART switch byte as the record holds it (1: checked, 0: not)
  * @param smartCheckPollInterval the SMART poll interval as the library gives it
  * @param enclosurePollInterval the enclosure poll interval as the library gives it
- * @param buzzerEnabled whether the alarm buzzer is on
+ * @param buzzerSwitch the buzzer status byte as the library answers it (1: on, 0: off)
  * @param batteryDetectionEnabled whether the battery detection event is reported
- * @param threeGigabitTransfer whether 3 Gb/s transfer is enabled
- * @param portAlpe per port 0 to 7, whether aggressive link power management is on
- * @param portHotPlug per port 0 to 7, whether hot plug is on
+ * @param threeGigabitTransferSwitch the 3 Gb/s transfer word as the library answers it,
+ *        taken as signed (1: enabled, 0: not)
+ * @param portAlpeSwitches per port 0 to 7, the aggressive link power management word
+ *        as the library answers it, unsigned (1: on, 0: off)
+ * @param portHotPlugSwitches per port 0 to 7, the hot plug word as the library answers
+ *        it, unsigned (1: on, 0: off)
  */
 public record ControllerInfo(String modelName, int deviceId, int slotNumber, String serialNumber,
         Version driverVersion, Version biosVersion, Version firmwareVersion, int memoryType, int memoryEccType,
@@ -57,8 +73,8 @@ public record ControllerInfo(String modelName, int deviceId, int slotNumber, Str
         int maxPorts, int maxExtentsPerDisk, int rebuildRate, int synchronizationRate, int mediaPatrolRate,
         int onlineExpansionRate, int initializationRate, int migrationRate, int autoRebuildSwitch,
         int autoRebuildPolicy, int mediaPatrolSwitch, int smartSwitch, int smartCheckPollInterval,
-        int enclosurePollInterval, boolean buzzerEnabled, boolean batteryDetectionEnabled,
-        boolean threeGigabitTransfer, List<Boolean> portAlpe, List<Boolean> portHotPlug) {
+        int enclosurePollInterval, int buzzerSwitch, boolean batteryDetectionEnabled,
+        int threeGigabitTransferSwitch, List<Long> portAlpeSwitches, List<Long> portHotPlugSwitches) {
     /**
      * Keeps the port lists immutable.
      *
@@ -92,15 +108,18 @@ public record ControllerInfo(String modelName, int deviceId, int slotNumber, Str
      * @param smartSwitch the SMART switch byte as the record holds it (1: checked, 0: not)
      * @param smartCheckPollInterval the SMART poll interval as the library gives it
      * @param enclosurePollInterval the enclosure poll interval as the library gives it
-     * @param buzzerEnabled whether the alarm buzzer is on
+     * @param buzzerSwitch the buzzer status byte as the library answers it (1: on, 0: off)
      * @param batteryDetectionEnabled whether the battery detection event is reported
-     * @param threeGigabitTransfer whether 3 Gb/s transfer is enabled
-     * @param portAlpe per port 0 to 7, whether aggressive link power management is on
-     * @param portHotPlug per port 0 to 7, whether hot plug is on
+     * @param threeGigabitTransferSwitch the 3 Gb/s transfer word as the library answers it,
+     *        taken as signed (1: enabled, 0: not)
+     * @param portAlpeSwitches per port 0 to 7, the aggressive link power management word
+     *        as the library answers it, unsigned (1: on, 0: off)
+     * @param portHotPlugSwitches per port 0 to 7, the hot plug word as the library answers
+     *        it, unsigned (1: on, 0: off)
      */
     public ControllerInfo {
-        portAlpe = List.copyOf(portAlpe);
-        portHotPlug = List.copyOf(portHotPlug);
+        portAlpeSwitches = List.copyOf(portAlpeSwitches);
+        portHotPlugSwitches = List.copyOf(portHotPlugSwitches);
     }
 
     /**
@@ -128,5 +147,41 @@ public record ControllerInfo(String modelName, int deviceId, int slotNumber, Str
      */
     public boolean smartEnabled() {
         return smartSwitch != 0;
+    }
+
+    /**
+     * Whether the alarm buzzer is on.
+     *
+     * @return true when {@link #buzzerSwitch()} is not 0
+     */
+    public boolean buzzerEnabled() {
+        return buzzerSwitch != 0;
+    }
+
+    /**
+     * Whether 3 Gb/s transfer is enabled.
+     *
+     * @return true when {@link #threeGigabitTransferSwitch()} is not 0
+     */
+    public boolean threeGigabitTransfer() {
+        return threeGigabitTransferSwitch != 0;
+    }
+
+    /**
+     * Per port 0 to 7, whether aggressive link power management is on.
+     *
+     * @return for each port, true when its word in {@link #portAlpeSwitches()} is not 0
+     */
+    public List<Boolean> portAlpe() {
+        return Snapshots.PortSwitches.on(portAlpeSwitches);
+    }
+
+    /**
+     * Per port 0 to 7, whether hot plug is on.
+     *
+     * @return for each port, true when its word in {@link #portHotPlugSwitches()} is not 0
+     */
+    public List<Boolean> portHotPlug() {
+        return Snapshots.PortSwitches.on(portHotPlugSwitches);
     }
 }

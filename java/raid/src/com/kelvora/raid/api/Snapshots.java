@@ -69,14 +69,10 @@ public final class Snapshots {
         int failed = s.i32(Layout.ControllerSnapshot.DRIVER_STATUS) | s.i32(Layout.ControllerSnapshot.BUZZER_STATUS)
                 | s.i32(Layout.ControllerSnapshot.IGNORE_LIST_STATUS) | s.i32(Layout.ControllerSnapshot.FIRMWARE_STATUS)
                 | s.i32(Layout.ControllerSnapshot.SETTINGS_STATUS) | s.i32(Layout.ControllerSnapshot.TRANSFER_STATUS);
-        int alpe = 0;
-        int hotPlug = 0;
         for (int port = 0; port < Layout.ControllerSnapshot.PORTS; port++) {
             int shift = port * Layout.ControllerSnapshot.PORT_STRIDE;
             failed |= s.i32(Layout.ControllerSnapshot.PORT_ALPE_STATUS + shift)
                     | s.i32(Layout.ControllerSnapshot.PORT_HOT_PLUG_STATUS + shift);
-            alpe |= (s.i32(Layout.ControllerSnapshot.PORT_ALPE + shift) != 0 ? 1 : 0) << port;
-            hotPlug |= (s.i32(Layout.ControllerSnapshot.PORT_HOT_PLUG + shift) != 0 ? 1 : 0) << port;
         }
         if (failed != 0) {
             throw firstControllerFailure(s);
@@ -114,10 +110,11 @@ public final class Snapshots {
                 c.u8(Layout.ControllerInfo.SMART_ENABLED),
                 c.u8(Layout.ControllerInfo.SMART_CHECK_POLL_INTERVAL),
                 c.u8(Layout.ControllerInfo.ENCLOSURE_POLL_INTERVAL),
-                s.u8(Layout.ControllerSnapshot.BUZZER) != 0,
+                s.u8(Layout.ControllerSnapshot.BUZZER),
                 !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION),
-                s.i32(Layout.ControllerSnapshot.TRANSFER) != 0,
-                PortSwitches.of(alpe), PortSwitches.of(hotPlug));
+                s.i32(Layout.ControllerSnapshot.TRANSFER),
+                PortSwitches.values(s, Layout.ControllerSnapshot.PORT_ALPE),
+                PortSwitches.values(s, Layout.ControllerSnapshot.PORT_HOT_PLUG));
     }
 
     /** The first failing call of a controller snapshot, in the order the calls were made. */
@@ -139,28 +136,59 @@ public final class Snapshots {
     }
 
     /**
-     * The lists of the eight ports' switches, one for each combination (bit
-     * n set: port n on), made once: immutable, so every read shares them.
+     * The lists of the eight ports' words and switches. The library answers 0
+     * or 1 for a port as a rule: the lists of those words, and of the
+     * switches, one for each combination (bit n set: port n on), are made
+     * once and shared by every read, as they are immutable. Any other word
+     * gets a list of its own.
      */
-    private static final class PortSwitches {
-        private static final List<List<Boolean>> BY_MASK = byMask();
+    static final class PortSwitches {
+        private static final List<List<Boolean>> BY_MASK = byMask(on -> on);
+        private static final List<List<Long>> WORDS_BY_MASK = byMask(on -> on ? 1L : 0L);
 
         private PortSwitches() {
         }
 
-        private static List<List<Boolean>> byMask() {
-            List<List<Boolean>> lists = new ArrayList<>(1 << Layout.ControllerSnapshot.PORTS);
+        private static <T> List<List<T>> byMask(java.util.function.Function<Boolean, T> value) {
+            List<List<T>> lists = new ArrayList<>(1 << Layout.ControllerSnapshot.PORTS);
             for (int mask = 0; mask < 1 << Layout.ControllerSnapshot.PORTS; mask++) {
-                Boolean[] on = new Boolean[Layout.ControllerSnapshot.PORTS];
-                for (int port = 0; port < on.length; port++) {
-                    on[port] = (mask >>> port & 1) != 0;
+                List<T> ports = new ArrayList<>(Layout.ControllerSnapshot.PORTS);
+                for (int port = 0; port < Layout.ControllerSnapshot.PORTS; port++) {
+                    ports.add(value.apply((mask >>> port & 1) != 0));
                 }
-                lists.add(List.of(on));
+                lists.add(List.copyOf(ports));
             }
             return List.copyOf(lists);
         }
 
-        static List<Boolean> of(int mask) {
+        /** The eight ports' unsigned words of a snapshot, the first at OFFSET. */
+        static List<Long> values(RecordBytes s, int offset) {
+            int mask = 0;
+            boolean flags = true;
+            for (int port = 0; port < Layout.ControllerSnapshot.PORTS; port++) {
+                int word = s.i32(offset + port * Layout.ControllerSnapshot.PORT_STRIDE);
+                flags &= (word & ~1) == 0;
+                mask |= (word & 1) << port;
+            }
+            if (flags) {
+                return WORDS_BY_MASK.get(mask);
+            }
+            Long[] words = new Long[Layout.ControllerSnapshot.PORTS];
+            for (int port = 0; port < words.length; port++) {
+                words[port] = Integer.toUnsignedLong(s.i32(offset + port * Layout.ControllerSnapshot.PORT_STRIDE));
+            }
+            return List.of(words);
+        }
+
+        /** Per port, whether its word is not 0. */
+        static List<Boolean> on(List<Long> words) {
+            if (words.size() != Layout.ControllerSnapshot.PORTS) {
+                return words.stream().map(w -> w != 0).toList();
+            }
+            int mask = 0;
+            for (int port = 0; port < words.size(); port++) {
+                mask |= (words.get(port) != 0 ? 1 : 0) << port;
+            }
             return BY_MASK.get(mask);
         }
     }

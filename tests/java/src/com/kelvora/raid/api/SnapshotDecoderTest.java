@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import java.util.Arrays;
+import java.util.List;
 import java.util.Random;
 import org.junit.jupiter.api.Test;
 
@@ -50,6 +51,41 @@ class SnapshotDecoderTest {
         assertEquals(80, c.rebuildRate());
         assertEquals("Quilora Z200", c.modelName());
         assertEquals(true, c.batteryDetectionEnabled());
+    }
+
+    /**
+     * The buzzer byte, the transfer word and the port words are held as the
+     * library answered them; only the switch readings collapse them to on
+     * and off.
+     */
+    @Test
+    void rawSwitchValuesAreKeptAndAnyButZeroReadsAsOn() {
+        byte[] s = controllerSnapshot();
+        s[Layout.ControllerSnapshot.BUZZER] = (byte) 0xFE;
+        putLe(s, Layout.ControllerSnapshot.TRANSFER, 0x8000_0001L, 4);
+        int stride = Layout.ControllerSnapshot.PORT_STRIDE;
+        putLe(s, Layout.ControllerSnapshot.PORT_ALPE, 0xFFFF_FFFFL, 4);
+        putLe(s, Layout.ControllerSnapshot.PORT_ALPE + 7 * stride, 256, 4);
+        putLe(s, Layout.ControllerSnapshot.PORT_HOT_PLUG + stride, 2, 4);
+        putLe(s, Layout.ControllerSnapshot.PORT_HOT_PLUG + 2 * stride, 1, 4);
+        ControllerInfo c = Snapshots.controller(s);
+        assertEquals(254, c.buzzerSwitch());
+        assertEquals(true, c.buzzerEnabled());
+        assertEquals(-2147483647, c.threeGigabitTransferSwitch());
+        assertEquals(true, c.threeGigabitTransfer());
+        assertEquals(List.of(4294967295L, 0L, 0L, 0L, 0L, 0L, 0L, 256L), c.portAlpeSwitches());
+        assertEquals(List.of(true, false, false, false, false, false, false, true), c.portAlpe());
+        assertEquals(List.of(0L, 2L, 1L, 0L, 0L, 0L, 0L, 0L), c.portHotPlugSwitches());
+        assertEquals(List.of(false, true, true, false, false, false, false, false), c.portHotPlug());
+
+        s = controllerSnapshot();
+        putLe(s, Layout.ControllerSnapshot.PORT_HOT_PLUG + 3 * stride, 1, 4);
+        c = Snapshots.controller(s);
+        assertEquals(0, c.buzzerSwitch());
+        assertEquals(false, c.buzzerEnabled());
+        assertEquals(false, c.threeGigabitTransfer());
+        assertEquals(List.of(0L, 0L, 0L, 1L, 0L, 0L, 0L, 0L), c.portHotPlugSwitches());
+        assertEquals(List.of(false, false, false, true, false, false, false, false), c.portHotPlug());
     }
 
     @Test

@@ -10,14 +10,22 @@ import com.kelvora.raid.Controller;
 import com.kelvora.raid.Enclosure;
 import com.kelvora.raid.Extend;
 import com.kelvora.raid.PhysicalDrive;
+import com.kelvora.raid.Subsystem;
 import com.kelvora.raid.LogicalDrive;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
+import java.util.TreeSet;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.function.Function;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -78,59 +86,19 @@ class TypedReadsTest {
         return log.append("</BSLLogSet>").toString();
     }
 
+    /** Every key the peer read puts for a drive (live and fixed), with the typed value formatted as it formats it. */
+    static final Map<String, Function<PhysicalDriveInfo, String>> PHYSICAL = new LinkedHashMap<>();
+    /** The keys of each extent in a drive's listing, after its "ext%03d:" prefix. */
+    static final Map<String, Function<ExtentInfo, String>> EXTENT_LISTING = new LinkedHashMap<>();
+    static final Map<String, Function<RaidSubsystem, String>> SUBSYSTEM = new LinkedHashMap<>();
+
     /** Every key the peer read puts for a drive, with the typed value formatted as it formats it. */
     static Map<String, String> physicalTexts(PhysicalDriveInfo d) {
         Map<String, String> m = new LinkedHashMap<>();
-        MediaPatrol p = d.patrol();
-        m.put("patrolState", Integer.toString(p.state()));
-        m.put("patrolProgress", Integer.toString(p.progress()));
-        m.put("patrolStartTime", Long.toString(p.startTime()));
-        m.put("patrolLastResumeTime", Long.toString(p.lastResumeTime()));
-        m.put("patrolWatermark", Long.toUnsignedString(p.watermark()));
-        m.put("patrolLoopCount", Integer.toString(p.loops()));
-        m.put("patrolErrorCount", Integer.toString(p.errors()));
-        m.put("identifyState", Integer.toString(d.identifyState()));
-        m.put("BSLLog", badSectorLog(d.badSectors()));
-        m.put("3GTransferEnabled", Integer.toString(d.transferSpeed()));
-        m.put("driveModel", d.model());
-        m.put("firmwareVersion", d.firmware());
-        m.put("driveSN", d.serialNumber());
-        m.put("driveStatus", flag(d.hasExtents()));
-        m.put("driveSize", Long.toUnsignedString(d.sizeBytes()));
-        m.put("driveSector", Integer.toString(d.sectorsPerTrack()));
-        m.put("driveHead", Integer.toString(d.heads()));
-        m.put("driveCylinder", Long.toString(d.cylinders()));
-        m.put("portNumber", Integer.toString(d.portNumber()));
-        m.put("targetID", Integer.toString(d.targetId()));
-        m.put("smartSupport", Integer.toString(d.smartSupport()));
-        m.put("smartEnabled", Integer.toString(d.smartEnabled()));
-        m.put("smartStatus", Integer.toString(d.smartEnabled()));
-        m.put("ultraDMASupport", Integer.toString(d.ultraDmaSupport()));
-        m.put("ultraDMAMode", Integer.toString(d.ultraDmaMode()));
-        m.put("multiWordDMASupport", Integer.toString(d.multiwordDmaSupport()));
-        m.put("multiWordDMAMode", Integer.toString(d.multiwordDmaMode()));
-        m.put("pioMode", Integer.toString(d.pioMode()));
-        m.put("writeCacheSupport", Integer.toString(d.writeCacheSupport()));
-        m.put("writeCacheEnabled", Integer.toString(d.writeCacheEnabled()));
-        m.put("enclosureID", String.format("%03d", d.enclosureId()));
-        m.put("pdType", flag(d.sata()));
-        m.put("carrierIDInEnclosure", Integer.toString(d.carrier()));
-        m.put("3GTransferSupported", Integer.toString(d.transfer3GSupported()));
-        m.put("3GTransferState", Integer.toString(d.transfer3GState()));
-        m.put("TCQSupport", Integer.toString(d.tcqSupport()));
-        m.put("TCQEnabled", Integer.toString(d.tcqEnabled()));
-        m.put("NCQSupport", Integer.toString(d.ncqSupport()));
-        m.put("NCQEnabled", Integer.toString(d.ncqEnabled()));
+        PHYSICAL.forEach((key, format) -> m.put(key, format.apply(d)));
         for (ExtentInfo e : d.extents()) {
             String prefix = String.format("ext%03d:", e.position());
-            m.put(prefix + "startLBA", Long.toUnsignedString(e.startLba()));
-            m.put(prefix + "size", Long.toUnsignedString(e.sizeBytes()));
-            m.put(prefix + "arrayID", String.format("%03d", e.arrayId()));
-            m.put(prefix + "status", Integer.toString(e.use().code()));
-            m.put(prefix + "functionalStatus", flag(e.functional()));
-            // The listing reports a predicted failure before the activities.
-            m.put(prefix + "maintenanceStatus", e.maintenance() != ExtentMaintenance.FAILED && e.predictiveFailure()
-                    ? "6" : Integer.toString(e.maintenance().code()));
+            EXTENT_LISTING.forEach((key, format) -> m.put(prefix + key, format.apply(e)));
         }
         return m;
     }
@@ -161,6 +129,57 @@ class TypedReadsTest {
     }
 
     static {
+        Map<String, Function<PhysicalDriveInfo, String>> pd = PHYSICAL;
+        pd.put("patrolState", d -> Integer.toString(d.patrol().state()));
+        pd.put("patrolProgress", d -> Integer.toString(d.patrol().progress()));
+        pd.put("patrolStartTime", d -> Long.toString(d.patrol().startTime()));
+        pd.put("patrolLastResumeTime", d -> Long.toString(d.patrol().lastResumeTime()));
+        pd.put("patrolWatermark", d -> Long.toUnsignedString(d.patrol().watermark()));
+        pd.put("patrolLoopCount", d -> Integer.toString(d.patrol().loops()));
+        pd.put("patrolErrorCount", d -> Integer.toString(d.patrol().errors()));
+        pd.put("identifyState", d -> Integer.toString(d.identifyState()));
+        pd.put("BSLLog", d -> badSectorLog(d.badSectors()));
+        pd.put("3GTransferEnabled", d -> Integer.toString(d.transferSpeed()));
+        pd.put("driveModel", PhysicalDriveInfo::model);
+        pd.put("firmwareVersion", PhysicalDriveInfo::firmware);
+        pd.put("driveSN", PhysicalDriveInfo::serialNumber);
+        pd.put("driveStatus", d -> flag(d.hasExtents()));
+        pd.put("driveSize", d -> Long.toUnsignedString(d.sizeBytes()));
+        pd.put("driveSector", d -> Integer.toString(d.sectorsPerTrack()));
+        pd.put("driveHead", d -> Integer.toString(d.heads()));
+        pd.put("driveCylinder", d -> Long.toString(d.cylinders()));
+        pd.put("portNumber", d -> Integer.toString(d.portNumber()));
+        pd.put("targetID", d -> Integer.toString(d.targetId()));
+        pd.put("smartSupport", d -> Integer.toString(d.smartSupport()));
+        pd.put("smartEnabled", d -> Integer.toString(d.smartEnabled()));
+        pd.put("smartStatus", d -> Integer.toString(d.smartEnabled()));
+        pd.put("ultraDMASupport", d -> Integer.toString(d.ultraDmaSupport()));
+        pd.put("ultraDMAMode", d -> Integer.toString(d.ultraDmaMode()));
+        pd.put("multiWordDMASupport", d -> Integer.toString(d.multiwordDmaSupport()));
+        pd.put("multiWordDMAMode", d -> Integer.toString(d.multiwordDmaMode()));
+        pd.put("pioMode", d -> Integer.toString(d.pioMode()));
+        pd.put("writeCacheSupport", d -> Integer.toString(d.writeCacheSupport()));
+        pd.put("writeCacheEnabled", d -> Integer.toString(d.writeCacheEnabled()));
+        pd.put("enclosureID", d -> String.format("%03d", d.enclosureId()));
+        pd.put("pdType", d -> flag(d.sata()));
+        pd.put("carrierIDInEnclosure", d -> Integer.toString(d.carrier()));
+        pd.put("3GTransferSupported", d -> Integer.toString(d.transfer3GSupported()));
+        pd.put("3GTransferState", d -> Integer.toString(d.transfer3GState()));
+        pd.put("TCQSupport", d -> Integer.toString(d.tcqSupport()));
+        pd.put("TCQEnabled", d -> Integer.toString(d.tcqEnabled()));
+        pd.put("NCQSupport", d -> Integer.toString(d.ncqSupport()));
+        pd.put("NCQEnabled", d -> Integer.toString(d.ncqEnabled()));
+        EXTENT_LISTING.put("startLBA", e -> Long.toUnsignedString(e.startLba()));
+        EXTENT_LISTING.put("size", e -> Long.toUnsignedString(e.sizeBytes()));
+        EXTENT_LISTING.put("arrayID", e -> String.format("%03d", e.arrayId()));
+        EXTENT_LISTING.put("status", e -> Integer.toString(e.use().code()));
+        EXTENT_LISTING.put("functionalStatus", e -> flag(e.functional()));
+        // The listing reports a predicted failure before the activities.
+        EXTENT_LISTING.put("maintenanceStatus", e -> e.maintenance() != ExtentMaintenance.FAILED
+                && e.predictiveFailure() ? "6" : Integer.toString(e.maintenance().code()));
+
+        SUBSYSTEM.put("modelName", RaidSubsystem::modelName);
+
         Map<String, Function<ControllerInfo, String>> c = CONTROLLER;
         c.put("adapterName", ControllerInfo::modelName);
         c.put("driverVersion", i -> i.driverVersion().toString());
@@ -185,7 +204,7 @@ class TypedReadsTest {
         c.put("memoryBusWidth", i -> Integer.toString(i.memoryBusWidth()));
         c.put("maxPortSupport", i -> Integer.toString(i.maxPorts()));
         c.put("maxExtentPerDisk", i -> Integer.toString(i.maxExtentsPerDisk()));
-        c.put("buzzerEnabled", i -> flag(i.buzzerEnabled()));
+        c.put("buzzerEnabled", i -> Integer.toString(i.buzzerSwitch()));
         c.put("batteryDetectionEnabled", i -> flag(i.batteryDetectionEnabled()));
         c.put("biosVersion", i -> i.biosVersion().toString());
         c.put("firmwareVersion", i -> i.firmwareVersion().toString());
@@ -193,10 +212,10 @@ class TypedReadsTest {
         c.put("autoRebuildPolicy", i -> Integer.toString(i.autoRebuildPolicy()));
         for (int port = 0; port < 8; port++) {
             int p = port;
-            c.put("portALPE" + p, i -> flag(i.portAlpe().get(p)));
-            c.put("portHotPlug" + p, i -> flag(i.portHotPlug().get(p)));
+            c.put("portALPE" + p, i -> Long.toString(i.portAlpeSwitches().get(p)));
+            c.put("portHotPlug" + p, i -> Long.toString(i.portHotPlugSwitches().get(p)));
         }
-        c.put("3GTransferEnabled", i -> flag(i.threeGigabitTransfer()));
+        c.put("3GTransferEnabled", i -> Integer.toString(i.threeGigabitTransferSwitch()));
 
         Map<String, Function<LogicalDriveInfo, String>> l = LOGICAL;
         l.put("driveName", LogicalDriveInfo::name);
@@ -295,6 +314,12 @@ class TypedReadsTest {
         int slowChecks = 6;
         assertFalse(controllers.isEmpty() && System.getenv("VORMEX_MACHINE") == null, "the built-in machine has controllers");
         assertEquals(46, CONTROLLER.size());
+        for (RaidSubsystem s : raid.subsystems()) {
+            String number = Integer.toUnsignedString(s.number());
+            Hashtable<String, String> peer = table(SUBSYSTEM.keySet());
+            int code = Subsystem.apiGetAttribute(number, peer);
+            compare("subsystem " + number, code, peer, SUBSYSTEM, () -> s, drift);
+        }
         for (RaidController c : controllers) {
             String index = Integer.toString(c.index());
             String subsystem = Integer.toUnsignedString(c.subsystem().number());
@@ -362,6 +387,67 @@ class TypedReadsTest {
             }
         }
         assertEquals(List.of(), drift);
+    }
+
+    /** The keys of a peer key table, KeyRow NAME[] = {{"key", ...}, ...}, in a bridge source file. */
+    static Set<String> peerKeys(String file, String name) throws IOException {
+        Path root = Path.of(System.getProperty("kelvora.nativeSources", "."));
+        String source = Files.readString(root.resolve(file));
+        Matcher table = Pattern.compile("KeyRow<[^>]*> " + name + "\\[\\] = \\{(.*?)\\n\\};", Pattern.DOTALL)
+                .matcher(source);
+        assertTrue(table.find(), file + " has no key table " + name);
+        Set<String> keys = new TreeSet<>();
+        Matcher row = Pattern.compile("\\{\"([^\"]+)\",").matcher(table.group(1));
+        while (row.find()) {
+            keys.add(row.group(1));
+        }
+        assertFalse(keys.isEmpty(), file + " " + name);
+        return keys;
+    }
+
+    /**
+     * Every key the peer methods answer or put, read from their key tables,
+     * has its typed value in the tables above, and no typed value stands for
+     * a key the peer does not know: a key added to a peer table fails here
+     * until the typed API carries it.
+     */
+    @Test
+    void everyPeerKeyHasATypedValue() throws IOException {
+        Set<String> logical = new TreeSet<>(LOGICAL.keySet());
+        logical.addAll(PROGRESS.keySet());
+        Set<String> physical = new TreeSet<>(peerKeys("physicaldrive/physical_drive.cpp", "kLiveKeys"));
+        assertEquals(physical, new TreeSet<>(PHYSICAL_LIVE), "live keys of a physical drive");
+        physical.addAll(peerKeys("physicaldrive/physical_drive.cpp", "kFixedAttributes"));
+        Map<String, Set<String>> typed = new LinkedHashMap<>();
+        typed.put("subsystem/subsystem.cpp kSubsystemKeys", new TreeSet<>(SUBSYSTEM.keySet()));
+        typed.put("subsystem/controller.cpp kControllerKeys", new TreeSet<>(CONTROLLER.keySet()));
+        typed.put("enclosure/battery.cpp kBatteryKeys", new TreeSet<>(BATTERY.keySet()));
+        typed.put("enclosure/enclosure.cpp kEnclosureKeys", new TreeSet<>(ENCLOSURE.keySet()));
+        typed.put("logicaldrive/logical_drive.cpp kDriveKeys", logical);
+        typed.put("physicaldrive/extent.cpp kExtentKeys", new TreeSet<>(EXTENT.keySet()));
+        typed.put("physicaldrive/physical_drive.cpp kExtentListing", new TreeSet<>(EXTENT_LISTING.keySet()));
+        List<String> unmapped = new ArrayList<>();
+        for (Map.Entry<String, Set<String>> t : typed.entrySet()) {
+            String[] where = t.getKey().split(" ");
+            Set<String> peer = peerKeys(where[0], where[1]);
+            for (String key : peer) {
+                if (!t.getValue().contains(key)) {
+                    unmapped.add(t.getKey() + ": peer key \"" + key + "\" has no typed value");
+                }
+            }
+            for (String key : t.getValue()) {
+                if (!peer.contains(key)) {
+                    unmapped.add(t.getKey() + ": typed value for \"" + key + "\", which the peer does not know");
+                }
+            }
+        }
+        for (String key : physical) {
+            if (!PHYSICAL.containsKey(key)) {
+                unmapped.add("physical drive: peer key \"" + key + "\" has no typed value");
+            }
+        }
+        assertEquals(physical, new TreeSet<>(PHYSICAL.keySet()), "live and fixed keys of a physical drive");
+        assertEquals(List.of(), unmapped);
     }
 
     static void comparePhysical(String index, RaidPhysicalDrive d, List<String> drift) {
