@@ -341,32 +341,38 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
      */
     static String members(Data.ArrayData array) {
         List<String> marked = new ArrayList<>();
+        Map<Integer, String> byDrive = new LinkedHashMap<>();
         for (Data.Member m : array.members()) {
-            switch (m.state()) {
-                case FAILED:
-                    marked.add(m.drive() + " (failed)");
-                    break;
-                case MISSING:
-                    marked.add(m.drive() + " (missing)");
-                    break;
-                case REBUILDING:
-                    marked.add(m.drive() + " (rebuild target)");
-                    break;
-                default:
-                    marked.add(Integer.toString(m.drive()));
-            }
+            String text = m.drive() + mark(m.state());
+            marked.add(text);
+            byDrive.putIfAbsent(m.drive(), text);
         }
         if (marked.isEmpty()) {
             return "none";
         }
+        List<List<Integer>> mirrors = array.info().mirrorPairs();
         if (array.info().raidLevel().orElse(null) != RaidLevel.RAID10) {
             return String.join(", ", marked);
         }
         List<String> pairs = new ArrayList<>();
-        for (int i = 0; i + 1 < marked.size(); i += 2) {
-            pairs.add(marked.get(i) + "+" + marked.get(i + 1));
+        for (List<Integer> pair : mirrors) {
+            pairs.add(byDrive.get(pair.get(0)) + "+" + byDrive.get(pair.get(1)));
         }
         return String.join(", ", pairs) + " (mirror pairs)";
+    }
+
+    /** How a member's state marks it: " (failed)", " (missing)", " (rebuild target)" or nothing. */
+    private static String mark(Data.MemberState state) {
+        switch (state) {
+            case FAILED:
+                return " (failed)";
+            case MISSING:
+                return " (missing)";
+            case REBUILDING:
+                return " (rebuild target)";
+            default:
+                return "";
+        }
     }
 
     private static long numericValue(String id) {
