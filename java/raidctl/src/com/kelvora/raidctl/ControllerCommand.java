@@ -2,14 +2,16 @@ package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
 import java.util.ArrayList;
-import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
+import java.util.function.Supplier;
 
-import com.kelvora.raid.Controller;
 import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.ControllerInfo;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -29,45 +31,6 @@ import picocli.CommandLine.Spec;
 final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
     /** The ports with per-port keys; a controller with more shows the first eight. */
     static final int PORT_KEYS = 8;
-
-    /** Every key read, grouped as printed: section, then label to key. */
-    private static final Map<String, Map<String, String>> SECTIONS = new LinkedHashMap<>();
-
-    static {
-        section("Identity", "model", "adapterName", "serial number", "serialNumber", "slot", "slotNumber");
-        section("Versions", "driver", "driverVersion", "BIOS", "biosVersion", "firmware", "firmwareVersion");
-        section("Memory", "type code", "memoryType", "ECC type code", "memoryECCType", "speed", "memorySpeed",
-                "size", "memorySize", "bus width", "memoryBusWidth");
-        section("Limits", "logical drives", "maxLDSupport", "physical drives", "maxPDSupport",
-                "ports", "maxPortSupport", "extents per disk", "maxExtentPerDisk");
-        section("Rates", "rebuild", "rebuildRate", "synchronization", "synchronizationRate",
-                "media patrol", "mediaPatrolRate", "online expansion", "onlineExpansionRate",
-                "initialization", "initializationRate", "migration", "migrationRate");
-        section("Switches", "auto rebuild", "autoRebuildEnabled", "auto rebuild policy code", "autoRebuildPolicy",
-                "media patrol", "mediaPatrolEnabled", "SMART", "smartEnabled",
-                "SMART check poll interval", "smartCheckPollInterval",
-                "enclosure poll interval", "enclosurePollInterval", "buzzer", "buzzerEnabled",
-                "battery detection", "batteryDetectionEnabled", "3 Gb/s transfer", "3GTransferEnabled");
-    }
-
-    /** Keys shown as on/off when they hold 0 or 1. */
-    private static final List<String> SWITCHES = List.of("autoRebuildEnabled", "mediaPatrolEnabled",
-            "smartEnabled", "buzzerEnabled", "batteryDetectionEnabled", "3GTransferEnabled");
-
-    /** Units appended to values. */
-    private static final Map<String, String> UNITS = Map.of(
-            "memorySpeed", " MHz", "memorySize", " MiB", "memoryBusWidth", " bits",
-            "smartCheckPollInterval", " s", "enclosurePollInterval", " s");
-
-    /** Object kinds of Controller.apiDiscover, as printed. */
-    private static final Map<String, String> OBJECTS = new LinkedHashMap<>();
-
-    static {
-        OBJECTS.put("logical drives", "LD");
-        OBJECTS.put("physical drives", "PD");
-        OBJECTS.put("enclosures", "EC");
-        OBJECTS.put("battery", "BA");
-    }
 
     @Spec
     private CommandSpec spec;
@@ -102,81 +65,115 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
                 out.println("No RAID controllers found.");
             }
             for (Map.Entry<String, String> c : controllers.entrySet()) {
-                complete &= show(outline, c.getKey(), c.getValue());
+                complete &= show(outline, session.controller(c.getKey()), c.getValue());
             }
         }
         return DrivesCommand.finish(spec, complete);
     }
 
     /** Prints one controller; false when any part could not be read. */
-    private static boolean show(Outline outline, String controller, String subsystem) {
-        Hashtable<String, String> attributes = new Hashtable<>();
-        for (Map<String, String> keys : SECTIONS.values()) {
-            for (String key : keys.values()) {
-                attributes.put(key, "");
-            }
+    private static boolean show(Outline outline, RaidController controller, String subsystem) {
+        ControllerInfo i = null;
+        int code = ResultCode.SUCCESS;
+        try {
+            i = controller.info();
+        } catch (RaidException e) {
+            code = e.code();
         }
-        for (int port = 0; port < PORT_KEYS; port++) {
-            attributes.put("portALPE" + port, "");
-            attributes.put("portHotPlug" + port, "");
-        }
-        int code = Controller.apiGetAttribute(subsystem, controller, attributes);
         if (code == ResultCode.CONTROLLER_UNREADABLE) {
-            outline.heading(0, "Controller " + controller + ": unreadable, result code " + BridgeFailure.format(code));
+            outline.heading(0, "Controller " + controller.index() + ": unreadable, result code "
+                    + BridgeFailure.format(code));
             return false;
         }
         boolean complete = code == ResultCode.SUCCESS;
-        outline.heading(0, "Controller " + controller + " (subsystem " + subsystem + ")");
-        if (!complete) {
+        outline.heading(0, "Controller " + controller.index() + " (subsystem " + subsystem + ")");
+        if (i == null) {
+            // One of the reads after the information record failed: the record is not shown, the objects are.
             outline.fields(1, Map.of("note", "some values could not be read, result code " + BridgeFailure.format(code)));
+        } else {
+            print(outline, i);
         }
-        for (Map.Entry<String, Map<String, String>> section : SECTIONS.entrySet()) {
-            outline.heading(1, section.getKey());
-            Map<String, String> fields = new LinkedHashMap<>();
-            for (Map.Entry<String, String> field : section.getValue().entrySet()) {
-                fields.put(field.getKey(), display(field.getValue(), attributes.get(field.getValue())));
-            }
-            outline.fields(2, fields);
-        }
+        outline.heading(1, "Objects");
+        Map<String, String> objects = new LinkedHashMap<>();
+        complete &= object(objects, "logical drives",
+                () -> controller.logicalDrives().stream().map(d -> d.number()).toList());
+        complete &= object(objects, "physical drives",
+                () -> controller.physicalDrives().stream().map(d -> d.number()).toList());
+        complete &= object(objects, "enclosures", controller::enclosureNumbers);
+        // The battery is listed as object 0 when one is fitted.
+        complete &= object(objects, "battery", () -> controller.battery().isPresent() ? List.of(0) : List.of());
+        outline.fields(2, objects);
+        return complete;
+    }
+
+    /** Prints the information record: identity, versions, memory, limits, rates, switches and ports. */
+    private static void print(Outline outline, ControllerInfo i) {
+        section(outline, "Identity", "model", i.modelName(), "serial number", i.serialNumber(),
+                "slot", i.slotNumber());
+        section(outline, "Versions", "driver", i.driverVersion(), "BIOS", i.biosVersion(),
+                "firmware", i.firmwareVersion());
+        section(outline, "Memory", "type code", i.memoryType(), "ECC type code", i.memoryEccType(),
+                "speed", i.memorySpeed() + " " + ControllerInfo.MEMORY_SPEED_UNIT,
+                "size", i.memorySize() + " " + ControllerInfo.MEMORY_SIZE_UNIT,
+                "bus width", i.memoryBusWidth() + " " + ControllerInfo.MEMORY_BUS_WIDTH_UNIT);
+        section(outline, "Limits", "logical drives", i.maxLogicalDrives(), "physical drives", i.maxPhysicalDrives(),
+                "ports", i.maxPorts(), "extents per disk", i.maxExtentsPerDisk());
+        section(outline, "Rates", "rebuild", i.rebuildRate(), "synchronization", i.synchronizationRate(),
+                "media patrol", i.mediaPatrolRate(), "online expansion", i.onlineExpansionRate(),
+                "initialization", i.initializationRate(), "migration", i.migrationRate());
+        section(outline, "Switches", "auto rebuild", onOff(i.autoRebuildSwitch()),
+                "auto rebuild policy code", i.autoRebuildPolicy(),
+                "media patrol", onOff(i.mediaPatrolSwitch()), "SMART", onOff(i.smartSwitch()),
+                "SMART check poll interval", i.smartCheckPollInterval() + " " + ControllerInfo.POLL_INTERVAL_UNIT,
+                "enclosure poll interval", i.enclosurePollInterval() + " " + ControllerInfo.POLL_INTERVAL_UNIT,
+                "buzzer", onOff(i.buzzerEnabled()), "battery detection", onOff(i.batteryDetectionEnabled()),
+                "3 Gb/s transfer", onOff(i.threeGigabitTransfer()));
 
         outline.heading(1, "Ports");
         Map<String, String> ports = new LinkedHashMap<>();
-        int count = Math.min(PORT_KEYS, parseOr(attributes.get("maxPortSupport"), 0));
+        int count = Math.min(Math.min(PORT_KEYS, i.maxPorts()), Math.min(i.portAlpe().size(), i.portHotPlug().size()));
         for (int port = 0; port < count; port++) {
-            ports.put("port " + port, "ALPE " + onOff(attributes.get("portALPE" + port))
-                    + ", hot plug " + onOff(attributes.get("portHotPlug" + port)));
+            ports.put("port " + port, "ALPE " + onOff(i.portAlpe().get(port))
+                    + ", hot plug " + onOff(i.portHotPlug().get(port)));
         }
         if (ports.isEmpty()) {
             outline.heading(2, "none");
         } else {
             outline.fields(2, ports);
         }
-
-        outline.heading(1, "Objects");
-        Map<String, String> objects = new LinkedHashMap<>();
-        for (Map.Entry<String, String> kind : OBJECTS.entrySet()) {
-            List<String> ids = new ArrayList<>();
-            int listed = Controller.apiDiscover("", controller, kind.getValue(), ids);
-            if (listed != ResultCode.SUCCESS) {
-                objects.put(kind.getKey(), "unreadable, result code " + BridgeFailure.format(listed));
-                complete = false;
-            } else {
-                objects.put(kind.getKey(), ids.isEmpty() ? "none"
-                        : String.join(", ", ids.stream().map(Ids::show).toList()));
-            }
-        }
-        outline.fields(2, objects);
-        return complete;
     }
 
-    private static String display(String key, String value) {
-        if (value == null || value.isEmpty()) {
-            return "unreadable";
+    /** Adds one kind of attached object, or its failure; false when it could not be listed. */
+    private static boolean object(Map<String, String> objects, String kind, Supplier<List<Integer>> list) {
+        try {
+            List<Integer> ids = list.get();
+            objects.put(kind, ids.isEmpty() ? "none"
+                    : String.join(", ", ids.stream().map(String::valueOf).toList()));
+            return true;
+        } catch (RaidException e) {
+            objects.put(kind, "unreadable, result code " + BridgeFailure.format(e.code()));
+            return false;
         }
-        if (SWITCHES.contains(key)) {
-            return onOff(value);
+    }
+
+    /** Prints a section heading and its label/value pairs. */
+    private static void section(Outline outline, String name, Object... labelsAndValues) {
+        outline.heading(1, name);
+        Map<String, String> fields = new LinkedHashMap<>();
+        for (int i = 0; i < labelsAndValues.length; i += 2) {
+            String value = String.valueOf(labelsAndValues[i + 1]);
+            fields.put((String) labelsAndValues[i], value.isEmpty() ? "none" : value);
         }
-        return value + UNITS.getOrDefault(key, "");
+        outline.fields(2, fields);
+    }
+
+    /** A switch byte: "on" for 1, "off" for 0, any other value as it is. */
+    static String onOff(int value) {
+        return value == 1 ? "on" : value == 0 ? "off" : Integer.toString(value);
+    }
+
+    static String onOff(boolean value) {
+        return value ? "on" : "off";
     }
 
     /** "on" for 1, "off" for 0, anything else as it is. */
@@ -185,21 +182,5 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
             return "on";
         }
         return "0".equals(value) ? "off" : value;
-    }
-
-    private static int parseOr(String value, int fallback) {
-        try {
-            return Integer.parseInt(value);
-        } catch (NumberFormatException notANumber) {
-            return fallback;
-        }
-    }
-
-    private static void section(String name, String... labelsAndKeys) {
-        Map<String, String> fields = new LinkedHashMap<>();
-        for (int i = 0; i < labelsAndKeys.length; i += 2) {
-            fields.put(labelsAndKeys[i], labelsAndKeys[i + 1]);
-        }
-        SECTIONS.put(name, fields);
     }
 }

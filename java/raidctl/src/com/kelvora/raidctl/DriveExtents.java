@@ -1,79 +1,66 @@
 package com.kelvora.raidctl;
 
-import java.util.Hashtable;
-import java.util.Locale;
+import java.util.List;
 
-import com.kelvora.raid.PhysicalDrive;
+import com.kelvora.raid.api.ExtentInfo;
+import com.kelvora.raid.api.ExtentUse;
 
-/** A physical drive's extent listing, as every attribute request of the drive answers it. */
+/** A physical drive's extent listing, as the typed read of the drive gives it. */
 final class DriveExtents {
-    private final Hashtable<String, String> attributes;
+    private final List<ExtentInfo> extents;
 
-    private DriveExtents(Hashtable<String, String> attributes) {
-        this.attributes = attributes;
+    private DriveExtents(List<ExtentInfo> extents) {
+        this.extents = extents;
     }
 
     /** Reads the listing, or throws when the drive cannot be read. */
     static DriveExtents read(String controller, String drive) {
-        Hashtable<String, String> attributes = new Hashtable<>();
-        BridgeFailure.check("cannot read physical drive " + Ids.show(drive) + " of controller " + Ids.show(controller),
-                PhysicalDrive.apiGetAttribute("", controller, drive, attributes));
-        return new DriveExtents(attributes);
-    }
-
-    private static String key(int position, String name) {
-        return String.format(Locale.ROOT, "ext%03d:%s", position, name);
+        DriveReport report = DriveReport.read(controller, drive);
+        if (!report.readable()) {
+            throw new BridgeFailure("cannot read physical drive " + Ids.show(drive) + " of controller "
+                    + Ids.show(controller), report.code());
+        }
+        return new DriveExtents(report.info().extents());
     }
 
     /** How many extents the drive has. */
     int count() {
-        int n = 0;
-        while (attributes.containsKey(key(n, "status"))) {
-            n++;
-        }
-        return n;
+        return extents.size();
+    }
+
+    private ExtentInfo at(int position) {
+        return position >= 0 && position < extents.size() ? extents.get(position) : null;
     }
 
     /** Whether the extent at this position is free for a new array. */
     boolean free(int position) {
-        return "0".equals(attributes.get(key(position, "status")));
+        ExtentInfo e = at(position);
+        return e != null && e.use() == ExtentUse.FREE;
     }
 
-    /** The extent's use as the library numbers it (0 free, 1 array member, 2 dedicated spare, 3 global spare); -1 unread. */
+    /** The code of the extent's use ({@link ExtentUse#code()}); -1 when the drive has no such extent. */
     int use(int position) {
-        try {
-            return Integer.parseInt(attributes.get(key(position, "status")));
-        } catch (NumberFormatException | NullPointerException unread) {
-            return -1;
-        }
+        ExtentInfo e = at(position);
+        return e == null ? -1 : e.use().code();
     }
 
     /** The logical drive the extent serves or is dedicated to, as the library lists it. */
     String array(int position) {
-        return Ids.show(String.valueOf(attributes.get(key(position, "arrayID"))));
+        ExtentInfo e = at(position);
+        return e == null ? "null" : Integer.toString(e.arrayId());
     }
 
     /** Whether the drive has failed: it has extents and none of them works. */
     boolean failed() {
-        int n = count();
-        for (int i = 0; i < n; i++) {
-            if ("1".equals(attributes.get(key(i, "functionalStatus")))) {
-                return false;
-            }
-        }
-        return n > 0;
+        return !extents.isEmpty() && extents.stream().noneMatch(ExtentInfo::functional);
     }
 
     /** Sectors of the drive's largest free extent; 0 when it has none. */
     long largestFree() {
         long largest = 0;
-        for (int i = 0, n = count(); i < n; i++) {
-            if (free(i)) {
-                try {
-                    largest = Math.max(largest, Long.parseUnsignedLong(attributes.get(key(i, "size"))) / 512);
-                } catch (NumberFormatException notANumber) {
-                    // an extent without a readable size offers nothing
-                }
+        for (ExtentInfo e : extents) {
+            if (e.use() == ExtentUse.FREE) {
+                largest = Math.max(largest, Long.divideUnsigned(e.sizeBytes(), 512));
             }
         }
         return largest;

@@ -3,76 +3,71 @@ package com.kelvora.raidctl;
 import java.time.Instant;
 import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
-import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Locale;
 import java.util.Map;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 
-import com.kelvora.raid.PhysicalDrive;
 import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.BadSector;
+import com.kelvora.raid.api.ExtentInfo;
+import com.kelvora.raid.api.ExtentMaintenance;
+import com.kelvora.raid.api.ExtentUse;
+import com.kelvora.raid.api.MediaPatrol;
+import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidPhysicalDrive;
 
 /**
- * One physical drive's attributes as {@link PhysicalDrive#apiGetAttribute}
- * answers them, and their rendering for the console: identity, size,
- * location, features, media patrol, identify indicator, extents and the
- * bad-sector log.
+ * One physical drive as the typed read gives it, and its rendering for the
+ * console: identity, size, location, features, media patrol, identify
+ * indicator, extents and the bad-sector log.
  */
 final class DriveReport {
-    /** The live keys asked for; every fixed attribute and the extent listing come anyway. */
-    private static final String[] LIVE_KEYS = {
-        "patrolState", "patrolProgress", "patrolStartTime", "patrolLoopCount", "patrolErrorCount",
-        "identifyState", "BSLLog",
-    };
-
-    private static final Map<String, String> PATROL_STATES = Map.of(
-            "0", "not running", "1", "running", "2", "paused", "3", "stopped", "4", "finished");
-    private static final Map<String, String> ASSIGNMENTS = Map.of(
-            "0", "free", "1", "in logical drive", "2", "dedicated spare of logical drive", "3", "global spare",
-            "4", "not valid", "5", "unassigned");
-    private static final Map<String, String> MAINTENANCE = Map.of(
-            "1", "rebuilding", "2", "failed", "3", "synchronizing", "4", "initializing",
-            "5", "media patrol", "6", "predictive failure");
-    private static final Pattern BAD_SECTOR = Pattern.compile(
-            "<BSLLog><LBA>0x([0-9a-fA-F]+)</LBA><Count>0x *([0-9a-fA-F]+)</Count>"
-            + "<Status>0x *([0-9a-fA-F]+)</Status><Flags>0x *([0-9a-fA-F]+)</Flags></BSLLog>");
     /** Times as every output writes them: UTC, marked Z. */
     private static final DateTimeFormatter TIME = EventsCommand.TIME;
 
-    private final Hashtable<String, String> attributes;
+    private final PhysicalDriveInfo info;
     private final int code;
-    private final String controller;
-    private final String drive;
+    private final int controller;
     private Map<Integer, List<Integer>> rebuildTargets;
 
-    private DriveReport(Hashtable<String, String> attributes, int code, String controller, String drive) {
-        this.attributes = attributes;
+    private DriveReport(PhysicalDriveInfo info, int code, int controller) {
+        this.info = info;
         this.code = code;
         this.controller = controller;
-        this.drive = drive;
     }
 
-    /** Reads a drive; a drive whose information is unreadable has {@link #readable()} false. */
-    static DriveReport read(String controller, String drive) {
-        Hashtable<String, String> attributes = new Hashtable<>();
-        for (String key : LIVE_KEYS) {
-            attributes.put(key, "");
-        }
-        int code = PhysicalDrive.apiGetAttribute("", controller, drive, attributes);
-        return new DriveReport(attributes, code, controller, drive);
+    /** A drive read elsewhere (say with the whole machine), with the rebuild targets of its controller. */
+    static DriveReport of(PhysicalDriveInfo info, int controller, Map<Integer, List<Integer>> rebuildTargets) {
+        DriveReport report = new DriveReport(info, ResultCode.SUCCESS, controller);
+        report.rebuildTargets = rebuildTargets;
+        return report;
     }
 
     /**
-     * Reads a drive's fixed attributes and extents only (the bridge puts
-     * them on every call), none of its live values: enough to tell what its
-     * extents serve.
+     * Reads a drive inside an open library session; a drive whose
+     * information cannot be read has {@link #readable()} false and the
+     * failing result code.
      */
+    static DriveReport read(String controller, String drive) {
+        int c;
+        int d;
+        try {
+            c = Integer.parseInt(controller.trim());
+            d = Integer.parseInt(drive.trim());
+        } catch (NumberFormatException notANumber) {
+            return new DriveReport(null, ResultCode.PHYSICAL_DRIVE_UNREADABLE, -1);
+        }
+        try {
+            return new DriveReport(RaidPhysicalDrive.readInfo(c, d), ResultCode.SUCCESS, c);
+        } catch (RaidException e) {
+            return new DriveReport(null, e.code(), c);
+        }
+    }
+
+    /** Reads a drive to tell what its extents serve (the same read as {@link #read}). */
     static DriveReport readExtents(String controller, String drive) {
-        Hashtable<String, String> attributes = new Hashtable<>();
-        int code = PhysicalDrive.apiGetAttribute("", controller, drive, attributes);
-        return new DriveReport(attributes, code, controller, drive);
+        return read(controller, drive);
     }
 
     /** Reads a drive, or throws when its information cannot be read. */
@@ -85,14 +80,19 @@ final class DriveReport {
         return report;
     }
 
-    /** Whether the drive's information record was read (the fixed attributes are there). */
+    /** Whether the drive was read. */
     boolean readable() {
-        return attributes.containsKey("driveModel");
+        return info != null;
     }
 
-    /** The result code of the read: 0, or the status of a live value that could not be read. */
+    /** The result code of the read: 0, or the status of the read that failed. */
     int code() {
         return code;
+    }
+
+    /** The drive as read; null when it was not. */
+    PhysicalDriveInfo info() {
+        return info;
     }
 
     /** Prints the whole drive under a heading at {@code depth}. */
@@ -102,13 +102,13 @@ final class DriveReport {
             return;
         }
         Map<String, String> fields = new LinkedHashMap<>();
-        fields.put("model", get("driveModel"));
-        fields.put("serial number", get("driveSN"));
-        fields.put("firmware", get("firmwareVersion"));
-        fields.put("size", size(get("driveSize")));
-        fields.put("port", get("portNumber"));
-        fields.put("enclosure", Ids.show(get("enclosureID")));
-        fields.put("slot", get("carrierIDInEnclosure"));
+        fields.put("model", info.model());
+        fields.put("serial number", info.serialNumber());
+        fields.put("firmware", info.firmware());
+        fields.put("size", size(info.sizeBytes()));
+        fields.put("port", Integer.toString(info.portNumber()));
+        fields.put("enclosure", Integer.toString(info.enclosureId()));
+        fields.put("slot", Integer.toString(info.carrier()));
         fields.put("features", features());
         fields.put("transfer modes", transferModes());
         fields.put("media patrol", patrol());
@@ -121,88 +121,64 @@ final class DriveReport {
     /** A few lines for the machine tree: model, size and what each extent is used for. */
     Map<String, String> summary() {
         Map<String, String> fields = new LinkedHashMap<>();
-        fields.put("model", get("driveModel"));
-        fields.put("size", size(get("driveSize")));
+        fields.put("model", info.model());
+        fields.put("size", size(info.sizeBytes()));
         List<String> uses = new ArrayList<>();
-        for (int i = 0; attributes.containsKey(String.format(Locale.ROOT, "ext%03d:status", i)); i++) {
-            String p = String.format(Locale.ROOT, "ext%03d:", i);
-            String status = get(p + "status");
-            StringBuilder use = new StringBuilder(ASSIGNMENTS.getOrDefault(status, "status " + status));
-            if ("1".equals(status) || "2".equals(status)) {
-                use.append(' ').append(Ids.show(get(p + "arrayID")));
-            }
-            if (!"1".equals(get(p + "functionalStatus"))) {
+        for (ExtentInfo e : info.extents()) {
+            StringBuilder use = new StringBuilder(use(e));
+            if (!e.functional()) {
                 use.append(" (failed)");
             }
-            String maintenance = maintenance(p);
+            String maintenance = maintenance(e);
             if (!maintenance.isEmpty() && !"failed".equals(maintenance)) {
                 use.append(" (").append(maintenance).append(')');
             }
-            uses.add(Units.bytes(parse(get(p + "size"))) + " " + use);
+            uses.add(Units.bytes(e.sizeBytes()) + " " + use);
         }
         fields.put("extents", uses.isEmpty() ? "none" : String.join("; ", uses));
         return fields;
     }
 
-    private static long parse(String bytes) {
-        try {
-            return Long.parseUnsignedLong(bytes);
-        } catch (NumberFormatException notANumber) {
-            return 0;
-        }
-    }
-
     /** The supported features, each with its switch, e.g. "write cache on, SMART on, NCQ off". */
     String features() {
         List<String> features = new ArrayList<>();
-        feature(features, "write cache", "writeCacheSupport", "writeCacheEnabled");
-        feature(features, "SMART", "smartSupport", "smartEnabled");
-        feature(features, "NCQ", "NCQSupport", "NCQEnabled");
-        feature(features, "TCQ", "TCQSupport", "TCQEnabled");
-        feature(features, "3 Gb/s", "3GTransferSupported", "3GTransferState");
+        feature(features, "write cache", info.writeCacheSupport(), info.writeCacheEnabled());
+        feature(features, "SMART", info.smartSupport(), info.smartEnabled());
+        feature(features, "NCQ", info.ncqSupport(), info.ncqEnabled());
+        feature(features, "TCQ", info.tcqSupport(), info.tcqEnabled());
+        feature(features, "3 Gb/s", info.transfer3GSupported(), info.transfer3GState());
         return features.isEmpty() ? "none" : String.join(", ", features);
     }
 
     /** The media patrol's state and progress, e.g. "running, 37% done; 2 loops completed, 0 errors; started ...". */
     String patrol() {
-        String state = PATROL_STATES.get(get("patrolState"));
-        if (state == null) {
-            return "unreadable";
+        MediaPatrol p = info.patrol();
+        if (!p.started()) {
+            return p.stateDescription();
         }
-        if ("0".equals(get("patrolState"))) {
-            return state;
-        }
-        StringBuilder text = new StringBuilder(state).append(", ").append(get("patrolProgress")).append("% done; ")
-                .append(get("patrolLoopCount")).append(" loops completed, ").append(get("patrolErrorCount"))
+        StringBuilder text = new StringBuilder(p.stateDescription()).append(", ").append(p.progress())
+                .append("% done; ").append(p.loops()).append(" loops completed, ").append(p.errors())
                 .append(" errors");
-        String started = time(get("patrolStartTime"));
-        if (started != null) {
-            text.append("; started ").append(started);
+        if (p.startTime() > 0) {
+            text.append("; started ").append(TIME.format(Instant.ofEpochSecond(p.startTime())));
         }
         return text.toString();
     }
 
-    /** The identify indicator: "on", "off" or "unreadable". */
+    /** The identify indicator: "on" or "off". */
     String identify() {
-        String state = get("identifyState");
-        return state.isEmpty() ? "unreadable" : "0".equals(state) ? "off" : "on";
+        return info.identifyState() == 0 ? "off" : "on";
     }
 
     /** Prints the extent listing, one line per extent, by position. */
     void printExtents(Outline outline, int depth) {
         List<String> lines = new ArrayList<>();
-        for (int i = 0; attributes.containsKey(String.format(Locale.ROOT, "ext%03d:status", i)); i++) {
-            String p = String.format(Locale.ROOT, "ext%03d:", i);
-            StringBuilder line = new StringBuilder().append(i).append(": ").append(size(get(p + "size")))
-                    .append(" from LBA ").append(get(p + "startLBA")).append(", ");
-            String status = get(p + "status");
-            line.append(ASSIGNMENTS.getOrDefault(status, "status " + status));
-            if ("1".equals(status) || "2".equals(status)) {
-                line.append(' ').append(Ids.show(get(p + "arrayID")));
-            }
-            line.append(", ").append("1".equals(get(p + "functionalStatus")) ? "functional" : "failed");
-            String maintenance = maintenance(p);
-            if (!maintenance.isEmpty() && !("failed".equals(maintenance) && !"1".equals(get(p + "functionalStatus")))) {
+        for (ExtentInfo e : info.extents()) {
+            StringBuilder line = new StringBuilder().append(e.position()).append(": ").append(size(e.sizeBytes()))
+                    .append(" from LBA ").append(Long.toUnsignedString(e.startLba())).append(", ").append(use(e))
+                    .append(", ").append(e.functional() ? "functional" : "failed");
+            String maintenance = maintenance(e);
+            if (!maintenance.isEmpty() && !("failed".equals(maintenance) && !e.functional())) {
                 line.append(", ").append(maintenance);
             }
             lines.add(line.toString());
@@ -215,18 +191,11 @@ final class DriveReport {
 
     /** Prints the bad-sector log, one line per entry. */
     void printBadSectors(Outline outline, int depth) {
-        String log = get("BSLLog");
-        if (log.isEmpty()) {
-            outline.heading(depth, "Bad sectors: unreadable");
-            return;
-        }
         List<String> lines = new ArrayList<>();
-        Matcher entry = BAD_SECTOR.matcher(log);
-        while (entry.find()) {
-            long count = Long.parseLong(entry.group(2), 16);
-            lines.add("LBA " + Long.parseUnsignedLong(entry.group(1), 16) + ": " + count
-                    + (count == 1 ? " sector" : " sectors") + ", status 0x" + entry.group(3)
-                    + ", flags 0x" + entry.group(4));
+        for (BadSector b : info.badSectors()) {
+            lines.add("LBA " + Long.toUnsignedString(b.lba()) + ": " + b.count()
+                    + (b.count() == 1 ? " sector" : " sectors") + ", status 0x" + hex(b.status())
+                    + ", flags 0x" + hex(b.flags()));
         }
         outline.heading(depth, lines.isEmpty() ? "Bad sectors: none" : "Bad sectors");
         for (String line : lines) {
@@ -234,33 +203,37 @@ final class DriveReport {
         }
     }
 
+    private static String hex(int word) {
+        return Integer.toHexString(word);
+    }
+
+    /** What the extent serves, with the logical drive it serves, e.g. "in logical drive 0". */
+    private static String use(ExtentInfo e) {
+        return e.use().description() + (e.use().servesArray() ? " " + e.arrayId() : "");
+    }
+
     /**
-     * What is being done to the extent at listing prefix {@code p}, "" for
-     * nothing. The library marks every member extent of a rebuilding logical
-     * drive as rebuilding; the log names the drives the rebuild writes onto,
-     * so this drive's extent reads "rebuild target" or "rebuild source".
+     * What is being done to the extent, "" for nothing. The library marks
+     * every member extent of a rebuilding logical drive as rebuilding; the
+     * log names the drives the rebuild writes onto, so this drive's extent
+     * reads "rebuild target" or "rebuild source".
      */
-    private String maintenance(String p) {
-        String code = get(p + "maintenanceStatus");
-        if ("0".equals(code) || code.isEmpty()) {
-            return "";
+    private String maintenance(ExtentInfo e) {
+        ExtentMaintenance m = e.maintenance();
+        if (m != ExtentMaintenance.FAILED && e.predictiveFailure()) {
+            return "predictive failure";
         }
-        if (!"1".equals(code)) {
-            return MAINTENANCE.getOrDefault(code, "maintenance " + code);
+        if (m != ExtentMaintenance.REBUILDING) {
+            return m.description();
         }
-        try {
-            int array = Integer.parseInt(get(p + "arrayID"));
-            if (rebuildTargets == null) {
-                rebuildTargets = Data.rebuildTargets(Integer.parseInt(controller.trim()));
-            }
-            List<Integer> targets = rebuildTargets.getOrDefault(array, List.of());
-            if (targets.isEmpty()) {
-                return "rebuilding";
-            }
-            return targets.contains(Integer.parseInt(drive.trim())) ? "rebuild target" : "rebuild source";
-        } catch (NumberFormatException notANumber) {
-            return "rebuilding";
+        if (rebuildTargets == null) {
+            rebuildTargets = controller < 0 ? Map.of() : Data.rebuildTargets(controller);
         }
+        List<Integer> targets = rebuildTargets.getOrDefault(e.arrayId(), List.of());
+        if (targets.isEmpty()) {
+            return m.description();
+        }
+        return targets.contains(info.number()) ? "rebuild target" : "rebuild source";
     }
 
     /**
@@ -269,62 +242,44 @@ final class DriveReport {
      * none there, null when it serves.
      */
     String memberState(int array) {
-        for (int i = 0; attributes.containsKey(String.format(Locale.ROOT, "ext%03d:status", i)); i++) {
-            String p = String.format(Locale.ROOT, "ext%03d:", i);
-            if (!"1".equals(get(p + "status"))) {
+        for (ExtentInfo e : info.extents()) {
+            if (e.use() != ExtentUse.IN_ARRAY || e.arrayId() != array) {
                 continue;
             }
-            try {
-                if (Integer.parseInt(get(p + "arrayID")) != array) {
-                    continue;
-                }
-            } catch (NumberFormatException notANumber) {
-                continue;
-            }
-            return "1".equals(get(p + "functionalStatus")) && !"2".equals(get(p + "maintenanceStatus")) ? null : "failed";
+            return e.functional() && e.maintenance() != ExtentMaintenance.FAILED ? null : "failed";
         }
         return "missing";
     }
 
-    private String get(String key) {
-        String value = attributes.get(key);
-        return value != null ? value : "";
-    }
-
-    private void feature(List<String> features, String name, String supportKey, String enabledKey) {
-        if (!"0".equals(get(supportKey))) {
-            features.add(name + ("0".equals(get(enabledKey)) ? " off" : " on"));
+    private static void feature(List<String> features, String name, int support, int enabled) {
+        if (support != 0) {
+            features.add(name + (enabled == 0 ? " off" : " on"));
         }
     }
 
     private String transferModes() {
         List<String> modes = new ArrayList<>();
-        if (!"0".equals(get("ultraDMASupport"))) {
-            modes.add("Ultra DMA " + get("ultraDMAMode"));
+        if (info.ultraDmaSupport() != 0) {
+            modes.add("Ultra DMA " + info.ultraDmaMode());
         }
-        if (!"0".equals(get("multiWordDMASupport"))) {
-            modes.add("multiword DMA " + get("multiWordDMAMode"));
+        if (info.multiwordDmaSupport() != 0) {
+            modes.add("multiword DMA " + info.multiwordDmaMode());
         }
-        modes.add("PIO " + get("pioMode"));
+        modes.add("PIO " + info.pioMode());
         return String.join(", ", modes);
     }
 
     /** A size in bytes as decimal units and 512-byte sectors, e.g. "500.11 GB (976773168 sectors)". */
-    static String size(String bytes) {
-        try {
-            long value = Long.parseUnsignedLong(bytes);
-            return Units.bytes(value) + " (" + Long.toUnsignedString(value / 512) + " sectors)";
-        } catch (NumberFormatException notANumber) {
-            return bytes;
-        }
+    static String size(long bytes) {
+        return Units.bytes(bytes) + " (" + Long.toUnsignedString(Long.divideUnsigned(bytes, 512)) + " sectors)";
     }
 
-    private static String time(String seconds) {
+    /** {@link #size(long)} for a decimal byte count; anything else as it is. */
+    static String size(String bytes) {
         try {
-            long value = Long.parseLong(seconds);
-            return value > 0 ? TIME.format(Instant.ofEpochSecond(value)) : null;
+            return size(Long.parseUnsignedLong(bytes));
         } catch (NumberFormatException notANumber) {
-            return null;
+            return bytes;
         }
     }
 

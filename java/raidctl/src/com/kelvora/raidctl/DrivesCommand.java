@@ -5,9 +5,9 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
 
-import com.kelvora.raid.Controller;
 import com.kelvora.raid.ResultCode;
-import com.kelvora.raid.Subsystem;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -64,16 +64,27 @@ final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
         Outline outline = new Outline(out);
         boolean complete = true;
         try (Session session = Session.open()) {
-            List<String> controllers = controller != null ? List.of(controller) : controllers(session);
-            for (String c : controllers) {
-                outline.heading(0, "Controller " + Ids.show(c));
+            List<RaidController> controllers = new ArrayList<>();
+            if (controller != null) {
+                RaidController named = session.controller(controller);
+                if (named == null) {
+                    throw new picocli.CommandLine.ParameterException(spec.commandLine(),
+                            "no controller " + controller + " on this machine");
+                }
+                controllers.add(named);
+            } else {
+                controllers.addAll(session.controllerList());
+            }
+            for (RaidController c : controllers) {
+                outline.heading(0, "Controller " + c.index());
                 List<String> drives = new ArrayList<>();
                 if (drive != null) {
                     drives.add(drive);
                 } else {
-                    int code = Controller.apiDiscover("", c, "PD", drives);
-                    if (code != ResultCode.SUCCESS) {
-                        outline.heading(1, DriveReport.unreadable("Physical drives", code));
+                    try {
+                        c.physicalDrives().forEach(d -> drives.add(Integer.toString(d.number())));
+                    } catch (RaidException e) {
+                        outline.heading(1, DriveReport.unreadable("Physical drives", e.code()));
                         complete = false;
                         continue;
                     }
@@ -83,7 +94,7 @@ final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
                     }
                 }
                 for (String d : drives) {
-                    DriveReport report = DriveReport.read(c, d);
+                    DriveReport report = DriveReport.read(Integer.toString(c.index()), d);
                     if (!report.readable()) {
                         outline.heading(1, DriveReport.unreadable("Physical drive " + Ids.show(d), report.code()));
                     } else {
@@ -94,19 +105,6 @@ final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
             }
         }
         return finish(spec, complete);
-    }
-
-    /** Every controller index of the machine, in numeric order. */
-    static List<String> controllers(Session session) {
-        List<String> all = new ArrayList<>();
-        for (String subsystem : session.subsystems()) {
-            List<String> controllers = new ArrayList<>();
-            BridgeFailure.check("cannot list the controllers of subsystem " + subsystem,
-                    Subsystem.apiDiscover(subsystem, controllers));
-            all.addAll(controllers);
-        }
-        all.sort(ShowCommand.NUMERIC);
-        return all;
     }
 
     /** The exit status of a report: 0, or {@link Main#EXIT_FAILURE} with a note when parts were unreadable. */

@@ -1,15 +1,15 @@
 package com.kelvora.raidctl;
 
 import java.util.ArrayList;
-import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.OptionalLong;
 import java.util.concurrent.Callable;
 
-import com.kelvora.raid.Controller;
-import com.kelvora.raid.Enclosure;
-import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.EnclosureInfo;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -25,18 +25,6 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Shows the drive enclosures: their carriers, fans, temperature sensors and supply voltages.")
 final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
-    /** Key, label and unit of each sensor reading, in the order shown. */
-    private static final String[][] SENSORS = {
-        {"fanSpeed0", "fan 0", "rpm"}, {"fanSpeed1", "fan 1", "rpm"}, {"fanSpeed2", "fan 2", "rpm"},
-        {"temperature0", "temperature 0", null}, {"temperature1", "temperature 1", null},
-        {"temperature2", "temperature 2", null},
-        {"voltage3", "3.3 V supply", "V"}, {"voltage5", "5 V supply", "V"}, {"voltage12", "12 V supply", "V"},
-    };
-    private static final String[][] COUNTS = {
-        {"enclosureType", "type code"}, {"numberOfCarrier", "carriers"}, {"numberOfFan", "fans"},
-        {"numberOfTemperature", "temperature sensors"}, {"numberOfVoltage", "voltage sensors"},
-    };
-
     @Parameters(index = "0", arity = "0..1", paramLabel = "CONTROLLER",
             description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
     private String controller;
@@ -68,21 +56,32 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
         Outline outline = new Outline(spec.commandLine().getOut());
         boolean complete = true;
         try (Session session = Session.open()) {
-            List<String> controllers = controller != null ? List.of(controller) : DrivesCommand.controllers(session);
-            for (String c : controllers) {
-                outline.heading(0, "Controller " + Ids.show(c));
-                List<String> enclosures = new ArrayList<>();
-                int code = Controller.apiDiscover("", c, "EC", enclosures);
-                if (code != ResultCode.SUCCESS) {
-                    outline.heading(1, DriveReport.unreadable("Enclosures", code));
+            List<RaidController> controllers = new ArrayList<>();
+            if (controller != null) {
+                RaidController named = session.controller(controller);
+                if (named == null) {
+                    throw new picocli.CommandLine.ParameterException(spec.commandLine(),
+                            "no controller " + controller + " on this machine");
+                }
+                controllers.add(named);
+            } else {
+                controllers.addAll(session.controllerList());
+            }
+            for (RaidController c : controllers) {
+                outline.heading(0, "Controller " + c.index());
+                List<Integer> enclosures;
+                try {
+                    enclosures = new ArrayList<>(c.enclosureNumbers());
+                } catch (RaidException e) {
+                    outline.heading(1, DriveReport.unreadable("Enclosures", e.code()));
                     complete = false;
                     continue;
                 }
-                enclosures.sort(ShowCommand.NUMERIC);
+                enclosures.sort(null);
                 if (enclosures.isEmpty()) {
                     outline.heading(1, "Enclosures: none");
                 }
-                for (String enclosure : enclosures) {
+                for (int enclosure : enclosures) {
                     complete &= show(outline, 1, c, enclosure);
                 }
             }
@@ -91,32 +90,43 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
     }
 
     /** Prints one enclosure under a heading at {@code depth}; false when it could not be read. */
-    static boolean show(Outline outline, int depth, String controller, String enclosure) {
-        Hashtable<String, String> attributes = new Hashtable<>();
-        for (String[] count : COUNTS) {
-            attributes.put(count[0], "");
-        }
-        for (String[] sensor : SENSORS) {
-            attributes.put(sensor[0], "");
-        }
-        int code = Enclosure.apiGetAttribute("", controller, enclosure, attributes);
-        String heading = "Enclosure " + Ids.show(enclosure);
-        if (code != ResultCode.SUCCESS) {
-            outline.heading(depth, DriveReport.unreadable(heading, code));
+    static boolean show(Outline outline, int depth, RaidController controller, int enclosure) {
+        String heading = "Enclosure " + enclosure;
+        EnclosureInfo e;
+        try {
+            e = controller.enclosure(enclosure);
+        } catch (RaidException failed) {
+            outline.heading(depth, DriveReport.unreadable(heading, failed.code()));
             return false;
         }
         outline.heading(depth, heading);
-        Map<String, String> fields = new LinkedHashMap<>();
-        for (String[] count : COUNTS) {
-            fields.put(count[1], attributes.get(count[0]));
-        }
-        for (String[] sensor : SENSORS) {
-            String reading = attributes.get(sensor[0]);
-            if (reading != null && !reading.isEmpty()) {
-                fields.put(sensor[1], reading + " " + (sensor[2] != null ? sensor[2] : Console.celsius()));
-            }
-        }
-        outline.fields(depth + 1, fields);
+        outline.fields(depth + 1, fields(e));
         return true;
+    }
+
+    /** An enclosure's counts, then each sensor's reading with its unit, in the order the enclosure lists them. */
+    static Map<String, String> fields(EnclosureInfo e) {
+        Map<String, String> fields = new LinkedHashMap<>();
+        fields.put("type code", Integer.toString(e.type()));
+        fields.put("carriers", Integer.toString(e.carrierCount()));
+        fields.put("fans", Integer.toString(e.fanCount()));
+        fields.put("temperature sensors", Integer.toString(e.temperatureCount()));
+        fields.put("voltage sensors", Integer.toString(e.voltageCount()));
+        for (int i = 0; i < e.fanSpeeds().size(); i++) {
+            fields.put("fan " + i, e.fanSpeeds().get(i) + " " + EnclosureInfo.FAN_SPEED_UNIT);
+        }
+        for (int i = 0; i < e.temperatures().size(); i++) {
+            fields.put("temperature " + i, e.temperatures().get(i) + " " + Console.celsius());
+        }
+        supply(fields, "3.3 V supply", e.supply3Millivolts());
+        supply(fields, "5 V supply", e.supply5Millivolts());
+        supply(fields, "12 V supply", e.supply12Millivolts());
+        return fields;
+    }
+
+    private static void supply(Map<String, String> fields, String label, OptionalLong millivolts) {
+        if (millivolts.isPresent()) {
+            fields.put(label, Units.twoDecimals(millivolts.getAsLong() * 0.001) + " V");
+        }
     }
 }

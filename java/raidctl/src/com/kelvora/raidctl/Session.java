@@ -1,47 +1,83 @@
 package com.kelvora.raidctl;
 
 import java.util.ArrayList;
+import java.util.Comparator;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
 
 import com.kelvora.raid.Host;
-import com.kelvora.raid.ResultCode;
-import com.kelvora.raid.Subsystem;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidSubsystem;
+import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine;
 
 /**
- * An open library session: {@link Host#apiInitiate()} on open,
- * {@link Host#apiFinalize()} on close. Use with try-with-resources.
+ * An open library session, a {@link RaidSystem} the console reads through;
+ * the peer classes work inside it too. Use with try-with-resources.
  */
 final class Session implements AutoCloseable {
-    private Session() {
+    private final RaidSystem raid;
+
+    private Session(RaidSystem raid) {
+        this.raid = raid;
     }
 
     /** Opens the library session, or throws when the library does not start. */
     static Session open() {
-        int code;
         try {
             Host.requireBridge();
-            code = Host.apiInitiate();
+            return new Session(RaidSystem.open());
         } catch (LinkageError missing) {
             throw new BridgeFailure(missing.getMessage());
+        } catch (RaidException e) {
+            throw new BridgeFailure("cannot open the RAID library session", e.code());
         }
-        BridgeFailure.check("cannot open the RAID library session", code);
-        return new Session();
+    }
+
+    /** The typed view of the session. */
+    RaidSystem raid() {
+        return raid;
+    }
+
+    /** The subsystems of this machine, in the library's order; throws when they cannot be listed. */
+    List<RaidSubsystem> subsystemList() {
+        try {
+            return raid.subsystems();
+        } catch (RaidException e) {
+            throw new BridgeFailure("cannot list the RAID subsystems", e.code());
+        }
     }
 
     /** The subsystem numbers of this machine, as decimal text. */
     List<String> subsystems() {
-        return listSubsystems();
+        List<String> out = new ArrayList<>();
+        subsystemList().forEach(s -> out.add(Integer.toUnsignedString(s.number())));
+        return out;
     }
 
-    private static List<String> listSubsystems() {
-        List<String> subsystems = new ArrayList<>();
-        BridgeFailure.check("cannot list the RAID subsystems", Host.apiDiscover(subsystems));
-        return subsystems;
+    /**
+     * The controllers of this machine in index order. A subsystem whose
+     * controllers cannot be listed contributes none.
+     */
+    List<RaidController> controllerList() {
+        List<RaidController> found = new ArrayList<>();
+        for (RaidSubsystem subsystem : subsystemList()) {
+            try {
+                for (RaidController c : subsystem.controllers()) {
+                    if (found.stream().noneMatch(f -> f.index() == c.index())) {
+                        found.add(c);
+                    }
+                }
+            } catch (RaidException unlisted) {
+                // a subsystem without listable controllers has none to show
+            }
+        }
+        found.sort(Comparator.comparingInt(RaidController::index));
+        return found;
     }
 
     /**
@@ -50,22 +86,18 @@ final class Session implements AutoCloseable {
      * contributes none.
      */
     Map<String, String> controllers() {
-        return listControllers();
+        Map<String, String> found = new TreeMap<>(ShowCommand.NUMERIC);
+        for (RaidController c : controllerList()) {
+            found.put(Integer.toString(c.index()), Integer.toUnsignedString(c.subsystem().number()));
+        }
+        return found;
     }
 
     /** {@link #controllers()} for code that runs inside a session opened elsewhere. */
     static Map<String, String> listControllers() {
-        Map<String, String> found = new TreeMap<>(ShowCommand.NUMERIC);
-        for (String subsystem : listSubsystems()) {
-            List<String> controllers = new ArrayList<>();
-            if (Subsystem.apiDiscover(subsystem, controllers) != ResultCode.SUCCESS) {
-                continue;
-            }
-            for (String controller : controllers) {
-                found.putIfAbsent(controller, subsystem);
-            }
+        try (Session nested = open()) {
+            return nested.controllers();
         }
-        return found;
     }
 
     /**
@@ -80,7 +112,7 @@ final class Session implements AutoCloseable {
         }
         Map<String, String> chosen = new LinkedHashMap<>();
         for (String controller : wanted) {
-            String subsystem = all.get(controller);
+            String subsystem = all.get(Ids.show(controller.trim()));
             if (subsystem == null) {
                 throw new CommandLine.ParameterException(cli, "no controller " + controller + " on this machine"
                         + (all.isEmpty() ? "" : " (controllers: " + String.join(", ", all.keySet()) + ")"));
@@ -90,8 +122,22 @@ final class Session implements AutoCloseable {
         return chosen;
     }
 
+    /** The controller with this index, or null when the machine has none such. */
+    RaidController controller(String index) {
+        for (RaidController c : controllerList()) {
+            if (Integer.toString(c.index()).equals(Ids.show(index.trim()))) {
+                return c;
+            }
+        }
+        return null;
+    }
+
     @Override
     public void close() {
-        BridgeFailure.check("closing the RAID library session failed", Host.apiFinalize());
+        try {
+            raid.close();
+        } catch (RaidException e) {
+            throw new BridgeFailure("closing the RAID library session failed", e.code());
+        }
     }
 }

@@ -3,18 +3,23 @@ package com.kelvora.raidctl;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.Comparator;
-import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
 
-import com.kelvora.raid.Battery;
-import com.kelvora.raid.Controller;
-import com.kelvora.raid.LogicalDrive;
 import com.kelvora.raid.ResultCode;
-import com.kelvora.raid.Subsystem;
+import com.kelvora.raid.api.ActivityKind;
+import com.kelvora.raid.api.BackgroundActivity;
+import com.kelvora.raid.api.BatteryInfo;
+import com.kelvora.raid.api.LogicalDriveInfo;
+import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidLevel;
+import com.kelvora.raid.api.RaidLogicalDrive;
+import com.kelvora.raid.api.RaidPhysicalDrive;
+import com.kelvora.raid.api.RaidSubsystem;
 import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine.Command;
@@ -34,12 +39,6 @@ import picocli.CommandLine.Spec;
                 + " activity with progress, members), physical drives (model, size, use of their extents) and"
                 + " enclosures.")
 final class ShowCommand implements Callable<Integer>, Output.OwnJson {
-    static final String EXIST = "batteryExist";
-    static final String STATE = "batteryState";
-    static final String TEMPERATURE = "batteryTemperature";
-    static final String VOLTAGE = "batteryVoltage";
-    static final String CAPACITY = "remainingCapacity";
-    static final String MODEL_NAME = "modelName";
 
     /** Orders decimal identifiers by value, ties and anything else by text. */
     static final Comparator<String> NUMERIC =
@@ -115,25 +114,30 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
         Outline outline = new Outline(out);
         boolean complete = true;
         try (Session session = Session.open()) {
-            List<String> subsystems = session.subsystems();
-            subsystems.sort(NUMERIC);
+            List<RaidSubsystem> subsystems = new ArrayList<>(session.subsystemList());
             if (subsystems.isEmpty()) {
                 out.println("No RAID subsystems found.");
             }
             // Controllers in index order: each subsystem where its first controller comes.
-            Map<String, List<String>> groups = new LinkedHashMap<>();
-            Map<String, Integer> codes = new LinkedHashMap<>();
-            for (String subsystem : subsystems) {
-                List<String> controllers = new ArrayList<>();
-                int code = Subsystem.apiDiscover(subsystem, controllers);
-                controllers.sort(NUMERIC);
+            Map<RaidSubsystem, List<RaidController>> groups = new LinkedHashMap<>();
+            Map<RaidSubsystem, Integer> codes = new LinkedHashMap<>();
+            for (RaidSubsystem subsystem : subsystems) {
+                List<RaidController> controllers = new ArrayList<>();
+                int code = ResultCode.SUCCESS;
+                try {
+                    controllers.addAll(subsystem.controllers());
+                } catch (RaidException e) {
+                    code = e.code();
+                }
+                controllers.sort(Comparator.comparingInt(RaidController::index));
                 groups.put(subsystem, controllers);
                 codes.put(subsystem, code);
             }
-            subsystems.sort(Comparator.comparing((String s) -> groups.get(s).isEmpty() ? null : groups.get(s).get(0),
-                    Comparator.nullsLast(NUMERIC)).thenComparing(NUMERIC));
-            for (String subsystem : subsystems) {
-                outline.heading(0, "Subsystem " + subsystem);
+            subsystems.sort(Comparator.comparing((RaidSubsystem s) -> groups.get(s).isEmpty() ? null
+                    : groups.get(s).get(0).index(), Comparator.nullsLast(Comparator.<Integer>naturalOrder()))
+                    .thenComparing(s -> Integer.toUnsignedLong(s.number())));
+            for (RaidSubsystem subsystem : subsystems) {
+                outline.heading(0, "Subsystem " + Integer.toUnsignedString(subsystem.number()));
                 complete &= showModel(outline, 1, subsystem);
                 int code = codes.get(subsystem);
                 if (code != ResultCode.SUCCESS) {
@@ -141,12 +145,9 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
                     complete = false;
                     continue;
                 }
-                for (String controller : groups.get(subsystem)) {
-                    outline.heading(1, "Controller " + controller);
-                    complete &= showBattery(outline, 2, subsystem, controller);
-                    complete &= showArrays(outline, 2, controller);
-                    complete &= showDrives(outline, 2, controller);
-                    complete &= showEnclosures(outline, 2, controller);
+                for (RaidController controller : groups.get(subsystem)) {
+                    outline.heading(1, "Controller " + controller.index());
+                    complete &= showController(outline, 2, controller);
                 }
             }
         }
@@ -154,121 +155,224 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
     }
 
     /** Prints a subsystem's model name and UI schema file; false when the name could not be read. */
-    private static boolean showModel(Outline outline, int depth, String subsystem) {
-        Hashtable<String, String> attributes = new Hashtable<>();
-        attributes.put(MODEL_NAME, "");
-        int code = Subsystem.apiGetAttribute(subsystem, attributes);
+    private static boolean showModel(Outline outline, int depth, RaidSubsystem subsystem) {
         Map<String, String> fields = new LinkedHashMap<>();
-        fields.put("model", code == ResultCode.SUCCESS
-                ? attributes.get(MODEL_NAME) : "unreadable, result code " + BridgeFailure.format(code));
-        fields.put("UI schema", Subsystem.apiGetUISchema(subsystem));
+        boolean read = true;
+        try {
+            fields.put("model", subsystem.modelName());
+        } catch (RaidException e) {
+            fields.put("model", "unreadable, result code " + BridgeFailure.format(e.code()));
+            read = false;
+        }
+        fields.put("UI schema", subsystem.uiSchema());
         outline.fields(depth, fields);
-        return code == ResultCode.SUCCESS;
+        return read;
+    }
+
+    /** Prints one controller's battery, logical drives, physical drives and enclosures; false when any failed. */
+    private static boolean showController(Outline outline, int depth, RaidController controller) {
+        boolean complete = showBattery(outline, depth, controller);
+        // The drives are read first: the logical drives' members are judged by their extents.
+        List<RaidPhysicalDrive> handles = null;
+        int drivesCode = ResultCode.SUCCESS;
+        try {
+            handles = new ArrayList<>(controller.physicalDrives());
+            handles.sort(Comparator.comparingInt(RaidPhysicalDrive::number));
+        } catch (RaidException e) {
+            drivesCode = e.code();
+        }
+        Map<Integer, PhysicalDriveInfo> drives = new LinkedHashMap<>();
+        Map<Integer, Integer> driveCodes = new LinkedHashMap<>();
+        for (RaidPhysicalDrive d : handles == null ? List.<RaidPhysicalDrive>of() : handles) {
+            try {
+                drives.put(d.number(), d.info());
+            } catch (RaidException e) {
+                driveCodes.put(d.number(), e.code());
+            }
+        }
+        Map<Integer, List<Integer>> targets = new LazyTargets(controller);
+        complete &= showArrays(outline, depth, controller, new ArrayList<>(drives.values()), targets);
+
+        if (handles == null) {
+            outline.heading(depth, DriveReport.unreadable("Physical drives", drivesCode));
+            complete = false;
+        } else {
+            for (RaidPhysicalDrive d : handles) {
+                PhysicalDriveInfo info = drives.get(d.number());
+                if (info == null) {
+                    outline.heading(depth, DriveReport.unreadable("Physical drive " + d.number(),
+                            driveCodes.get(d.number())));
+                    complete = false;
+                    continue;
+                }
+                outline.heading(depth, "Physical drive " + d.number());
+                outline.fields(depth + 1, DriveReport.of(info, controller.index(), targets).summary());
+            }
+        }
+
+        List<Integer> enclosures;
+        try {
+            enclosures = new ArrayList<>(controller.enclosureNumbers());
+        } catch (RaidException e) {
+            outline.heading(depth, DriveReport.unreadable("Enclosures", e.code()));
+            return false;
+        }
+        enclosures.sort(null);
+        for (int enclosure : enclosures) {
+            complete &= EnclosuresCommand.show(outline, depth, controller, enclosure);
+        }
+        return complete;
+    }
+
+    /** A controller's rebuild targets, read from its log on the first look. */
+    private static final class LazyTargets extends java.util.AbstractMap<Integer, List<Integer>> {
+        private final RaidController controller;
+        private Map<Integer, List<Integer>> read;
+
+        LazyTargets(RaidController controller) {
+            this.controller = controller;
+        }
+
+        @Override
+        public java.util.Set<Map.Entry<Integer, List<Integer>>> entrySet() {
+            if (read == null) {
+                read = Data.rebuildTargets(controller);
+            }
+            return read.entrySet();
+        }
     }
 
     /** Prints one controller's battery; false when it could not be read. */
-    private static boolean showBattery(Outline outline, int depth, String subsystem, String controller) {
-        Hashtable<String, String> attributes = new Hashtable<>();
-        for (String key : new String[] {EXIST, STATE, TEMPERATURE, VOLTAGE, CAPACITY}) {
-            attributes.put(key, "");
-        }
-        int code = Battery.apiGetAttribute(subsystem, controller, attributes);
-        if (code != ResultCode.SUCCESS) {
-            outline.heading(depth, "Battery: unreadable, result code " + BridgeFailure.format(code));
+    private static boolean showBattery(Outline outline, int depth, RaidController controller) {
+        BatteryInfo b;
+        try {
+            b = controller.batteryInfo();
+        } catch (RaidException e) {
+            outline.heading(depth, "Battery: unreadable, result code " + BridgeFailure.format(e.code()));
             return false;
         }
         outline.heading(depth, "Battery");
         Map<String, String> fields = new LinkedHashMap<>();
-        boolean present = "1".equals(attributes.get(EXIST));
-        fields.put("present", present ? "yes" : "no");
-        if (present) {
-            fields.put("state code", attributes.get(STATE));  // the library names no states
-            fields.put("temperature", attributes.get(TEMPERATURE) + " " + Console.celsius());
-            fields.put("voltage", attributes.get(VOLTAGE) + " V");
-            fields.put("remaining capacity", attributes.get(CAPACITY));
+        fields.put("present", b.present() ? "yes" : "no");
+        if (b.present()) {
+            fields.put("state code", Integer.toString(b.state()));  // the library names no states
+            fields.put("temperature", Units.twoDecimals(b.temperatureCelsius()) + " " + Console.celsius());
+            fields.put("voltage", Units.twoDecimals(b.voltageVolts()) + " V");
+            fields.put("remaining capacity", Units.twoDecimals(b.remainingCapacity()));
         }
         outline.fields(depth + 1, fields);
         return true;
     }
 
-    /** The children of one kind, in order; null (with a line in place) when they cannot be listed. */
-    private static List<String> children(Outline outline, int depth, String controller, String kind, String what) {
-        List<String> ids = new ArrayList<>();
-        int code = Controller.apiDiscover("", controller, kind, ids);
-        if (code != ResultCode.SUCCESS) {
-            outline.heading(depth, what + ": unreadable, result code " + BridgeFailure.format(code));
-            return null;
-        }
-        ids.sort(NUMERIC);
-        return ids;
-    }
-
-    private static final String[] ARRAY_KEYS = {
-        "driveName", "raidLevel", "driveSize", "driveStatus", "driveActivity", "driveActivityState",
-        "drivesInLogicalDrive", "targetRaidMode",
-    };
-
     /** Each logical drive: its level as users name it, size, status, activity with progress and members. */
-    private static boolean showArrays(Outline outline, int depth, String controller) {
-        List<String> ids = children(outline, depth, controller, "LD", "Logical drives");
-        if (ids == null) {
+    private static boolean showArrays(Outline outline, int depth, RaidController controller,
+            List<PhysicalDriveInfo> drives, Map<Integer, List<Integer>> targets) {
+        List<RaidLogicalDrive> handles;
+        try {
+            handles = new ArrayList<>(controller.logicalDrives());
+        } catch (RaidException e) {
+            outline.heading(depth, DriveReport.unreadable("Logical drives", e.code()));
             return false;
         }
+        handles.sort(Comparator.comparingInt(RaidLogicalDrive::number));
         boolean complete = true;
-        for (String id : ids) {
-            Hashtable<String, String> a = new Hashtable<>();
-            for (String key : ARRAY_KEYS) {
-                a.put(key, "");
-            }
-            int code = LogicalDrive.apiGetAttribute("", controller, id, a);
-            if (code != ResultCode.SUCCESS) {
-                outline.heading(depth, "Logical drive " + Ids.show(id) + ": unreadable, result code "
-                        + BridgeFailure.format(code));
+        for (RaidLogicalDrive d : handles) {
+            LogicalDriveInfo info;
+            try {
+                info = d.info();
+            } catch (RaidException e) {
+                outline.heading(depth, DriveReport.unreadable("Logical drive " + d.number(), e.code()));
                 complete = false;
                 continue;
             }
-            outline.heading(depth, "Logical drive " + Ids.show(id) + ": " + a.get("driveName"));
+            String progress = null;
+            if (info.activity().kind() != ActivityKind.NONE) {
+                try {
+                    info = d.infoWithProgress();
+                } catch (RaidException e) {
+                    progress = "progress unreadable, result code " + BridgeFailure.format(e.code());
+                }
+            }
+            Data.ArrayData array = new Data.ArrayData(info, Data.members(info, drives,
+                    info.activity().kind() == ActivityKind.REBUILD
+                            ? targets.getOrDefault(info.number(), List.of()) : List.of()));
+            outline.heading(depth, "Logical drive " + info.number() + ": " + info.name());
             Map<String, String> fields = new LinkedHashMap<>();
-            fields.put("RAID level", LogicalDrives.levelName(a.get("raidLevel")));
-            fields.put("size", LogicalDrives.humanSize(a.get("driveSize")));
-            fields.put("status", LogicalDrives.status(a.get("driveStatus")));
-            fields.put("activity", LogicalDrives.activity(controller, id, a));
-            fields.put("members", LogicalDrives.members(controller, id, a));
+            fields.put("RAID level", level(info.raidLevelCode()));
+            fields.put("size", LogicalDrives.humanSize(Long.toUnsignedString(info.sizeBytes())));
+            fields.put("status", info.status().description());
+            fields.put("activity", activity(array, progress));
+            fields.put("members", members(array));
             outline.fields(depth + 1, fields);
         }
         return complete;
     }
 
-    /** Each physical drive: model, size and the use of its extents. */
-    private static boolean showDrives(Outline outline, int depth, String controller) {
-        List<String> ids = children(outline, depth, controller, "PD", "Physical drives");
-        if (ids == null) {
-            return false;
+    /** A library RAID level code as users name the level; a code no level has as it is. */
+    private static String level(int code) {
+        try {
+            return RaidLevel.ofCode(code).userName();
+        } catch (IllegalArgumentException noLevel) {
+            return Integer.toString(code);
         }
-        boolean complete = true;
-        for (String id : ids) {
-            DriveReport report = DriveReport.read(controller, id);
-            if (!report.readable()) {
-                outline.heading(depth, DriveReport.unreadable("Physical drive " + Ids.show(id), report.code()));
-                complete = false;
-                continue;
-            }
-            outline.heading(depth, "Physical drive " + Ids.show(id));
-            outline.fields(depth + 1, report.summary());
-        }
-        return complete;
     }
 
-    private static boolean showEnclosures(Outline outline, int depth, String controller) {
-        List<String> ids = children(outline, depth, controller, "EC", "Enclosures");
-        if (ids == null) {
-            return false;
+    /** The running operation with its progress, e.g. "rebuild: 42%, running"; "none" when nothing runs. */
+    static String activity(Data.ArrayData array, String unreadProgress) {
+        LogicalDriveInfo info = array.info();
+        BackgroundActivity activity = info.activity();
+        if (activity.kind() == ActivityKind.NONE) {
+            return "none";
         }
-        boolean complete = true;
-        for (String id : ids) {
-            complete &= EnclosuresCommand.show(outline, depth, controller, id);
+        String name = activity.kind().description();
+        if (activity.kind() == ActivityKind.MIGRATION) {
+            name = info.targetRaidMode() == info.raidLevelCode() ? "expansion"
+                    : "migration to RAID " + level(info.targetRaidMode());
         }
-        return complete;
+        int percent = array.percent();
+        String done = unreadProgress != null ? unreadProgress : percent < 0 ? "progress unreadable" : percent + "%";
+        return name + ": " + done + ", " + activity.stateDescription();
+    }
+
+    /**
+     * Member drives, each failed or missing one and each rebuild target
+     * marked, e.g. "10, 11 (failed)" or "10, 9 (rebuild target)"; RAID 10
+     * lists its mirror pairs.
+     */
+    static String members(Data.ArrayData array) {
+        List<String> marked = new ArrayList<>();
+        Map<Integer, String> byDrive = new LinkedHashMap<>();
+        for (Data.Member m : array.members()) {
+            String text = m.drive() + mark(m.state());
+            marked.add(text);
+            byDrive.putIfAbsent(m.drive(), text);
+        }
+        if (marked.isEmpty()) {
+            return "none";
+        }
+        List<List<Integer>> mirrors = array.info().mirrorPairs();
+        if (array.info().raidLevel().orElse(null) != RaidLevel.RAID10) {
+            return String.join(", ", marked);
+        }
+        List<String> pairs = new ArrayList<>();
+        for (List<Integer> pair : mirrors) {
+            pairs.add(byDrive.get(pair.get(0)) + "+" + byDrive.get(pair.get(1)));
+        }
+        return String.join(", ", pairs) + " (mirror pairs)";
+    }
+
+    /** How a member's state marks it: " (failed)", " (missing)", " (rebuild target)" or nothing. */
+    private static String mark(Data.MemberState state) {
+        switch (state) {
+            case FAILED:
+                return " (failed)";
+            case MISSING:
+                return " (missing)";
+            case REBUILDING:
+                return " (rebuild target)";
+            default:
+                return "";
+        }
     }
 
     private static long numericValue(String id) {

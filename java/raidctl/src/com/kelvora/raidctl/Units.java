@@ -84,4 +84,16 @@ final class Units {
         }
         return sectors;
     }
+
+    /**
+     * A reading with two decimals, rounded as the C library's "%.2f" rounds
+     * the binary value (half to even on the exact value): what the peer
+     * attributes answer for volts, degrees and capacities.
+     */
+    static String twoDecimals(double value) {
+        if (!Double.isFinite(value)) {
+            return "0.00";
+        }
+        return new java.math.BigDecimal(value).setScale(2, java.math.RoundingMode.HALF_EVEN).toPlainString();
+    }
 }

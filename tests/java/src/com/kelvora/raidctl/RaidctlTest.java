@@ -251,6 +251,43 @@ class RaidctlTest {
             "    battery:         0",
             "");
 
+    /**
+     * The built-in machine's tree: a RAID 10 pairs member i with member
+     * i + n/2, a rebuilding array marks the drive it writes onto, and the
+     * drives' extents name the rebuild's source and target.
+     */
+    @Test
+    void showMarksMirrorPairsAndTheRebuildsDrives() {
+        Run run = here(List.of("show"));
+        assertEquals(0, run.exit(), run::toString);
+        for (String line : List.of(
+                "      members:    5+7, 6+8 (mirror pairs)\n",
+                "      members:    6, 7 (rebuild target)\n",
+                "      extents: 999.65 GB in logical drive 1 (rebuild source)\n",
+                "      extents: 999.65 GB in logical drive 1 (rebuild target)\n",
+                "      extents: 499.29 GB free; 500.36 GB free\n")) {
+            assertTrue(run.out().contains(line), () -> "no line " + line + "in\n" + run);
+        }
+    }
+
+    /** Readings print with two decimals as the bridge rounds them: the binary value, ties to even. */
+    @ParameterizedTest(name = "{0} is {1}")
+    @MethodSource("twoDecimalCases")
+    void readingsRoundAsTheBridgeDoes(double value, String text) {
+        assertEquals(text, Units.twoDecimals(value));
+    }
+
+    static Stream<Arguments> twoDecimalCases() {
+        return Stream.of(
+                Arguments.of(25.0, "25.00"),
+                Arguments.of(4125 * 0.001, "4.12"),  // 4125 mV: an exact tie goes to the even digit
+                Arguments.of(2.675, "2.67"),         // 2.67499999... in binary
+                Arguments.of(0.125, "0.12"),
+                Arguments.of(0.375, "0.38"),
+                Arguments.of((2981 - 2731) * 0.1, "25.00"),
+                Arguments.of(-12.5 * 0.1, "-1.25"));
+    }
+
     @Test
     void controllerShowsItsIdentityVersionsLimitsRatesSwitchesAndObjects() throws Exception {
         Run run = raidctl("controller.json", List.of("controller", "0"));

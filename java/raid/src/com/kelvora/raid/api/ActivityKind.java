@@ -29,4 +29,27 @@ public enum ActivityKind {
     public int code() {
         return code;
     }
+
+    /**
+     * The activity in words: "none", "redundancy check", "rebuild",
+     * "migration", "initialization" or "synchronization".
+     *
+     * @return the words
+     */
+    public String description() {
+        switch (this) {
+            case REDUNDANCY_CHECK:
+                return "redundancy check";
+            case REBUILD:
+                return "rebuild";
+            case MIGRATION:
+                return "migration";
+            case INITIALIZATION:
+                return "initialization";
+            case SYNCHRONIZATION:
+                return "synchronization";
+            default:
+                return "none";
+        }
+    }
 }

@@ -9,4 +9,13 @@ package com.kelvora.raid.api;
  * @param lastResumeTime when it was last resumed, in seconds since 1970, or 0
  */
 public record BackgroundActivity(ActivityKind kind, int state, long startTime, long lastResumeTime) {
+    /**
+     * The state in words: "running" for 1, "paused" for 2, otherwise
+     * "state" with its code.
+     *
+     * @return the words
+     */
+    public String stateDescription() {
+        return state == 1 ? "running" : state == 2 ? "paused" : "state " + state;
+    }
 }

@@ -122,6 +122,15 @@ public record ControllerInfo(String modelName, int deviceId, int slotNumber, Str
         portHotPlugSwitches = List.copyOf(portHotPlugSwitches);
     }
 
+    /** The unit of {@link #memorySpeed()}. */
+    public static final String MEMORY_SPEED_UNIT = "MHz";
+    /** The unit of {@link #memorySize()}. */
+    public static final String MEMORY_SIZE_UNIT = "MiB";
+    /** The unit of {@link #memoryBusWidth()}. */
+    public static final String MEMORY_BUS_WIDTH_UNIT = "bits";
+    /** The unit of {@link #smartCheckPollInterval()} and {@link #enclosurePollInterval()}. */
+    public static final String POLL_INTERVAL_UNIT = "s";
+
     /**
      * Whether a failed member is rebuilt onto a spare at once.
      *

@@ -22,6 +22,9 @@ import java.util.OptionalLong;
 public record EnclosureInfo(int number, int type, int fanCount, int temperatureCount, int voltageCount,
         int carrierCount, List<Integer> fanSpeeds, List<Integer> temperatures, OptionalLong supply3Millivolts,
         OptionalLong supply5Millivolts, OptionalLong supply12Millivolts) {
+    /** The unit of {@link #fanSpeeds()}: revolutions per minute. */
+    public static final String FAN_SPEED_UNIT = "rpm";
+
     /**
      * Keeps the sensor lists immutable.
      *

@@ -29,4 +29,28 @@ public enum ExtentMaintenance {
     public int code() {
         return code;
     }
+
+    /**
+     * What is being done, as a listing words it: "" for nothing, else
+     * "rebuilding", "failed", "synchronizing", "initializing" or
+     * "media patrol".
+     *
+     * @return the words, empty for {@link #NONE}
+     */
+    public String description() {
+        switch (this) {
+            case REBUILDING:
+                return "rebuilding";
+            case FAILED:
+                return "failed";
+            case SYNCHRONIZING:
+                return "synchronizing";
+            case INITIALIZING:
+                return "initializing";
+            case PATROLLING:
+                return "media patrol";
+            default:
+                return "";
+        }
+    }
 }

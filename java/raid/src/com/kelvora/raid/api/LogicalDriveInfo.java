@@ -74,4 +74,22 @@ public record LogicalDriveInfo(int number, String name, String serialNumber, int
         }
         return Optional.empty();
     }
+
+    /**
+     * The mirror pairs of a RAID 10: member i mirrors member i + n/2 of its
+     * n members (an odd last member pairs with none and is left out).
+     *
+     * @return the pairs of drive numbers, in member order; empty for any other level
+     */
+    public List<List<Integer>> mirrorPairs() {
+        if (raidLevel().orElse(null) != RaidLevel.RAID10) {
+            return List.of();
+        }
+        int half = members.size() / 2;
+        List<List<Integer>> pairs = new java.util.ArrayList<>(half);
+        for (int i = 0; i < half; i++) {
+            pairs.add(List.of(members.get(i), members.get(i + half)));
+        }
+        return List.copyOf(pairs);
+    }
 }

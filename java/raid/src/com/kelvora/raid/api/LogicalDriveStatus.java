@@ -25,4 +25,13 @@ public enum LogicalDriveStatus {
     public int code() {
         return code;
     }
+
+    /**
+     * The status in words: "unknown", "online", "critical" or "offline".
+     *
+     * @return the words
+     */
+    public String description() {
+        return name().toLowerCase(java.util.Locale.ROOT);
+    }
 }

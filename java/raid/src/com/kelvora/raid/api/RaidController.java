@@ -101,6 +101,19 @@ public final class RaidController {
     }
 
     /**
+     * The numbers of the enclosures, in the library's order, without
+     * reading them: each can then be read on its own with
+     * {@link #enclosure(int)}.
+     *
+     * @return the enclosure numbers
+     * @throws RaidException with the library's status when they could not be listed
+     */
+    public List<Integer> enclosureNumbers() {
+        system.checkOpen();
+        return List.copyOf(Actions.children(index, "EC", "enclosures of " + this));
+    }
+
+    /**
      * Reads one enclosure, listed or not.
      *
      * @param number the enclosure number, 0 to 255

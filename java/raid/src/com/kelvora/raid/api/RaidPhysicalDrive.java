@@ -24,6 +24,21 @@ public final class RaidPhysicalDrive extends DriveHandle {
     }
 
     /**
+     * Reads a drive as {@link #info()} does, inside a library session opened
+     * through the peer class {@code Host} (a {@link RaidSystem} reads it
+     * with {@link #info()}).
+     *
+     * @param controller the controller index
+     * @param drive the physical drive number
+     * @return the drive as it is now
+     * @throws RaidException code 7 when the drive cannot be read, the
+     *         library's status when one of its other reads failed
+     */
+    public static PhysicalDriveInfo readInfo(int controller, int drive) {
+        return Snapshots.physicalDrive(NativeReads.physicalDrive(controller, drive), drive);
+    }
+
+    /**
      * Starts a change of the drive's feature switches.
      *
      * @return a builder; {@link Settings#apply()} writes it
