@@ -12,12 +12,30 @@ import com.kelvora.raid.ResultCode;
 final class BridgeFailure extends RuntimeException {
     private static final long serialVersionUID = 1L;
 
+    /** The result code the bridge or the library answered, or -1 when there was none. */
+    private final int code;
+
     BridgeFailure(String message) {
-        super(message);
+        this(message, -1, null);
     }
 
     BridgeFailure(String what, int code) {
-        this(what + ": result code " + format(code));
+        this(what + ": result code " + format(code), code, null);
+    }
+
+    private BridgeFailure(String message, int code, Void unused) {
+        super(message);
+        this.code = code;
+    }
+
+    /** A failure whose message is given whole, with the code that caused it. */
+    static BridgeFailure withCode(String message, int code) {
+        return new BridgeFailure(message, code, null);
+    }
+
+    /** The result code, or -1 when the failure had none (a bridge that did not load). */
+    int code() {
+        return code;
     }
 
     /** Statuses of the replacement RAID library that simulates a machine, in words. */

@@ -104,6 +104,9 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         // A usage error is one line; the command's --help has the rest.
         cli.setParameterExceptionHandler((ex, given) -> {
             CommandLine where = ex.getCommandLine();
+            if (Arrays.asList(given).contains("--json") && Changes.isChange(where)) {
+                return Changes.refused(ex);
+            }
             where.getErr().println("raidctl: " + ex.getMessage().replace(System.lineSeparator(), " ").trim()
                     + " (see '" + where.getCommandSpec().qualifiedName() + " --help')");
             where.getErr().flush();
@@ -204,6 +207,9 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         for (ParseResult p = parsed; p != null; p = p.subcommand()) {
             asJson |= p.hasMatchedOption("--json");
             last = p.commandSpec().commandLine();
+        }
+        if (asJson && Changes.isChange(last)) {
+            return Changes.execute(parsed, last);
         }
         boolean own = last.getCommand() instanceof Output.OwnJson;
         Output.begin(asJson, !own);
