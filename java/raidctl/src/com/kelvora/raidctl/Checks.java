@@ -9,6 +9,7 @@ import java.util.Set;
 import com.kelvora.raid.api.ControllerInfo;
 import com.kelvora.raid.api.ExtentInfo;
 import com.kelvora.raid.api.ExtentUse;
+import com.kelvora.raid.api.LibraryStatus;
 import com.kelvora.raid.api.LogicalDriveInfo;
 import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidException;
@@ -335,13 +336,10 @@ final class Checks {
                 + BridgeFailure.format(code), code);
     }
 
-    /** Library statuses of the replacement library, as its status list numbers them. */
-    static final int STATUS_BAD_REQUEST = 0x2006;
-    static final int STATUS_BUSY = 0x2009;
-    static final int STATUS_STATE = 0x200A;
 
     /** Why creating an array from these drives was refused, as far as the machine shows it; null if it does not. */
     static String createReason(String controller, List<LogicalDrives.DriveRef> drives, int code) {
+        LibraryStatus status = LibraryStatus.of(code).orElse(null);
         for (LogicalDrives.DriveRef d : drives) {
             Space extents;
             try {
@@ -349,17 +347,20 @@ final class Checks {
             } catch (BridgeFailure unreadable) {
                 return "physical drive " + d.drive() + " cannot be read";
             }
-            if (code == STATUS_STATE && extents.failed()) {
+            if (status == LibraryStatus.WRONG_STATE && extents.failed()) {
                 return "physical drive " + d.drive() + " is failed";
             }
-            if (code == STATUS_BUSY && extents.largestFree() == 0) {
+            if (status == LibraryStatus.BUSY && extents.largestFree() == 0) {
                 return "physical drive " + d.drive() + " has no free space";
             }
         }
-        return switch (code) {
-            case STATUS_BUSY -> "a drive has no room for its share (its free space or its extent list is full),"
+        if (status == null) {
+            return null;
+        }
+        return switch (status) {
+            case BUSY -> "a drive has no room for its share (its free space or its extent list is full),"
                     + " or the controller no room for another logical drive";
-            case STATUS_BAD_REQUEST -> "the library does not build this name, stripe, sector size or layout";
+            case BAD_REQUEST -> "the library does not build this name, stripe, sector size or layout";
             default -> null;
         };
     }
@@ -375,10 +376,10 @@ final class Checks {
         }
         String activity = LogicalDrives.activity(c, a);
         String which = "logical drive " + Ids.show(drive);
-        if (code == STATUS_BUSY) {
+        if (code == LibraryStatus.BUSY.code()) {
             return which + " is busy (" + activity + ")";
         }
-        if (code == STATUS_STATE) {
+        if (code == LibraryStatus.WRONG_STATE.code()) {
             return which + " is " + LogicalDrives.status(a) + ", activity " + activity;
         }
         return null;
