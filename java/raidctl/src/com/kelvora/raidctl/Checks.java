@@ -3,7 +3,6 @@ package com.kelvora.raidctl;
 import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
-import java.util.Map;
 import java.util.Set;
 
 import com.kelvora.raid.api.ControllerInfo;

@@ -27,9 +27,6 @@ import picocli.CommandLine.Spec;
                 + "The extent is named by -c, -p and -e (or CONTROLLER DRIVE EXTENT); its position is the one"
                 + " 'raidctl drives' lists.")
 final class ExtentCommand implements Changes.Command {
-    /** The logical drive number that makes a spare a global one. */
-    static final int GLOBAL_SPARE = 65535;
-
     @Spec
     private CommandSpec spec;
 
@@ -67,7 +64,10 @@ final class ExtentCommand implements Changes.Command {
     int spare(@Mixin Targets.Extent target,
             @Option(names = {"-d", "--logical-drive"}, required = true, paramLabel = "NUMBER|global",
                     description = "The logical drive the spare is dedicated to, or 'global'.") String logicalDrive) {
-        int number = "global".equalsIgnoreCase(logicalDrive) ? GLOBAL_SPARE : logicalDrive("spare", logicalDrive);
+        if ("global".equalsIgnoreCase(logicalDrive)) {
+            return run(target, RaidExtent::makeGlobalSpare, "make spare", false);
+        }
+        int number = logicalDrive("spare", logicalDrive);
         return run(target, e -> e.makeSpare(number), "make spare", false);
     }
 
@@ -88,7 +88,7 @@ final class ExtentCommand implements Changes.Command {
     private int logicalDrive(String action, String text) {
         try {
             int number = Integer.parseInt(text.trim());
-            if (number >= 0 && number < GLOBAL_SPARE) {
+            if (number >= 0 && number < RaidExtent.GLOBAL_SPARE) {
                 return number;
             }
         } catch (NumberFormatException notANumber) {

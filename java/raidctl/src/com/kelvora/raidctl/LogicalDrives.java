@@ -6,7 +6,6 @@ import java.util.ArrayList;
 import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Locale;
 import java.util.Map;
 import java.util.Optional;
 
@@ -158,34 +157,12 @@ final class LogicalDrives {
         return mode != WriteCacheMode.AUTO ? mode.userName() : "automatic, now " + i.writeCacheState().userName();
     }
 
-    /*
-     * The machine tree of 'raidctl show' still reads logical drives through
-     * the peer attribute tables; the helpers below serve it until it reads
-     * them through the typed API as the commands above do.
-     */
-
-    /** Reads the given keys of one logical drive; throws when the bridge reports a failure. */
-    static Map<String, String> read(String controller, String drive, String... keys) {
-        Hashtable<String, String> table = new Hashtable<>();
-        for (String key : keys) {
-            table.put(key, "");
-        }
-        BridgeFailure.check("cannot read logical drive " + drive + " of controller " + controller,
-                LogicalDrive.apiGetAttribute("", controller, drive, table));
-        return table;
-    }
-
-    /** The RAID level as users know it: 10, 50 and 60 for the library's 16, 80 and 96. */
+    /** The RAID level of a library code given as text, as users know it ("10" for "16"); other text as it is. */
     static String levelName(String libraryLevel) {
-        switch (libraryLevel) {
-            case "16":
-                return "10";
-            case "80":
-                return "50";
-            case "96":
-                return "60";
-            default:
-                return libraryLevel;
+        try {
+            return levelName(Integer.parseInt(libraryLevel.trim()));
+        } catch (NumberFormatException notANumber) {
+            return libraryLevel;
         }
     }
 
@@ -210,7 +187,7 @@ final class LogicalDrives {
     }
 
     /** A physical drive, optionally with one of its extents. */
-    record DriveRef(int drive, int extent, boolean named) {
+    record DriveRef(int drive, int extent) {
         /**
          * Parses "7" or "7:1" (drive 7, extent 1).
          *
@@ -220,10 +197,10 @@ final class LogicalDrives {
             String[] parts = text.trim().split(":", -1);
             try {
                 if (parts.length == 1) {
-                    return new DriveRef(nonNegative(parts[0]), 0, false);
+                    return new DriveRef(nonNegative(parts[0]), 0);
                 }
                 if (parts.length == 2) {
-                    return new DriveRef(nonNegative(parts[0]), nonNegative(parts[1]), true);
+                    return new DriveRef(nonNegative(parts[0]), nonNegative(parts[1]));
                 }
             } catch (NumberFormatException notANumber) {
                 // reported below
@@ -238,12 +215,6 @@ final class LogicalDrives {
             }
             return v;
         }
-
-        /** The member as the typed API names it: a whole drive, or the extent when one was named. */
-        com.kelvora.raid.api.DriveRef member() {
-            return named ? com.kelvora.raid.api.DriveRef.extent(drive, extent)
-                    : com.kelvora.raid.api.DriveRef.drive(drive);
-        }
     }
 
     /** A logical drive identifier as the console names it ("3", never "003"). */
@@ -251,17 +222,20 @@ final class LogicalDrives {
         return Ids.show(drive.trim());
     }
 
+    /*
+     * The machine tree of 'raidctl show' still reads logical drives through
+     * the peer attribute tables; the helpers below serve it until it reads
+     * them through the typed API as the commands above do.
+     */
+
+    /** A logical drive status code given as text: "online", "critical", "offline" or "unknown (code)". */
     static String status(String code) {
-        switch (code) {
-            case "1":
-                return "online";
-            case "2":
-                return "critical";
-            case "3":
-                return "offline";
-            default:
-                return "unknown (" + code + ")";
+        for (LogicalDriveStatus s : LogicalDriveStatus.values()) {
+            if (s != LogicalDriveStatus.UNKNOWN && Integer.toString(s.code()).equals(code)) {
+                return Data.word(s);
+            }
         }
+        return "unknown (" + code + ")";
     }
 
     /** The running operation with its progress, e.g. "rebuild: 42%, running". */
