@@ -74,11 +74,17 @@ final class Changes {
         } catch (ParameterException refused) {
             status = refuse(doc, refused);
         } catch (CommandLine.ExecutionException failed) {
-            if (!(failed.getCause() instanceof BridgeFailure bridge)) {
+            Throwable cause = failed.getCause();
+            int code;
+            if (cause instanceof BridgeFailure bridge) {
+                code = bridge.code();
+            } else if (cause instanceof RaidException raidFailure) {
+                code = raidFailure.code();
+            } else {
                 throw failed;
             }
             status = Main.EXIT_FAILURE;
-            doc.put("error", Data.error(name(last.getCommandSpec()), bridge.code(), bridge.getMessage(), status));
+            doc.put("error", Data.error(name(last.getCommandSpec()), code, cause.getMessage(), status));
         } finally {
             document = null;
             root.setOut(out);
@@ -145,7 +151,12 @@ final class Changes {
 
     /** The controller of this index in the open session (its existence is checked beforehand). */
     static RaidController controller(String controller) {
-        int index = Integer.parseInt(controller.trim());
+        int index;
+        try {
+            index = Integer.parseInt(controller.trim());
+        } catch (NumberFormatException notANumber) {
+            throw new BridgeFailure("no controller " + controller + " on this machine");
+        }
         for (RaidController c : call("cannot list the controllers", raid::controllers)) {
             if (c.index() == index) {
                 return c;
