@@ -2,13 +2,18 @@ package com.kelvora.raidctl;
 
 import java.util.ArrayList;
 import java.util.HashSet;
-import java.util.Hashtable;
 import java.util.List;
-import java.util.Map;
 import java.util.Set;
 
-import com.kelvora.raid.Controller;
+import com.kelvora.raid.api.ControllerInfo;
+import com.kelvora.raid.api.ExtentInfo;
+import com.kelvora.raid.api.ExtentUse;
+import com.kelvora.raid.api.LibraryStatus;
+import com.kelvora.raid.api.LogicalDriveInfo;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
 import com.kelvora.raid.api.RaidLevel;
+import com.kelvora.raid.api.RaidPhysicalDrive;
 
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.ParameterException;
@@ -27,12 +32,62 @@ final class Checks {
         return new ParameterException(spec.commandLine(), message);
     }
 
-    /** The identifiers the library lists for a kind of child of a controller. */
-    private static List<String> children(String controller, String kind, String what) {
+    /** The numbers of the controller's logical drives, as text. */
+    private static List<String> logicalDrives(String controller) {
         List<String> ids = new ArrayList<>();
-        BridgeFailure.check("cannot list the " + what + " of controller " + controller,
-                Controller.apiDiscover("", controller, kind, ids));
+        LogicalDrives.numbers(Changes.controller(controller)).forEach(n -> ids.add(Integer.toString(n)));
         return ids;
+    }
+
+    /** The numbers of the controller's physical drives, as text. */
+    private static List<String> physicalDrives(String controller) {
+        List<String> ids = new ArrayList<>();
+        RaidController c = Changes.controller(controller);
+        for (RaidPhysicalDrive d : Changes.call("cannot list the physical drives of controller " + controller,
+                c::physicalDrives)) {
+            ids.add(Integer.toString(d.number()));
+        }
+        return ids;
+    }
+
+    /** The extents of one physical drive, as its information record lists them. */
+    record Space(List<ExtentInfo> extents) {
+        /** Reads the drive's extents, or throws when the drive cannot be read. */
+        static Space read(String controller, String drive) {
+            RaidController c = Changes.controller(controller);
+            return new Space(Changes.call("cannot read physical drive " + Ids.show(drive) + " of controller "
+                    + Ids.show(controller), () -> c.physicalDrive(Integer.parseInt(drive.trim())).info()).extents());
+        }
+
+        int count() {
+            return extents.size();
+        }
+
+        /** The extent at this position. */
+        ExtentInfo at(int position) {
+            return extents.get(position);
+        }
+
+        /** Whether the extent at this position is free for a new array. */
+        boolean free(int position) {
+            return position < extents.size() && extents.get(position).use() == ExtentUse.FREE;
+        }
+
+        /** Whether the drive has failed: it has extents and none of them works. */
+        boolean failed() {
+            return !extents.isEmpty() && extents.stream().noneMatch(ExtentInfo::functional);
+        }
+
+        /** Sectors of the drive's largest free extent; 0 when it has none. */
+        long largestFree() {
+            long largest = 0;
+            for (ExtentInfo e : extents) {
+                if (e.use() == ExtentUse.FREE) {
+                    largest = Math.max(largest, Long.divideUnsigned(e.sizeBytes(), 512));
+                }
+            }
+            return largest;
+        }
     }
 
     private static String listed(List<String> ids) {
@@ -63,7 +118,7 @@ final class Checks {
     /** The controller exists and has this logical drive. */
     static void logicalDrive(CommandSpec spec, String controller, String drive) {
         controller(spec, controller);
-        List<String> ids = children(controller, "LD", "logical drives");
+        List<String> ids = logicalDrives(controller);
         if (!contains(ids, drive)) {
             throw refuse(spec, "no logical drive " + Ids.show(drive) + " on controller " + Ids.show(controller)
                     + " (logical drives: " + listed(ids) + ")");
@@ -73,7 +128,7 @@ final class Checks {
     /** The controller exists and has this physical drive. */
     static void physicalDrive(CommandSpec spec, String controller, String drive) {
         controller(spec, controller);
-        List<String> ids = children(controller, "PD", "physical drives");
+        List<String> ids = physicalDrives(controller);
         if (!contains(ids, drive)) {
             throw refuse(spec, "no physical drive " + Ids.show(drive) + " on controller " + Ids.show(controller)
                     + " (physical drives: " + listed(ids) + ")");
@@ -84,7 +139,7 @@ final class Checks {
     static void extent(CommandSpec spec, String controller, String drive, String extent) {
         physicalDrive(spec, controller, drive);
         int position = position(spec, extent);
-        int count = DriveExtents.read(controller, drive).count();
+        int count = Space.read(controller, drive).count();
         if (position >= count) {
             throw refuse(spec, "physical drive " + Ids.show(drive) + " of controller " + Ids.show(controller)
                     + " has no extent " + position + " (extents: " + (count == 0 ? "none" : "0 to " + (count - 1))
@@ -145,15 +200,12 @@ final class Checks {
         }
     }
 
-    /** A number the controller reports, or {@code fallback} when it does not answer one. */
-    static int controllerNumber(String controller, String key, int fallback) {
-        Hashtable<String, String> table = new Hashtable<>();
-        table.put(key, "");
-        Controller.apiGetAttribute("", controller, table);
+    /** The controller's information, or null when it cannot be read (its limits are then not checked here). */
+    private static ControllerInfo limits(String controller) {
         try {
-            return Integer.parseInt(table.get(key).trim());
-        } catch (NumberFormatException | NullPointerException unread) {
-            return fallback;
+            return Changes.controller(controller).info();
+        } catch (RaidException unreadable) {
+            return null;
         }
     }
 
@@ -176,16 +228,17 @@ final class Checks {
         if (wrong != null) {
             throw refuse(spec, wrong);
         }
-        int most = controllerNumber(controller, "maxLDSupport", 0);
-        int arrays = children(controller, "LD", "logical drives").size();
+        ControllerInfo limits = limits(controller);
+        int most = limits == null ? 0 : limits.maxLogicalDrives();
+        int arrays = logicalDrives(controller).size();
         if (most > 0 && arrays >= most) {
             throw refuse(spec, "controller " + Ids.show(controller) + " already has " + arrays
                     + " logical drives, the most it keeps: delete one first");
         }
-        List<String> ids = children(controller, "PD", "physical drives");
+        List<String> ids = physicalDrives(controller);
         Set<Integer> seen = new HashSet<>();
         long common = Long.MAX_VALUE;
-        List<DriveExtents> listings = new ArrayList<>();
+        List<Space> listings = new ArrayList<>();
         for (LogicalDrives.DriveRef d : drives) {
             String drive = Integer.toString(d.drive());
             if (!contains(ids, drive)) {
@@ -195,7 +248,7 @@ final class Checks {
             if (!seen.add(d.drive())) {
                 throw refuse(spec, "physical drive " + drive + " is named twice");
             }
-            DriveExtents extents = DriveExtents.read(controller, drive);
+            Space extents = Space.read(controller, drive);
             listings.add(extents);
             if (extents.failed()) {
                 throw refuse(spec, "physical drive " + drive + " has failed: build the array from working drives"
@@ -233,9 +286,9 @@ final class Checks {
         if (gigabyteBoundary && share >= GIGABYTE_SECTORS) {
             share -= share % GIGABYTE_SECTORS;
         }
-        int perDisk = controllerNumber(controller, "maxExtentPerDisk", 2);
+        int perDisk = limits == null ? 2 : limits.maxExtentsPerDisk();
         for (int i = 0; i < n; i++) {
-            DriveExtents extents = listings.get(i);
+            Space extents = listings.get(i);
             if (extents.largestFree() > share && extents.count() >= perDisk) {
                 throw refuse(spec, "physical drive " + drives.get(i).drive() + " already has " + extents.count()
                         + " extents, the most controller " + Ids.show(controller) + " keeps on one disk, and this"
@@ -256,15 +309,10 @@ final class Checks {
      */
     static RaidLevel migration(CommandSpec spec, String controller, String drive, RaidLevel target,
             Integer subArrays, int added) {
-        Map<String, String> a = LogicalDrives.read(controller, drive, "raidLevel", "drivesInLogicalDrive");
-        int members = 0;
-        for (String id : a.get("drivesInLogicalDrive").split(",")) {
-            members += id.isBlank() ? 0 : 1;
-        }
-        RaidLevel now;
-        try {
-            now = RaidLevel.ofCode(Integer.parseInt(a.get("raidLevel").trim()));
-        } catch (IllegalArgumentException unknown) {
+        LogicalDriveInfo info = LogicalDrives.info(Changes.controller(controller), Integer.parseInt(drive.trim()));
+        int members = info.members().size();
+        RaidLevel now = info.raidLevel().orElse(null);
+        if (now == null) {
             return null;
         }
         int total = members + added;
@@ -283,69 +331,69 @@ final class Checks {
 
     /** The library's refusal with the reason found in the situation, and its code. */
     static BridgeFailure refused(String what, int code, String reason) {
-        return new BridgeFailure(what + (reason == null ? "" : ": " + reason) + ", result code "
-                + BridgeFailure.format(code));
+        return BridgeFailure.withCode(what + (reason == null ? "" : ": " + reason) + ", result code "
+                + BridgeFailure.format(code), code);
     }
 
-    /** Library statuses of the replacement library, as its status list numbers them. */
-    static final int STATUS_BAD_REQUEST = 0x2006;
-    static final int STATUS_BUSY = 0x2009;
-    static final int STATUS_STATE = 0x200A;
 
     /** Why creating an array from these drives was refused, as far as the machine shows it; null if it does not. */
     static String createReason(String controller, List<LogicalDrives.DriveRef> drives, int code) {
+        LibraryStatus status = LibraryStatus.of(code).orElse(null);
         for (LogicalDrives.DriveRef d : drives) {
-            DriveExtents extents;
+            Space extents;
             try {
-                extents = DriveExtents.read(controller, Integer.toString(d.drive()));
+                extents = Space.read(controller, Integer.toString(d.drive()));
             } catch (BridgeFailure unreadable) {
                 return "physical drive " + d.drive() + " cannot be read";
             }
-            if (code == STATUS_STATE && extents.failed()) {
+            if (status == LibraryStatus.WRONG_STATE && extents.failed()) {
                 return "physical drive " + d.drive() + " is failed";
             }
-            if (code == STATUS_BUSY && extents.largestFree() == 0) {
+            if (status == LibraryStatus.BUSY && extents.largestFree() == 0) {
                 return "physical drive " + d.drive() + " has no free space";
             }
         }
-        return switch (code) {
-            case STATUS_BUSY -> "a drive has no room for its share (its free space or its extent list is full),"
+        if (status == null) {
+            return null;
+        }
+        return switch (status) {
+            case BUSY -> "a drive has no room for its share (its free space or its extent list is full),"
                     + " or the controller no room for another logical drive";
-            case STATUS_BAD_REQUEST -> "the library does not build this name, stripe, sector size or layout";
+            case BAD_REQUEST -> "the library does not build this name, stripe, sector size or layout";
             default -> null;
         };
     }
 
     /** Why an operation on a logical drive was refused, from the drive's status and activity; null if unknown. */
     static String operationReason(String controller, String drive, int code) {
-        Map<String, String> a;
+        RaidController c = Changes.controller(controller);
+        LogicalDriveInfo a;
         try {
-            a = LogicalDrives.read(controller, drive, "driveStatus", "driveActivity", "driveActivityState",
-                    "raidLevel", "targetRaidMode");
+            a = LogicalDrives.info(c, Integer.parseInt(drive.trim()));
         } catch (BridgeFailure unreadable) {
             return null;
         }
-        String activity = LogicalDrives.activity(controller, drive, a);
+        String activity = LogicalDrives.activity(c, a);
         String which = "logical drive " + Ids.show(drive);
-        if (code == STATUS_BUSY) {
+        if (code == LibraryStatus.BUSY.code()) {
             return which + " is busy (" + activity + ")";
         }
-        if (code == STATUS_STATE) {
-            return which + " is " + LogicalDrives.status(a.get("driveStatus")) + ", activity " + activity;
+        if (code == LibraryStatus.WRONG_STATE.code()) {
+            return which + " is " + LogicalDrives.status(a) + ", activity " + activity;
         }
         return null;
     }
 
     /** Each named extent is on a drive of the controller and free (the new drives of a migration or expansion). */
     static void freeExtents(CommandSpec spec, String controller, List<LogicalDrives.DriveRef> drives) {
-        List<String> ids = children(controller, "PD", "physical drives");
+        List<String> ids = physicalDrives(controller);
         for (LogicalDrives.DriveRef d : drives) {
             String drive = Integer.toString(d.drive());
             if (!contains(ids, drive)) {
                 throw refuse(spec, "no physical drive " + drive + " on controller " + Ids.show(controller)
                         + " (physical drives: " + listed(ids) + ")");
             }
-            DriveExtents extents = DriveExtents.read(controller, drive);
+            Space extents = Space.read(controller, drive);
             if (d.extent() >= extents.count() || !extents.free(d.extent())) {
                 throw refuse(spec, "physical drive " + drive + " has no free extent " + d.extent());
             }

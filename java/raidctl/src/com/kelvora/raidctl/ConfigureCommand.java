@@ -2,14 +2,17 @@ package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
 import java.util.ArrayList;
-import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.concurrent.Callable;
+import java.util.function.BiConsumer;
+import java.util.function.ToIntFunction;
 
-import com.kelvora.raid.Controller;
+import com.kelvora.raid.api.ControllerInfo;
+import com.kelvora.raid.api.ControllerSettings;
+import com.kelvora.raid.api.RaidController;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -35,48 +38,81 @@ import picocli.CommandLine.Spec;
                         + " port-alpe-0 to port-alpe-7, port-hot-plug-0 to port-hot-plug-7.",
                 "Numbers, 0 to 255: auto-rebuild-policy, smart-check-poll-interval, enclosure-poll-interval.",
                 "Example: raidctl configure -c 0 rebuild-rate=30 buzzer=off"})
-final class ConfigureCommand implements Callable<Integer> {
+final class ConfigureCommand implements Callable<Integer>, Changes.Command {
     /** What a setting takes. */
     enum Kind {
         RATE, SWITCH, NUMBER
     }
 
-    /** A setting: its key here, the library's key, what it takes, and where 'controller' shows it. */
-    record Setting(String key, String libraryKey, Kind kind, String section, String label) {
+    /**
+     * A setting: its key here, what it takes, where 'controller' shows it,
+     * the port it belongs to (-1 for none), how a value is noted in the
+     * settings builder and how the controller's information reads it back.
+     */
+    record Setting(String key, Kind kind, String section, String label, int port,
+            BiConsumer<ControllerSettings, Integer> write, ToIntFunction<ControllerInfo> read) {
+        /**
+         * Whether {@code name} names the setting: its key, or the library's
+         * spelling of it (the same words run together, switches ending in
+         * "Enabled"), in any letter case.
+         */
+        boolean named(String name) {
+            String joined = key.replace("-", "");
+            return key.equalsIgnoreCase(name) || joined.equalsIgnoreCase(name)
+                    || kind == Kind.SWITCH && (joined + "enabled").equalsIgnoreCase(name);
+        }
     }
 
     /** The settings, in the order 'controller' shows them. */
     static final List<Setting> SETTINGS = new ArrayList<>();
 
     static {
-        rate("rebuild-rate", "rebuildRate", "rebuild");
-        rate("synchronization-rate", "synchronizationRate", "synchronization");
-        rate("media-patrol-rate", "mediaPatrolRate", "media patrol");
-        rate("online-expansion-rate", "onlineExpansionRate", "online expansion");
-        rate("initialization-rate", "initializationRate", "initialization");
-        rate("migration-rate", "migrationRate", "migration");
-        add("auto-rebuild", "autoRebuildEnabled", Kind.SWITCH, "Switches", "auto rebuild");
-        add("auto-rebuild-policy", "autoRebuildPolicy", Kind.NUMBER, "Switches", "auto rebuild policy");
-        add("media-patrol", "mediaPatrolEnabled", Kind.SWITCH, "Switches", "media patrol");
-        add("smart", "smartEnabled", Kind.SWITCH, "Switches", "SMART");
-        add("smart-check-poll-interval", "smartCheckPollInterval", Kind.NUMBER, "Switches",
-                "SMART check poll interval");
-        add("enclosure-poll-interval", "enclosurePollInterval", Kind.NUMBER, "Switches", "enclosure poll interval");
-        add("buzzer", "buzzerEnabled", Kind.SWITCH, "Switches", "buzzer");
-        add("battery-detection", "batteryDetectionEnabled", Kind.SWITCH, "Switches", "battery detection");
-        add("3g-transfer", "3GTransferEnabled", Kind.SWITCH, "Switches", "3 Gb/s transfer");
+        rate("rebuild-rate", "rebuild", ControllerSettings::withRebuildRate, ControllerInfo::rebuildRate);
+        rate("synchronization-rate", "synchronization", ControllerSettings::withSynchronizationRate,
+                ControllerInfo::synchronizationRate);
+        rate("media-patrol-rate", "media patrol", ControllerSettings::withMediaPatrolRate,
+                ControllerInfo::mediaPatrolRate);
+        rate("online-expansion-rate", "online expansion", ControllerSettings::withOnlineExpansionRate,
+                ControllerInfo::onlineExpansionRate);
+        rate("initialization-rate", "initialization", ControllerSettings::withInitializationRate,
+                ControllerInfo::initializationRate);
+        rate("migration-rate", "migration", ControllerSettings::withMigrationRate, ControllerInfo::migrationRate);
+        onOff("auto-rebuild", "auto rebuild", ControllerSettings::withAutoRebuild, ControllerInfo::autoRebuildSwitch);
+        number("auto-rebuild-policy", "auto rebuild policy", ControllerSettings::withAutoRebuildPolicy,
+                ControllerInfo::autoRebuildPolicy);
+        onOff("media-patrol", "media patrol", ControllerSettings::withMediaPatrol, ControllerInfo::mediaPatrolSwitch);
+        onOff("smart", "SMART", ControllerSettings::withSmart, ControllerInfo::smartSwitch);
+        number("smart-check-poll-interval", "SMART check poll interval", ControllerSettings::withSmartCheckPollInterval,
+                ControllerInfo::smartCheckPollInterval);
+        number("enclosure-poll-interval", "enclosure poll interval", ControllerSettings::withEnclosurePollInterval,
+                ControllerInfo::enclosurePollInterval);
+        onOff("buzzer", "buzzer", ControllerSettings::withBuzzer, i -> i.buzzerEnabled() ? 1 : 0);
+        onOff("battery-detection", "battery detection", ControllerSettings::withBatteryDetection,
+                i -> i.batteryDetectionEnabled() ? 1 : 0);
+        onOff("3g-transfer", "3 Gb/s transfer", ControllerSettings::withThreeGigabitTransfer,
+                i -> i.threeGigabitTransfer() ? 1 : 0);
         for (int port = 0; port < ControllerCommand.PORT_KEYS; port++) {
-            add("port-alpe-" + port, "portALPE" + port, Kind.SWITCH, "Ports", "port " + port);
-            add("port-hot-plug-" + port, "portHotPlug" + port, Kind.SWITCH, "Ports", "port " + port);
+            int p = port;
+            SETTINGS.add(new Setting("port-alpe-" + p, Kind.SWITCH, "Ports", "port " + p, p,
+                    (s, v) -> s.withPortAlpe(p, v != 0), i -> i.portAlpe().get(p) ? 1 : 0));
+            SETTINGS.add(new Setting("port-hot-plug-" + p, Kind.SWITCH, "Ports", "port " + p, p,
+                    (s, v) -> s.withPortHotPlug(p, v != 0), i -> i.portHotPlug().get(p) ? 1 : 0));
         }
     }
 
-    private static void rate(String key, String libraryKey, String label) {
-        add(key, libraryKey, Kind.RATE, "Rates", label);
+    private static void rate(String key, String label, BiConsumer<ControllerSettings, Integer> write,
+            ToIntFunction<ControllerInfo> read) {
+        SETTINGS.add(new Setting(key, Kind.RATE, "Rates", label, -1, write, read));
     }
 
-    private static void add(String key, String libraryKey, Kind kind, String section, String label) {
-        SETTINGS.add(new Setting(key, libraryKey, kind, section, label));
+    private static void number(String key, String label, BiConsumer<ControllerSettings, Integer> write,
+            ToIntFunction<ControllerInfo> read) {
+        SETTINGS.add(new Setting(key, Kind.NUMBER, "Switches", label, -1, write, read));
+    }
+
+    private static void onOff(String key, String label, BiConsumer<ControllerSettings, Boolean> write,
+            ToIntFunction<ControllerInfo> read) {
+        SETTINGS.add(new Setting(key, Kind.SWITCH, "Switches", label, -1, (s, v) -> write.accept(s, v != 0), read));
     }
 
     @Spec
@@ -105,33 +141,30 @@ final class ConfigureCommand implements Callable<Integer> {
             throw new CommandLine.ParameterException(cli, "give at least one KEY=VALUE; see 'raidctl configure"
                     + " --help' for the keys");
         }
-        Map<Setting, String> settings = parse(cli, assignments);
-        Hashtable<String, String> table = new Hashtable<>();
-        settings.forEach((s, v) -> table.put(s.libraryKey(), v));
+        Map<Setting, Integer> settings = parse(cli, assignments);
         PrintWriter out = cli.getOut();
-        try (Session session = Session.open()) {
-            String subsystem = session.controllers(List.of(controller), cli).get(controller);
-            BridgeFailure.check("changing the settings of controller " + controller + " failed",
-                    Controller.apiSetAttribute("", controller, table));
-            Hashtable<String, String> back = new Hashtable<>();
-            for (Setting s : settings.keySet()) {
-                back.put(s.libraryKey(), "");
-                if (s.section().equals("Ports")) {
-                    back.put(s.libraryKey().replace("ALPE", "HotPlug"), "");
-                    back.put(s.libraryKey().replace("HotPlug", "ALPE"), "");
-                }
+        String named = controller;
+        Changes.inSession(() -> {
+            Checks.controller(spec, named);
+            RaidController c = Changes.controller(named);
+            ControllerSettings change = c.settings();
+            settings.forEach((s, v) -> s.write().accept(change, v));
+            Changes.run("changing the settings of controller " + named + " failed", change::apply);
+            if (Changes.json()) {
+                Changes.controllerSettings(c);
+                return;
             }
-            BridgeFailure.check("the settings of controller " + controller + " were changed but cannot be read back",
-                    Controller.apiGetAttribute(subsystem, controller, back));
-            print(new Outline(out), controller, settings, back);
-        }
+            ControllerInfo back = Changes.call("the settings of controller " + named
+                    + " were changed but cannot be read back", c::info);
+            print(new Outline(out), named, settings, back);
+        });
         out.flush();
         return 0;
     }
 
     /** The changed settings under the sections and labels of 'raidctl controller', in its order. */
-    private static void print(Outline outline, String controller, Map<Setting, String> settings,
-            Map<String, String> back) {
+    private static void print(Outline outline, String controller, Map<Setting, Integer> settings,
+            ControllerInfo back) {
         outline.heading(0, "Controller " + controller);
         Map<String, Map<String, String>> sections = new LinkedHashMap<>();
         for (Setting s : SETTINGS) {
@@ -139,13 +172,12 @@ final class ConfigureCommand implements Callable<Integer> {
                 continue;
             }
             String value;
-            if (s.section().equals("Ports")) {
-                String port = s.label().substring("port ".length());
-                value = "ALPE " + ControllerCommand.onOff(back.get("portALPE" + port)) + ", hot plug "
-                        + ControllerCommand.onOff(back.get("portHotPlug" + port));
+            if (s.port() >= 0) {
+                value = "ALPE " + onOff(back.portAlpe().get(s.port()) ? 1 : 0) + ", hot plug "
+                        + onOff(back.portHotPlug().get(s.port()) ? 1 : 0);
             } else {
-                String v = back.get(s.libraryKey());
-                value = s.kind() == Kind.SWITCH ? ControllerCommand.onOff(v) : v;
+                int v = s.read().applyAsInt(back);
+                value = s.kind() == Kind.SWITCH ? onOff(v) : Integer.toString(v);
             }
             sections.computeIfAbsent(s.section(), k -> new LinkedHashMap<>()).put(s.label(), value);
         }
@@ -155,12 +187,17 @@ final class ConfigureCommand implements Callable<Integer> {
         });
     }
 
+    /** A switch as 'controller' shows it: on, off, or the byte the record holds when it is neither 1 nor 0. */
+    private static String onOff(int value) {
+        return ControllerCommand.onOff(Integer.toString(value));
+    }
+
     /**
      * The settings in command-line order with their values as the library
      * takes them; anything else is a usage error.
      */
-    static Map<Setting, String> parse(CommandLine cli, List<String> assignments) {
-        Map<Setting, String> settings = new LinkedHashMap<>();
+    static Map<Setting, Integer> parse(CommandLine cli, List<String> assignments) {
+        Map<Setting, Integer> settings = new LinkedHashMap<>();
         for (String assignment : assignments) {
             int eq = assignment.indexOf('=');
             if (eq <= 0) {
@@ -188,28 +225,28 @@ final class ConfigureCommand implements Callable<Integer> {
     /** The setting of a key, in its own spelling or the library's, in any letter case. */
     private static Setting setting(String key) {
         for (Setting s : SETTINGS) {
-            if (s.key().equalsIgnoreCase(key) || s.libraryKey().equalsIgnoreCase(key)) {
+            if (s.named(key)) {
                 return s;
             }
         }
         return null;
     }
 
-    /** The value as decimal text: rates 0 to 100, numbers 0 to 255, switches on or off (also 1 or 0). */
-    private static String value(CommandLine cli, Setting setting, String text) {
+    /** The value: rates 0 to 100, numbers 0 to 255, switches on or off (also 1 or 0) as 1 or 0. */
+    private static int value(CommandLine cli, Setting setting, String text) {
         String t = text.toLowerCase(Locale.ROOT);
         if (setting.kind() == Kind.SWITCH) {
             if (t.equals("on") || t.equals("1")) {
-                return "1";
+                return 1;
             }
             if (t.equals("off") || t.equals("0")) {
-                return "0";
+                return 0;
             }
             throw new CommandLine.ParameterException(cli, setting.key() + " is on or off, not '" + text + "'");
         }
         int most = setting.kind() == Kind.RATE ? 100 : 255;
         if (t.matches("[0-9]{1,3}") && Integer.parseInt(t) <= most) {
-            return Integer.toString(Integer.parseInt(t));
+            return Integer.parseInt(t);
         }
         throw new CommandLine.ParameterException(cli, setting.key() + " is a number from 0 to " + most
                 + (setting.kind() == Kind.RATE ? " (a percentage)" : "") + ", not '" + text + "'");

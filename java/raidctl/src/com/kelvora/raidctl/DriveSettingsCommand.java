@@ -1,9 +1,8 @@
 package com.kelvora.raidctl;
 
-import java.util.Hashtable;
 import java.util.concurrent.Callable;
 
-import com.kelvora.raid.PhysicalDrive;
+import com.kelvora.raid.api.PhysicalDriveSettings;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
@@ -20,7 +19,7 @@ import picocli.CommandLine.Spec;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = "Switches features of a physical drive on or off, then shows the drive's features.")
-final class DriveSettingsCommand implements Callable<Integer> {
+final class DriveSettingsCommand implements Callable<Integer>, Changes.Command {
     /** A feature switch. */
     enum Switch {
         on, off
@@ -49,29 +48,33 @@ final class DriveSettingsCommand implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        Hashtable<String, String> settings = new Hashtable<>();
-        put(settings, "writeCacheEnabled", writeCache);
-        put(settings, "smartEnabled", smart);
-        put(settings, "NCQEnabled", ncq);
-        put(settings, "TCQEnabled", tcq);
-        put(settings, "3GTransferEnabled", transfer3G);
-        if (settings.isEmpty()) {
+        if (writeCache == null && smart == null && ncq == null && tcq == null && transfer3G == null) {
             throw new ParameterException(spec.commandLine(), "name at least one setting to change: --write-cache, --smart, --ncq, --tcq or --3g");
         }
         String controller = target.controller();
         String drive = target.drive();
         DriveAction.inSession(() -> {
             Checks.physicalDrive(spec, controller, drive);
-            BridgeFailure.check("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
-                    + Ids.show(controller), PhysicalDrive.apiSetAttribute("", controller, drive, settings));
+            PhysicalDriveSettings settings = DriveAction.drive(controller, drive).settings();
+            if (writeCache != null) {
+                settings.withWriteCache(writeCache == Switch.on);
+            }
+            if (smart != null) {
+                settings.withSmart(smart == Switch.on);
+            }
+            if (ncq != null) {
+                settings.withNcq(ncq == Switch.on);
+            }
+            if (tcq != null) {
+                settings.withTcq(tcq == Switch.on);
+            }
+            if (transfer3G != null) {
+                settings.withThreeGigabitTransfer(transfer3G == Switch.on);
+            }
+            Changes.run("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
+                    + Ids.show(controller), settings::apply);
             DriveAction.showPart(spec, controller, drive, "features", DriveReport::features);
         });
         return 0;
-    }
-
-    private static void put(Hashtable<String, String> settings, String key, Switch value) {
-        if (value != null) {
-            settings.put(key, value == Switch.on ? "1" : "0");
-        }
     }
 }

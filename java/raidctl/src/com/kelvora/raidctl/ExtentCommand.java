@@ -1,7 +1,10 @@
 package com.kelvora.raidctl;
 
-import com.kelvora.raid.Extend;
+import java.util.function.Consumer;
+
+import com.kelvora.raid.api.ExtentInfo;
 import com.kelvora.raid.api.ExtentUse;
+import com.kelvora.raid.api.RaidExtent;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -23,10 +26,7 @@ import picocli.CommandLine.Spec;
         description = "Changes an extent of a physical drive, then shows the drive's extents.%n"
                 + "The extent is named by -c, -p and -e (or CONTROLLER DRIVE EXTENT); its position is the one"
                 + " 'raidctl drives' lists.")
-final class ExtentCommand {
-    /** The logical drive number that makes a spare a global one. */
-    static final String GLOBAL_SPARE = "65535";
-
+final class ExtentCommand implements Changes.Command {
     @Spec
     private CommandSpec spec;
 
@@ -43,20 +43,20 @@ final class ExtentCommand {
         } catch (IllegalArgumentException bad) {
             throw new ParameterException(command("split"), "--offset: " + bad.getMessage());
         }
-        return run(target, "extentSplit", "<offset value='" + sectors + "'/>", "split", false);
+        return run(target, e -> e.split(sectors), "split", false);
     }
 
     @Command(name = "free", mixinStandardHelpOptions = true,
             description = "Returns a spare extent to the free pool (the array it guarded loses its spare:"
                     + " asks first, or takes --yes).")
     int free(@Mixin Targets.Extent target, @Mixin Confirm confirm) {
-        return run(target, "extentFree", "", "free", confirm.yes);
+        return run(target, RaidExtent::free, "free", confirm.yes);
     }
 
     @Command(name = "delete", mixinStandardHelpOptions = true,
             description = "Deletes a free extent; the free extent next to it takes over its space.")
     int delete(@Mixin Targets.Extent target) {
-        return run(target, "extentDelete", "", "delete", false);
+        return run(target, RaidExtent::delete, "delete", false);
     }
 
     @Command(name = "spare", mixinStandardHelpOptions = true,
@@ -64,8 +64,11 @@ final class ExtentCommand {
     int spare(@Mixin Targets.Extent target,
             @Option(names = {"-d", "--logical-drive"}, required = true, paramLabel = "NUMBER|global",
                     description = "The logical drive the spare is dedicated to, or 'global'.") String logicalDrive) {
-        String number = "global".equalsIgnoreCase(logicalDrive) ? GLOBAL_SPARE : logicalDrive("spare", logicalDrive);
-        return run(target, "extentSpare", "<logicalDrive value='" + number + "'/>", "make spare", false);
+        if ("global".equalsIgnoreCase(logicalDrive)) {
+            return run(target, RaidExtent::makeGlobalSpare, "make spare", false);
+        }
+        int number = logicalDrive("spare", logicalDrive);
+        return run(target, e -> e.makeSpare(number), "make spare", false);
     }
 
     @Command(name = "add-to-array", mixinStandardHelpOptions = true,
@@ -73,9 +76,8 @@ final class ExtentCommand {
     int addToArray(@Mixin Targets.Extent target,
             @Option(names = {"-d", "--logical-drive"}, required = true, paramLabel = "NUMBER",
                     description = "The logical drive whose array takes the extent.") String logicalDrive) {
-        return run(target, "extentAddToArray",
-                "<logicalDrive value='" + logicalDrive("add-to-array", logicalDrive) + "'/>", "add to an array",
-                false);
+        int number = logicalDrive("add-to-array", logicalDrive);
+        return run(target, e -> e.addToArray(number), "add to an array", false);
     }
 
     /** The command line of one of the actions, for usage errors. */
@@ -83,11 +85,11 @@ final class ExtentCommand {
         return spec.commandLine().getSubcommands().get(action);
     }
 
-    private String logicalDrive(String action, String text) {
+    private int logicalDrive(String action, String text) {
         try {
             int number = Integer.parseInt(text.trim());
-            if (number >= 0 && number < 65535) {
-                return Integer.toString(number);
+            if (number >= 0 && number < RaidExtent.GLOBAL_SPARE) {
+                return number;
             }
         } catch (NumberFormatException notANumber) {
             // reported below
@@ -95,19 +97,24 @@ final class ExtentCommand {
         throw new ParameterException(command(action), "--logical-drive: '" + text + "' is not a logical drive number");
     }
 
-    private int run(Targets.Extent target, String action, String parameters, String what, boolean yes) {
+    private int run(Targets.Extent target, Consumer<RaidExtent> action, String what, boolean yes) {
         String controller = target.controller();
         String drive = target.drive();
         String extent = target.extent();
         CommandSpec at = target.mixee;
         DriveAction.inSession(() -> {
             Checks.extent(at, controller, drive, extent);
-            if ("extentFree".equals(action)) {
-                confirmFree(at, controller, drive, Integer.parseInt(extent.trim()), yes);
+            int position = Integer.parseInt(extent.trim());
+            if ("free".equals(what)) {
+                confirmFree(at, controller, drive, position, yes);
             }
-            BridgeFailure.check("cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
-                    + Ids.show(drive) + " on controller " + Ids.show(controller),
-                    Extend.apiAction("", controller, drive, extent, action, parameters));
+            RaidExtent changed = DriveAction.drive(controller, drive).extent(position);
+            Changes.run("cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
+                    + Ids.show(drive) + " on controller " + Ids.show(controller), () -> action.accept(changed));
+            if (Changes.json()) {
+                DriveAction.document(controller, drive);
+                return;
+            }
             DriveReport report = DriveReport.require(controller, drive);
             report.printExtents(DriveAction.headed(spec, controller, drive), 2);
             spec.commandLine().getOut().flush();
@@ -120,18 +127,18 @@ final class ExtentCommand {
      * a spare takes the spare from the arrays it guards, so it is confirmed.
      */
     private static void confirmFree(CommandSpec at, String controller, String drive, int position, boolean yes) {
-        DriveExtents extents = DriveExtents.read(controller, drive);
-        int use = extents.use(position);
+        ExtentInfo e = Checks.Space.read(controller, drive).at(position);
+        ExtentUse use = e.use();
         String which = "extent " + position + " of physical drive " + Ids.show(drive);
-        if (use == ExtentUse.IN_ARRAY.code()) {
+        if (use == ExtentUse.IN_ARRAY) {
             throw new ParameterException(at.commandLine(), which + " is a member of logical drive "
-                    + extents.array(position) + ": only a spare extent can be freed (delete the array to free"
+                    + e.arrayId() + ": only a spare extent can be freed (delete the array to free"
                     + " its extents)");
         }
-        if (use == ExtentUse.DEDICATED_SPARE.code()) {
-            Confirm.ask(at, yes, "free " + which + ", the spare of logical drive " + extents.array(position),
-                    "logical drive " + extents.array(position) + " loses its spare");
-        } else if (use == ExtentUse.SPARE.code()) {
+        if (use == ExtentUse.DEDICATED_SPARE) {
+            Confirm.ask(at, yes, "free " + which + ", the spare of logical drive " + e.arrayId(),
+                    "logical drive " + e.arrayId() + " loses its spare");
+        } else if (use == ExtentUse.SPARE) {
             Confirm.ask(at, yes, "free " + which + ", a global spare",
                     "the arrays of controller " + Ids.show(controller) + " lose this spare");
         }

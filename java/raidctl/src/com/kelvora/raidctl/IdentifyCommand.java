@@ -1,5 +1,9 @@
 package com.kelvora.raidctl;
 
+import java.util.function.Consumer;
+
+import com.kelvora.raid.api.RaidPhysicalDrive;
+
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
 
@@ -8,18 +12,18 @@ import picocli.CommandLine.Mixin;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = "Switches the identify indicator of a physical drive on or off, then shows it.")
-final class IdentifyCommand {
+final class IdentifyCommand implements Changes.Command {
     @Command(name = "start", mixinStandardHelpOptions = true, description = "Switches the indicator on.")
     int start(@Mixin Targets.PhysicalDrive drive) {
-        return run(drive, "identifyStart", "switch on the identify indicator");
+        return run(drive, RaidPhysicalDrive::startIdentify, "switch on the identify indicator");
     }
 
     @Command(name = "stop", mixinStandardHelpOptions = true, description = "Switches the indicator off.")
     int stop(@Mixin Targets.PhysicalDrive drive) {
-        return run(drive, "identifyStop", "switch off the identify indicator");
+        return run(drive, RaidPhysicalDrive::stopIdentify, "switch off the identify indicator");
     }
 
-    private static int run(Targets.PhysicalDrive drive, String action, String what) {
+    private static int run(Targets.PhysicalDrive drive, Consumer<RaidPhysicalDrive> action, String what) {
         return DriveAction.runAndShow(drive, action, what, "identify", DriveReport::identify);
     }
 }

@@ -2,17 +2,23 @@ package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
 import java.util.ArrayList;
-import java.util.Hashtable;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.concurrent.Callable;
 import java.util.function.Consumer;
 
-import com.kelvora.raid.Controller;
-import com.kelvora.raid.LogicalDrive;
-import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.ActivityKind;
+import com.kelvora.raid.api.ArraySpec;
+import com.kelvora.raid.api.DriveRef;
+import com.kelvora.raid.api.LogicalDriveInfo;
+import com.kelvora.raid.api.LogicalDriveSettings;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
 import com.kelvora.raid.api.RaidLevel;
+import com.kelvora.raid.api.RaidLogicalDrive;
+import com.kelvora.raid.api.WriteCacheMode;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -62,23 +68,25 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         String drive;
     }
 
-    /** The background operations a logical drive runs. */
+    /** The background operations a logical drive runs, with their steps and the activities they show as. */
     enum Operation {
-        check("syncStart", "syncPause", "syncResume", "syncAbort", "1", "5"),
-        rebuild("rebuildStart", "rebuildPause", "rebuildResume", "rebuildAbort", "2"),
-        migration("migrationStart", "migrationPause", "migrationResume", null, "3"),
-        expansion("expansionStart", "expansionPause", "expansionResume", null, "3"),
-        init("initStart", "initPause", "initResume", "initAbort", "4");
+        check(RaidLogicalDrive::pauseCheck, RaidLogicalDrive::resumeCheck, RaidLogicalDrive::stopCheck,
+                ActivityKind.REDUNDANCY_CHECK, ActivityKind.SYNCHRONIZATION),
+        rebuild(RaidLogicalDrive::pauseRebuild, RaidLogicalDrive::resumeRebuild, RaidLogicalDrive::stopRebuild,
+                ActivityKind.REBUILD),
+        migration(RaidLogicalDrive::pauseMigration, RaidLogicalDrive::resumeMigration, null, ActivityKind.MIGRATION),
+        expansion(RaidLogicalDrive::pauseMigration, RaidLogicalDrive::resumeMigration, null, ActivityKind.MIGRATION),
+        init(RaidLogicalDrive::pauseInit, RaidLogicalDrive::resumeInit, RaidLogicalDrive::stopInit,
+                ActivityKind.INITIALIZATION);
 
-        final String start;
-        final String pause;
-        final String resume;
-        final String stop;
-        /** The drive's "driveActivity" values while it runs: a check may also be a synchronisation. */
-        final List<String> activities;
+        final Consumer<RaidLogicalDrive> pause;
+        final Consumer<RaidLogicalDrive> resume;
+        final Consumer<RaidLogicalDrive> stop;
+        /** The drive's activities while it runs: a check may also be a synchronisation. */
+        final List<ActivityKind> activities;
 
-        Operation(String start, String pause, String resume, String stop, String... activities) {
-            this.start = start;
+        Operation(Consumer<RaidLogicalDrive> pause, Consumer<RaidLogicalDrive> resume, Consumer<RaidLogicalDrive> stop,
+                ActivityKind... activities) {
             this.pause = pause;
             this.resume = resume;
             this.stop = stop;
@@ -87,63 +95,68 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
     }
 
     /** Runs {@code body} inside an open library session. */
-    static void inSession(Consumer<Session> body) {
-        Session session = Session.open();
-        try {
-            body.accept(session);
-        } finally {
-            session.close();
-        }
+    static void inSession(Runnable body) {
+        Changes.inSession(body);
     }
 
-    /** Runs a logical drive action and prints the drive afterwards. */
-    static int act(CommandSpec spec, Target target, String action, String params, String what) {
-        return act(spec, target, action, params, what, () -> { });
+    /** The target logical drive (its existence is checked beforehand). */
+    static RaidLogicalDrive drive(Target target) {
+        return Changes.controller(target.controller).logicalDrive(Integer.parseInt(target.drive.trim()));
     }
 
     /**
      * Runs a logical drive action once the drive and {@code checks} have
-     * been found sound, and prints the drive afterwards.
+     * been found sound, and, when {@code show}, prints the drive afterwards.
+     * A value the typed API does not take is a usage error.
      */
-    static int act(CommandSpec spec, Target target, String action, String params, String what, Runnable checks) {
+    static int act(CommandSpec spec, Target target, Consumer<RaidLogicalDrive> action, String what, Runnable checks,
+            boolean show) {
         return onDrive(spec, target, () -> {
             checks.run();
-            int code = LogicalDrive.apiAction("", target.controller, target.drive, action, params);
-            if (code != ResultCode.SUCCESS) {
+            try {
+                action.accept(drive(target));
+            } catch (RaidException refused) {
                 throw Checks.refused(what + " on logical drive " + Ids.show(target.drive) + " of controller "
-                        + Ids.show(target.controller) + " failed", code,
-                        Checks.operationReason(target.controller, target.drive, code));
+                        + Ids.show(target.controller) + " failed", refused.code(),
+                        Checks.operationReason(target.controller, target.drive, refused.code()));
+            } catch (IllegalArgumentException bad) {
+                throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
             }
-        }, !"logicalDriveDelete".equals(action));
+        }, show);
     }
 
     /**
      * Inside a session, checks that the target drive exists, runs
-     * {@code change} and, when {@code show}, prints the drive afterwards.
+     * {@code change} and, when {@code show}, prints the drive afterwards
+     * (with --json: puts it into the document).
      */
     static int onDrive(CommandSpec spec, Target target, Runnable change, boolean show) {
         PrintWriter out = spec.commandLine().getOut();
-        inSession(session -> {
+        inSession(() -> {
             Checks.logicalDrive(spec, target.controller, target.drive);
             change.run();
             if (show) {
-                LogicalDrives.print(new Outline(out), 0, target.controller, target.drive);
+                RaidController c = Changes.controller(target.controller);
+                int number = Integer.parseInt(target.drive.trim());
+                if (Changes.json()) {
+                    Changes.put("logical_drives", Changes.logicalDrives(c, List.of(number)));
+                } else {
+                    LogicalDrives.print(new Outline(out), 0, c, number);
+                }
             }
         });
         out.flush();
         return 0;
     }
 
-    /** The library's number for a write cache mode: off, write-through, write-back or auto. */
-    static int writeCacheMode(CommandSpec spec, String mode) {
-        return switch (mode.toLowerCase(Locale.ROOT)) {
-            case "off" -> 0;
-            case "write-through" -> 1;
-            case "write-back" -> 4;
-            case "auto" -> 8;
-            default -> throw new CommandLine.ParameterException(spec.commandLine(),
+    /** A write cache mode a user names: off, write-through, write-back or auto. */
+    static WriteCacheMode writeCacheMode(CommandSpec spec, String mode) {
+        try {
+            return WriteCacheMode.ofUserName(mode);
+        } catch (IllegalArgumentException unknown) {
+            throw new CommandLine.ParameterException(spec.commandLine(),
                     "--write-cache must be off, write-through, write-back or auto, not " + mode);
-        };
+        }
     }
 
     static List<LogicalDrives.DriveRef> drives(CommandSpec spec, List<String> texts) {
@@ -187,17 +200,18 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                         });
             }
             Outline outline = new Outline(out);
-            inSession(session -> {
+            inSession(() -> {
                 List<String> controllers = only != null ? List.of(only)
-                        : new ArrayList<>(session.controllers().keySet());
+                        : new ArrayList<>(Session.listControllers().keySet());
                 for (String controller : controllers) {
                     outline.heading(0, "Controller " + controller);
-                    List<String> ids = LogicalDrives.list(controller);
-                    if (ids.isEmpty()) {
+                    RaidController c = Changes.controller(controller);
+                    List<Integer> numbers = LogicalDrives.numbers(c);
+                    if (numbers.isEmpty()) {
                         outline.heading(1, "No logical drives.");
                     }
-                    for (String id : ids) {
-                        LogicalDrives.print(outline, 1, controller, id);
+                    for (int number : numbers) {
+                        LogicalDrives.print(outline, 1, c, number);
                     }
                 }
             });
@@ -270,7 +284,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             description = {"Creates an array with its logical drive and shows it.",
                     "With --size the controller carves the size out of the free space of the drives;",
                     "without it the array is built from the given extents (DRIVE:EXTENT)."})
-    static final class Create implements Callable<Integer> {
+    static final class Create implements Callable<Integer>, Changes.Command {
         @Spec
         private CommandSpec spec;
 
@@ -319,7 +333,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
         @Override
         public Integer call() {
-            int cache = writeCacheMode(spec, writeCache);
+            WriteCacheMode cache = writeCacheMode(spec, writeCache);
             refuseLayout(spec, name, stripe, sectorSize);
             if (name.indexOf('\'') >= 0) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
@@ -335,54 +349,69 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                     throw new CommandLine.ParameterException(spec.commandLine(), "--size: " + bad.getMessage());
                 }
             }
-            StringBuilder params = new StringBuilder();
-            params.append(LogicalDrives.param("arrayName", name));
-            params.append(LogicalDrives.param("raidLevel", raid.code()));
-            if (subArrays != null) {
-                params.append(LogicalDrives.param("subArrayCount", subArrays));
-            }
-            params.append(LogicalDrives.param("sectorSize", sectorSize));
-            params.append(LogicalDrives.param("stripeBlockSize", stripe));
-            params.append(LogicalDrives.param("writeCache", cache));
-            params.append(LogicalDrives.param("gigabyteBoundary", gigabyteBoundary ? 1 : 0));
-            params.append(LogicalDrives.param("initMethod", init));
-            params.append(LogicalDrives.param("arraySize", bytes));
-            if (parity != null) {
-                params.append(LogicalDrives.param("parityCount", parity));
-            }
             List<LogicalDrives.DriveRef> members = drives(spec, drives);
-            for (LogicalDrives.DriveRef d : members) {
-                params.append(d.tag(!bySize));
-            }
 
             PrintWriter out = spec.commandLine().getOut();
             Long asked = bySize ? bytes : null;
-            inSession(session -> {
+            inSession(() -> {
                 Checks.newArray(spec, controller, raid, subArrays, members, asked, gigabyteBoundary);
-                List<String> before = LogicalDrives.list(controller);
-                String action = bySize ? "logicalDriveCreateBySize" : "logicalDriveCreateByExtent";
-                int code = Controller.apiAction("", controller, action, params.toString());
-                if (code != ResultCode.SUCCESS) {
-                    throw Checks.refused("cannot create the array on controller " + Ids.show(controller), code,
-                            Checks.createReason(controller, members, code));
+                ArraySpec array = array(raid, cache, members, asked);
+                RaidController c = Changes.controller(controller);
+                List<Integer> before = LogicalDrives.numbers(c);
+                try {
+                    c.createArray(array);
+                } catch (RaidException refused) {
+                    throw Checks.refused("cannot create the array on controller " + Ids.show(controller),
+                            refused.code(), Checks.createReason(controller, members, refused.code()));
                 }
-                List<String> created = LogicalDrives.list(controller);
+                List<Integer> created = LogicalDrives.numbers(c);
                 created.removeAll(before);
+                if (Changes.json()) {
+                    Changes.put("logical_drives", Changes.logicalDrives(c, created));
+                    return;
+                }
                 Outline outline = new Outline(out);
                 outline.heading(0, "Created on controller " + controller + ":");
-                for (String id : created) {
-                    LogicalDrives.print(outline, 1, controller, id);
+                for (int number : created) {
+                    LogicalDrives.print(outline, 1, c, number);
                 }
             });
             out.flush();
             return 0;
+        }
+
+        /**
+         * The new array: by size its members are whole drives, by extent
+         * the extents named (a drive's first one when none is); what the
+         * typed API does not take is a usage error.
+         */
+        private ArraySpec array(RaidLevel raid, WriteCacheMode cache, List<LogicalDrives.DriveRef> members, Long asked) {
+            try {
+                ArraySpec.Builder b = ArraySpec.builder(raid, name).writeCache(cache).stripeKib(stripe)
+                        .sectorSize(sectorSize).initMethod(init).gigabyteBoundary(gigabyteBoundary);
+                if (subArrays != null) {
+                    b.subArrays(subArrays);
+                }
+                if (parity != null) {
+                    b.parityCount(parity);
+                }
+                if (asked != null) {
+                    b.sizeBytes(asked);
+                }
+                for (LogicalDrives.DriveRef d : members) {
+                    b.member(asked != null ? DriveRef.drive(d.drive()) : DriveRef.extent(d.drive(), d.extent()));
+                }
+                return b.build();
+            } catch (IllegalArgumentException bad) {
+                throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
+            }
         }
     }
 
     @Command(name = "delete", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Deletes a logical drive and frees its extents (its data is lost: asks first, or"
                     + " takes --yes).")
-    static final class Delete implements Callable<Integer> {
+    static final class Delete implements Callable<Integer>, Changes.Command {
         @Spec
         private CommandSpec spec;
 
@@ -394,11 +423,17 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
         @Override
         public Integer call() {
-            act(spec, target, "logicalDriveDelete", "", "delete", () -> {
-                String name = LogicalDrives.read(target.controller, target.drive, "driveName").get("driveName");
+            Map<String, Object> deleted = new LinkedHashMap<>();
+            act(spec, target, RaidLogicalDrive::delete, "delete", () -> {
+                RaidLogicalDrive drive = drive(target);
+                String name = LogicalDrives.info(drive.controller(), drive.number()).name();
                 Confirm.ask(spec, confirm.yes, "delete logical drive " + Ids.show(target.drive) + " \"" + name
                         + "\" of controller " + Ids.show(target.controller), "the data on it is lost");
-            });
+                deleted.put("controller", drive.controller().index());
+                deleted.put("number", drive.number());
+                deleted.put("name", name);
+            }, false);
+            Changes.put("deleted", deleted);
             spec.commandLine().getOut().println("Deleted logical drive " + LogicalDrives.id(target.drive) + " of controller "
                     + target.controller + ".");
             spec.commandLine().getOut().flush();
@@ -410,7 +445,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             description = "Starts a background operation: check (redundancy check), rebuild, migration,"
                     + " expansion or init (initialization). A migration to a level that survives fewer"
                     + " failed drives asks first, or takes --yes.")
-    static final class Start implements Callable<Integer> {
+    static final class Start implements Callable<Integer>, Changes.Command {
         @Spec
         private CommandSpec spec;
 
@@ -443,39 +478,36 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @Override
         public Integer call() {
             List<LogicalDrives.DriveRef> refs = drives(spec, drives);
-            StringBuilder params = new StringBuilder();
-            switch (operation) {
-                case check -> params.append(LogicalDrives.param("syncKind", kind));
-                case init -> params.append(LogicalDrives.param("initKind", kind));
+            List<DriveRef> extents = new ArrayList<>();
+            refs.forEach(d -> extents.add(DriveRef.extent(d.drive(), d.extent())));
+            Consumer<RaidLogicalDrive> start = switch (operation) {
+                case check -> d -> d.startCheck(kind);
+                case init -> d -> d.startInit(kind);
                 case rebuild -> {
                     if (refs.isEmpty()) {
                         throw new CommandLine.ParameterException(spec.commandLine(), "a rebuild needs --drives");
                     }
-                    params.append(LogicalDrives.param("targetCount", refs.size()));
+                    yield d -> d.startRebuild(extents);
                 }
                 case migration -> {
                     if (level == null) {
                         throw new CommandLine.ParameterException(spec.commandLine(), "a migration needs --level");
                     }
-                    params.append(LogicalDrives.param("raidLevel", Checks.level(spec, level).code()));
-                    if (subArrays != null) {
-                        params.append(LogicalDrives.param("subArrayCount", subArrays));
+                    RaidLevel to = Checks.level(spec, level);
+                    if (to == RaidLevel.RAID60 && parity == null) {
+                        throw new CommandLine.ParameterException(spec.commandLine(),
+                                "a migration to RAID 60 needs --parity");
                     }
-                    if (parity != null) {
-                        params.append(LogicalDrives.param("parityCount", parity));
-                    }
+                    int count = to == RaidLevel.RAID60 ? parity : subArrays != null ? subArrays : 2;
+                    yield d -> d.startMigration(to, extents, count);
                 }
                 case expansion -> {
                     if (refs.isEmpty()) {
                         throw new CommandLine.ParameterException(spec.commandLine(), "an expansion needs --drives");
                     }
+                    yield d -> d.startExpansion(extents);
                 }
-                default -> {
-                }
-            }
-            for (LogicalDrives.DriveRef d : refs) {
-                params.append(d.tag(true));
-            }
+            };
             Runnable checks = switch (operation) {
                 case rebuild -> () -> {
                     for (LogicalDrives.DriveRef d : refs) {
@@ -499,12 +531,12 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 case expansion -> () -> Checks.freeExtents(spec, target.controller, refs);
                 default -> () -> { };
             };
-            return act(spec, target, operation.start, params.toString(), "starting the " + operation, checks);
+            return act(spec, target, start, "starting the " + operation, checks, true);
         }
     }
 
     /** Pause, resume and stop: one shape, the operation's action for each. */
-    abstract static class Step implements Callable<Integer> {
+    abstract static class Step implements Callable<Integer>, Changes.Command {
         @Spec
         private CommandSpec spec;
 
@@ -514,12 +546,13 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @CommandLine.Mixin
         Target target;
 
-        private final java.util.function.Function<Operation, String> action;
+        private final java.util.function.Function<Operation, Consumer<RaidLogicalDrive>> action;
         private final String verb;
         private final String done;
         private final String doing;
 
-        Step(java.util.function.Function<Operation, String> action, String verb, String done, String doing) {
+        Step(java.util.function.Function<Operation, Consumer<RaidLogicalDrive>> action, String verb, String done,
+                String doing) {
             this.action = action;
             this.verb = verb;
             this.done = done;
@@ -528,28 +561,28 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
         @Override
         public Integer call() {
-            String name = action.apply(operation);
-            if (name == null) {
+            Consumer<RaidLogicalDrive> step = action.apply(operation);
+            if (step == null) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done
                         + " (" + doing + " works on " + doable() + ")");
             }
-            return act(spec, target, name, "", doing + " the " + operation, this::refuseIdle);
+            return act(spec, target, step, doing + " the " + operation, this::refuseIdle, true);
         }
 
         /** Pausing, resuming or stopping what the drive does not run, or runs already so, changes nothing. */
         private void refuseIdle() {
-            Map<String, String> a = LogicalDrives.read(target.controller, target.drive, "driveActivity",
-                    "driveActivityState", "raidLevel", "targetRaidMode");
-            boolean runs = operation.activities.contains(a.get("driveActivity"));
-            String state = a.get("driveActivityState");
+            RaidLogicalDrive drive = drive(target);
+            LogicalDriveInfo a = LogicalDrives.info(drive.controller(), drive.number());
+            boolean runs = operation.activities.contains(a.activity().kind());
+            int state = a.activity().state();
             String why = !runs ? "runs no " + operation
-                    : done.equals("paused") && "2".equals(state) ? "has its " + operation + " paused already"
-                    : done.equals("resumed") && "1".equals(state) ? "has its " + operation + " running, not paused"
+                    : done.equals("paused") && state == 2 ? "has its " + operation + " paused already"
+                    : done.equals("resumed") && state == 1 ? "has its " + operation + " running, not paused"
                     : null;
             if (why != null) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "nothing to " + verb + ": logical"
                         + " drive " + Ids.show(target.drive) + " of controller " + Ids.show(target.controller) + " "
-                        + why + " (activity: " + LogicalDrives.activity(target.controller, target.drive, a) + ")");
+                        + why + " (activity: " + LogicalDrives.activity(drive.controller(), a) + ")");
             }
         }
 
@@ -591,7 +624,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
     @Command(name = "set", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Changes a logical drive's write cache, read-ahead or name.")
-    static final class Set implements Callable<Integer> {
+    static final class Set implements Callable<Integer>, Changes.Command {
         @Spec
         private CommandSpec spec;
 
@@ -609,29 +642,39 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
         @Override
         public Integer call() {
-            Hashtable<String, String> settings = new Hashtable<>();
-            if (writeCache != null) {
-                settings.put("driverWriteCache", Integer.toString(writeCacheMode(spec, writeCache)));
-            }
-            if (readAhead != null) {
-                settings.put("readAhead", switch (readAhead.toLowerCase(Locale.ROOT)) {
-                    case "on" -> "1";
-                    case "off" -> "0";
-                    default -> throw new CommandLine.ParameterException(spec.commandLine(),
-                            "--read-ahead must be on or off, not " + readAhead);
-                });
-            }
+            WriteCacheMode mode = writeCache == null ? null : writeCacheMode(spec, writeCache);
+            Boolean ahead = readAhead == null ? null : switch (readAhead.toLowerCase(Locale.ROOT)) {
+                case "on" -> true;
+                case "off" -> false;
+                default -> throw new CommandLine.ParameterException(spec.commandLine(),
+                        "--read-ahead must be on or off, not " + readAhead);
+            };
             if (name != null) {
                 refuseName(spec, name);
-                settings.put("driveName", name);
             }
-            if (settings.isEmpty()) {
+            if (mode == null && ahead == null && name == null) {
                 throw new CommandLine.ParameterException(spec.commandLine(),
                         "nothing to change: give --write-cache, --read-ahead or --name");
             }
-            return onDrive(spec, target, () -> BridgeFailure.check("changing logical drive " + target.drive
-                    + " of controller " + target.controller + " failed",
-                    LogicalDrive.apiSetAttribute("", target.controller, target.drive, settings)), true);
+            return onDrive(spec, target, () -> {
+                LogicalDriveSettings settings;
+                try {
+                    settings = drive(target).settings();
+                    if (mode != null) {
+                        settings.withWriteCache(mode);
+                    }
+                    if (ahead != null) {
+                        settings.withReadAhead(ahead);
+                    }
+                    if (name != null) {
+                        settings.withName(name);
+                    }
+                } catch (IllegalArgumentException bad) {
+                    throw new CommandLine.ParameterException(spec.commandLine(), "--name: " + bad.getMessage());
+                }
+                Changes.run("changing logical drive " + target.drive + " of controller " + target.controller
+                        + " failed", settings::apply);
+            }, true);
         }
     }
 }

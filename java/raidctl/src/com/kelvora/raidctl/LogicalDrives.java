@@ -6,18 +6,24 @@ import java.util.ArrayList;
 import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Locale;
 import java.util.Map;
+import java.util.Optional;
 
-import com.kelvora.raid.Controller;
 import com.kelvora.raid.LogicalDrive;
 import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.ActivityKind;
+import com.kelvora.raid.api.LogicalDriveInfo;
+import com.kelvora.raid.api.LogicalDriveStatus;
+import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidLevel;
+import com.kelvora.raid.api.RaidLogicalDrive;
+import com.kelvora.raid.api.WriteCacheMode;
 
 /**
- * Reading, describing and printing logical drives, and the conversions
- * between what a user types and what the bridge takes: RAID levels (the
- * library numbers RAID 10, 50 and 60 as 16, 80 and 96), sizes in binary
- * units, and drive lists.
+ * Reading, describing and printing logical drives through the typed API,
+ * sizes in binary units, and the drive lists a user types.
  */
 final class LogicalDrives {
     private static final String[] UNITS = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
@@ -34,50 +40,129 @@ final class LogicalDrives {
                 });
     }
 
-    /** The logical drive identifiers of a controller, in the library's order. */
-    static List<String> list(String controller) {
-        List<String> ids = new ArrayList<>();
-        BridgeFailure.check("cannot list the logical drives of controller " + controller,
-                Controller.apiDiscover("", controller, "LD", ids));
-        return ids;
-    }
-
-    /** Reads the given keys of one logical drive; throws when the bridge reports a failure. */
-    static Map<String, String> read(String controller, String drive, String... keys) {
-        Hashtable<String, String> table = new Hashtable<>();
-        for (String key : keys) {
-            table.put(key, "");
+    /** The logical drive numbers of a controller, in the library's order. */
+    static List<Integer> numbers(RaidController c) {
+        List<Integer> out = new ArrayList<>();
+        for (RaidLogicalDrive d : Changes.call("cannot list the logical drives of controller " + c.index(),
+                c::logicalDrives)) {
+            out.add(d.number());
         }
-        BridgeFailure.check("cannot read logical drive " + drive + " of controller " + controller,
-                LogicalDrive.apiGetAttribute("", controller, drive, table));
-        return table;
+        return out;
     }
 
-    /** The RAID level as users know it: 10, 50 and 60 for the library's 16, 80 and 96. */
+    /** Reads one logical drive; throws when the library cannot. */
+    static LogicalDriveInfo info(RaidController c, int number) {
+        return Changes.call("cannot read logical drive " + number + " of controller " + c.index(),
+                () -> c.logicalDrive(number).info());
+    }
+
+    /** Prints one logical drive's details under a heading at {@code depth}. */
+    static void print(Outline outline, int depth, RaidController c, int number) {
+        LogicalDriveInfo i = info(c, number);
+        outline.heading(depth, "Logical drive " + number + ": " + i.name());
+        Map<String, String> fields = new LinkedHashMap<>();
+        Optional<RaidLevel> level = i.raidLevel();
+        fields.put("RAID level", levelName(i.raidLevelCode())
+                + (level.isPresent() && level.get().hasSubArrays() ? " (" + i.subArrayCount() + " sub-arrays)" : ""));
+        String bytes = Long.toUnsignedString(i.sizeBytes());
+        fields.put("size", humanSize(bytes) + " (" + bytes + " bytes)");
+        fields.put("status", status(i));
+        fields.put("activity", activity(c, i));
+        fields.put("members", members(c, i));
+        fields.put("stripe size", i.stripeSize() + " KiB");
+        fields.put("sector size", i.sectorSize() + " bytes");
+        fields.put("write cache", writeCache(i));
+        fields.put("read-ahead", i.readAhead() ? "on" : "off");
+        fields.put("serial number", i.serialNumber());
+        outline.fields(depth + 1, fields);
+    }
+
+    /** The RAID level of a library code as users know it ("10" for 16), or the code when no level has it. */
+    static String levelName(int code) {
+        try {
+            return RaidLevel.ofCode(code).userName();
+        } catch (IllegalArgumentException unknown) {
+            return Integer.toString(code);
+        }
+    }
+
+    /** "online", "critical", "offline", or "unknown (code)". */
+    static String status(LogicalDriveInfo i) {
+        return i.status() == LogicalDriveStatus.UNKNOWN ? "unknown (" + i.status().code() + ")" : Data.word(i.status());
+    }
+
+    /** The running operation with its progress, e.g. "rebuild: 42%, running"; "none" when nothing runs. */
+    static String activity(RaidController c, LogicalDriveInfo i) {
+        ActivityKind kind = i.activity().kind();
+        if (kind == ActivityKind.NONE) {
+            return "none";
+        }
+        String name = kind != ActivityKind.MIGRATION ? Data.word(kind).replace('_', ' ')
+                : i.targetRaidMode() == i.raidLevelCode() ? "expansion"
+                : "migration to RAID " + levelName(i.targetRaidMode());
+        String percent;
+        try {
+            int p = new Data.ArrayData(c.logicalDrive(i.number()).infoWithProgress(), List.of()).percent();
+            percent = p + "%";
+        } catch (RaidException unreadable) {
+            percent = "progress unreadable, result code " + BridgeFailure.format(unreadable.code());
+        }
+        int state = i.activity().state();
+        String stateName = state == 1 ? "running" : state == 2 ? "paused" : "state " + state;
+        return name + ": " + percent + ", " + stateName;
+    }
+
+    /**
+     * Member drives, each failed or missing one and each rebuild target
+     * marked, e.g. "10, 11 (failed)" or "10, 9 (rebuild target)"; RAID 10
+     * lists its mirror pairs.
+     */
+    static String members(RaidController c, LogicalDriveInfo i) {
+        if (i.members().isEmpty()) {
+            return "none";
+        }
+        List<PhysicalDriveInfo> drives = new ArrayList<>();
+        for (int n : i.members()) {
+            try {
+                drives.add(c.physicalDrive(n).info());
+            } catch (RaidException | IllegalArgumentException unreadable) {
+                // marked missing
+            }
+        }
+        List<Integer> targets = i.activity().kind() == ActivityKind.REBUILD
+                ? Data.rebuildTargets(c).getOrDefault(i.number(), List.of()) : List.of();
+        List<String> marked = new ArrayList<>();
+        for (Data.Member m : Data.members(i, drives, targets)) {
+            marked.add(m.drive() + switch (m.state()) {
+                case ONLINE -> "";
+                case REBUILDING -> " (rebuild target)";
+                default -> " (" + Data.word(m.state()) + ")";
+            });
+        }
+        if (i.raidLevelCode() != RaidLevel.RAID10.code()) {
+            return String.join(", ", marked);
+        }
+        // A RAID 10 record lists the first drives of the pairs, then their mirrors.
+        List<String> pairs = new ArrayList<>();
+        int half = marked.size() / 2;
+        for (int k = 0; k < half; k++) {
+            pairs.add(marked.get(k) + "+" + marked.get(k + half));
+        }
+        return String.join(", ", pairs) + " (mirror pairs)";
+    }
+
+    /** The write cache mode, e.g. "write-back", or "automatic, now write-through". */
+    static String writeCache(LogicalDriveInfo i) {
+        WriteCacheMode mode = i.writeCache();
+        return mode != WriteCacheMode.AUTO ? mode.userName() : "automatic, now " + i.writeCacheState().userName();
+    }
+
+    /** The RAID level of a library code given as text, as users know it ("10" for "16"); other text as it is. */
     static String levelName(String libraryLevel) {
-        switch (libraryLevel) {
-            case "16":
-                return "10";
-            case "80":
-                return "50";
-            case "96":
-                return "60";
-            default:
-                return libraryLevel;
-        }
-    }
-
-    /** The library's number for a RAID level typed by a user (10, 50 and 60 become 16, 80 and 96). */
-    static int libraryLevel(int level) {
-        switch (level) {
-            case 10:
-                return 16;
-            case 50:
-                return 80;
-            case 60:
-                return 96;
-            default:
-                return level;
+        try {
+            return levelName(Integer.parseInt(libraryLevel.trim()));
+        } catch (NumberFormatException notANumber) {
+            return libraryLevel;
         }
     }
 
@@ -99,41 +184,6 @@ final class LogicalDrives {
             return value.toPlainString() + " bytes";
         }
         return value.setScale(2, RoundingMode.DOWN).toPlainString() + " " + UNITS[unit];
-    }
-
-    /**
-     * Parses a size: a whole or decimal number with an optional binary unit
-     * K, M, G, T or P (also written KiB, KB ...); no unit means bytes.
-     *
-     * @throws IllegalArgumentException when the text is not a size
-     */
-    static long parseSize(String text) {
-        String t = text.trim().toUpperCase(Locale.ROOT);
-        int end = t.length();
-        if (t.endsWith("IB")) {
-            end -= 2;
-        } else if (t.endsWith("B")) {
-            end -= 1;
-        }
-        int shift = 0;
-        if (end > 0) {
-            int i = "KMGTP".indexOf(t.charAt(end - 1));
-            if (i >= 0) {
-                shift = 10 * (i + 1);
-                end--;
-            } else if (end < t.length()) {
-                throw new IllegalArgumentException("not a size: " + text);
-            }
-        }
-        try {
-            BigDecimal bytes = new BigDecimal(t.substring(0, end).trim()).multiply(BigDecimal.valueOf(2).pow(shift));
-            if (bytes.signum() < 0) {
-                throw new IllegalArgumentException("a size cannot be negative: " + text);
-            }
-            return bytes.setScale(0, RoundingMode.UP).longValueExact();
-        } catch (NumberFormatException | ArithmeticException notASize) {
-            throw new IllegalArgumentException("not a size: " + text);
-        }
     }
 
     /** A physical drive, optionally with one of its extents. */
@@ -165,42 +215,6 @@ final class LogicalDrives {
             }
             return v;
         }
-
-        /** The drive as a parameter tag; with its extent when {@code withExtent}. */
-        String tag(boolean withExtent) {
-            return "<physicalDrive value='" + drive + "'" + (withExtent ? " extent='" + extent + "'" : "") + "/>";
-        }
-    }
-
-    /** One parameter of an action's parameter text. */
-    static String param(String name, Object value) {
-        return "<" + name + " value='" + value + "'/>";
-    }
-
-    private static final String[] DETAIL_KEYS = {
-        "driveName", "raidLevel", "driveSize", "driveStatus", "driveActivity", "driveActivityState",
-        "drivesInLogicalDrive", "stripeSize", "sectorSize", "driverWriteCache", "driverWriteCacheState",
-        "readAhead", "serialNumber", "targetRaidMode", "subArrayCount",
-    };
-
-    /** Prints one logical drive's details under a heading at {@code depth}. */
-    static void print(Outline outline, int depth, String controller, String drive) {
-        Map<String, String> a = read(controller, drive, DETAIL_KEYS);
-        String level = a.get("raidLevel");
-        outline.heading(depth, "Logical drive " + id(drive) + ": " + a.get("driveName"));
-        Map<String, String> fields = new LinkedHashMap<>();
-        fields.put("RAID level", levelName(level)
-                + ("80".equals(level) || "96".equals(level) ? " (" + a.get("subArrayCount") + " sub-arrays)" : ""));
-        fields.put("size", humanSize(a.get("driveSize")) + " (" + a.get("driveSize") + " bytes)");
-        fields.put("status", status(a.get("driveStatus")));
-        fields.put("activity", activity(controller, drive, a));
-        fields.put("members", members(controller, drive, a));
-        fields.put("stripe size", a.get("stripeSize") + " KiB");
-        fields.put("sector size", a.get("sectorSize") + " bytes");
-        fields.put("write cache", writeCache(a.get("driverWriteCache"), a.get("driverWriteCacheState")));
-        fields.put("read-ahead", "1".equals(a.get("readAhead")) ? "on" : "off");
-        fields.put("serial number", a.get("serialNumber"));
-        outline.fields(depth + 1, fields);
     }
 
     /** A logical drive identifier as the console names it ("3", never "003"). */
@@ -208,17 +222,20 @@ final class LogicalDrives {
         return Ids.show(drive.trim());
     }
 
+    /*
+     * The machine tree of 'raidctl show' still reads logical drives through
+     * the peer attribute tables; the helpers below serve it until it reads
+     * them through the typed API as the commands above do.
+     */
+
+    /** A logical drive status code given as text: "online", "critical", "offline" or "unknown (code)". */
     static String status(String code) {
-        switch (code) {
-            case "1":
-                return "online";
-            case "2":
-                return "critical";
-            case "3":
-                return "offline";
-            default:
-                return "unknown (" + code + ")";
+        for (LogicalDriveStatus s : LogicalDriveStatus.values()) {
+            if (s != LogicalDriveStatus.UNKNOWN && Integer.toString(s.code()).equals(code)) {
+                return Data.word(s);
+            }
         }
+        return "unknown (" + code + ")";
     }
 
     /** The running operation with its progress, e.g. "rebuild: 42%, running". */
@@ -322,19 +339,5 @@ final class LogicalDrives {
             }
         }
         return "";
-    }
-
-    static String writeCache(String mode, String state) {
-        switch (mode) {
-            case "1":
-                return "write-through";
-            case "4":
-                return "write-back";
-            case "8":
-                return "automatic, now " + ("4".equals(state) ? "write-back" : "1".equals(state) ? "write-through"
-                        : "off");
-            default:
-                return "off";
-        }
     }
 }

@@ -32,7 +32,8 @@ import picocli.CommandLine.Spec;
  * <p>Exit status: 0 on success, 1 when the RAID library reported a failure,
  * 2 for a usage error (nothing was changed then); {@code status} has its
  * own (0 healthy, 1 degraded, 2 offline, 4 unreadable). With {@code --json} the
- * read commands print one JSON document (see {@link Output}).
+ * read commands print one JSON document (see {@link Output}), and so do the
+ * change commands (see {@link Changes}).
  */
 @Command(name = "raidctl",
         mixinStandardHelpOptions = true,
@@ -74,8 +75,8 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
     private CommandSpec spec;
 
     @Option(names = "--json", scope = ScopeType.INHERIT,
-            description = "Print what is read as one JSON document of data, for scripts (also on an error;"
-                    + " raidctl.schema.json describes it).")
+            description = "Print what is read or changed as one JSON document of data, for scripts"
+                    + " (also on an error; raidctl.schema.json describes it).")
     private boolean json;
 
     @Override
@@ -104,6 +105,9 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         // A usage error is one line; the command's --help has the rest.
         cli.setParameterExceptionHandler((ex, given) -> {
             CommandLine where = ex.getCommandLine();
+            if (Arrays.asList(given).contains("--json") && Changes.isChange(where)) {
+                return Changes.refused(ex);
+            }
             where.getErr().println("raidctl: " + ex.getMessage().replace(System.lineSeparator(), " ").trim()
                     + " (see '" + where.getCommandSpec().qualifiedName() + " --help')");
             where.getErr().flush();
@@ -204,6 +208,9 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         for (ParseResult p = parsed; p != null; p = p.subcommand()) {
             asJson |= p.hasMatchedOption("--json");
             last = p.commandSpec().commandLine();
+        }
+        if (asJson && Changes.isChange(last)) {
+            return Changes.execute(parsed, last);
         }
         boolean own = last.getCommand() instanceof Output.OwnJson;
         Output.begin(asJson, !own);

@@ -58,7 +58,26 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("events", "9", "--json"), null, 2),
                 Arguments.of(List.of("events", "--json"), "malformed.json", 1),
                 Arguments.of(List.of("watch", "--once", "--json"), null, 0),
-                Arguments.of(List.of("watch", "--once", "--json"), "malformed.json", 1));
+                Arguments.of(List.of("watch", "--once", "--json"), "malformed.json", 1),
+                // The change commands: done, refused before anything changed, and refused by the library.
+                Arguments.of(List.of("create", "-c", "0", "-l", "1", "-n", "New", "--drives", "10,11", "--size", "10G",
+                        "--json"), null, 0),
+                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "5", "-n", "New", "--drives", "10,11",
+                        "--json"), null, 2),
+                Arguments.of(List.of("create", "-c", "0", "-l", "1", "--drives", "10,11", "--json"), null, 2),
+                Arguments.of(List.of("delete", "-c", "0", "-d", "2", "--yes", "--json"), null, 0),
+                Arguments.of(List.of("ld", "delete", "-c", "0", "-d", "2", "--json"), null, 2),
+                Arguments.of(List.of("ld", "set", "-c", "0", "-d", "0", "--name", "Boot", "--read-ahead", "off",
+                        "--json"), null, 0),
+                Arguments.of(List.of("pause", "check", "-c", "0", "-d", "1", "--json"), null, 0),
+                Arguments.of(List.of("ld", "stop", "check", "-c", "0", "-d", "0", "--json"), null, 2),
+                Arguments.of(List.of("configure", "0", "buzzer=off", "port-hot-plug-3=on", "--json"), null, 0),
+                Arguments.of(List.of("configure", "1", "rebuildRate=1", "--json"), "controller.json", 1),
+                Arguments.of(List.of("drive-settings", "0", "10", "--smart", "off", "--json"), null, 0),
+                Arguments.of(List.of("patrol", "start", "0", "10", "--json"), null, 0),
+                Arguments.of(List.of("identify", "start", "-c", "0", "-p", "10", "--json"), null, 0),
+                Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "1G", "--json"), null, 0),
+                Arguments.of(List.of("extent", "free", "0", "0", "0", "--json"), null, 2));
     }
 
     @ParameterizedTest(name = "raidctl {0} on {1}")
@@ -74,6 +93,7 @@ class RaidctlJsonTest {
         assertEquals(List.of(), schema.validate(doc), run::toString);
         if (exit == 0) {
             assertEquals(null, doc.get("error"), run::toString);
+            assertTrue(doc.size() > 3, () -> "no data besides the document's head: " + run);
         } else if (!"status".equals(doc.get("command")) || exit == 4) {
             Map<String, Object> error = (Map<String, Object>) doc.get("error");
             assertEquals((long) exit, error.get("exit_status"), run::toString);
@@ -82,6 +102,33 @@ class RaidctlJsonTest {
         String lookTime = "\"time\":\\d+,";  // watch's moment of looking
         assertEquals(run.out().replaceAll(lookTime, ""), plain.out().replaceAll(lookTime, ""),
                 "the locale changed the document");
+    }
+
+    /** A change command's document carries what it changed, as read back; its text output is left out. */
+    @Test
+    void changeDocumentsCarryWhatChanged() throws Exception {
+        Run created = raidctl(null, null, "C.UTF-8", List.of("create", "-c", "0", "-l", "1", "-n", "New", "--drives",
+                "10,11", "--size", "10G", "--write-cache", "write-through", "--json"));
+        assertTrue(created.out().startsWith("{\"format_version\":1,\"command\":\"create\",\"error\":null,"
+                + "\"logical_drives\":[{\"controller\":0,\"number\":3,\"name\":\"New\",\"raid_level\":\"1\","),
+                created::toString);
+        assertTrue(created.out().contains("\"size_bytes\":10737418240,") && created.out().contains(
+                "\"write_cache\":\"write_through\""), created::toString);
+        assertEquals("", created.err(), created::toString);
+
+        Run deleted = raidctl(null, null, "C.UTF-8", List.of("delete", "-c", "0", "-d", "2", "--yes", "--json"));
+        assertTrue(deleted.out().contains("\"deleted\":{\"controller\":0,\"number\":2,\"name\":\"Scratch\"}"),
+                deleted::toString);
+
+        Run split = raidctl(null, null, "C.UTF-8", List.of("extent", "split", "0", "10", "0", "--offset", "1G",
+                "--json"));
+        assertTrue(split.out().contains("\"extents\":[{\"number\":0,\"start_lba\":0,\"size_bytes\":1073741824,"
+                + "\"use\":\"free\""), split::toString);
+
+        Run refused = raidctl(null, null, "C.UTF-8", List.of("ld", "stop", "check", "-c", "0", "-d", "0", "--json"));
+        assertTrue(refused.out().contains("\"error\":{\"what\":\"ld stop\",\"code\":-1,\"message\":\"nothing to"
+                + " stop: logical drive 0 of controller 0 runs no check (activity: none)\",\"exit_status\":2}"),
+                refused::toString);
     }
 
     /** Each array's state decides the exit status; members are marked in the line and the document. */

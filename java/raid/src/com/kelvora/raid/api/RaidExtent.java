@@ -46,6 +46,14 @@ public final class RaidExtent {
         act("extentSpare", new ParameterText().number("logicalDrive", logicalDrive(logicalDrive)));
     }
 
+    /** The logical drive number by which the library makes a spare one for any array. */
+    public static final int GLOBAL_SPARE = 0xFFFF;
+
+    /** Makes the extent a spare for any array of its controller (a global spare). */
+    public void makeGlobalSpare() {
+        makeSpare(GLOBAL_SPARE);
+    }
+
     /** Frees the extent. */
     public void free() {
         act("extentFree", new ParameterText());

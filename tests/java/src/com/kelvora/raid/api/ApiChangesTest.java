@@ -126,6 +126,23 @@ class ApiChangesTest {
         assertThrows(IllegalArgumentException.class, () -> RaidLevel.ofCode(7));
     }
 
+    /** The words a user names a write cache mode by, in any letter case, and the statuses' meanings. */
+    @Test
+    void userWordsOfWriteCacheModesAndLibraryStatuses() {
+        String[][] modes = {{"off", "OFF"}, {"Write-Through", "WRITE_THROUGH"}, {"write-back", "WRITE_BACK"},
+            {"AUTO", "AUTO"}};
+        for (String[] m : modes) {
+            WriteCacheMode mode = WriteCacheMode.ofUserName(m[0]);
+            assertEquals(m[1], mode.name());
+            assertEquals(m[0].toLowerCase(java.util.Locale.ROOT), mode.userName());
+        }
+        assertThrows(IllegalArgumentException.class, () -> WriteCacheMode.ofUserName("writeback"));
+        assertEquals("not possible in the object's present state", LibraryStatus.of(0x200A).orElseThrow().meaning());
+        assertEquals(LibraryStatus.BUSY, LibraryStatus.of(0x2009).orElseThrow());
+        assertFalse(LibraryStatus.of(0x200E).isPresent());
+        assertFalse(LibraryStatus.of(15).isPresent());
+    }
+
     @Test
     void aClosedSessionRefusesEveryCall() {
         RaidSystem other = RaidSystem.open();

@@ -1,0 +1,235 @@
+package com.kelvora.raidctl;
+
+import java.io.PrintWriter;
+import java.io.Writer;
+import java.lang.reflect.Method;
+import java.util.ArrayList;
+import java.util.Collection;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Supplier;
+
+import com.kelvora.raid.Host;
+import com.kelvora.raid.api.ControllerInfo;
+import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidSystem;
+
+import picocli.CommandLine;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.ParameterException;
+import picocli.CommandLine.ParseResult;
+
+/**
+ * What the change commands share: the typed API's session they work in, its
+ * refusals turned into the console's failures, and their {@code --json}
+ * document. With {@code --json} a change command prints one document on
+ * stdout, as the read commands do: on success with what it changed as read
+ * back afterwards, on a refusal (exit 2) or a failure (exit 1) with the
+ * error; its text output is not printed.
+ */
+final class Changes {
+    /** Marks a change command (or the class of a change command's subcommand methods). */
+    interface Command extends Output.OwnJson {
+    }
+
+    private static RaidSystem raid;
+    private static Map<String, Object> document;
+
+    private Changes() {
+    }
+
+    /** Whether {@code cli} runs a change command. */
+    static boolean isChange(CommandLine cli) {
+        Object command = cli.getCommand();
+        if (command instanceof Method && cli.getParent() != null) {
+            command = cli.getParent().getCommand();
+        }
+        return command instanceof Command;
+    }
+
+    /** The command as the documents name it: "create", "ld create", "extent split" ... */
+    static String name(CommandSpec spec) {
+        String name = spec.qualifiedName();
+        String root = spec.root().name() + " ";
+        return name.startsWith(root) ? name.substring(root.length()) : name;
+    }
+
+    /**
+     * Runs a change command with {@code --json}: prints its document and
+     * answers its exit status.
+     */
+    static int execute(ParseResult parsed, CommandLine last) {
+        Output.begin(true, false);
+        CommandLine root = parsed.commandSpec().commandLine();
+        PrintWriter out = root.getOut();
+        document = Data.document(name(last.getCommandSpec()), null);
+        Map<String, Object> doc = document;
+        int status;
+        root.setOut(new PrintWriter(Writer.nullWriter()));
+        try {
+            status = new CommandLine.RunLast().execute(parsed);
+        } catch (ParameterException refused) {
+            status = refuse(doc, refused);
+        } catch (CommandLine.ExecutionException failed) {
+            Throwable cause = failed.getCause();
+            int code;
+            if (cause instanceof BridgeFailure bridge) {
+                code = bridge.code();
+            } else if (cause instanceof RaidException raidFailure) {
+                code = raidFailure.code();
+            } else {
+                throw failed;
+            }
+            status = Main.EXIT_FAILURE;
+            doc.put("error", Data.error(name(last.getCommandSpec()), code, cause.getMessage(), status));
+        } finally {
+            document = null;
+            root.setOut(out);
+        }
+        out.println(Json.write(doc));
+        out.flush();
+        return status;
+    }
+
+    /** A change command's document for a usage error found while its command line was read. */
+    static int refused(ParameterException refused) {
+        CommandLine where = refused.getCommandLine();
+        Map<String, Object> doc = Data.document(name(where.getCommandSpec()), null);
+        int status = refuse(doc, refused);
+        where.getOut().println(Json.write(doc));
+        where.getOut().flush();
+        return status;
+    }
+
+    private static int refuse(Map<String, Object> doc, ParameterException refused) {
+        String message = refused.getMessage().replace(System.lineSeparator(), " ").trim();
+        doc.put("error", Data.error(name(refused.getCommandLine().getCommandSpec()), -1, message, Main.EXIT_USAGE));
+        return Main.EXIT_USAGE;
+    }
+
+    /** Whether a document is being built: only then does a command read back what it changed for it. */
+    static boolean json() {
+        return document != null;
+    }
+
+    /** Puts what the command changed into its document (nothing without {@code --json}). */
+    static void put(String key, Object value) {
+        if (document != null) {
+            document.put(key, value);
+        }
+    }
+
+    /** Runs {@code body} in a session of the typed API; a library that does not start is a failure. */
+    static void inSession(Runnable body) {
+        try {
+            Host.requireBridge();
+        } catch (LinkageError missing) {
+            throw new BridgeFailure(missing.getMessage());
+        }
+        RaidSystem opened;
+        try {
+            opened = RaidSystem.open();
+        } catch (RaidException e) {
+            throw new BridgeFailure("cannot open the RAID library session", e.code());
+        }
+        RaidSystem before = raid;
+        raid = opened;
+        try {
+            body.run();
+        } finally {
+            raid = before;
+            try {
+                opened.close();
+            } catch (RaidException ignored) {
+                // what the command did is done; the library ends its session with the process
+            }
+        }
+    }
+
+    /** The controller of this index in the open session (its existence is checked beforehand). */
+    static RaidController controller(String controller) {
+        int index;
+        try {
+            index = Integer.parseInt(controller.trim());
+        } catch (NumberFormatException notANumber) {
+            throw new BridgeFailure("no controller " + controller + " on this machine");
+        }
+        for (RaidController c : call("cannot list the controllers", raid::controllers)) {
+            if (c.index() == index) {
+                return c;
+            }
+        }
+        throw new BridgeFailure("no controller " + controller + " on this machine");
+    }
+
+    /** Runs a typed API call; its refusal is a failure naming {@code what}, with the library's code. */
+    static <T> T call(String what, Supplier<T> call) {
+        try {
+            return call.get();
+        } catch (RaidException e) {
+            throw new BridgeFailure(what, e.code());
+        }
+    }
+
+    /** {@link #call(String, Supplier)} for a call that answers nothing. */
+    static void run(String what, Runnable call) {
+        call(what, () -> {
+            call.run();
+            return null;
+        });
+    }
+
+    /** The logical drives of these numbers as the listings show them, with their controller. */
+    static List<Object> logicalDrives(RaidController c, Collection<Integer> numbers) {
+        return Data.placed(List.of(Data.read(c, true)), d -> d.arrays().stream()
+                .filter(a -> numbers.contains(a.info().number())).map(Data::array).toList());
+    }
+
+    /**
+     * A physical drive as the listings show it, with its controller, and the
+     * switches, media patrol and identify indicator the drive commands change.
+     */
+    static Map<String, Object> physicalDrive(RaidController c, int drive) {
+        PhysicalDriveInfo d = call("cannot read physical drive " + drive + " on controller " + c.index(),
+                () -> c.physicalDrive(drive).info());
+        Map<String, Object> m = new LinkedHashMap<>();
+        m.put("controller", c.index());
+        m.putAll(Data.physicalDrive(d));
+        Map<String, Object> features = new LinkedHashMap<>();
+        features.put("write_cache", d.writeCacheSupport() == 0 ? null : d.writeCacheEnabled() != 0);
+        features.put("smart", d.smartSupport() == 0 ? null : d.smartEnabled() != 0);
+        features.put("ncq", d.ncqSupport() == 0 ? null : d.ncqEnabled() != 0);
+        features.put("tcq", d.tcqSupport() == 0 ? null : d.tcqEnabled() != 0);
+        features.put("transfer_3g", d.transfer3GSupported() == 0 ? null : d.transfer3GState() != 0);
+        m.put("features", features);
+        Map<String, Object> patrol = new LinkedHashMap<>();
+        patrol.put("state_code", d.patrol().state());
+        patrol.put("progress", d.patrol().progress());
+        patrol.put("loops", d.patrol().loops());
+        patrol.put("errors", d.patrol().errors());
+        m.put("media_patrol", patrol);
+        m.put("identify", d.identifyState() != 0);
+        return m;
+    }
+
+    /** The controller's settings as read back, with its ports' switches. */
+    static void controllerSettings(RaidController c) {
+        ControllerInfo info = call("the settings of controller " + c.index() + " were changed but cannot be read back",
+                c::info);
+        put("controller", c.index());
+        Map<String, Object> settings = Data.settings(info);
+        put("settings", settings);
+        List<Object> ports = new ArrayList<>();
+        for (int p = 0; p < info.portAlpe().size() && p < info.portHotPlug().size(); p++) {
+            Map<String, Object> port = new LinkedHashMap<>();
+            port.put("port", p);
+            port.put("alpe", info.portAlpe().get(p));
+            port.put("hot_plug", info.portHotPlug().get(p));
+            ports.add(port);
+        }
+        put("ports", ports);
+    }
+}
