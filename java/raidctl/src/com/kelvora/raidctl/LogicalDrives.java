@@ -3,14 +3,11 @@ package com.kelvora.raidctl;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.util.ArrayList;
-import java.util.Hashtable;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Optional;
 
-import com.kelvora.raid.LogicalDrive;
-import com.kelvora.raid.ResultCode;
 import com.kelvora.raid.api.ActivityKind;
 import com.kelvora.raid.api.LogicalDriveInfo;
 import com.kelvora.raid.api.LogicalDriveStatus;
@@ -157,15 +154,6 @@ final class LogicalDrives {
         return mode != WriteCacheMode.AUTO ? mode.userName() : "automatic, now " + i.writeCacheState().userName();
     }
 
-    /** The RAID level of a library code given as text, as users know it ("10" for "16"); other text as it is. */
-    static String levelName(String libraryLevel) {
-        try {
-            return levelName(Integer.parseInt(libraryLevel.trim()));
-        } catch (NumberFormatException notANumber) {
-            return libraryLevel;
-        }
-    }
-
     /** A byte count in binary units with two decimals, e.g. "100.00 GiB". */
     static String humanSize(String bytes) {
         BigDecimal value;
@@ -220,124 +208,5 @@ final class LogicalDrives {
     /** A logical drive identifier as the console names it ("3", never "003"). */
     static String id(String drive) {
         return Ids.show(drive.trim());
-    }
-
-    /*
-     * The machine tree of 'raidctl show' still reads logical drives through
-     * the peer attribute tables; the helpers below serve it until it reads
-     * them through the typed API as the commands above do.
-     */
-
-    /** A logical drive status code given as text: "online", "critical", "offline" or "unknown (code)". */
-    static String status(String code) {
-        for (LogicalDriveStatus s : LogicalDriveStatus.values()) {
-            if (s != LogicalDriveStatus.UNKNOWN && Integer.toString(s.code()).equals(code)) {
-                return Data.word(s);
-            }
-        }
-        return "unknown (" + code + ")";
-    }
-
-    /** The running operation with its progress, e.g. "rebuild: 42%, running". */
-    static String activity(String controller, String drive, Map<String, String> a) {
-        String name;
-        String progressKey;
-        switch (a.get("driveActivity")) {
-            case "1":
-                name = "redundancy check";
-                progressKey = "rcProgress";
-                break;
-            case "2":
-                name = "rebuild";
-                progressKey = "rebuildProgress";
-                break;
-            case "3":
-                name = a.get("targetRaidMode").equals(a.get("raidLevel")) ? "expansion"
-                        : "migration to RAID " + levelName(a.get("targetRaidMode"));
-                progressKey = "migrationProgress";
-                break;
-            case "4":
-                name = "initialization";
-                progressKey = "initProgress";
-                break;
-            case "5":
-                name = "synchronization";
-                progressKey = "syncProgress";
-                break;
-            default:
-                return "none";
-        }
-        Hashtable<String, String> progress = new Hashtable<>();
-        progress.put(progressKey, "");
-        int code = LogicalDrive.apiGetAttribute("", controller, drive, progress);
-        String percent = code == ResultCode.SUCCESS ? progress.get(progressKey) + "%"
-                : "progress unreadable, result code " + BridgeFailure.format(code);
-        String state = a.get("driveActivityState");
-        String stateName = "1".equals(state) ? "running" : "2".equals(state) ? "paused" : "state " + state;
-        return name + ": " + percent + ", " + stateName;
-    }
-
-    /**
-     * Member drives, each failed or missing one and each rebuild target
-     * marked, e.g. "10, 11 (failed)" or "10, 9 (rebuild target)"; RAID 10
-     * lists its mirror pairs.
-     */
-    static String members(String controller, String drive, Map<String, String> a) {
-        String level = a.get("raidLevel");
-        List<String> ids = new ArrayList<>();
-        for (String id : a.get("drivesInLogicalDrive").split(",")) {
-            if (!id.isEmpty()) {
-                ids.add(id.trim());
-            }
-        }
-        if (ids.isEmpty()) {
-            return "none";
-        }
-        boolean rebuilding = "2".equals(a.get("driveActivity"));
-        List<Integer> targets = List.of();
-        int number = -1;
-        try {
-            number = Integer.parseInt(drive.trim());
-            if (rebuilding) {
-                targets = Data.rebuildTargets(Integer.parseInt(controller.trim())).getOrDefault(number, List.of());
-            }
-        } catch (NumberFormatException notANumber) {
-            // no marks that need the number
-        }
-        List<String> marked = new ArrayList<>();
-        for (String id : ids) {
-            marked.add(Ids.show(id) + mark(controller, id, number, rebuilding, targets));
-        }
-        if (!"16".equals(level)) {
-            return String.join(", ", marked);
-        }
-        List<String> pairs = new ArrayList<>();
-        for (int i = 0; i + 1 < marked.size(); i += 2) {
-            pairs.add(marked.get(i) + "+" + marked.get(i + 1));
-        }
-        return String.join(", ", pairs) + " (mirror pairs)";
-    }
-
-    /** " (failed)", " (missing)", " (rebuild target)" or "" for one member drive of logical drive {@code array}. */
-    private static String mark(String controller, String member, int array, boolean rebuilding, List<Integer> targets) {
-        DriveReport report = DriveReport.readExtents(controller, member);
-        if (!report.readable()) {
-            return " (missing)";
-        }
-        String state = report.memberState(array);
-        if (state != null) {
-            return " (" + state + ")";
-        }
-        if (rebuilding) {
-            try {
-                int n = Integer.parseInt(member);
-                if (targets.isEmpty() || targets.contains(n)) {
-                    return " (rebuild target)";
-                }
-            } catch (NumberFormatException notANumber) {
-                return "";
-            }
-        }
-        return "";
     }
 }
