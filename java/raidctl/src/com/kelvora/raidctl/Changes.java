@@ -184,7 +184,7 @@ final class Changes {
 
     /** The logical drives of these numbers as the listings show them, with their controller. */
     static List<Object> logicalDrives(RaidController c, Collection<Integer> numbers) {
-        return Data.placed(List.of(Data.read(c, true)), d -> d.arrays().stream()
+        return Data.placed(List.of(Data.read(c)), d -> d.arrays().stream()
                 .filter(a -> numbers.contains(a.info().number())).map(Data::array).toList());
     }
 

@@ -42,8 +42,7 @@ final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
     public Integer call() {
         List<String> wanted = controllers.named();
         if (Output.json()) {
-            return Data.print(spec.commandLine().getOut(), "controller", Data.indexes(spec.commandLine(), wanted),
-                    false, (doc, read) -> {
+            return Data.print(spec.commandLine().getOut(), "controller", Data.indexes(spec.commandLine(), wanted), (doc, read) -> {
                         List<Object> list = new ArrayList<>();
                         for (Data.ControllerData c : read) {
                             Map<String, Object> m = Data.controller(c);

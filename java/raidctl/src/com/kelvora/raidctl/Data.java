@@ -57,7 +57,7 @@ final class Data {
         int percent() {
             Optional<ProgressReadings> p = info.progress();
             if (p.isEmpty()) {
-                return -1;
+                return info.activity().progress();
             }
             switch (info.activity().kind()) {
                 case REDUNDANCY_CHECK:
@@ -110,20 +110,18 @@ final class Data {
      * Reads the machine. Parts of a controller that cannot be read are left
      * out and listed in its errors; the session and the controller list
      * must be readable (else {@link RaidException}).
-     *
-     * @param progress whether to read the progress of running operations (0.4 s per such array)
      */
-    static Machine read(RaidSystem raid, boolean progress) {
+    static Machine read(RaidSystem raid) {
         List<RaidController> all = new ArrayList<>(raid.controllers());
         all.sort(Comparator.comparingInt(RaidController::index));
         List<ControllerData> out = new ArrayList<>();
         for (RaidController c : all) {
-            out.add(read(c, progress));
+            out.add(read(c));
         }
         return new Machine(out);
     }
 
-    static ControllerData read(RaidController c, boolean progress) {
+    static ControllerData read(RaidController c) {
         List<Map<String, Object>> errors = new ArrayList<>();
         ControllerInfo info = attempt(errors, "controller", c::info);
         Optional<BatteryInfo> battery = attempt(errors, "battery", c::battery);
@@ -140,11 +138,6 @@ final class Data {
         List<RaidLogicalDrive> lds = attempt(errors, "logical drives", c::logicalDrives);
         for (RaidLogicalDrive d : lds == null ? List.<RaidLogicalDrive>of() : lds) {
             LogicalDriveInfo l = attempt(errors, "logical drive " + d.number(), d::info);
-            if (l != null && progress && l.activity().kind() != ActivityKind.NONE) {
-                LogicalDriveInfo withProgress = attempt(errors, "logical drive " + d.number() + " progress",
-                        d::infoWithProgress);
-                l = withProgress != null ? withProgress : l;
-            }
             if (l != null) {
                 infos.add(l);
             }
@@ -393,9 +386,9 @@ final class Data {
      *
      * @return the exit status
      */
-    static int print(PrintWriter out, String command, List<Integer> controllers, boolean progress, Fill fill) {
+    static int print(PrintWriter out, String command, List<Integer> controllers, Fill fill) {
         Map<String, Object> doc = document(command, null);
-        int exit = build(doc, controllers, progress, fill);
+        int exit = build(doc, controllers, fill);
         out.println(Json.write(doc));
         return exit;
     }
@@ -407,10 +400,10 @@ final class Data {
      *
      * @return the exit status
      */
-    static int print(PrintWriter out, PrintWriter err, String command, List<Integer> controllers, boolean progress,
+    static int print(PrintWriter out, PrintWriter err, String command, List<Integer> controllers,
             Output.Script script, String listKey, Fill fill) {
         Map<String, Object> doc = document(command, null);
-        int exit = build(doc, controllers, progress, fill);
+        int exit = build(doc, controllers, fill);
         Object list = doc.get(listKey);
         script(out, err, script, list instanceof List<?> l ? l : List.of(), doc);
         return exit;
@@ -493,7 +486,7 @@ final class Data {
         return m;
     }
 
-    private static int build(Map<String, Object> doc, List<Integer> controllers, boolean progress, Fill fill) {
+    private static int build(Map<String, Object> doc, List<Integer> controllers, Fill fill) {
         int exit = 0;
         try (RaidSystem raid = RaidSystem.open()) {
             List<RaidController> all = new ArrayList<>(raid.controllers());
@@ -501,7 +494,7 @@ final class Data {
             List<ControllerData> read = new ArrayList<>();
             for (RaidController c : all) {
                 if (controllers.isEmpty() || controllers.contains(c.index())) {
-                    read.add(read(c, progress));
+                    read.add(read(c));
                 }
             }
             for (Integer wanted : controllers) {

@@ -57,9 +57,9 @@ final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
                     };
             List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
             return script.active()
-                    ? Data.print(out, spec.commandLine().getErr(), "drives", indexes, false, script, "physical_drives",
+                    ? Data.print(out, spec.commandLine().getErr(), "drives", indexes, script, "physical_drives",
                             fill)
-                    : Data.print(out, "drives", indexes, false, fill);
+                    : Data.print(out, "drives", indexes, fill);
         }
         Outline outline = new Outline(out);
         boolean complete = true;

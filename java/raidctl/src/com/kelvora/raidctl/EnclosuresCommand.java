@@ -49,9 +49,8 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
             };
             List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
             return script.active()
-                    ? Data.print(spec.commandLine().getOut(), spec.commandLine().getErr(), "enclosures", indexes,
-                            false, script, "enclosures", fill)
-                    : Data.print(spec.commandLine().getOut(), "enclosures", indexes, false, fill);
+                    ? Data.print(spec.commandLine().getOut(), spec.commandLine().getErr(), "enclosures", indexes, script, "enclosures", fill)
+                    : Data.print(spec.commandLine().getOut(), "enclosures", indexes, fill);
         }
         Outline outline = new Outline(spec.commandLine().getOut());
         boolean complete = true;

@@ -102,7 +102,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
                     "--follow prints a table or, with --json, a document per look: not with -t or --export");
         }
         if (script.active()) {
-            return Data.print(out, spec.commandLine().getErr(), "events", indexes, false, script, "events",
+            return Data.print(out, spec.commandLine().getErr(), "events", indexes, script, "events",
                     (doc, read) -> {
                         List<Object> events = new ArrayList<>();
                         for (Data.ControllerData c : read) {
@@ -115,7 +115,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
                     });
         }
         if (Output.json()) {
-            return Data.print(out, "events", indexes, false, (doc, read) -> {
+            return Data.print(out, "events", indexes, (doc, read) -> {
                 List<Object> events = new ArrayList<>();
                 for (Data.ControllerData c : read) {
                     for (Event e : recent(events(c), keep, least)) {
@@ -239,7 +239,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
     /** --follow with --json: the usual document, then one document per look that found new events. */
     private int followJson(PrintWriter out, List<Integer> indexes, Severity least, int keep) {
         java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
-        int exit = Data.print(out, "events", indexes, false, (doc, read) -> {
+        int exit = Data.print(out, "events", indexes, (doc, read) -> {
             List<Object> events = new ArrayList<>();
             for (Data.ControllerData c : read) {
                 List<Event> log = events(c);

@@ -192,7 +192,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         static int listAll(CommandLine cli, String only) {
             PrintWriter out = cli.getOut();
             if (Output.json()) {
-                return Data.print(out, "ld list", Data.indexes(cli, java.util.Arrays.asList(only)), true,
+                return Data.print(out, "ld list", Data.indexes(cli, java.util.Arrays.asList(only)),
                         (doc, read) -> {
                             doc.put("logical_drives", Data.placed(read,
                                     c -> c.arrays().stream().map(Data::array).toList()));
@@ -233,7 +233,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         public Integer call() {
             if (Output.json()) {
                 return Data.print(spec.commandLine().getOut(), "ld show",
-                        Data.indexes(spec.commandLine(), List.of(target.controller)), true, (doc, read) -> {
+                        Data.indexes(spec.commandLine(), List.of(target.controller)), (doc, read) -> {
                             List<Object> found = Data.placed(read, c -> c.arrays().stream()
                                     .filter(a -> String.valueOf(a.info().number()).equals(Ids.show(target.drive)))
                                     .map(Data::array).toList());

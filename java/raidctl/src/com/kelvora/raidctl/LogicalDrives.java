@@ -30,8 +30,7 @@ final class LogicalDrives {
 
     /** {@code ld list} for a script: one record per logical drive, as its {@code --json} lists them. */
     static int script(picocli.CommandLine cli, String only, Output.Script script) {
-        return Data.print(cli.getOut(), cli.getErr(), "ld list", Data.indexes(cli, java.util.Arrays.asList(only)),
-                true, script, "logical_drives", (doc, read) -> {
+        return Data.print(cli.getOut(), cli.getErr(), "ld list", Data.indexes(cli, java.util.Arrays.asList(only)), script, "logical_drives", (doc, read) -> {
                     doc.put("logical_drives", Data.placed(read, c -> c.arrays().stream().map(Data::array).toList()));
                     return null;
                 });
@@ -97,13 +96,7 @@ final class LogicalDrives {
         String name = kind != ActivityKind.MIGRATION ? Data.word(kind).replace('_', ' ')
                 : i.targetRaidMode() == i.raidLevelCode() ? "expansion"
                 : "migration to RAID " + levelName(i.targetRaidMode());
-        String percent;
-        try {
-            int p = new Data.ArrayData(c.logicalDrive(i.number()).infoWithProgress(), List.of()).percent();
-            percent = p + "%";
-        } catch (RaidException unreadable) {
-            percent = "progress unreadable, result code " + BridgeFailure.format(unreadable.code());
-        }
+        String percent = i.activity().progress() + "%";
         int state = i.activity().state();
         String stateName = state == 1 ? "running" : state == 2 ? "paused" : "state " + state;
         return name + ": " + percent + ", " + stateName;

@@ -64,7 +64,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
      */
     static int showScript(PrintWriter out, PrintWriter err, Output.Script script) {
         try (RaidSystem raid = RaidSystem.open()) {
-            Data.Machine machine = Data.read(raid, true);
+            Data.Machine machine = Data.read(raid);
             boolean complete = machine.controllers().stream().allMatch(c -> c.errors().isEmpty());
             Map<String, Object> doc = Data.document("show", complete ? null
                     : Data.error("controller", -1, "some of the information could not be read", Main.EXIT_FAILURE));
@@ -83,7 +83,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
      */
     static int showJson(PrintWriter out) {
         try (RaidSystem raid = RaidSystem.open()) {
-            Data.Machine machine = Data.read(raid, true);
+            Data.Machine machine = Data.read(raid);
             boolean complete = machine.controllers().stream().allMatch(c -> c.errors().isEmpty());
             Map<String, Object> doc = Data.machine(machine);
             if (!complete) {
@@ -285,14 +285,6 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
                 complete = false;
                 continue;
             }
-            String progress = null;
-            if (info.activity().kind() != ActivityKind.NONE) {
-                try {
-                    info = d.infoWithProgress();
-                } catch (RaidException e) {
-                    progress = "progress unreadable, result code " + BridgeFailure.format(e.code());
-                }
-            }
             Data.ArrayData array = new Data.ArrayData(info, Data.members(info, drives,
                     info.activity().kind() == ActivityKind.REBUILD
                             ? targets.getOrDefault(info.number(), List.of()) : List.of()));
@@ -301,7 +293,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
             fields.put("RAID level", level(info.raidLevelCode()));
             fields.put("size", LogicalDrives.humanSize(Long.toUnsignedString(info.sizeBytes())));
             fields.put("status", info.status().description());
-            fields.put("activity", activity(array, progress));
+            fields.put("activity", activity(array));
             fields.put("members", members(array));
             outline.fields(depth + 1, fields);
         }
@@ -318,7 +310,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
     }
 
     /** The running operation with its progress, e.g. "rebuild: 42%, running"; "none" when nothing runs. */
-    static String activity(Data.ArrayData array, String unreadProgress) {
+    static String activity(Data.ArrayData array) {
         LogicalDriveInfo info = array.info();
         BackgroundActivity activity = info.activity();
         if (activity.kind() == ActivityKind.NONE) {
@@ -330,7 +322,7 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
                     : "migration to RAID " + level(info.targetRaidMode());
         }
         int percent = array.percent();
-        String done = unreadProgress != null ? unreadProgress : percent < 0 ? "progress unreadable" : percent + "%";
+        String done = percent < 0 ? "progress unreadable" : percent + "%";
         return name + ": " + done + ", " + activity.stateDescription();
     }
 

@@ -56,7 +56,7 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
         PrintWriter err = spec.commandLine().getErr();
         Data.Machine machine;
         try (RaidSystem raid = RaidSystem.open()) {
-            machine = Data.read(raid, true);
+            machine = Data.read(raid);
         } catch (RaidException | LinkageError e) {
             int code = e instanceof RaidException r ? r.code() : -1;
             if (Output.json()) {

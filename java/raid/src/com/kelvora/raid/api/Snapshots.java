@@ -237,9 +237,11 @@ public final class Snapshots {
 
         long start = d.u32(Layout.LogicalDriveInfo.ACTIVITY_START);
         long resume = d.u32(Layout.LogicalDriveInfo.ACTIVITY_LAST_RESUME);
+        int activityRecord = flags >>> Layout.LogicalDriveSnapshot.ACTIVITY_SHIFT & 0xFF;
         BackgroundActivity activity = new BackgroundActivity(activityKind(status),
-                activityState(s, flags >>> Layout.LogicalDriveSnapshot.ACTIVITY_SHIFT & 0xFF),
-                start <= 10000 ? 0 : start, resume <= 10000 || resume == 0xFFFF_FFFFL ? 0 : resume);
+                activityState(s, activityRecord),
+                start <= 10000 ? 0 : start, resume <= 10000 || resume == 0xFFFF_FFFFL ? 0 : resume,
+                activityPercent(s, activityRecord));
 
         java.util.Optional<ProgressReadings> progress = java.util.Optional.empty();
         if ((flags & Layout.LogicalDriveSnapshot.PROGRESS_READ) != 0) {
@@ -596,6 +598,23 @@ public final class Snapshots {
                 return s.u8(at + Layout.InitProgress.STATE);
             default:
                 return 0;
+        }
+    }
+
+    /** The progress in percent of the record the activity section holds, or -1 without one. */
+    private static int activityPercent(RecordBytes s, int record) {
+        int at = Layout.LogicalDriveSnapshot.ACTIVITY;
+        switch (record) {
+            case Layout.LogicalDriveSnapshot.REBUILD_RECORD:
+                return s.u8(at + Layout.RebuildProgress.PERCENT);
+            case Layout.LogicalDriveSnapshot.REDUNDANCY_RECORD:
+                return s.u8(at + Layout.RedundancyProgress.PERCENT);
+            case Layout.LogicalDriveSnapshot.MIGRATION_RECORD:
+                return s.u16(at + Layout.MigrationProgress.PERCENT);
+            case Layout.LogicalDriveSnapshot.INIT_RECORD:
+                return s.u8(at + Layout.InitProgress.PERCENT);
+            default:
+                return -1;
         }
     }
 

@@ -510,6 +510,53 @@ class TypedReadsTest {
         return out.append(events.isEmpty() ? "" : "</eventSet>").toString();
     }
 
+    /**
+     * The running operation's percent that every read carries comes from the
+     * record the progress key of its kind reads: read before the progress
+     * readings (which wait), it is at most theirs, as progress only grows.
+     */
+    @Test
+    void theActivitysPercentIsItsProgressRecords() {
+        int running = 0;
+        for (RaidController c : raid.controllers()) {
+            List<RaidLogicalDrive> drives;
+            try {
+                drives = c.logicalDrives();
+            } catch (RaidException unreadable) {
+                continue;
+            }
+            for (RaidLogicalDrive d : drives) {
+                LogicalDriveInfo before;
+                try {
+                    before = d.info();
+                } catch (RaidException unreadable) {
+                    continue;
+                }
+                BackgroundActivity a = before.activity();
+                if (a.kind() == ActivityKind.NONE) {
+                    assertEquals(-1, a.progress(), d + ": nothing runs");
+                    continue;
+                }
+                running++;
+                LogicalDriveInfo after = d.infoWithProgress();
+                if (after.activity().kind() != a.kind()) {
+                    continue;
+                }
+                ProgressReadings r = after.progress().orElseThrow();
+                int reading = switch (a.kind()) {
+                    case REBUILD -> r.rebuild();
+                    case MIGRATION -> r.migration();
+                    case INITIALIZATION -> r.initialization();
+                    default -> r.redundancyCheck();
+                };
+                assertTrue(a.progress() >= 0 && a.progress() <= reading, d + ": " + a.progress() + "% then " + reading + "%");
+            }
+        }
+        if (System.getenv("VORMEX_MACHINE") == null || System.getenv("VORMEX_MACHINE").isEmpty()) {
+            assertTrue(running > 0, "the built-in machine runs a redundancy check and a rebuild");
+        }
+    }
+
     @Test
     void eventsAreThePeerDocumentsEventsWithTheLibrarysOwnTimes() {
         long now = java.time.Instant.now().getEpochSecond();
