@@ -55,18 +55,7 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
         Outline outline = new Outline(spec.commandLine().getOut());
         boolean complete = true;
         try (Session session = Session.open()) {
-            List<RaidController> controllers = new ArrayList<>();
-            if (controller != null) {
-                RaidController named = session.controller(controller);
-                if (named == null) {
-                    throw new picocli.CommandLine.ParameterException(spec.commandLine(),
-                            "no controller " + controller + " on this machine");
-                }
-                controllers.add(named);
-            } else {
-                controllers.addAll(session.controllerList());
-            }
-            for (RaidController c : controllers) {
+            for (RaidController c : session.controllers(spec.commandLine(), controller)) {
                 outline.heading(0, "Controller " + c.index());
                 List<Integer> enclosures;
                 try {

@@ -101,30 +101,21 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
             throw new picocli.CommandLine.ParameterException(spec.commandLine(),
                     "--follow prints a table or, with --json, a document per look: not with -t or --export");
         }
+        Data.Fill fill = (doc, read) -> {
+            List<Object> events = new ArrayList<>();
+            for (Data.ControllerData c : read) {
+                for (Event e : recent(events(c), keep, least)) {
+                    events.add(Data.event(c.handle().index(), e));
+                }
+            }
+            doc.put("events", events);
+            return null;
+        };
         if (script.active()) {
-            return Data.print(out, spec.commandLine().getErr(), "events", indexes, script, "events",
-                    (doc, read) -> {
-                        List<Object> events = new ArrayList<>();
-                        for (Data.ControllerData c : read) {
-                            for (Event e : recent(events(c), keep, least)) {
-                                events.add(Data.event(c.handle().index(), e));
-                            }
-                        }
-                        doc.put("events", events);
-                        return null;
-                    });
+            return Data.print(out, spec.commandLine().getErr(), "events", indexes, script, "events", fill);
         }
         if (Output.json()) {
-            return Data.print(out, "events", indexes, (doc, read) -> {
-                List<Object> events = new ArrayList<>();
-                for (Data.ControllerData c : read) {
-                    for (Event e : recent(events(c), keep, least)) {
-                        events.add(Data.event(c.handle().index(), e));
-                    }
-                }
-                doc.put("events", events);
-                return null;
-            });
+            return Data.print(out, "events", indexes, fill);
         }
         Outline outline = new Outline(out);
         java.util.Map<Integer, Event> newest = new java.util.HashMap<>();

@@ -132,6 +132,22 @@ final class Session implements AutoCloseable {
         return null;
     }
 
+    /**
+     * The controller named, or every controller when none is named.
+     *
+     * @throws CommandLine.ParameterException (a usage error) when the machine has no such controller
+     */
+    List<RaidController> controllers(CommandLine cli, String index) {
+        if (index == null) {
+            return controllerList();
+        }
+        RaidController named = controller(index);
+        if (named == null) {
+            throw new CommandLine.ParameterException(cli, "no controller " + index + " on this machine");
+        }
+        return List.of(named);
+    }
+
     @Override
     public void close() {
         try {

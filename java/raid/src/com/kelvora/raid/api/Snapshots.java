@@ -239,9 +239,9 @@ public final class Snapshots {
         long resume = d.u32(Layout.LogicalDriveInfo.ACTIVITY_LAST_RESUME);
         int activityRecord = flags >>> Layout.LogicalDriveSnapshot.ACTIVITY_SHIFT & 0xFF;
         BackgroundActivity activity = new BackgroundActivity(activityKind(status),
-                activityState(s, activityRecord),
+                activityField(s, activityRecord, false),
                 start <= 10000 ? 0 : start, resume <= 10000 || resume == 0xFFFF_FFFFL ? 0 : resume,
-                activityPercent(s, activityRecord));
+                activityField(s, activityRecord, true));
 
         java.util.Optional<ProgressReadings> progress = java.util.Optional.empty();
         if ((flags & Layout.LogicalDriveSnapshot.PROGRESS_READ) != 0) {
@@ -584,37 +584,24 @@ public final class Snapshots {
                 : ActivityKind.NONE;
     }
 
-    /** The state byte of the progress record the activity section holds. */
-    private static int activityState(RecordBytes s, int record) {
+    /**
+     * The state byte of the progress record the activity section holds, or
+     * (with {@code percent}) its progress; 0 (or -1) when it holds none.
+     */
+    private static int activityField(RecordBytes s, int record, boolean percent) {
         int at = Layout.LogicalDriveSnapshot.ACTIVITY;
         switch (record) {
             case Layout.LogicalDriveSnapshot.REBUILD_RECORD:
-                return s.u8(at + Layout.RebuildProgress.STATE);
+                return s.u8(at + (percent ? Layout.RebuildProgress.PERCENT : Layout.RebuildProgress.STATE));
             case Layout.LogicalDriveSnapshot.REDUNDANCY_RECORD:
-                return s.u8(at + Layout.RedundancyProgress.STATE);
+                return s.u8(at + (percent ? Layout.RedundancyProgress.PERCENT : Layout.RedundancyProgress.STATE));
             case Layout.LogicalDriveSnapshot.MIGRATION_RECORD:
-                return s.u8(at + Layout.MigrationProgress.STATE);
+                return percent ? s.u16(at + Layout.MigrationProgress.PERCENT)
+                        : s.u8(at + Layout.MigrationProgress.STATE);
             case Layout.LogicalDriveSnapshot.INIT_RECORD:
-                return s.u8(at + Layout.InitProgress.STATE);
+                return s.u8(at + (percent ? Layout.InitProgress.PERCENT : Layout.InitProgress.STATE));
             default:
-                return 0;
-        }
-    }
-
-    /** The progress in percent of the record the activity section holds, or -1 without one. */
-    private static int activityPercent(RecordBytes s, int record) {
-        int at = Layout.LogicalDriveSnapshot.ACTIVITY;
-        switch (record) {
-            case Layout.LogicalDriveSnapshot.REBUILD_RECORD:
-                return s.u8(at + Layout.RebuildProgress.PERCENT);
-            case Layout.LogicalDriveSnapshot.REDUNDANCY_RECORD:
-                return s.u8(at + Layout.RedundancyProgress.PERCENT);
-            case Layout.LogicalDriveSnapshot.MIGRATION_RECORD:
-                return s.u16(at + Layout.MigrationProgress.PERCENT);
-            case Layout.LogicalDriveSnapshot.INIT_RECORD:
-                return s.u8(at + Layout.InitProgress.PERCENT);
-            default:
-                return -1;
+                return percent ? -1 : 0;
         }
     }
 
