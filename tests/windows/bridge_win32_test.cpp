@@ -486,22 +486,33 @@ bool returnsString(const Export& e) {
   return std::strcmp(e.method, "getEvents") == 0 || std::strcmp(e.method, "apiGetUISchema") == 0;
 }
 
+// A method of the export table and the bridge's function for it, looked up
+// under its decorated name; a null function, reported, when the table has
+// no such method with that many arguments or the bridge does not export it.
+struct Exported {
+  const Export* entry = nullptr;
+  FARPROC fn = nullptr;
+};
+Exported exportedFunction(HMODULE bridge, const char* method, std::size_t args, const std::string& what,
+                          Checks& checks) {
+  const Export* e = findExport(method);
+  if (e == nullptr || static_cast<std::size_t>(e->args) != args) {
+    checks.report(what, {"the test names no exported method with that many arguments"});
+    return {};
+  }
+  const FARPROC fn = GetProcAddress(bridge, decoratedName(*e).c_str());
+  if (fn == nullptr) checks.report(what, {decoratedName(*e) + " is not exported"});
+  return {e, fn};
+}
+
 // With `answerMatters` false only what a JVM would object to counts (the
 // call may answer anything, or leave an exception pending). What the bridge
 // does with the Java side is checked by the fake Java environment as the
 // call runs: a breach stops the program with the rule it broke.
 void runCase(const Case& c, HMODULE bridge, fakejni::Env& env, Checks& checks, bool answerMatters = true) {
   std::vector<std::string> problems;
-  const Export* e = findExport(c.method);
-  if (e == nullptr || static_cast<std::size_t>(e->args) != c.args.size()) {
-    checks.report(describe(c), {"the test names no exported method with that many arguments"});
-    return;
-  }
-  const FARPROC fn = GetProcAddress(bridge, decoratedName(*e).c_str());
-  if (fn == nullptr) {
-    checks.report(describe(c), {decoratedName(*e) + " is not exported"});
-    return;
-  }
+  const auto [e, fn] = exportedFunction(bridge, c.method, c.args.size(), describe(c), checks);
+  if (fn == nullptr) return;
 
   std::vector<std::uint32_t> words;
   auto push = [&](const void* p) { words.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p))); };
@@ -725,16 +736,8 @@ std::vector<std::string> fieldProblems(const std::vector<std::uint8_t>& b, const
 
 void runTypedCase(const TypedCase& c, HMODULE bridge, fakejni::Env& env, Checks& checks) {
   const bool fills = std::strcmp(c.method, "api_NativeReads.controller") == 0;
-  const Export* e = findExport(c.method);
-  if (e == nullptr || static_cast<std::size_t>(e->args) != c.ints.size() + (fills ? 1 : 0)) {
-    checks.report(describe(c), {"the test names no exported method with that many arguments"});
-    return;
-  }
-  const FARPROC fn = GetProcAddress(bridge, decoratedName(*e).c_str());
-  if (fn == nullptr) {
-    checks.report(describe(c), {decoratedName(*e) + " is not exported"});
-    return;
-  }
+  const FARPROC fn = exportedFunction(bridge, c.method, c.ints.size() + (fills ? 1 : 0), describe(c), checks).fn;
+  if (fn == nullptr) return;
   std::vector<std::uint32_t> words;
   auto push = [&](const void* p) { words.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p))); };
   push(env.env());
