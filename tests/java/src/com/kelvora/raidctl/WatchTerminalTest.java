@@ -28,7 +28,7 @@ class WatchTerminalTest {
         Path state = dir.resolve("machine.json");
         RaidctlJsonTest.vormexctl(state, "reset");
         // The redundancy check of controller 0's array 1 ends within a few seconds of the wall clock.
-        RaidctlJsonTest.vormexctl(state, "speed", "2000000");
+        RaidctlJsonTest.vormexctl(state, "speed", "1000000");
         String command = "unset VORMEX_CLOCK; stty cols " + columns + " rows 40; exec " + RaidctlJsonTest.required("kelvora.raidctl")
                 + " watch 0 --interval 0.3";
         RaidctlJsonTest.Run run = RaidctlJsonTest.raidctl(null, state, "C.UTF-8",
