@@ -551,7 +551,8 @@ RAID_NATIVE(jint, api_NativeReads, controller)(JNIEnv* env, jclass, jbyteArray i
       out.put<std::uint32_t>(cn::PortHotPlug::offset + shift, word);
     }
     ValueText model;
-    std::uint16_t deviceId = out.u16(cn::Info::offset + controller_info::DeviceId::offset);
+    std::uint16_t deviceId =
+        getField<controller_info::DeviceId>(out.sub(cn::Info::offset, controller_info::kSize));
     subsystem::putModelName(static_cast<std::uint32_t>(subsystem), deviceId, model);
     out.putText(cn::kModelName, cn::kModelNameWidth, model.view(), true);
   }
