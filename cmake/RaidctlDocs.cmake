@@ -145,8 +145,8 @@ else()
   _raidctl_install_archive()
 endif()
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_CONTROL_EXTRA
-    "${PROJECT_SOURCE_DIR}/packaging/debian/raidctl/postinst;${PROJECT_SOURCE_DIR}/packaging/debian/raidctl/prerm"
-    CACHE INTERNAL "The console package's maintainer scripts (its class-data archive)")
+    "${PROJECT_SOURCE_DIR}/packaging/debian/raidctl/postinst;${PROJECT_SOURCE_DIR}/packaging/debian/raidctl/prerm;${PROJECT_SOURCE_DIR}/packaging/debian/raidctl/triggers"
+    CACHE INTERNAL "The console package's maintainer scripts and trigger (its class-data archive)")
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_CONTROL_STRICT_PERMISSION ON CACHE INTERNAL "")
 
 # `raidctl --help` is the README's manual block, word for word.
