@@ -26,6 +26,11 @@ public final class ControllerSettings extends Settings<ControllerSettings> {
     }
 
     @Override
+    RaidSystem system() {
+        return controller.system();
+    }
+
+    @Override
     String what() {
         return controller.toString();
     }

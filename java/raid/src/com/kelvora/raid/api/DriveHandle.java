@@ -42,4 +42,31 @@ public abstract class DriveHandle {
     final String numberText() {
         return Integer.toString(number);
     }
+
+    /**
+     * Runs a change of the drive as a call of its session, while no other
+     * change of this drive (or of its extents) runs in the JVM.
+     */
+    final void change(Runnable body) {
+        controller.system().change(toString(), () -> {
+            body.run();
+            return null;
+        });
+    }
+
+    /**
+     * Two handles are equal when they address one drive: a drive of the
+     * same kind with the same number on an equal controller, whichever
+     * session made them.
+     */
+    @Override
+    public final boolean equals(Object o) {
+        return o != null && o.getClass() == getClass() && ((DriveHandle) o).number == number
+                && ((DriveHandle) o).controller.equals(controller);
+    }
+
+    @Override
+    public final int hashCode() {
+        return getClass().hashCode() * 31 * 31 + controller.hashCode() * 31 + number;
+    }
 }

@@ -23,6 +23,11 @@ public final class LogicalDriveSettings extends Settings<LogicalDriveSettings> {
     }
 
     @Override
+    RaidSystem system() {
+        return drive.controller().system();
+    }
+
+    @Override
     String what() {
         return drive.toString();
     }

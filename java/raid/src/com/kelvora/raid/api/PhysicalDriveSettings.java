@@ -23,6 +23,11 @@ public final class PhysicalDriveSettings extends Settings<PhysicalDriveSettings>
     }
 
     @Override
+    RaidSystem system() {
+        return drive.controller().system();
+    }
+
+    @Override
     String what() {
         return drive.toString();
     }

@@ -47,8 +47,7 @@ public final class RaidController {
      *         library's status when one of its queries failed
      */
     public ControllerInfo info() {
-        system.checkOpen();
-        return Snapshots.controller(NativeReads.controllerSnapshot(subsystem.number(), index));
+        return system.call(() -> Snapshots.controller(NativeReads.controllerSnapshot(subsystem.number(), index)));
     }
 
     /**
@@ -69,8 +68,7 @@ public final class RaidController {
      * @throws RaidException code 17 when the battery information cannot be read
      */
     public BatteryInfo batteryInfo() {
-        system.checkOpen();
-        return Snapshots.battery(NativeReads.battery(index));
+        return system.call(() -> Snapshots.battery(NativeReads.battery(index)));
     }
 
     /**
@@ -81,8 +79,7 @@ public final class RaidController {
      * @throws RaidException with the library's status when the log cannot be read
      */
     public List<Event> events() {
-        system.checkOpen();
-        return Snapshots.events(NativeReads.events(index));
+        return system.call(() -> Snapshots.events(NativeReads.events(index)));
     }
 
     /**
@@ -92,12 +89,13 @@ public final class RaidController {
      * @throws RaidException with the library's status, or 11 when one cannot be read
      */
     public List<EnclosureInfo> enclosures() {
-        system.checkOpen();
-        List<EnclosureInfo> out = new ArrayList<>();
-        for (int n : Actions.children(index, "EC", "enclosures of " + this)) {
-            out.add(Snapshots.enclosure(NativeReads.enclosure(index, n), n));
-        }
-        return List.copyOf(out);
+        return system.call(() -> {
+            List<EnclosureInfo> out = new ArrayList<>();
+            for (int n : Actions.children(index, "EC", "enclosures of " + this)) {
+                out.add(Snapshots.enclosure(NativeReads.enclosure(index, n), n));
+            }
+            return List.copyOf(out);
+        });
     }
 
     /**
@@ -109,8 +107,7 @@ public final class RaidController {
      * @throws RaidException with the library's status when they could not be listed
      */
     public List<Integer> enclosureNumbers() {
-        system.checkOpen();
-        return List.copyOf(Actions.children(index, "EC", "enclosures of " + this));
+        return system.call(() -> List.copyOf(Actions.children(index, "EC", "enclosures of " + this)));
     }
 
     /**
@@ -121,9 +118,8 @@ public final class RaidController {
      * @throws RaidException code 11 when it cannot be read
      */
     public EnclosureInfo enclosure(int number) {
-        system.checkOpen();
         int n = Settings.byteValue("the enclosure number", number);
-        return Snapshots.enclosure(NativeReads.enclosure(index, n), n);
+        return system.call(() -> Snapshots.enclosure(NativeReads.enclosure(index, n), n));
     }
 
     RaidSystem system() {
@@ -146,12 +142,13 @@ public final class RaidController {
      * @throws RaidException with the library's status when they cannot be listed
      */
     public List<RaidLogicalDrive> logicalDrives() {
-        system.checkOpen();
-        List<RaidLogicalDrive> out = new ArrayList<>();
-        for (int n : Actions.children(index, "LD", "logical drives of " + this)) {
-            out.add(new RaidLogicalDrive(this, n));
-        }
-        return List.copyOf(out);
+        return system.call(() -> {
+            List<RaidLogicalDrive> out = new ArrayList<>();
+            for (int n : Actions.children(index, "LD", "logical drives of " + this)) {
+                out.add(new RaidLogicalDrive(this, n));
+            }
+            return List.copyOf(out);
+        });
     }
 
     /**
@@ -161,12 +158,13 @@ public final class RaidController {
      * @throws RaidException with the library's status when they cannot be listed
      */
     public List<RaidPhysicalDrive> physicalDrives() {
-        system.checkOpen();
-        List<RaidPhysicalDrive> out = new ArrayList<>();
-        for (int n : Actions.children(index, "PD", "physical drives of " + this)) {
-            out.add(new RaidPhysicalDrive(this, n));
-        }
-        return List.copyOf(out);
+        return system.call(() -> {
+            List<RaidPhysicalDrive> out = new ArrayList<>();
+            for (int n : Actions.children(index, "PD", "physical drives of " + this)) {
+                out.add(new RaidPhysicalDrive(this, n));
+            }
+            return List.copyOf(out);
+        });
     }
 
     /**
@@ -190,15 +188,52 @@ public final class RaidController {
     }
 
     /**
-     * Creates a disk array with its logical drive.
+     * Creates a disk array with its logical drive. The library answers no
+     * number for the new drive: it is the drive the controller lists after
+     * the creation and did not list before (the one of the array's name
+     * should another process have created one at the same time), found
+     * while no other change of this controller runs in this JVM.
      *
      * @param spec the array, checked when it was built
-     * @throws RaidException with the library's status when it refused (8 when the bridge did)
+     * @return the new logical drive
+     * @throws RaidException with the library's status when it refused (8 when the bridge did);
+     *         code {@link RaidException#MALFORMED_ANSWER} when the new drive cannot be told apart
      */
-    public void createArray(ArraySpec spec) {
-        system.checkOpen();
-        Actions.check(Controller.apiAction(Integer.toUnsignedString(subsystem.number()), Integer.toString(index),
-                spec.action(), spec.parameters()), "creating array \"" + spec.name() + "\" on " + this);
+    public RaidLogicalDrive createArray(ArraySpec spec) {
+        String what = "creating array \"" + spec.name() + "\" on " + this;
+        return system.change(toString(), () -> {
+            List<Integer> before = Actions.children(index, "LD", "logical drives of " + this);
+            Actions.check(Controller.apiAction(Integer.toUnsignedString(subsystem.number()),
+                    Integer.toString(index), spec.action(), spec.parameters()), what);
+            List<Integer> added = new ArrayList<>(Actions.children(index, "LD", "logical drives of " + this));
+            added.removeAll(before);
+            if (added.size() == 1) {
+                return new RaidLogicalDrive(this, added.get(0));
+            }
+            for (int n : added) {
+                RaidLogicalDrive d = new RaidLogicalDrive(this, n);
+                if (Snapshots.logicalDrive(NativeReads.logicalDrive(index, n, false), n).name().equals(spec.name())) {
+                    return d;
+                }
+            }
+            throw new RaidException(RaidException.MALFORMED_ANSWER, what + ": the controller lists "
+                    + added.size() + " new logical drives, none named so");
+        });
+    }
+
+    /**
+     * Two handles are equal when they address one controller: the same
+     * index in the same subsystem, whichever session made them.
+     */
+    @Override
+    public boolean equals(Object o) {
+        return o instanceof RaidController && ((RaidController) o).index == index
+                && ((RaidController) o).subsystem.number() == subsystem.number();
+    }
+
+    @Override
+    public int hashCode() {
+        return 31 * subsystem.number() + index;
     }
 
     @Override

@@ -31,10 +31,9 @@ public final class RaidExtent {
     }
 
     private void act(String action, ParameterText parameters) {
-        drive.controller().system().checkOpen();
-        Actions.check(Extend.apiAction(null, drive.controllerText(),
-                drive.numberText(), Integer.toString(position), action, parameters.toString()),
-                action + " on " + this);
+        String text = parameters.toString();
+        drive.change(() -> Actions.check(Extend.apiAction(null, drive.controllerText(),
+                drive.numberText(), Integer.toString(position), action, text), action + " on " + this));
     }
 
     /**

@@ -22,8 +22,8 @@ public final class RaidLogicalDrive extends DriveHandle {
      * @throws RaidException with the library's status when a read failed
      */
     public LogicalDriveInfo info() {
-        controller.system().checkOpen();
-        return Snapshots.logicalDrive(NativeReads.logicalDrive(controller.index(), number, false), number);
+        return controller.system().call(
+                () -> Snapshots.logicalDrive(NativeReads.logicalDrive(controller.index(), number, false), number));
     }
 
     /**
@@ -37,8 +37,8 @@ public final class RaidLogicalDrive extends DriveHandle {
      * @throws RaidException with the library's status when a read failed
      */
     public LogicalDriveInfo infoWithProgress() {
-        controller.system().checkOpen();
-        return Snapshots.logicalDrive(NativeReads.logicalDrive(controller.index(), number, true), number);
+        return controller.system().call(
+                () -> Snapshots.logicalDrive(NativeReads.logicalDrive(controller.index(), number, true), number));
     }
 
     /**
@@ -51,9 +51,9 @@ public final class RaidLogicalDrive extends DriveHandle {
     }
 
     private void act(String action, ParameterText parameters) {
-        controller.system().checkOpen();
-        Actions.check(LogicalDrive.apiAction(null, controllerText(), numberText(),
-                action, parameters.toString()), action + " on " + this);
+        String text = parameters.toString();
+        change(() -> Actions.check(LogicalDrive.apiAction(null, controllerText(), numberText(), action, text),
+                action + " on " + this));
     }
 
     private void act(String action) {

@@ -19,8 +19,8 @@ public final class RaidPhysicalDrive extends DriveHandle {
      *         library's status when one of its other reads failed
      */
     public PhysicalDriveInfo info() {
-        controller.system().checkOpen();
-        return Snapshots.physicalDrive(NativeReads.physicalDrive(controller.index(), number), number);
+        return controller.system().call(
+                () -> Snapshots.physicalDrive(NativeReads.physicalDrive(controller.index(), number), number));
     }
 
     /**
@@ -54,15 +54,16 @@ public final class RaidPhysicalDrive extends DriveHandle {
      * @throws RaidException code 13 when the drive cannot be read
      */
     public List<RaidExtent> extents() {
-        controller.system().checkOpen();
-        List<String> ids = new ArrayList<>();
-        Actions.check(PhysicalDrive.apiDiscover(null, controllerText(), numberText(),
-                ids), "listing the extents of " + this);
-        List<RaidExtent> out = new ArrayList<>(ids.size());
-        for (String id : ids) {
-            out.add(new RaidExtent(this, Integer.parseInt(id.trim())));
-        }
-        return List.copyOf(out);
+        return controller.system().call(() -> {
+            List<String> ids = new ArrayList<>();
+            Actions.check(PhysicalDrive.apiDiscover(null, controllerText(), numberText(),
+                    ids), "listing the extents of " + this);
+            List<RaidExtent> out = new ArrayList<>(ids.size());
+            for (String id : ids) {
+                out.add(new RaidExtent(this, Integer.parseInt(id.trim())));
+            }
+            return List.copyOf(out);
+        });
     }
 
     /**
@@ -76,9 +77,8 @@ public final class RaidPhysicalDrive extends DriveHandle {
     }
 
     private void act(String action) {
-        controller.system().checkOpen();
-        Actions.check(PhysicalDrive.apiAction(null, controllerText(), numberText(),
-                action, ""), action + " on " + this);
+        change(() -> Actions.check(PhysicalDrive.apiAction(null, controllerText(), numberText(), action, ""),
+                action + " on " + this));
     }
 
     /** Starts media patrol. */

@@ -31,14 +31,15 @@ public final class RaidSubsystem {
      * @return the name, or "Kelvora HBA" for a number not known
      */
     public String modelName() {
-        system.checkOpen();
-        Hashtable<String, String> table = new Hashtable<>();
-        table.put("modelName", "");
-        int code = Subsystem.apiGetAttribute(text(), table);
-        if (code != ResultCode.SUCCESS) {
-            throw new RaidException(code, "subsystem " + text());
-        }
-        return table.get("modelName");
+        return system.call(() -> {
+            Hashtable<String, String> table = new Hashtable<>();
+            table.put("modelName", "");
+            int code = Subsystem.apiGetAttribute(text(), table);
+            if (code != ResultCode.SUCCESS) {
+                throw new RaidException(code, "subsystem " + text());
+            }
+            return table.get("modelName");
+        });
     }
 
     /**
@@ -47,8 +48,7 @@ public final class RaidSubsystem {
      * @return the file name
      */
     public String uiSchema() {
-        system.checkOpen();
-        return Subsystem.apiGetUISchema(text());
+        return system.call(() -> Subsystem.apiGetUISchema(text()));
     }
 
     /**
@@ -58,17 +58,18 @@ public final class RaidSubsystem {
      * @throws RaidException code 3 when no controller is present
      */
     public List<RaidController> controllers() {
-        system.checkOpen();
-        List<String> indexes = new ArrayList<>();
-        int code = Subsystem.apiDiscover(text(), indexes);
-        if (code != ResultCode.SUCCESS) {
-            throw new RaidException(code, "controllers of subsystem " + text());
-        }
-        List<RaidController> out = new ArrayList<>(indexes.size());
-        for (String i : indexes) {
-            out.add(new RaidController(system, this, Integer.parseInt(i.trim())));
-        }
-        return List.copyOf(out);
+        return system.call(() -> {
+            List<String> indexes = new ArrayList<>();
+            int code = Subsystem.apiDiscover(text(), indexes);
+            if (code != ResultCode.SUCCESS) {
+                throw new RaidException(code, "controllers of subsystem " + text());
+            }
+            List<RaidController> out = new ArrayList<>(indexes.size());
+            for (String i : indexes) {
+                out.add(new RaidController(system, this, Integer.parseInt(i.trim())));
+            }
+            return List.copyOf(out);
+        });
     }
 
     private String text() {

@@ -5,6 +5,8 @@ import com.kelvora.raid.ResultCode;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Supplier;
 
 /**
  * A session with the RAID library: the machine's subsystems and controllers.
@@ -13,6 +15,28 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * initialises it and the last {@link #close()} of the sessions open
  * finalises it, as the peer class {@code Host} does. Everything read is an
  * immutable snapshot, and every method may be called from any thread at once.
+ *
+ * <h2>Changes from several threads</h2>
+ *
+ * <p>A change of settings ({@link Settings#apply()}) reads the object's
+ * settings record, changes the values named and writes the record back, and
+ * so do the actions that change part of a record. Inside one JVM these
+ * read-modify-writes are serialised per object (a controller, a logical
+ * drive, a physical drive with its extents), across every session and every
+ * class loader: two threads that change different settings of one
+ * controller at once both find their change. The RAID library itself knows
+ * no transaction: another process that changes the same object between the
+ * read and the write of a change (another management program, the console
+ * {@code raidctl}) can still overwrite a value changed here, and a change
+ * made here can overwrite one of its values. Read an object back when
+ * another process may change it too.
+ *
+ * <h2>Closing</h2>
+ *
+ * <p>{@link #close()} waits for the calls of this session that are in
+ * flight to finish; a call that starts on a closed session (or while it
+ * closes) throws {@link IllegalStateException} and never reaches the
+ * library.
  *
  * <pre>{@code
  * try (RaidSystem raid = RaidSystem.open()) {
@@ -28,6 +52,10 @@ public final class RaidSystem implements AutoCloseable {
     private static int sessions;
 
     private final AtomicBoolean open = new AtomicBoolean(true);
+    /** Set once {@link #close()} starts; no call enters after it. */
+    private volatile boolean closing;
+    /** The calls of this session in flight; {@link #close()} waits for none to be left. */
+    private final AtomicInteger inFlight = new AtomicInteger();
 
     private RaidSystem() {
     }
@@ -58,17 +86,18 @@ public final class RaidSystem implements AutoCloseable {
      * @throws RaidException when the controllers could not be enumerated
      */
     public List<RaidSubsystem> subsystems() {
-        checkOpen();
-        List<String> numbers = new ArrayList<>();
-        int code = Host.apiDiscover(numbers);
-        if (code != ResultCode.SUCCESS) {
-            throw new RaidException(code, "listing the subsystems");
-        }
-        List<RaidSubsystem> out = new ArrayList<>(numbers.size());
-        for (String n : numbers) {
-            out.add(new RaidSubsystem(this, Integer.parseUnsignedInt(n)));
-        }
-        return List.copyOf(out);
+        return call(() -> {
+            List<String> numbers = new ArrayList<>();
+            int code = Host.apiDiscover(numbers);
+            if (code != ResultCode.SUCCESS) {
+                throw new RaidException(code, "listing the subsystems");
+            }
+            List<RaidSubsystem> out = new ArrayList<>(numbers.size());
+            for (String n : numbers) {
+                out.add(new RaidSubsystem(this, Integer.parseUnsignedInt(n)));
+            }
+            return List.copyOf(out);
+        });
     }
 
     /**
@@ -85,16 +114,84 @@ public final class RaidSystem implements AutoCloseable {
         return List.copyOf(out);
     }
 
-    void checkOpen() {
-        if (!open.get()) {
+    /**
+     * Marks a call in flight; {@link #close()} waits for it to leave through
+     * {@link #leave()}.
+     *
+     * @throws IllegalStateException when the session is closed or closing
+     */
+    void enter() {
+        inFlight.incrementAndGet();
+        if (closing) {
+            leave();
             throw new IllegalStateException("the RAID session is closed");
         }
     }
 
+    void leave() {
+        if (inFlight.decrementAndGet() == 0 && closing) {
+            synchronized (inFlight) {
+                inFlight.notifyAll();
+            }
+        }
+    }
+
+    /** Runs a call of this session, counted as in flight while it runs. */
+    <T> T call(Supplier<T> body) {
+        enter();
+        try {
+            return body.get();
+        } finally {
+            leave();
+        }
+    }
+
+    /** Runs a call as {@link #call} does, without an answer. */
+    void run(Runnable body) {
+        enter();
+        try {
+            body.run();
+        } finally {
+            leave();
+        }
+    }
+
     /**
-     * Closes the session; later calls on it throw {@link IllegalStateException}.
-     * The library is finalised when the last open session closes. Closing
-     * twice does nothing.
+     * Runs a change of one object's records as a call of this session,
+     * holding the object's lock: the changes of one object are made one
+     * at a time in this JVM.
+     *
+     * @param object what the change addresses, as {@link #lockOf} takes it
+     */
+    <T> T change(String object, Supplier<T> body) {
+        enter();
+        try {
+            synchronized (lockOf(object)) {
+                return body.get();
+            }
+        } finally {
+            leave();
+        }
+    }
+
+    /**
+     * The lock of one object, the same for every session and class loader
+     * of the JVM: an interned string, which the JVM keeps once for all its
+     * loaders. Nothing outside this package holds these strings.
+     *
+     * @param object the object, e.g. "controller 0", "controller 0 logical drive 3"
+     * @return the lock
+     */
+    static Object lockOf(String object) {
+        return ("com.kelvora.raid.api: changes of " + object).intern();
+    }
+
+    /**
+     * Closes the session: calls that start from now on throw
+     * {@link IllegalStateException}, and the calls of this session in
+     * flight are waited for (an interrupt does not cut the wait short; it
+     * is kept for the caller). The library is finalised when the last open
+     * session closes. Closing twice does nothing.
      *
      * @throws RaidException with the library's status when it failed to finalise
      */
@@ -102,6 +199,20 @@ public final class RaidSystem implements AutoCloseable {
     public void close() {
         if (!open.compareAndSet(true, false)) {
             return;
+        }
+        closing = true;
+        boolean interrupted = false;
+        synchronized (inFlight) {
+            while (inFlight.get() != 0) {
+                try {
+                    inFlight.wait();
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
         }
         synchronized (LOCK) {
             if (--sessions == 0) {

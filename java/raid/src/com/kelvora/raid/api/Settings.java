@@ -8,7 +8,9 @@ import java.util.Objects;
  * method notes a value, {@link #apply()} hands them all to the bridge's
  * setter at once, which reads the object's settings, changes the values
  * named and writes them back. A builder is for one thread; the objects it
- * changes may be changed from any number at once.
+ * changes may be changed from any number at once: the changes of one object
+ * are made one at a time in the JVM, so none is lost to another's write-back
+ * (see {@link RaidSystem} for what holds across processes).
  *
  * @param <S> the builder's own type, returned by its {@code with...} methods
  */
@@ -24,6 +26,9 @@ public abstract class Settings<S extends Settings<S>> {
     abstract int write(Hashtable<String, String> table);
 
     abstract String what();
+
+    /** The session the changed object belongs to. */
+    abstract RaidSystem system();
 
     S put(String key, long value) {
         values.put(key, Long.toString(value));
@@ -66,6 +71,10 @@ public abstract class Settings<S extends Settings<S>> {
      * @throws RaidException with the library's status when it refused
      */
     public void apply() {
-        Actions.check(write(new Hashtable<>(values)), "changing the settings of " + what());
+        Hashtable<String, String> table = new Hashtable<>(values);
+        system().change(what(), () -> {
+            Actions.check(write(table), "changing the settings of " + what());
+            return null;
+        });
     }
 }

@@ -56,11 +56,11 @@ class ApiChangesTest {
         String name = "Scratch <&> \"value\" = 9";
         List<Integer> before = numbers(controller.logicalDrives());
         long size = 400L << 30;
-        controller.createArray(ArraySpec.builder(RaidLevel.RAID1, name).drives(10, 11).sizeBytes(size).build());
+        RaidLogicalDrive created =
+                controller.createArray(ArraySpec.builder(RaidLevel.RAID1, name).drives(10, 11).sizeBytes(size).build());
         List<Integer> after = numbers(controller.logicalDrives());
         after.removeAll(before);
-        assertEquals(1, after.size(), "one new logical drive");
-        RaidLogicalDrive created = controller.logicalDrive(after.get(0));
+        assertEquals(List.of(created.number()), after, "the one new logical drive is the one answered");
         Hashtable<String, String> t = logicalDrive(created, "driveName", "driveSize", "raidLevel");
         assertEquals(name, t.get("driveName"));
         assertEquals("1", t.get("raidLevel"));
