@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: scripts/deps.sh console|base|windows|i686|fuzz|bench|package ...
+# Usage: scripts/deps.sh console|base|windows|i686|fuzz|bench|package|prometheus ...
 #   console  what raidctl needs: the bridge, the library, the jars, the launcher
 #   base     console and the test suites (groff-base: the manual page check)
 #   i686     the 32-bit Linux build and the libraries of the unpacked 32-bit JVM
+#   prometheus  the Prometheus server and promtool, for the metrics' and alert rules' tests
 set -euo pipefail
 
 packages_for() {
@@ -15,6 +16,7 @@ packages_for() {
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev libjna-java ;;
     package) echo dpkg-dev lintian ;;
+    prometheus) echo prometheus ;;
     *) echo "unknown package set: $1" >&2; exit 2 ;;
   esac
 }
