@@ -21,7 +21,7 @@ import java.util.TreeMap;
  * <pre>
  * raidctl-monitor-state 1
  * cursor CONTROLLER POSITION
- * finding KEY PRIORITY EVENT OBJECT TEXT
+ * finding KEY CONTROLLER PRIORITY EVENT CLEARED-EVENT OBJECT TEXT
  * </pre>
  */
 public final class MonitorState {
@@ -30,23 +30,29 @@ public final class MonitorState {
     /**
      * A finding as it was reported.
      *
+     * @param controller the controller it concerns, -1 for the machine
      * @param priority how urgent it was
      * @param event the alert's event name
+     * @param clearedEvent the event name to say when it goes away
      * @param object what it concerned
      * @param text what was said
      */
-    public record Reported(Priority priority, String event, String object, String text) {
+    public record Reported(int controller, Priority priority, String event, String clearedEvent, String object,
+            String text) {
         /**
          * Checks that nothing is null.
          *
+         * @param controller the controller it concerns, -1 for the machine
          * @param priority how urgent it was
          * @param event the alert's event name
+         * @param clearedEvent the event name to say when it goes away
          * @param object what it concerned
          * @param text what was said
          */
         public Reported {
             Objects.requireNonNull(priority);
             Objects.requireNonNull(event);
+            Objects.requireNonNull(clearedEvent);
             Objects.requireNonNull(object);
             Objects.requireNonNull(text);
         }
@@ -91,8 +97,9 @@ public final class MonitorState {
     public String text() {
         StringBuilder out = new StringBuilder(HEADER).append('\n');
         cursors.forEach((c, p) -> out.append("cursor ").append(c).append(' ').append(encode(p)).append('\n'));
-        findings.forEach((k, f) -> out.append("finding ").append(encode(k)).append(' ').append(f.priority().word())
-                .append(' ').append(encode(f.event())).append(' ').append(encode(f.object())).append(' ')
+        findings.forEach((k, f) -> out.append("finding ").append(encode(k)).append(' ').append(f.controller())
+                .append(' ').append(f.priority().word()).append(' ').append(encode(f.event())).append(' ')
+                .append(encode(f.clearedEvent())).append(' ').append(encode(f.object())).append(' ')
                 .append(encode(f.text())).append('\n'));
         return out.toString();
     }
@@ -120,9 +127,9 @@ public final class MonitorState {
             try {
                 if (f[0].equals("cursor") && f.length == 3) {
                     state.cursors.put(Integer.parseInt(f[1]), decode(f[2]));
-                } else if (f[0].equals("finding") && f.length == 6) {
-                    state.findings.put(decode(f[1]), new Reported(priority(f[2]), decode(f[3]), decode(f[4]),
-                            decode(f[5])));
+                } else if (f[0].equals("finding") && f.length == 8) {
+                    state.findings.put(decode(f[1]), new Reported(Integer.parseInt(f[2]), priority(f[3]),
+                            decode(f[4]), decode(f[5]), decode(f[6]), decode(f[7])));
                 } else {
                     throw new IllegalArgumentException("unknown record");
                 }

@@ -159,9 +159,9 @@ class MonitorPartsTest {
         MonitorState state = new MonitorState();
         state.cursors().put(0, "41");
         state.cursors().put(2, "7:1750000000");
-        state.findings().put("0/ld/1/degraded", new MonitorState.Reported(Priority.ERR, "ArrayDegraded",
-                "controller 0 logical drive 1 \"a b\"", "one member failed\n(drive 3) 100% -"));
-        state.findings().put("empty", new MonitorState.Reported(Priority.INFO, "X", "", ""));
+        state.findings().put("0/ld/1/degraded", new MonitorState.Reported(0, Priority.ERR, "ArrayDegraded",
+                "ArrayRecovered", "controller 0 logical drive 1 \"a b\"", "one member failed\n(drive 3) 100% -"));
+        state.findings().put("empty", new MonitorState.Reported(-1, Priority.INFO, "X", "", "", ""));
         Path file = dir.resolve("state").resolve("monitor.state");
         state.save(file);
         assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file)));
@@ -302,5 +302,72 @@ class MonitorPartsTest {
         assertEquals("+Inf", MetricsText.value(Double.POSITIVE_INFINITY));
         assertEquals("-3", MetricsText.value(-3));
         assertEquals("1.0E20", MetricsText.value(1e20));
+    }
+
+    private static Look.Finding finding(int controller, String event, Priority priority, String text) {
+        return new Look.Finding(controller, event, event + "Cleared", "controller " + controller, priority, text);
+    }
+
+    private static Look look(Map<String, Look.Finding> findings, Map<Integer, Look.Events> events, Integer... unread) {
+        return new Look(TIME, findings, events, java.util.Set.of(unread));
+    }
+
+    private static List<String> said(List<Alert> alerts) {
+        return alerts.stream().map(a -> a.priority().word() + " " + a.line()).toList();
+    }
+
+    @Test
+    void eachTransitionIsSaidOnce() {
+        MonitorState state = new MonitorState();
+        Look.Finding degraded = finding(0, "ArrayDegraded", Priority.ERR, "one member failed");
+        Look.Finding noSpare = finding(0, "NoSpare", Priority.WARNING, "no spare left");
+        Look.Finding unreadable = finding(1, "ControllerUnreadable", Priority.ERR, "cannot be read");
+        Look.Finding offline1 = finding(1, "ArrayOffline", Priority.CRIT, "two members failed");
+        // first look: what is wrong now is said, most urgent first
+        assertEquals(List.of("crit ArrayOffline controller 1: two members failed",
+                        "err ArrayDegraded controller 0: one member failed"),
+                said(Transitions.of(state, look(Map.of("a", degraded, "b", offline1), Map.of()))));
+        // the same again, with other words (a progress): nothing
+        assertEquals(List.of(), said(Transitions.of(state, look(Map.of("a", finding(0, "ArrayDegraded", Priority.ERR,
+                "one member failed, 42%"), "b", offline1), Map.of()))));
+        // controller 1 cannot be read: that is said, and its offline array is neither cleared nor said again
+        assertEquals(List.of("err ControllerUnreadable controller 1: cannot be read"),
+                said(Transitions.of(state, look(Map.of("a", degraded, "u", unreadable), Map.of(), 1))));
+        // readable again, the array back; on controller 0 the spare is gone, and the array got worse
+        assertEquals(List.of("notice ArrayOfflineCleared controller 1: no longer so: two members failed",
+                        "notice ControllerUnreadableCleared controller 1: no longer so: cannot be read",
+                        "crit ArrayDegraded controller 0: one member failed",
+                        "warning NoSpare controller 0: no spare left"),
+                said(Transitions.of(state, look(Map.of("a", finding(0, "ArrayDegraded", Priority.CRIT,
+                        "one member failed"), "s", noSpare), Map.of()))));
+        // the whole machine unreadable: nothing is cleared
+        assertEquals(List.of(), said(Transitions.of(state, look(Map.of(), Map.of(), -1))));
+        assertEquals(java.util.Set.of("a", "s"), state.findings().keySet());
+        // and the state says the same after a restart
+        MonitorState back = MonitorState.parse(state.text());
+        assertEquals(List.of(), said(Transitions.of(back, look(Map.of("a", finding(0, "ArrayDegraded", Priority.CRIT,
+                "one member failed"), "s", noSpare), Map.of()))));
+    }
+
+    @Test
+    void eventsFromTheCursorOnAndAWrappedLogSaidSo() {
+        MonitorState state = new MonitorState();
+        Alert old = new Alert("Event", "controller 0", Priority.ERR, "Physical drive 1 failed", TIME);
+        Alert next = new Alert("Event", "controller 0", Priority.WARNING, "Rebuild stopped", TIME);
+        // a first look starts at the log's end: the history is not an alert
+        assertEquals(List.of(), said(Transitions.of(state, look(Map.of(),
+                Map.of(0, new Look.Events("10", List.of(old), false, 0))))));
+        assertEquals("10", state.cursors().get(0));
+        assertEquals(List.of("warning Event controller 0: Rebuild stopped"), said(Transitions.of(state, look(Map.of(),
+                Map.of(0, new Look.Events("11", List.of(next), false, 0))))));
+        assertEquals(List.of("warning EventsMissed controller 0: the event log wrapped past what the monitor had read:"
+                        + " 7 events were dropped before they were seen", "err Event controller 0: Physical drive 1 failed"),
+                said(Transitions.of(state, look(Map.of(), Map.of(0, new Look.Events("30", List.of(old), true, 7))))));
+        assertEquals(List.of("warning EventsMissed controller 0: the event log wrapped past what the monitor had read:"
+                        + " events may have been dropped before they were seen"),
+                said(Transitions.of(state, look(Map.of(), Map.of(0, new Look.Events("40", List.of(), true, -1))))));
+        // an unread controller keeps its cursor
+        assertEquals(List.of(), said(Transitions.of(state, look(Map.of(), Map.of(), 0))));
+        assertEquals("40", state.cursors().get(0));
     }
 }
