@@ -25,6 +25,9 @@ public final class Host {
     /** System property naming the folder to load the bridge from, in place of {@code java.library.path}. */
     public static final String LIBRARY_PATH_PROPERTY = "com.kelvora.raid.library.path";
 
+    /** The JVM's error from loading the bridge, or null when it loaded. */
+    private static Throwable loadError;
+
     /** Why the bridge could not be loaded, or null when it was. */
     private static final String LOAD_FAILURE = loadBridge();
 
@@ -54,6 +57,7 @@ public final class Host {
             }
             return null;
         } catch (UnsatisfiedLinkError | SecurityException e) {
+            loadError = e;
             String where = folder == null || folder.isEmpty()
                     ? "java.library.path (" + System.getProperty("java.library.path", "") + ")"
                     : new File(folder).getAbsolutePath() + " (" + LIBRARY_PATH_PROPERTY + ")";
@@ -63,9 +67,28 @@ public final class Host {
             if (repeated >= 0) {
                 why = why.substring(0, repeated);
             }
-            return "cannot load the RAID bridge " + bridge + " from " + where + why
-                    + "; name its folder with -D" + LIBRARY_PATH_PROPERTY + "=FOLDER";
+            if (folder != null && !folder.isEmpty() && !new File(folder, bridge).exists()) {
+                // The JVM says no more than that it cannot load it.
+                why = ": there is no file " + new File(folder, bridge).getAbsolutePath();
+            }
+            return "cannot load the RAID bridge " + bridge + " from " + where + why + "; " + advice(why, windows);
         }
+    }
+
+    /** What to do about a load that failed with the JVM's message {@code why}. */
+    private static String advice(String why, boolean windows) {
+        String library = System.mapLibraryName("vormex");
+        String lower = why.toLowerCase(java.util.Locale.ROOT);
+        if (lower.contains("wrong elf class") || lower.contains("can't load ia 32") || lower.contains("can't load amd 64")
+                || lower.contains("wrong machine")) {
+            return "the bridge was built for another architecture than this JVM (" + System.getProperty("os.arch")
+                    + ", " + System.getProperty("sun.arch.data.model", "?") + "-bit): install the bridge built for it";
+        }
+        if (why.contains(library) || why.contains("vormex")) {
+            return "the bridge needs the RAID library " + library + (windows
+                    ? ", loaded from the same folder first" : " beside it or on the loader's path");
+        }
+        return "name its folder with -D" + LIBRARY_PATH_PROPERTY + "=FOLDER";
     }
 
     /** Makes sure the native bridge is loaded; the class initialiser does the work. */
@@ -74,14 +97,17 @@ public final class Host {
 
     /**
      * Raises an {@link UnsatisfiedLinkError} when the bridge could not be
-     * loaded, the same one on every call, naming the library, where it was
-     * looked for and why it did not load; does nothing when it was loaded.
+     * loaded, with the same message on every call, naming the library, where
+     * it was looked for, why it did not load and what to do, and with the
+     * JVM's own error as its cause; does nothing when it was loaded.
      *
      * @throws UnsatisfiedLinkError when the bridge is not loaded
      */
     public static void requireBridge() {
         if (LOAD_FAILURE != null) {
-            throw new UnsatisfiedLinkError(LOAD_FAILURE);
+            UnsatisfiedLinkError e = new UnsatisfiedLinkError(LOAD_FAILURE);
+            e.initCause(loadError);
+            throw e;
         }
     }
 

@@ -61,12 +61,46 @@ public final class RaidSystem implements AutoCloseable {
     }
 
     /**
+     * Makes sure the native bridge and the RAID library it needs are loaded,
+     * and says why not when they are not: the error names the library
+     * looked for, where it was looked for (the folder of the system property
+     * {@code com.kelvora.raid.library.path}, or {@code java.library.path}),
+     * the JVM's reason (the file missing, built for another architecture,
+     * the RAID library {@code libvormex.so} it needs missing) and what to
+     * do; its cause is the JVM's own error. Answers at once once the bridge
+     * is loaded.
+     *
+     * @throws UnsatisfiedLinkError when the bridge is not loaded
+     */
+    public static void checkAvailability() {
+        Host.requireBridge();
+    }
+
+    /**
+     * Whether the native bridge is loaded, as {@link #checkAvailability()}
+     * tells without the reason.
+     *
+     * @return true when it is
+     */
+    public static boolean isAvailable() {
+        try {
+            checkAvailability();
+            return true;
+        } catch (UnsatisfiedLinkError e) {
+            return false;
+        }
+    }
+
+    /**
      * Opens the library session.
      *
      * @return the session
+     * @throws UnsatisfiedLinkError when the bridge is not loaded, with the
+     *         reason {@link #checkAvailability()} gives
      * @throws RaidException code 1 when the library failed to initialise
      */
     public static RaidSystem open() {
+        checkAvailability();
         synchronized (LOCK) {
             if (sessions == 0) {
                 int code = Host.apiInitiate();
