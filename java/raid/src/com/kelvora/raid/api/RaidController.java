@@ -83,6 +83,20 @@ public final class RaidController {
     }
 
     /**
+     * Reads the events of the log after a position: what a reader that has
+     * seen the log up to {@code since} has not seen yet, and whether the
+     * log (which keeps only its latest records) has dropped events it had
+     * not seen.
+     *
+     * @param since where the reader is, {@link EventPosition#START} for the whole log
+     * @return the new events, the position to ask from next time, and whether the log wrapped past {@code since}
+     * @throws RaidException with the library's status when the log cannot be read
+     */
+    public EventBatch events(EventPosition since) {
+        return since.next(events());
+    }
+
+    /**
      * Reads the enclosures the controller lists.
      *
      * @return the enclosures, in the library's order

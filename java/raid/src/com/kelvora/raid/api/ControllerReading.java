@@ -1,0 +1,118 @@
+package com.kelvora.raid.api;
+
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.List;
+import java.util.Optional;
+import java.util.function.Supplier;
+
+/**
+ * Everything one read of a controller found, with what it could not read:
+ * the input of the health judgement. A part that could not be read is
+ * absent here and listed in {@link #failures()}; nothing is guessed.
+ *
+ * @param index the controller's index
+ * @param subsystem the number of its subsystem
+ * @param info the controller's information, empty when it could not be read
+ * @param battery the battery record (fitted or not), empty when it could not be read
+ * @param logicalDrives the logical drives read, by number
+ * @param physicalDriveNumbers the physical drives the controller lists, read or not, by number
+ * @param physicalDrives the physical drives read, by number
+ * @param enclosures the enclosures read, by number
+ * @param events the event log, oldest first, empty when it could not be read
+ * @param failures what could not be read
+ */
+public record ControllerReading(int index, int subsystem, Optional<ControllerInfo> info,
+        Optional<BatteryInfo> battery, List<LogicalDriveInfo> logicalDrives, List<Integer> physicalDriveNumbers,
+        List<PhysicalDriveInfo> physicalDrives, List<EnclosureInfo> enclosures, Optional<List<Event>> events,
+        List<ReadFailure> failures) {
+    /**
+     * Keeps the lists immutable.
+     *
+     * @param index the controller's index
+     * @param subsystem the number of its subsystem
+     * @param info the controller's information
+     * @param battery the battery record
+     * @param logicalDrives the logical drives read
+     * @param physicalDriveNumbers the physical drives listed
+     * @param physicalDrives the physical drives read
+     * @param enclosures the enclosures read
+     * @param events the event log
+     * @param failures what could not be read
+     */
+    public ControllerReading {
+        logicalDrives = List.copyOf(logicalDrives);
+        physicalDriveNumbers = List.copyOf(physicalDriveNumbers);
+        physicalDrives = List.copyOf(physicalDrives);
+        enclosures = List.copyOf(enclosures);
+        events = events.map(List::copyOf);
+        failures = List.copyOf(failures);
+    }
+
+    /**
+     * Reads a controller part by part; a part that fails is recorded, the
+     * rest is still read.
+     *
+     * @param c the controller
+     * @return what was read
+     */
+    public static ControllerReading read(RaidController c) {
+        List<ReadFailure> failures = new ArrayList<>();
+        Optional<ControllerInfo> info = attempt(failures, ReadFailure.Part.CONTROLLER, -1, c::info);
+        Optional<BatteryInfo> battery = attempt(failures, ReadFailure.Part.BATTERY, -1, c::batteryInfo);
+        List<PhysicalDriveInfo> drives = new ArrayList<>();
+        List<Integer> listed = new ArrayList<>();
+        for (RaidPhysicalDrive d : attempt(failures, ReadFailure.Part.PHYSICAL_DRIVE_LIST, -1, c::physicalDrives)
+                .orElse(List.of())) {
+            listed.add(d.number());
+            attempt(failures, ReadFailure.Part.PHYSICAL_DRIVE, d.number(), d::info).ifPresent(drives::add);
+        }
+        List<LogicalDriveInfo> arrays = new ArrayList<>();
+        for (RaidLogicalDrive d : attempt(failures, ReadFailure.Part.LOGICAL_DRIVE_LIST, -1, c::logicalDrives)
+                .orElse(List.of())) {
+            attempt(failures, ReadFailure.Part.LOGICAL_DRIVE, d.number(), d::info).ifPresent(arrays::add);
+        }
+        List<EnclosureInfo> enclosures = new ArrayList<>();
+        for (int n : attempt(failures, ReadFailure.Part.ENCLOSURE_LIST, -1, c::enclosureNumbers).orElse(List.of())) {
+            attempt(failures, ReadFailure.Part.ENCLOSURE, n, () -> c.enclosure(n)).ifPresent(enclosures::add);
+        }
+        Optional<List<Event>> events = attempt(failures, ReadFailure.Part.EVENTS, -1, c::events);
+        listed.sort(null);
+        drives.sort(Comparator.comparingInt(PhysicalDriveInfo::number));
+        arrays.sort(Comparator.comparingInt(LogicalDriveInfo::number));
+        enclosures.sort(Comparator.comparingInt(EnclosureInfo::number));
+        return new ControllerReading(c.index(), c.subsystem().number(), info, battery, arrays, listed, drives,
+                enclosures, events, failures);
+    }
+
+    private static <T> Optional<T> attempt(List<ReadFailure> failures, ReadFailure.Part part, int number,
+            Supplier<T> read) {
+        try {
+            return Optional.of(read.get());
+        } catch (RaidException e) {
+            failures.add(new ReadFailure(part, number, e.code(), e.getMessage()));
+            return Optional.empty();
+        }
+    }
+
+    /**
+     * A physical drive as read.
+     *
+     * @param number the drive number
+     * @return the drive, empty when it was not read
+     */
+    public Optional<PhysicalDriveInfo> physicalDrive(int number) {
+        return physicalDrives.stream().filter(d -> d.number() == number).findFirst();
+    }
+
+    /**
+     * Whether the read of a physical drive failed.
+     *
+     * @param number the drive number
+     * @return true when the drive is listed but could not be read, or the list itself could not be read
+     */
+    public boolean physicalDriveUnreadable(int number) {
+        return failures.stream().anyMatch(f -> f.part() == ReadFailure.Part.PHYSICAL_DRIVE_LIST
+                || (f.part() == ReadFailure.Part.PHYSICAL_DRIVE && f.number() == number));
+    }
+}
