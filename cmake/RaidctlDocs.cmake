@@ -1,10 +1,14 @@
 # raidctl's operator files, made at build time from the built console:
 #   man/raidctl.1.gz          the manual page, written from picocli's command
 #                             model by a small build-only tool (raidctl-docs.jar)
-#   completion/raidctl        bash completion, by picocli.AutoComplete
-#   java/raidctl.jsa          a class-data sharing archive of a `raidctl show`
-#                             run, which the build tree's launcher uses to start
-#                             faster (RAIDCTL_ARCHIVE, for the launcher template)
+#   completion/raidctl        bash completion, by picocli.AutoComplete (through
+#                             the build-only tool's Completion)
+#   java/raidctl.jsa          a class-data sharing archive of the console's runs
+#                             (com.kelvora.raidctl.Warmup --machine: every class
+#                             of the jars, the command model, the read commands
+#                             on the built-in machine), which the build tree's
+#                             launcher uses to start faster (RAIDCTL_ARCHIVE, for
+#                             the launcher template)
 # and their install rules; the test raidctl_help_readme compares
 # `raidctl --help` with the README's manual block.
 #
@@ -28,7 +32,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     unset(ENV{VORMEX_CLOCK})
     execute_process(
       COMMAND "${JAVA}" -XX:ArchiveClassesAtExit=${ARCHIVE}.tmp -Xlog:cds=off -Xlog:cds+dynamic=off
-              -Djava.library.path=${LIBRARY_DIR} -cp ${CLASSPATH} com.kelvora.raidctl.Main show
+              -Djava.library.path=${LIBRARY_DIR} -cp ${CLASSPATH} com.kelvora.raidctl.Warmup --machine
       RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
     if(rc EQUAL 0 AND EXISTS "${ARCHIVE}.tmp")
       file(RENAME "${ARCHIVE}.tmp" "${ARCHIVE}")
@@ -71,7 +75,8 @@ set(_raidctl_tools_dir "${PROJECT_SOURCE_DIR}/java/raidctl/tools")
 set(_raidctl_run_cp "${KELVORA_RAID_JAR}:${RAIDCTL_JAR}:${PICOCLI_JAR}")
 
 # The build-only tool that writes the manual page.
-set(_raidctl_docs_sources "${_raidctl_tools_dir}/com/kelvora/raidctl/tools/ManPage.java")
+set(_raidctl_docs_sources "${_raidctl_tools_dir}/com/kelvora/raidctl/tools/ManPage.java"
+                          "${_raidctl_tools_dir}/com/kelvora/raidctl/tools/Completion.java")
 add_jar(raidctl_docs_jar
   SOURCES ${_raidctl_docs_sources}
   INCLUDE_JARS kelvora_raid raidctl_jar "${PICOCLI_JAR}"
@@ -86,7 +91,7 @@ add_custom_command(
   COMMAND "${Java_JAVA_EXECUTABLE}" -cp "${_raidctl_docs_jar}:${_raidctl_run_cp}"
           com.kelvora.raidctl.tools.ManPage "${_raidctl_man}" "${PROJECT_VERSION}"
   COMMAND gzip -9nf "${_raidctl_man}"
-  DEPENDS "${_raidctl_docs_jar}" "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}"
+  DEPENDS "${_raidctl_docs_jar}" "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}" "${RAIDCTL_HELP_STAMP}"
   COMMENT "Writing raidctl's manual page"
   VERBATIM)
 
@@ -94,14 +99,14 @@ set(_raidctl_completion "${PROJECT_BINARY_DIR}/completion/raidctl")
 add_custom_command(
   OUTPUT "${_raidctl_completion}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/completion"
-  COMMAND "${Java_JAVA_EXECUTABLE}" -cp "${_raidctl_run_cp}" picocli.AutoComplete --force
-          --name=raidctl --completionScript=${_raidctl_completion} com.kelvora.raidctl.Main
+  COMMAND "${Java_JAVA_EXECUTABLE}" -cp "${_raidctl_docs_jar}:${_raidctl_run_cp}"
+          com.kelvora.raidctl.tools.Completion "${_raidctl_completion}"
   COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=sourced "-DFILE=${_raidctl_completion}" -P "${_raidctl_this}"
-  DEPENDS "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}"
+  DEPENDS "${_raidctl_docs_jar}" "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}" "${RAIDCTL_HELP_STAMP}"
   COMMENT "Writing raidctl's bash completion"
   VERBATIM)
 add_custom_target(raidctl_docs ALL DEPENDS "${_raidctl_man}.gz" "${_raidctl_completion}")
-add_dependencies(raidctl_docs raidctl_docs_jar)
+add_dependencies(raidctl_docs raidctl_docs_jar raidctl_help)
 
 # The class-data archive of the build tree's launcher: dumped with the very
 # class path the launcher uses (a JVM uses an archive only for the class path
@@ -114,11 +119,11 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}" -DRAIDCTL_STEP=archive "-DJAVA=${RAIDCTL_JAVA}" "-DARCHIVE=${RAIDCTL_ARCHIVE}"
           "-DLIBRARY_DIR=${KELVORA_NATIVE_LIBRARY_DIR}" "-DCLASSPATH=${RAIDCTL_CLASSPATH}"
           "-DSTAMP=${PROJECT_BINARY_DIR}/java/raidctl.jsa.stamp" -P "${_raidctl_this}"
-  DEPENDS "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}" raidbridge vormex
+  DEPENDS "${RAIDCTL_JAR}" "${KELVORA_RAID_JAR}" "${RAIDCTL_HELP_STAMP}" raidbridge vormex
   COMMENT "Writing raidctl's class-data archive"
   VERBATIM)
 add_custom_target(raidctl_archive ALL DEPENDS "${PROJECT_BINARY_DIR}/java/raidctl.jsa.stamp")
-add_dependencies(raidctl_archive raidctl_jar kelvora_raid raidbridge vormex)
+add_dependencies(raidctl_archive raidctl_jar raidctl_help kelvora_raid raidbridge vormex)
 
 # Installed: every command's pages are in the one raidctl(1); the completion
 # under bash-completion's folder (java/CMakeLists.txt installs both, when

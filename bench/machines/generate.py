@@ -6,8 +6,13 @@ polled.json        one controller as a management server polls it: battery,
 hosts64.json       64 controllers, each its own subsystem (64 numbers listed)
 subsystem64.json   64 controllers of one model (one subsystem of 64)
 drives256.json     one controller with 256 physical drives
+
+With --large OUT it writes only the large machine the start-up benchmark
+(bench/startup.sh) runs the console on, too big to keep here: 32
+controllers, each with 256 physical drives and 64 RAID 5 arrays of 4 drives.
 """
 import json
+import sys
 
 GIB = 2 * 1024 * 1024  # sectors
 
@@ -65,6 +70,32 @@ def write(name, machine):
         json.dump(machine, f, indent=1)
         f.write("\n")
 
+
+def large():
+    controllers = []
+    for i in range(32):
+        c = controller(i, maxPhysicalDrives=256, maxLogicalDrives=64, portCount=8)
+        c["physicalDrives"] = [drive(n) for n in range(256)]
+        per = c["physicalDrives"][0]["extents"][0]["sectors"]
+        arrays = []
+        for a in range(64):
+            for m in range(4):
+                c["physicalDrives"][4 * a + m]["extents"][0]["array"] = a
+            arrays.append({
+                "number": a, "name": "Array %d" % a, "serialNumber": "LD-%04d-%04d" % (i, a), "raidLevel": 5,
+                "sectors": 3 * per, "stripeSize": 64,
+                "members": [{"drive": 4 * a + m, "extent": 0} for m in range(4)], "cacheFlags": 6,
+            })
+        c["logicalDrives"] = arrays
+        controllers.append(c)
+    return {"controllers": controllers}
+
+
+if len(sys.argv) == 3 and sys.argv[1] == "--large":
+    with open(sys.argv[2], "w") as f:
+        json.dump(large(), f, separators=(",", ":"))
+        f.write("\n")
+    sys.exit(0)
 
 polled = controller(0, drives=None)
 polled["physicalDrives"] = [drive(0, extents=16), drive(1)]

@@ -40,36 +40,42 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Shows and changes the RAID controllers of this machine: their subsystems, event logs and"
                 + " settings, arrays (logical drives), physical drives, extents and enclosures.%n"
-                + "Without a command, runs 'show'.",
-        // One line per command; each command is a class of its own in this package.
-        subcommands = {
-                ShowCommand.class,
-                ControllerCommand.class,
-                EventsCommand.class,
-                ConfigureCommand.class,
-                DrivesCommand.class,
-                EnclosuresCommand.class,
-                PatrolCommand.class,
-                IdentifyCommand.class,
-                DriveSettingsCommand.class,
-                ExtentCommand.class,
-                LogicalDriveCommand.class,
-                WatchCommand.class,
-                StatusCommand.class,
-                // The array commands also at the top: raidctl create, delete, start ...
-                LogicalDriveCommand.Create.class,
-                LogicalDriveCommand.Delete.class,
-                LogicalDriveCommand.Set.class,
-                LogicalDriveCommand.Start.class,
-                LogicalDriveCommand.Pause.class,
-                LogicalDriveCommand.Resume.class,
-                LogicalDriveCommand.Stop.class,
-        })
+                + "Without a command, runs 'show'.")
+// The commands are the rows of COMMANDS below, not listed here: a run builds only the one it asks for.
 public final class Main implements Callable<Integer>, Output.OwnJson {
     /** Exit status when the RAID library reported a failure. */
     public static final int EXIT_FAILURE = 1;
     /** Exit status of a usage error: an unknown command, option, controller, drive, level or size. */
     public static final int EXIT_USAGE = 2;
+
+    /**
+     * The commands, in the order the help lists them: one line per command,
+     * each a class of its own in this package. A run builds only the one it
+     * was asked for (see {@link #commandLine(String[])}); the others stand in
+     * the help as their name and description.
+     */
+    private static final List<Class<?>> COMMANDS = List.of(
+            ShowCommand.class,
+            ControllerCommand.class,
+            EventsCommand.class,
+            ConfigureCommand.class,
+            DrivesCommand.class,
+            EnclosuresCommand.class,
+            PatrolCommand.class,
+            IdentifyCommand.class,
+            DriveSettingsCommand.class,
+            ExtentCommand.class,
+            LogicalDriveCommand.class,
+            WatchCommand.class,
+            StatusCommand.class,
+            // The array commands also at the top: raidctl create, delete, start ...
+            LogicalDriveCommand.Create.class,
+            LogicalDriveCommand.Delete.class,
+            LogicalDriveCommand.Set.class,
+            LogicalDriveCommand.Start.class,
+            LogicalDriveCommand.Pause.class,
+            LogicalDriveCommand.Resume.class,
+            LogicalDriveCommand.Stop.class);
 
     @Spec
     private CommandSpec spec;
@@ -91,7 +97,11 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
      * @return the exit status
      */
     public static int run(String[] args, PrintWriter out, PrintWriter err) {
-        CommandLine cli = commandLine();
+        Integer plain = plainRun(args, out, err);
+        if (plain != null) {
+            return plain;
+        }
+        CommandLine cli = commandLine(args);
         cli.setOut(out);
         cli.setErr(err);
         cli.setExecutionExceptionHandler((ex, commandLine, parseResult) -> {
@@ -122,20 +132,122 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         }
     }
 
+    /**
+     * The runs that scripts and people make most, answered without a command
+     * model: {@code raidctl}, {@code raidctl show}, {@code raidctl status},
+     * {@code raidctl --version} (or {@code -V}) and {@code raidctl --help}
+     * (or {@code -h}, the text the build wrote, see {@link HelpText}), each
+     * alone. They take no
+     * option, so there is nothing to parse, and they print exactly what the
+     * same run through the command model prints; building that model (the
+     * commands' annotations read, their options and help made) would cost
+     * more than the run's own work. Any other arguments: null, and the
+     * command model runs them.
+     */
+    private static Integer plainRun(String[] args, PrintWriter out, PrintWriter err) {
+        String only = args.length == 0 ? "show" : args.length == 1 ? args[0] : "";
+        if ((only.equals("--help") || only.equals("-h"))) {
+            return HelpText.print(out) ? 0 : null;
+        }
+        if (!only.equals("show") && !only.equals("status") && !only.equals("--version") && !only.equals("-V")) {
+            return null;
+        }
+        Output.begin(false, false);
+        try {
+            switch (only) {
+                case "show":
+                    return ShowCommand.show(out, err);
+                case "status":
+                    return StatusCommand.status(out, err, new Output.Script());
+                default:
+                    for (String line : new Version().getVersion()) {
+                        out.println(line);
+                    }
+                    return 0;
+            }
+        } catch (BridgeFailure failure) {
+            err.println("raidctl: " + failure.getMessage());
+            return EXIT_FAILURE;
+        } finally {
+            out.flush();
+            err.flush();
+        }
+    }
+
     /** Width of the usage help; fixed, so that the help reads the same everywhere (and in the README). */
     static final int HELP_WIDTH = 80;
 
     /**
-     * The command line of the tool with its full help: what {@link #run}
-     * executes, and what the manual page is written from.
+     * The command line of the tool with every command built: what the
+     * manual page and the completion are written from.
      *
      * @return a new command line
      */
     public static CommandLine commandLine() {
+        return commandLine(null);
+    }
+
+    /**
+     * The command line that runs {@code args}: only the command they name is
+     * built (with its own subcommands); every other command is there by its
+     * name, aliases and description alone, which is all the top-level help,
+     * a usage error's suggestions and the parser need of it. Building a
+     * command's model (its options, their types and help) is most of what
+     * the tool's start-up costs, so a run pays for one. When the command
+     * asked for cannot be told from the arguments without parsing them (an
+     * {@code @file} of arguments, {@code --}, or no known command name before
+     * the first word), every command is built, as {@code commandLine()} does.
+     *
+     * @param args the arguments of the run, or null for every command built
+     * @return a new command line
+     */
+    static CommandLine commandLine(String[] args) {
+        Class<?> wanted = args == null ? null : asked(args);
+        boolean all = args == null || wanted == Main.class;
         CommandLine cli = new CommandLine(new Main());
+        for (Class<?> command : COMMANDS) {
+            if (all || command == wanted) {
+                cli.addSubcommand(new CommandLine(command));
+            } else {
+                cli.addSubcommand(standIn(command));
+            }
+        }
         cli.setUsageHelpWidth(HELP_WIDTH);
         cli.getCommandSpec().usageMessage().footer(footer().toArray(new String[0]));
         return cli;
+    }
+
+    /**
+     * The command {@code args} ask for: the class of the first word that is
+     * not an option when it names a command; null when there is none (the
+     * root alone runs: show, --help, --version); {@code Main.class} when it
+     * cannot be told without parsing (every command is built then).
+     */
+    private static Class<?> asked(String[] args) {
+        for (String arg : args) {
+            if (arg.startsWith("@") || arg.equals("--")) {
+                return Main.class;
+            }
+            if (arg.startsWith("-")) {
+                continue; // the top level's options take no value
+            }
+            for (Class<?> command : COMMANDS) {
+                Command about = command.getAnnotation(Command.class);
+                if (about.name().equals(arg) || Arrays.asList(about.aliases()).contains(arg)) {
+                    return command;
+                }
+            }
+            return Main.class;
+        }
+        return null;
+    }
+
+    /** A command by its name, aliases and description only, as the top-level help lists it. */
+    private static CommandLine standIn(Class<?> command) {
+        Command about = command.getAnnotation(Command.class);
+        CommandSpec spec = CommandSpec.create().name(about.name()).aliases(about.aliases());
+        spec.usageMessage().description(about.description()).header(about.header()).hidden(about.hidden());
+        return new CommandLine(spec);
     }
 
     /**

@@ -52,8 +52,11 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
 
     @Override
     public Integer call() {
-        PrintWriter out = spec.commandLine().getOut();
-        PrintWriter err = spec.commandLine().getErr();
+        return status(spec.commandLine().getOut(), spec.commandLine().getErr(), script);
+    }
+
+    /** Prints the status lines (or the JSON document, or the script listing) and returns the exit status. */
+    static int status(PrintWriter out, PrintWriter err, Output.Script script) {
         Data.Machine machine;
         try (RaidSystem raid = RaidSystem.open()) {
             machine = Data.read(raid);

@@ -385,6 +385,26 @@ class RaidctlTest {
     }
 
     /**
+     * A run builds only the command it names, the others standing in by name
+     * and description, and `raidctl --help` prints the text the build wrote:
+     * the top-level help reads the same whichever command a run built, and
+     * the same as the whole command model's.
+     */
+    @Test
+    void everyRunListsTheCommandsAsTheWholeModelDoes() {
+        picocli.CommandLine whole = Main.commandLine();
+        String help = whole.getUsageMessage(picocli.CommandLine.Help.Ansi.OFF);
+        assertTrue(help.contains("\n  status "), help);
+        for (String name : whole.getSubcommands().keySet()) {
+            assertEquals(help, Main.commandLine(new String[] {"--json", name, "--help"})
+                    .getUsageMessage(picocli.CommandLine.Help.Ansi.OFF), name);
+        }
+        assertEquals(help, Main.commandLine(new String[0]).getUsageMessage(picocli.CommandLine.Help.Ansi.OFF));
+        assertEquals(help, here(List.of("--help")).out());
+        assertEquals(help, HelpText.make(picocli.CommandLine.Help.Ansi.OFF));
+    }
+
+    /**
      * Usage errors on the built-in machine, found before anything is changed:
      * exit 2, nothing on standard output and one line on standard error that
      * says what is wrong. (SharedStateTest checks that the machine stays as it
