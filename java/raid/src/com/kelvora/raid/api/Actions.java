@@ -11,15 +11,21 @@ final class Actions {
     }
 
     static void check(int code, String what) {
+        check(code, null, what);
+    }
+
+    /** Throws for a code other than success that the peer method {@code method} answered. */
+    static void check(int code, String method, String what) {
         if (code != ResultCode.SUCCESS) {
-            throw new RaidException(code, what);
+            throw new RaidException(code, method, what);
         }
     }
 
     /** The numbers the controller lists for a kind of child ("LD", "PD", "EC"). */
     static List<Integer> children(int controller, String kind, String what) {
         List<String> ids = new ArrayList<>();
-        check(Controller.apiDiscover(null, Integer.toString(controller), kind, ids), "listing the " + what);
+        check(Controller.apiDiscover(null, Integer.toString(controller), kind, ids), "Controller.apiDiscover",
+                "listing the " + what);
         List<Integer> out = new ArrayList<>(ids.size());
         for (String id : ids) {
             out.add(Integer.parseInt(id.trim()));

@@ -31,6 +31,11 @@ public final class ControllerSettings extends Settings<ControllerSettings> {
     }
 
     @Override
+    String method() {
+        return "Controller.apiSetAttribute";
+    }
+
+    @Override
     String what() {
         return controller.toString();
     }

@@ -3,9 +3,16 @@ package com.kelvora.raid.api;
 import java.util.Optional;
 
 /**
- * The statuses of the RAID library that simulates a machine, as its status
- * list numbers them, with what each means. A peer method passes such a
- * status through as its result ({@link RaidException#code()}).
+ * The statuses of the replacement RAID library that simulates a machine
+ * ({@code libvormex.so} of the simulator package), with what each means. A
+ * peer method passes such a status through as its result
+ * ({@link RaidException#status()}), and {@link RaidException#kind()} reads
+ * it.
+ *
+ * <p>These are the simulating library's, not the maker's: the maker's
+ * library documents only that 0 is success and any other status a failure,
+ * and the same numbers may mean something else there. Code that must also
+ * run against the maker's library should not rely on them.
  */
 public enum LibraryStatus {
     /** No library session is open. */
@@ -33,7 +40,9 @@ public enum LibraryStatus {
     /** The library ran out of memory. */
     OUT_OF_MEMORY(0x200C, "the library ran out of memory"),
     /** Something unexpected failed inside the library. */
-    INTERNAL(0x200D, "an unexpected failure inside the library");
+    INTERNAL(0x200D, "an unexpected failure inside the library"),
+    /** The library that {@code VORMEX_FORWARD} names, to which calls are forwarded, could not be loaded. */
+    FORWARD_LIBRARY(0x2010, "the library VORMEX_FORWARD names could not be loaded");
 
     private final int code;
     private final String meaning;
@@ -46,7 +55,7 @@ public enum LibraryStatus {
     /**
      * The status as the library answers it.
      *
-     * @return the code, 0x2001 to 0x200D
+     * @return the code, 0x2001 to 0x200D or 0x2010
      */
     public int code() {
         return code;

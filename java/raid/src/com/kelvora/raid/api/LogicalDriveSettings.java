@@ -28,6 +28,11 @@ public final class LogicalDriveSettings extends Settings<LogicalDriveSettings> {
     }
 
     @Override
+    String method() {
+        return "LogicalDrive.apiSetAttribute";
+    }
+
+    @Override
     String what() {
         return drive.toString();
     }

@@ -28,6 +28,11 @@ public final class PhysicalDriveSettings extends Settings<PhysicalDriveSettings>
     }
 
     @Override
+    String method() {
+        return "PhysicalDrive.apiSetAttribute";
+    }
+
+    @Override
     String what() {
         return drive.toString();
     }

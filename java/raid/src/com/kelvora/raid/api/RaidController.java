@@ -218,7 +218,7 @@ public final class RaidController {
         return system.change(toString(), () -> {
             List<Integer> before = Actions.children(index, "LD", "logical drives of " + this);
             Actions.check(Controller.apiAction(Integer.toUnsignedString(subsystem.number()),
-                    Integer.toString(index), spec.action(), spec.parameters()), what);
+                    Integer.toString(index), spec.action(), spec.parameters()), "Controller.apiAction", what);
             List<Integer> added = new ArrayList<>(Actions.children(index, "LD", "logical drives of " + this));
             added.removeAll(before);
             if (added.size() == 1) {

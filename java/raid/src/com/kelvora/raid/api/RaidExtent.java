@@ -33,7 +33,8 @@ public final class RaidExtent {
     private void act(String action, ParameterText parameters) {
         String text = parameters.toString();
         drive.change(() -> Actions.check(Extend.apiAction(null, drive.controllerText(),
-                drive.numberText(), Integer.toString(position), action, text), action + " on " + this));
+                drive.numberText(), Integer.toString(position), action, text), "Extend.apiAction",
+                action + " on " + this));
     }
 
     /**

@@ -53,7 +53,7 @@ public final class RaidLogicalDrive extends DriveHandle {
     private void act(String action, ParameterText parameters) {
         String text = parameters.toString();
         change(() -> Actions.check(LogicalDrive.apiAction(null, controllerText(), numberText(), action, text),
-                action + " on " + this));
+                "LogicalDrive.apiAction", action + " on " + this));
     }
 
     private void act(String action) {

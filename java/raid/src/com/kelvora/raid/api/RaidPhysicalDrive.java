@@ -57,7 +57,7 @@ public final class RaidPhysicalDrive extends DriveHandle {
         return controller.system().call(() -> {
             List<String> ids = new ArrayList<>();
             Actions.check(PhysicalDrive.apiDiscover(null, controllerText(), numberText(),
-                    ids), "listing the extents of " + this);
+                    ids), "PhysicalDrive.apiDiscover", "listing the extents of " + this);
             List<RaidExtent> out = new ArrayList<>(ids.size());
             for (String id : ids) {
                 out.add(new RaidExtent(this, Integer.parseInt(id.trim())));
@@ -78,7 +78,7 @@ public final class RaidPhysicalDrive extends DriveHandle {
 
     private void act(String action) {
         change(() -> Actions.check(PhysicalDrive.apiAction(null, controllerText(), numberText(), action, ""),
-                action + " on " + this));
+                "PhysicalDrive.apiAction", action + " on " + this));
     }
 
     /** Starts media patrol. */

@@ -36,7 +36,7 @@ public final class RaidSubsystem {
             table.put("modelName", "");
             int code = Subsystem.apiGetAttribute(text(), table);
             if (code != ResultCode.SUCCESS) {
-                throw new RaidException(code, "subsystem " + text());
+                throw new RaidException(code, "Subsystem.apiGetAttribute", "subsystem " + text());
             }
             return table.get("modelName");
         });
@@ -62,7 +62,7 @@ public final class RaidSubsystem {
             List<String> indexes = new ArrayList<>();
             int code = Subsystem.apiDiscover(text(), indexes);
             if (code != ResultCode.SUCCESS) {
-                throw new RaidException(code, "controllers of subsystem " + text());
+                throw new RaidException(code, "Subsystem.apiDiscover", "controllers of subsystem " + text());
             }
             List<RaidController> out = new ArrayList<>(indexes.size());
             for (String i : indexes) {

@@ -105,7 +105,7 @@ public final class RaidSystem implements AutoCloseable {
             if (sessions == 0) {
                 int code = Host.apiInitiate();
                 if (code != ResultCode.SUCCESS) {
-                    throw new RaidException(code, "opening the RAID library");
+                    throw new RaidException(code, "Host.apiInitiate", "opening the RAID library");
                 }
             }
             sessions++;
@@ -124,7 +124,7 @@ public final class RaidSystem implements AutoCloseable {
             List<String> numbers = new ArrayList<>();
             int code = Host.apiDiscover(numbers);
             if (code != ResultCode.SUCCESS) {
-                throw new RaidException(code, "listing the subsystems");
+                throw new RaidException(code, "Host.apiDiscover", "listing the subsystems");
             }
             List<RaidSubsystem> out = new ArrayList<>(numbers.size());
             for (String n : numbers) {
@@ -252,7 +252,7 @@ public final class RaidSystem implements AutoCloseable {
             if (--sessions == 0) {
                 int status = Host.apiFinalize();
                 if (status != ResultCode.SUCCESS) {
-                    throw new RaidException(status, "closing the RAID library");
+                    throw new RaidException(status, "Host.apiFinalize", "closing the RAID library");
                 }
             }
         }

@@ -27,6 +27,9 @@ public abstract class Settings<S extends Settings<S>> {
 
     abstract String what();
 
+    /** The peer method {@link #write} calls, for a refusal's kind and message. */
+    abstract String method();
+
     /** The session the changed object belongs to. */
     abstract RaidSystem system();
 
@@ -73,7 +76,7 @@ public abstract class Settings<S extends Settings<S>> {
     public void apply() {
         Hashtable<String, String> table = new Hashtable<>(values);
         system().change(what(), () -> {
-            Actions.check(write(table), "changing the settings of " + what());
+            Actions.check(write(table), method(), "changing the settings of " + what());
             return null;
         });
     }

@@ -97,6 +97,59 @@ class ApiChangesTest {
         assertThrows(RaidException.class, () -> controller.logicalDrive(250).pauseRebuild());
     }
 
+    /** Numbers and the methods that answered them, read into kinds and words; the number is in every message. */
+    @Test
+    void refusalsHaveAKindAndSayTheirMeaningWithTheNumber() {
+        Object[][] rows = {
+            {0x2001, null, RaidException.Kind.NO_SESSION, "no open library session (the simulating library's status 0x2001, 8193)"},
+            {0x2004, null, RaidException.Kind.NOT_FOUND, "no such controller (the simulating library's status 0x2004, 8196)"},
+            {0x2005, "LogicalDrive.apiAction", RaidException.Kind.NOT_FOUND, "(the simulating library's status 0x2005, 8197)"},
+            {0x2006, null, RaidException.Kind.REFUSED, "request not valid (the simulating library's status 0x2006, 8198)"},
+            {0x2008, null, RaidException.Kind.NOT_SUPPORTED, "not supported (the simulating library's status 0x2008, 8200)"},
+            {0x2009, "LogicalDrive.apiAction", RaidException.Kind.BUSY,
+                "busy: in use by another array or operation (the simulating library's status 0x2009, 8201)"},
+            {0x200A, null, RaidException.Kind.WRONG_STATE, "(the simulating library's status 0x200A, 8202)"},
+            {0x200D, null, RaidException.Kind.LIBRARY_FAILURE, "(the simulating library's status 0x200D, 8205)"},
+            {0x1234, null, RaidException.Kind.LIBRARY_FAILURE, "refused by the library (library status 0x1234, 4660)"},
+            {-1, null, RaidException.Kind.LIBRARY_FAILURE, "refused by the library (library status 0xFFFFFFFF, -1)"},
+            {1, "Host.apiInitiate", RaidException.Kind.INITIALISATION_FAILED,
+                "library initialisation failed (bridge code 1 of Host.apiInitiate)"},
+            {3, null, RaidException.Kind.NOT_FOUND, "no controller present (bridge code 3)"},
+            {8, "PhysicalDrive.apiSetAttribute", RaidException.Kind.UNREADABLE,
+                "settings record unreadable (bridge code 8 of PhysicalDrive.apiSetAttribute)"},
+            {8, "Controller.apiAction", RaidException.Kind.REFUSED,
+                "unknown action, missing parameter or name refused (bridge code 8 of Controller.apiAction)"},
+            {15, "LogicalDrive.apiAction", RaidException.Kind.REFUSED, "(bridge code 15 of LogicalDrive.apiAction)"},
+            {17, null, RaidException.Kind.UNREADABLE, "battery information unreadable (bridge code 17)"},
+            {256, null, RaidException.Kind.REFUSED, "unrecognised attribute key (bridge code 256)"},
+            {RaidException.MALFORMED_ANSWER, null, RaidException.Kind.MALFORMED, "the library's answer is malformed"},
+        };
+        for (Object[] r : rows) {
+            RaidException e = new RaidException((Integer) r[0], (String) r[1], "asking");
+            assertEquals(r[2], e.kind(), e.getMessage());
+            assertTrue(e.getMessage().startsWith("asking: ") && e.getMessage().endsWith((String) r[3]), e.getMessage());
+            assertEquals((int) (Integer) r[0], e.status());
+            assertEquals(java.util.Optional.ofNullable(r[1]), e.method());
+        }
+        RaidException busy = new RaidException(0x2009, "asking");
+        assertEquals(RaidException.Source.LIBRARY, busy.source());
+        assertEquals(LibraryStatus.BUSY, busy.libraryStatus().orElseThrow());
+        assertEquals(RaidException.Source.BRIDGE, new RaidException(17, "asking").source());
+        assertFalse(new RaidException(0x1234, "asking").libraryStatus().isPresent());
+    }
+
+    @Test
+    void refusalsOfTheLibraryCarryTheirKindAndMethod() {
+        RaidException missing = assertThrows(RaidException.class, () -> controller.logicalDrive(250).pauseRebuild());
+        assertEquals(RaidException.Kind.NOT_FOUND, missing.kind(), missing.getMessage());
+        assertEquals("LogicalDrive.apiAction", missing.method().orElseThrow());
+        assertTrue(missing.getMessage().startsWith("rebuildPause on logical drive 250 of controller 0: "),
+                missing.getMessage());
+        RaidException idle = assertThrows(RaidException.class,
+                () -> controller.logicalDrives().get(0).pauseRebuild());
+        assertEquals(RaidException.Kind.WRONG_STATE, idle.kind(), idle.getMessage());
+    }
+
     @Test
     void controllerSettingsAreWrittenInOneCallAndReadBack() {
         ControllerInfo was = controller.info();
