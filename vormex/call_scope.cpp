@@ -50,9 +50,11 @@ void copyWithoutEvents(Machine& m, Machine& into) {
 
 }  // namespace
 
-void CallScope::begin(bool changes) {
-  if (lib_.state.active())
-    status_ = lib_.state.begin(lib_.machine, lib_.machineFailures, changes ? Access::kChange : Access::kRead);
+void CallScope::begin(bool changes, Access access) {
+  if (lib_.state.active()) {
+    status_ = lib_.state.begin(lib_.machine, lib_.machineFailures, access);
+    if (status_ == status::kOk) lib_.followHeldClock();
+  }
   if (status_ != status::kOk || !lib_.loaded) return;
   // A call that only reads a machine where nothing runs has nothing to
   // settle and needs no clock.

@@ -44,13 +44,15 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
 }
 
 // VORMEX_CLOCK holds the machine's clock for tests: "frozen" stops it at
-// the time the machine is loaded, a number sets it to that many
-// milliseconds since 1970-01-01 UTC.
+// the time the machine is loaded (or where the state file holds it), a
+// number sets it to that many milliseconds since 1970-01-01 UTC.
 bool Library::loadClock() {
   const char* text = std::getenv("VORMEX_CLOCK");
+  freezeClock = false;
   if (text == nullptr || *text == '\0') return true;
   if (std::strcmp(text, "frozen") == 0) {
-    testClock = wallClock();
+    freezeClock = true;
+    if (!ownClock) testClock = wallClock();
     return true;
   }
   char* end = nullptr;
@@ -63,7 +65,16 @@ bool Library::loadClock() {
     return false;
   }
   testClock = ms;
+  ownClock = true;
   return true;
+}
+
+void Library::followHeldClock() {
+  if (ownClock || !state.active()) return;
+  if (std::optional<std::int64_t> held = state.heldClock())
+    testClock = held;
+  else if (!freezeClock)
+    testClock.reset();
 }
 
 i2_status Library::load() {
@@ -84,7 +95,9 @@ i2_status Library::load() {
   // caller's stack.
   auto m = std::make_unique<Machine>(machine);
   std::vector<FailRule> failures = machineFailures;
-  s = state.open(statePath, *m, failures);
+  std::optional<std::int64_t> hold;
+  if (freezeClock && !ownClock) hold = testClock;
+  s = state.open(statePath, *m, failures, hold);
   if (s != status::kOk) {
     // The next session tries the state file again rather than going on
     // with a machine nobody else sees.
@@ -95,6 +108,7 @@ i2_status Library::load() {
   machineFailures = std::move(failures);
   loaded = true;
   mayRun = true;
+  followHeldClock();
   return status::kOk;
 }
 

@@ -74,7 +74,13 @@ class Library {
   // read them back (vx_test_record_calls), as the copies cost every call.
   bool recordCalls = false;
   StateFile state;                       // the shared machine, with VORMEX_STATE
-  std::optional<std::int64_t> testClock;  // milliseconds; the wall clock when unset
+  // The base of the machine's clock, milliseconds since 1970: the wall
+  // clock when unset. A number in VORMEX_CLOCK or the test control sets it
+  // for this process alone (ownClock); VORMEX_CLOCK=frozen holds it, in the
+  // state file for every process that shares the file (freezeClock).
+  std::optional<std::int64_t> testClock;
+  bool ownClock = false;
+  bool freezeClock = false;
   // False once a call found no operation running; whatever may change the
   // machine (a change, a new machine) sets it again.
   bool mayRun = true;
@@ -93,6 +99,9 @@ class Library {
   // Sets the test clock from VORMEX_CLOCK; false (with a message) when its
   // value is neither "frozen" nor a number.
   bool loadClock();
+  // After the state file was read: the clock it holds is this process's,
+  // unless the process set its own; a clock no longer held runs again.
+  void followHeldClock();
 };
 
 // What happens around the body of every call, under the library's lock:
@@ -107,10 +116,15 @@ class CallScope {
   CallScope(Library& lib, Fn fn) : CallScope(lib, fn, mayChange(fn)) {}
   // `changes`: whether the body may change the machine, so that its
   // changes are looked for and logged.
-  CallScope(Library& lib, Fn fn, bool changes) : lib_(lib), fn_(fn) {
+  CallScope(Library& lib, Fn fn, bool changes)
+      : CallScope(lib, fn, changes, changes ? Access::kChange : Access::kRead) {}
+  // `access`: how the state file is held. A body that changes the machine
+  // without logging events (its clock, its speed) holds it for a change
+  // and calls markChanged(), so that its change is written or fails.
+  CallScope(Library& lib, Fn fn, bool changes, Access access) : lib_(lib), fn_(fn) {
     // A query on a machine without a state file where nothing runs has
     // nothing to do here: the common case costs a few tests.
-    if (changes || lib.state.active() || lib.mayRun) begin(changes);
+    if (changes || access == Access::kChange || lib.state.active() || lib.mayRun) begin(changes, access);
   }
   // A call that did not finish (its body threw) keeps nothing: the machine
   // is what it was before the body, and the state file is read afresh.
@@ -145,7 +159,7 @@ class CallScope {
   // machine, only these copy all of it before their body; the others keep
   // the port words alone.
   static const std::array<bool, kFunctionCount> kLogging;
-  void begin(bool changes);
+  void begin(bool changes, Access access);
   i2_status end(i2_status result);
   // Puts the machine back as `before_` holds it, its event logs as they
   // are, or else the port words the library's `before` holds.

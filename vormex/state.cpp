@@ -395,9 +395,10 @@ std::string machineText(const Machine& machine, const std::vector<FailRule>& fai
 
 namespace {
 // The state file's text up to the machine.
-std::string envelopeHead(std::uint64_t generation) {
+std::string envelopeHead(std::uint64_t generation, std::optional<std::int64_t> held) {
   return "{\"format\": \"" + std::string(StateFile::kFormat) + "\", \"layout\": " +
-         std::to_string(StateFile::kLayout) + ", \"generation\": " + std::to_string(generation) + ",\n\"machine\": ";
+         std::to_string(StateFile::kLayout) + ", \"generation\": " + std::to_string(generation) +
+         (held ? ", \"heldClock\": " + std::to_string(*held) : std::string()) + ",\n\"machine\": ";
 }
 }  // namespace
 
@@ -550,6 +551,15 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
     fail(status::kStateFile, "corrupt: no generation or no machine");
     return -1;
   }
+  std::optional<std::int64_t> held;
+  if (auto clock = doc.find("heldClock"); clock != doc.end()) {
+    if (!clock->is_number_unsigned() || clock->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxClock)) {
+      fail(status::kStateFile, "corrupt: heldClock is not milliseconds since 1970 (0 to " + std::to_string(kMaxClock) +
+                                   ")");
+      return -1;
+    }
+    held = clock->get<std::int64_t>();
+  }
   std::vector<FailRule> rules;
   std::unique_ptr<Machine> m = parseMachineOnHeap(*content, rules, why);
   if (!m) {
@@ -559,11 +569,12 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
   machine = std::move(*m);
   failures = std::move(rules);
   generation_ = generation->get<std::uint64_t>();
+  heldClock_ = held;
   identity_ = {facts.device, facts.inode, facts.size, facts.mtime};
   mode_ = facts.mode;
   // A file this library wrote holds the machine's text as it was written;
   // anything else (a file edited by hand) is compared in written form.
-  const std::string head = envelopeHead(generation_);
+  const std::string head = envelopeHead(generation_, heldClock_);
   const std::string tail = "}\n";
   if (text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
       text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
@@ -585,7 +596,7 @@ bool StateFile::write(const std::string& text, std::string& why) {
   // read the state file, which is still whole.
   std::uint64_t g = std::max(generation_, lockedGeneration()) + 1;
   setLockedGeneration(g);
-  std::string file = envelopeHead(g) + text + "}\n";
+  std::string file = envelopeHead(g, heldClock_) + text + "}\n";
   if (!replaceFile(path_, file, mode_, why)) {
     // The machine in memory is not the file's any more: the next call
     // reads the file again.
@@ -618,19 +629,27 @@ void StateFile::saveProgress(const std::string& text) {
   progressError_ = message;
 }
 
-i2_status StateFile::open(const std::string& path, Machine& machine, std::vector<FailRule>& failures) {
+i2_status StateFile::open(const std::string& path, Machine& machine, std::vector<FailRule>& failures,
+                          std::optional<std::int64_t> hold) {
   close();
   path_ = path;
   i2_status s = lock(Access::kRead);
   int r = s == status::kOk ? read(machine, failures) : -1;
   unlock();
-  if (r == 0) {
-    // A new file: made under the exclusive lock, unless another process
-    // made it meanwhile.
+  // A clock to hold in a file this process may not write stays this
+  // process's own.
+  const bool toHold = r == 1 && hold && !heldClock_ && readOnlyReason(path_).empty();
+  if (r == 0 || toHold) {
+    // A new file, or a clock to hold: under the exclusive lock, unless
+    // another process made the file or held the clock meanwhile.
     s = lock(Access::kChange);
     if (s == status::kOk) r = read(machine, failures);
     std::string why;
-    if (r == 0 && !write(machineText(machine, failures), why)) s = fail(status::kStateFile, why);
+    if (s == status::kOk && (r == 0 || (r == 1 && hold && !heldClock_))) {
+      heldClock_ = hold;
+      if (!write(r == 0 ? machineText(machine, failures) : baseline_, why)) s = fail(status::kStateFile, why);
+      r = 1;
+    }
     unlock();
   }
   if (r < 0) s = status::kStateFile;
@@ -642,7 +661,8 @@ i2_status StateFile::open(const std::string& path, Machine& machine, std::vector
   return s;
 }
 
-i2_status StateFile::create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures) {
+i2_status StateFile::create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures,
+                            std::optional<std::int64_t> hold) {
   // A read-only file is refused before anything is let go of: the file in
   // use stays in use.
   if (!readOnlyReason(path).empty()) {
@@ -655,6 +675,7 @@ i2_status StateFile::create(const std::string& path, const Machine& machine, con
   close();
   path_ = path;
   i2_status s = lock(Access::kChange);
+  heldClock_ = hold;
   std::string why;
   if (s == status::kOk && !write(machineText(machine, failures), why)) s = fail(status::kStateFile, why);
   unlock();
@@ -679,6 +700,7 @@ void StateFile::close() {
   mode_ = 0;
   baseline_.clear();
   progressError_.clear();
+  heldClock_.reset();
 }
 
 i2_status StateFile::begin(Machine& machine, std::vector<FailRule>& failures, Access access) {

@@ -18,9 +18,15 @@
 // The lock file ("<state>.lock") lives as long as the state file and holds
 // the state's generation, a number that grows with every write: a process
 // whose copy of the machine has that generation skips reading the file.
+//
+// The file may hold the machine's clock still ("heldClock", milliseconds
+// since 1970): a process started with VORMEX_CLOCK=frozen holds it there
+// when it is not held yet, and every process sharing the file then goes by
+// it (plus the machine's clock offset, which advancing the clock moves).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,12 +61,18 @@ class StateFile {
   // Starts using the state file at `path`. When it exists, its machine
   // replaces `machine` and `failures`; when it does not, the file is written
   // from them. Leaves the file untouched and this object inactive on
-  // failure.
-  i2_status open(const std::string& path, Machine& machine, std::vector<FailRule>& failures);
+  // failure. With `hold`, a file that holds no clock is made to hold it
+  // at that time.
+  i2_status open(const std::string& path, Machine& machine, std::vector<FailRule>& failures,
+                 std::optional<std::int64_t> hold = std::nullopt);
   void close();
   // Starts using the state file at `path` with `machine` as its content,
-  // whatever the file held before (unless the file is read-only).
-  i2_status create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures);
+  // whatever the file held before (unless the file is read-only); its
+  // clock is held at `hold`, or not held.
+  i2_status create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures,
+                   std::optional<std::int64_t> hold = std::nullopt);
+  // The clock the file holds, as of the last begin() or open().
+  std::optional<std::int64_t> heldClock() const { return heldClock_; }
 
   // Takes the lock `access` needs and brings `machine` up to the file's
   // content. A change is refused at once when the file is read-only.
@@ -126,6 +138,7 @@ class StateFile {
   Identity identity_;
   std::uint32_t mode_ = 0;       // permissions of the file read, kept on replacement
   std::string baseline_;         // the machine text the file holds
+  std::optional<std::int64_t> heldClock_;  // the clock the file holds
 };
 
 // The machine in its written form, as begin() compares it.

@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "vormex/machine_json.h"
 #include "vormex/machine_writer.h"
@@ -640,4 +643,143 @@ TEST_F(StateFileTest, ProcessesAndThreadsLoseNoAcknowledgedChange) {
   std::set<std::uint32_t> storedIds;
   for (const json& id : machine["ignoredEvents"]) storedIds.insert(id.get<std::uint32_t>());
   for (std::uint32_t id : ids) EXPECT_TRUE(storedIds.count(id)) << "ignored event " << id;
+}
+
+namespace {
+
+// The output of a shell command and its exit status.
+struct Ran {
+  std::string out;
+  int status = -1;
+};
+
+Ran run(const std::string& command) {
+  Ran r;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return r;
+  char chunk[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, p)) > 0) r.out.append(chunk, n);
+  int status = ::pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string vormexctl(const std::string& arguments) { return std::string(VX_VORMEXCTL) + " " + arguments; }
+
+// 'vormexctl status' without its first line (the file's generation).
+std::string afterFirstLine(const std::string& status) { return status.substr(std::min(status.find('\n'), status.size())); }
+
+// The clock line of 'vormexctl status'.
+std::string clockLine(const std::string& status) {
+  std::size_t at = status.find("clock ");
+  return at == std::string::npos ? "" : status.substr(at, status.find('\n', at) - at);
+}
+
+}  // namespace
+
+// Controls from four processes (the clock moved on, the speed set) beside
+// two processes changing the machine through the library: every control
+// acknowledged is in the file afterwards, and none was refused.
+TEST_F(StateFileTest, EveryAcknowledgedControlIsKeptBesideOtherWriters) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  restartProcess();
+  ScopedEnv wait("VORMEX_STATE_WAIT", "60000");
+  std::vector<std::FILE*> hammers;
+  for (int p = 0; p < 2; ++p) {
+    hammers.push_back(::popen((std::string(VX_HAMMER) + " " + std::to_string(p) + " 2 1").c_str(), "r"));
+    ASSERT_NE(hammers.back(), nullptr);
+  }
+  std::vector<std::FILE*> loops;
+  for (int p = 0; p < 4; ++p) {
+    std::string loop = "for i in $(seq 25); do " + vormexctl("advance 1") + " && " +
+                       vormexctl("speed " + std::to_string(100 + p)) + " >/dev/null || echo refused; done";
+    loops.push_back(::popen(loop.c_str(), "r"));
+    ASSERT_NE(loops.back(), nullptr);
+  }
+  int advanced = 0, refused = 0;
+  for (std::FILE* p : loops) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+      if (std::strncmp(line, "clock moved on by 1 s", 21) == 0) ++advanced;
+      if (std::strncmp(line, "refused", 7) == 0) ++refused;
+    }
+    EXPECT_EQ(::pclose(p), 0);
+  }
+  for (std::FILE* p : hammers) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+    }
+    EXPECT_EQ(::pclose(p), 0);
+  }
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(advanced, 100);
+  json machine = stateDoc()["machine"];
+  EXPECT_EQ(machine["clockOffset"], advanced * 1000);
+  std::set<std::uint32_t> speeds = {100, 101, 102, 103};
+  EXPECT_TRUE(speeds.count(machine["operationSpeed"].get<std::uint32_t>())) << machine["operationSpeed"];
+}
+
+// A control that cannot be kept fails with its reason (exit status 1) and
+// is not acknowledged.
+TEST_F(StateFileTest, AControlThatCannotBeKeptFailsWithItsReason) {
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  restartProcess();
+  std::string before = readFile(statePath());
+  int fd = ::open((statePath() + ".lock").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH), 0);  // a reader that does not let go
+  ScopedEnv wait("VORMEX_STATE_WAIT", "100");
+  for (const char* control : {"advance 5", "speed 7", "fail-drive 0 1"}) {
+    SCOPED_TRACE(control);
+    Ran r = run(vormexctl(control) + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("locked by another process for more than 100 ms"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("clock moved on"), std::string::npos) << r.out;
+  }
+  ::close(fd);
+  EXPECT_EQ(readFile(statePath()), before);
+}
+
+// VORMEX_CLOCK=frozen holds the machine's clock in the state file: processes
+// started apart see the same instant and the same progress, until advance
+// moves the clock for all of them; speed 0 holds the operations. A reset
+// without the variable lets the clock run again.
+TEST_F(StateFileTest, AFrozenClockHoldsForEveryProcessSharingTheFile) {
+  env_.emplace("VORMEX_STATE", statePath());
+  const std::string frozen = "VORMEX_CLOCK=frozen ";
+  ASSERT_EQ(run(frozen + vormexctl("reset")).status, 0);
+  EXPECT_TRUE(stateDoc().contains("heldClock"));
+  Ran first = run(frozen + vormexctl("status"));
+  ASSERT_EQ(first.status, 0) << first.out;
+  ASSERT_NE(first.out.find("redundancy check"), std::string::npos) << first.out;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  // Another process, with the variable or without: the same instant.
+  for (const std::string& clock : {frozen, std::string("VORMEX_CLOCK= ")}) {
+    Ran again = run(clock + vormexctl("status"));
+    EXPECT_EQ(afterFirstLine(again.out), afterFirstLine(first.out)) << clock;
+  }
+  ASSERT_EQ(run(vormexctl("advance 30")).status, 0);
+  const std::int64_t held = stateDoc()["heldClock"].get<std::int64_t>();
+  Ran moved = run(frozen + vormexctl("status"));
+  std::time_t later = static_cast<std::time_t>((held + 30000) / 1000);
+  char when[64];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&later));
+  EXPECT_EQ(clockLine(moved.out), "clock        " + std::string(when) + " (+30 s from the wall clock)") << moved.out;
+  EXPECT_NE(afterFirstLine(moved.out), afterFirstLine(first.out));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(afterFirstLine(run(vormexctl("status")).out), afterFirstLine(moved.out));
+
+  // Speed 0: the clock moves, the operations stand.
+  ASSERT_EQ(run(vormexctl("speed 0")).status, 0);
+  Ran held0 = run(vormexctl("status"));
+  ASSERT_EQ(run(vormexctl("advance 600")).status, 0);
+  Ran after = run(vormexctl("status"));
+  EXPECT_NE(clockLine(after.out), clockLine(held0.out));
+  EXPECT_EQ(after.out.substr(after.out.find("operation")), held0.out.substr(held0.out.find("operation")));
+
+  ASSERT_EQ(run(vormexctl("reset")).status, 0);
+  EXPECT_FALSE(stateDoc().contains("heldClock"));
 }

@@ -6,56 +6,16 @@
 #include <cstring>
 
 #include "raid_version.h"
+#include "vormex/controls/control.h"
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
 #include "vormex/progress.h"
 
 using namespace vx;
 
+using namespace vx::controls;
+
 namespace {
-
-std::string& lastError() {
-  static std::string error;
-  return error;
-}
-
-i2_status refuse(i2_status s, const std::string& why) {
-  lastError() = why;
-  return s;
-}
-
-enum class Changes { kNone, kLogged, kUnlogged };
-
-// Runs `body` on the machine as a call would: loaded when no session did
-// so yet, under the state file's lock, settled to now, its changes logged
-// as events (kLogged) or only written back (kUnlogged). Guarded like every
-// exported function.
-template <class Body>
-i2_status control(Changes changes, Body&& body) {
-  return guard([&]() -> i2_status {
-    Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
-    lastError().clear();
-    if (!lib.loaded) {
-      i2_status s = lib.load();
-      if (s != status::kOk) {
-        lastError() = lib.state.error().empty() ? "the machine could not be loaded" : lib.state.error();
-        return s;
-      }
-    }
-    // The event texts name no call in particular.
-    CallScope scope(lib, Fn::i2_initialize, changes == Changes::kLogged);
-    if (scope.status() != status::kOk) {
-      lastError() = lib.state.error();
-      return scope.status();
-    }
-    i2_status result = body(lib);
-    if (changes == Changes::kUnlogged) scope.markChanged();
-    i2_status s = scope.finish(result);
-    if (s == status::kStateFile) lastError() = lib.state.error();
-    return s;
-  });
-}
 
 // The state an array is in with the members it has: offline once a group
 // of members has lost more than its redundancy.
@@ -228,6 +188,10 @@ extern "C" int32_t VORMEX_CALL vx_control_reset(void) {
       lastError() = "VORMEX_STATE is not set";
       return status::kBadArgument;
     }
+    if (!lib.loadClock()) {
+      lastError() = "VORMEX_CLOCK is neither \"frozen\" nor milliseconds since 1970";
+      return status::kBadArgument;
+    }
     // A reset that fails leaves the machine as it was.
     Machine kept = lib.machine;
     std::vector<FailRule> keptFailures = lib.machineFailures;
@@ -242,11 +206,19 @@ extern "C" int32_t VORMEX_CALL vx_control_reset(void) {
       restore();
       return s;
     }
-    s = lib.state.create(path, lib.machine, lib.machineFailures);
+    // A machine made anew under VORMEX_CLOCK=frozen holds its clock from
+    // now on; otherwise its clock runs.
+    std::optional<std::int64_t> hold;
+    if (lib.freezeClock && !lib.ownClock) hold = wallClock();
+    s = lib.state.create(path, lib.machine, lib.machineFailures, hold);
     if (s != status::kOk) {
       lastError() = lib.state.error();
       restore();
+      return s;
     }
+    lib.loaded = true;
+    lib.mayRun = true;
+    lib.followHeldClock();
     return s;
   });
 }

@@ -54,6 +54,7 @@ extern "C" int32_t VORMEX_CALL vx_test_reset(void) {
     for (auto& a : lib.answers) a.clear();
     for (auto& l : lib.log) l = CallLog{};
     lib.testClock.reset();
+    lib.ownClock = false;
     return lib.load();
   });
 }
@@ -116,6 +117,7 @@ extern "C" void VORMEX_CALL vx_test_set_clock(int64_t milliseconds) {
       lib.testClock.reset();
     else
       lib.testClock = milliseconds;
+    lib.ownClock = milliseconds >= 0;
   });
 }
 

@@ -26,11 +26,12 @@ class WatchTerminalTest {
     @ValueSource(ints = {60, 80, 120})
     void redrawsFitTheTerminal(int columns, @TempDir Path dir) throws Exception {
         Path state = dir.resolve("machine.json");
-        RaidctlJsonTest.vormexctl(state, "reset");
-        // The redundancy check of controller 0's array 1 ends within a few seconds of the wall clock.
-        RaidctlJsonTest.vormexctl(state, "speed", "1000000");
-        String command = "unset VORMEX_CLOCK; stty cols " + columns + " rows 40; exec " + RaidctlJsonTest.required("kelvora.raidctl")
-                + " watch 0 --interval 0.3";
+        // The redundancy check of controller 0's array 1 ends within a few seconds of the wall clock: the
+        // machine is made without VORMEX_CLOCK, which would hold its clock in the state file.
+        String vormexctl = RaidctlJsonTest.required("kelvora.vormexctl");
+        String command = "unset VORMEX_CLOCK; " + vormexctl + " reset >/dev/null && " + vormexctl
+                + " speed 1000000 >/dev/null && stty cols " + columns + " rows 40 && exec "
+                + RaidctlJsonTest.required("kelvora.raidctl") + " watch 0 --interval 0.3";
         RaidctlJsonTest.Run run = RaidctlJsonTest.raidctl(null, state, "C.UTF-8",
                 List.of(), List.of("script", "-qec", command, "/dev/null"));
         assertEquals(0, run.exit(), run::toString);
