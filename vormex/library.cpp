@@ -87,9 +87,16 @@ i2_status Library::load() {
   // An existing state file is the machine; the description only seeds a
   // new one.
   i2_status s = status::kOk;
-  if (!stateFileExists(statePath)) {
+  const char* given = std::getenv("VORMEX_MACHINE");
+  const bool existed = stateFileExists(statePath);
+  if (!existed) {
     s = loadDescription();
     if (s != status::kOk) return s;
+  } else if (given != nullptr && *given != '\0') {
+    std::ifstream in(given, std::ios::binary);
+    std::stringstream content;
+    if (in) content << in.rdbuf();
+    description = in ? descriptionName(content.str()) : "";
   }
   // A Machine is several kilobytes: the copy lives on the heap, not on the
   // caller's stack.
@@ -97,7 +104,7 @@ i2_status Library::load() {
   std::vector<FailRule> failures = machineFailures;
   std::optional<std::int64_t> hold;
   if (freezeClock && !ownClock) hold = testClock;
-  s = state.open(statePath, *m, failures, hold);
+  s = state.open(statePath, *m, failures, hold, description);
   if (s != status::kOk) {
     // The next session tries the state file again rather than going on
     // with a machine nobody else sees.
@@ -109,7 +116,25 @@ i2_status Library::load() {
   loaded = true;
   mayRun = true;
   followHeldClock();
+  // A description given for a machine that the state file already holds
+  // is not what is simulated: said, so that no one takes one for the other.
+  if (existed && given != nullptr && *given != '\0' && state.description() != description)
+    std::fprintf(stderr,
+                 "vormex: VORMEX_MACHINE=%s is not used: the state file %s holds a machine made %s, and goes on "
+                 "with it. 'vormexctl reset' makes the state file anew from %s (VORMEX_STATE= with no value "
+                 "simulates the description in this process alone)\n",
+                 given, statePath, state.description().empty() ? "by an older library, which did not name its description"
+                                                                : "from another description", given);
   return status::kOk;
+}
+
+std::string Library::descriptionName(std::string_view content) {
+  // FNV-1a over the bytes: a name, not a safeguard.
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : content) h = (h ^ c) * 1099511628211ull;
+  char text[32];
+  std::snprintf(text, sizeof text, "fnv1a64:%016llx", static_cast<unsigned long long>(h));
+  return text;
 }
 
 i2_status Library::loadDescription() {
@@ -123,16 +148,19 @@ i2_status Library::loadDescription() {
     }
     std::stringstream content;
     content << in.rdbuf();
-    if (!loadJson(content.str(), path, error)) {
+    const std::string text = content.str();
+    if (!loadJson(text, path, error)) {
       std::fprintf(stderr, "vormex: %s\n", error.c_str());
       return status::kMachineFile;
     }
+    description = descriptionName(text);
     return status::kOk;
   }
   if (!loadJson(kVormexSampleMachine, "built-in machine", error)) {
     std::fprintf(stderr, "vormex: %s\n", error.c_str());
     return status::kMachineFile;
   }
+  description = "built-in";
   return status::kOk;
 }
 

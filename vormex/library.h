@@ -94,8 +94,14 @@ class Library {
   i2_status load();
   // Parses a machine description; false with `error` set when malformed.
   bool loadJson(std::string_view text, const std::string& origin, std::string& error);
-  // The machine description alone (VORMEX_MACHINE or the built-in one).
+  // The machine description alone (VORMEX_MACHINE or the built-in one);
+  // sets `description` to its name.
   i2_status loadDescription();
+  // The name of the machine description loaded last, as a state file made
+  // from it records it: "built-in", or a digest of the description's bytes,
+  // so that the same description under another path has the same name.
+  std::string description;
+  static std::string descriptionName(std::string_view content);
   // Sets the test clock from VORMEX_CLOCK; false (with a message) when its
   // value is neither "frozen" nor a number.
   bool loadClock();

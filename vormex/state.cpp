@@ -393,14 +393,15 @@ std::string machineText(const Machine& machine, const std::vector<FailRule>& fai
   return writeMachine(machine, failures).dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-namespace {
-// The state file's text up to the machine.
-std::string envelopeHead(std::uint64_t generation, std::optional<std::int64_t> held) {
-  return "{\"format\": \"" + std::string(StateFile::kFormat) + "\", \"layout\": " +
-         std::to_string(StateFile::kLayout) + ", \"generation\": " + std::to_string(generation) +
-         (held ? ", \"heldClock\": " + std::to_string(*held) : std::string()) + ",\n\"machine\": ";
+// The state file's text up to the machine. The description's name is one
+// this library made (a digest), so it needs no escaping.
+std::string StateFile::envelopeHead(std::uint64_t generation) const {
+  std::string head = "{\"format\": \"" + std::string(kFormat) + "\", \"layout\": " + std::to_string(kLayout) +
+                     ", \"generation\": " + std::to_string(generation);
+  if (heldClock_) head += ", \"heldClock\": " + std::to_string(*heldClock_);
+  if (!description_.empty()) head += ", \"description\": \"" + description_ + "\"";
+  return head + ",\n\"machine\": ";
 }
-}  // namespace
 
 StateFile::~StateFile() { close(); }
 
@@ -560,6 +561,14 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
     }
     held = clock->get<std::int64_t>();
   }
+  std::string description;
+  if (auto made = doc.find("description"); made != doc.end()) {
+    if (!made->is_string() || made->get<std::string>().find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz-:") != std::string::npos) {
+      fail(status::kStateFile, "corrupt: description is not the name of a machine description");
+      return -1;
+    }
+    description = made->get<std::string>();
+  }
   std::vector<FailRule> rules;
   std::unique_ptr<Machine> m = parseMachineOnHeap(*content, rules, why);
   if (!m) {
@@ -570,11 +579,12 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
   failures = std::move(rules);
   generation_ = generation->get<std::uint64_t>();
   heldClock_ = held;
+  description_ = std::move(description);
   identity_ = {facts.device, facts.inode, facts.size, facts.mtime};
   mode_ = facts.mode;
   // A file this library wrote holds the machine's text as it was written;
   // anything else (a file edited by hand) is compared in written form.
-  const std::string head = envelopeHead(generation_, heldClock_);
+  const std::string head = envelopeHead(generation_);
   const std::string tail = "}\n";
   if (text.size() >= head.size() + tail.size() && text.compare(0, head.size(), head) == 0 &&
       text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
@@ -596,7 +606,7 @@ bool StateFile::write(const std::string& text, std::string& why) {
   // read the state file, which is still whole.
   std::uint64_t g = std::max(generation_, lockedGeneration()) + 1;
   setLockedGeneration(g);
-  std::string file = envelopeHead(g, heldClock_) + text + "}\n";
+  std::string file = envelopeHead(g) + text + "}\n";
   if (!replaceFile(path_, file, mode_, why)) {
     // The machine in memory is not the file's any more: the next call
     // reads the file again.
@@ -630,7 +640,7 @@ void StateFile::saveProgress(const std::string& text) {
 }
 
 i2_status StateFile::open(const std::string& path, Machine& machine, std::vector<FailRule>& failures,
-                          std::optional<std::int64_t> hold) {
+                          std::optional<std::int64_t> hold, const std::string& description) {
   close();
   path_ = path;
   i2_status s = lock(Access::kRead);
@@ -647,6 +657,7 @@ i2_status StateFile::open(const std::string& path, Machine& machine, std::vector
     std::string why;
     if (s == status::kOk && (r == 0 || (r == 1 && hold && !heldClock_))) {
       heldClock_ = hold;
+      if (r == 0) description_ = description;
       if (!write(r == 0 ? machineText(machine, failures) : baseline_, why)) s = fail(status::kStateFile, why);
       r = 1;
     }
@@ -662,7 +673,7 @@ i2_status StateFile::open(const std::string& path, Machine& machine, std::vector
 }
 
 i2_status StateFile::create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures,
-                            std::optional<std::int64_t> hold) {
+                            std::optional<std::int64_t> hold, const std::string& description) {
   // A read-only file is refused before anything is let go of: the file in
   // use stays in use.
   if (!readOnlyReason(path).empty()) {
@@ -676,6 +687,7 @@ i2_status StateFile::create(const std::string& path, const Machine& machine, con
   path_ = path;
   i2_status s = lock(Access::kChange);
   heldClock_ = hold;
+  description_ = description;
   std::string why;
   if (s == status::kOk && !write(machineText(machine, failures), why)) s = fail(status::kStateFile, why);
   unlock();
@@ -701,6 +713,7 @@ void StateFile::close() {
   baseline_.clear();
   progressError_.clear();
   heldClock_.reset();
+  description_.clear();
 }
 
 i2_status StateFile::begin(Machine& machine, std::vector<FailRule>& failures, Access access) {

@@ -23,6 +23,8 @@
 // since 1970): a process started with VORMEX_CLOCK=frozen holds it there
 // when it is not held yet, and every process sharing the file then goes by
 // it (plus the machine's clock offset, which advancing the clock moves).
+// It also names the machine description it was made from ("description"),
+// so that a process given another one can say that it is not used.
 #pragma once
 
 #include <cstdint>
@@ -63,16 +65,21 @@ class StateFile {
   // from them. Leaves the file untouched and this object inactive on
   // failure. With `hold`, a file that holds no clock is made to hold it
   // at that time.
+  // A file made here records `description`, the name of the machine
+  // description it was made from (see Library::descriptionName).
   i2_status open(const std::string& path, Machine& machine, std::vector<FailRule>& failures,
-                 std::optional<std::int64_t> hold = std::nullopt);
+                 std::optional<std::int64_t> hold = std::nullopt, const std::string& description = "");
   void close();
   // Starts using the state file at `path` with `machine` as its content,
   // whatever the file held before (unless the file is read-only); its
   // clock is held at `hold`, or not held.
   i2_status create(const std::string& path, const Machine& machine, const std::vector<FailRule>& failures,
-                   std::optional<std::int64_t> hold = std::nullopt);
+                   std::optional<std::int64_t> hold = std::nullopt, const std::string& description = "");
   // The clock the file holds, as of the last begin() or open().
   std::optional<std::int64_t> heldClock() const { return heldClock_; }
+  // The name of the description the file was made from; empty when the
+  // file does not say (one written by an older library).
+  const std::string& description() const { return description_; }
 
   // Takes the lock `access` needs and brings `machine` up to the file's
   // content. A change is refused at once when the file is read-only.
@@ -139,6 +146,8 @@ class StateFile {
   std::uint32_t mode_ = 0;       // permissions of the file read, kept on replacement
   std::string baseline_;         // the machine text the file holds
   std::optional<std::int64_t> heldClock_;  // the clock the file holds
+  std::string description_;                // the description it was made from
+  std::string envelopeHead(std::uint64_t generation) const;
 };
 
 // The machine in its written form, as begin() compares it.

@@ -783,3 +783,48 @@ TEST_F(StateFileTest, AFrozenClockHoldsForEveryProcessSharingTheFile) {
   ASSERT_EQ(run(vormexctl("reset")).status, 0);
   EXPECT_FALSE(stateDoc().contains("heldClock"));
 }
+
+// A machine description given while the state file holds a machine made
+// from another one is not used, and says so naming the way to start anew;
+// the same description (under any path), or none, says nothing.
+TEST_F(StateFileTest, ADescriptionTheFileDoesNotHoldIsNamedAsUnused) {
+  const std::string a = dir_.file("a.json"), copy = dir_.file("copy-of-a.json"), b = dir_.file("b.json");
+  writeFile(a, R"({"controllers": [{"serialNumber": "FROM-A"}]})");
+  writeFile(copy, readFile(a));
+  writeFile(b, R"({"controllers": [{"serialNumber": "FROM-B"}]})");
+  useState();
+  {
+    ScopedEnv machine("VORMEX_MACHINE", a);
+    restartProcess();
+    ASSERT_EQ(openSession(), 0);
+  }
+  const std::string unused = "vormex: VORMEX_MACHINE=" + b + " is not used: the state file " + statePath() +
+                             " holds a machine made from another description, and goes on with it. 'vormexctl "
+                             "reset' makes the state file anew from " + b;
+  struct Case {
+    std::optional<std::string> machine;
+    std::string says;
+  } cases[] = {{a, ""}, {copy, ""}, {std::nullopt, ""}, {b, unused}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine.value_or("no description"));
+    ScopedEnv machine("VORMEX_MACHINE", c.machine);
+    restartProcess();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(openSession(), 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, c.says.size()), c.says);
+    if (c.says.empty()) {
+      EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(lib().machine.controllers.at(0).serialNumber, "FROM-A");
+  }
+  // Made anew from b, the file holds b's machine and says nothing more.
+  Ran reset = run("VORMEX_MACHINE=" + b + " " + vormexctl("reset") + " 2>&1");
+  ASSERT_EQ(reset.status, 0) << reset.out;
+  ScopedEnv machine("VORMEX_MACHINE", b);
+  restartProcess();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(openSession(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(lib().machine.controllers.at(0).serialNumber, "FROM-B");
+}

@@ -210,7 +210,7 @@ extern "C" int32_t VORMEX_CALL vx_control_reset(void) {
     // now on; otherwise its clock runs.
     std::optional<std::int64_t> hold;
     if (lib.freezeClock && !lib.ownClock) hold = wallClock();
-    s = lib.state.create(path, lib.machine, lib.machineFailures, hold);
+    s = lib.state.create(path, lib.machine, lib.machineFailures, hold, lib.description);
     if (s != status::kOk) {
       lastError() = lib.state.error();
       restore();
