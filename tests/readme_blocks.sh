@@ -11,6 +11,10 @@
 #   tests/readme_blocks.sh SOURCE_TREE
 set -euo pipefail
 src="$(cd "$1" && pwd)"
+if ! git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+  echo "readme_blocks.sh: $src is no git checkout, so there is no fresh clone to run the blocks in: skipped"
+  exit 77
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 git clone -q --no-hardlinks "$src" "$work/clone"
@@ -21,7 +25,7 @@ blocks=0
 for readme in README.md vormex/README.md; do
   awk -v out="$work/block" -v readme="$readme" -v start="$blocks" '
     /^<!-- not run: .* -->$/ { mark = "skip"; reason = $0; next }
-    /^<!-- run lines 1-[0-9]+: .* -->$/ { mark = "head"; split($0, a, /[-:]/); lines = a[3] + 0; reason = $0; next }
+    /^<!-- run lines 1-[0-9]+: .* -->$/ { mark = "head"; match($0, /1-[0-9]+:/); lines = substr($0, RSTART + 2, RLENGTH - 3) + 0; reason = $0; next }
     /^```sh$/ && !inside { inside = 1; n++; file = out "." (start + n); printf "" > file
                            print readme ":" NR ": " (mark == "" ? "run" : reason) > (file ".what")
                            if (mark == "head") print lines > (file ".lines"); else if (mark == "skip") print 0 > (file ".lines")
