@@ -33,7 +33,7 @@ for readme in README.md vormex/README.md; do
     /^```/ && inside { inside = 0; close(file); next }
     inside { print >> file }
     !/^[[:space:]]*$/ { mark = "" }
-    END { print start + n > (out ".count") }' "$readme"
+    END { print start + n > (out ".count") }' "$work/clone/$readme"
   blocks=$(cat "$work/block.count")
 done
 
