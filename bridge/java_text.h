@@ -17,9 +17,13 @@ namespace bridge {
 // text; `divisible` pieces are plain ASCII that the sink may cut short, the
 // others are whole characters it must take entirely or not at all. Stops
 // when the sink returns false. With `escapeXml` the characters & < > ' "
-// become entities and control characters other than tab, newline and
-// carriage return become U+FFFD, so the text cannot change a document's
-// structure.
+// become entities, a carriage return becomes &#13; (a parser would read a
+// bare one as a newline), and every character an XML 1.0 document may not
+// hold becomes U+FFFD: control characters other than tab, newline and
+// carriage return, and U+FFFE and U+FFFF. Surrogates never pass in either
+// mode (an encoded one is three bytes that start no well-formed sequence).
+// The text then cannot change a document's structure nor make it
+// ill-formed.
 template <class Sink>
 void convertRecordText(std::string_view raw, bool escapeXml, Sink&& sink);
 
@@ -52,7 +56,7 @@ constexpr PlainBytes makePlainBytes() {
   for (unsigned c = 0; c < 256; ++c) {
     bool ascii = c > 0 && c < 0x80;
     t.text[c] = ascii;
-    bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    bool control = c < 0x20 && c != '\t' && c != '\n';
     bool markup = c == '&' || c == '<' || c == '>' || c == '\'' || c == '"';
     t.xml[c] = ascii && !control && !markup;
   }
@@ -85,6 +89,7 @@ void convertRecordText(std::string_view raw, bool escapeXml, Sink&& sink) {
       case '>': entity = "&gt;"; break;
       case '\'': entity = "&apos;"; break;
       case '"': entity = "&quot;"; break;
+      case '\r': entity = escapeXml ? "&#13;" : nullptr; break;
       default: break;
     }
     if (entity != nullptr) {
@@ -97,7 +102,10 @@ void convertRecordText(std::string_view raw, bool escapeXml, Sink&& sink) {
       if (!sink(kReplacement, 3, false)) return;
       ++i;
     } else if (len < 4) {
-      if (!sink(raw.data() + i, len, false)) return;
+      // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters.
+      const bool nonCharacter = len == 3 && escapeXml && c == 0xEF && static_cast<unsigned char>(raw[i + 1]) == 0xBF &&
+                                static_cast<unsigned char>(raw[i + 2]) >= 0xBE;
+      if (!sink(nonCharacter ? kReplacement : raw.data() + i, len, false)) return;
       i += len;
     } else {
       // U+10000 and above: modified UTF-8 writes the UTF-16 surrogate pair,

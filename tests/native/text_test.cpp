@@ -84,8 +84,33 @@ TEST(RecordTextTest, MakesValidModifiedUtf8) {
 
 TEST(RecordTextTest, EscapesXmlCharacters) {
   EXPECT_EQ(converted("<a href='x'>&\"</a>", true), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
-  EXPECT_EQ(converted("tab\there\x01", true), "tab\there\xEF\xBF\xBD");
   EXPECT_EQ(converted("<kept>", false), "<kept>");
+  // What XML 1.0 does not allow in a document becomes U+FFFD; a carriage
+  // return a character reference, so that a parser keeps it.
+  struct Case {
+    std::string raw, xml, text;
+  } cases[] = {
+      {"a\tb\nc", "a\tb\nc", "a\tb\nc"},
+      {"a\rb", "a&#13;b", "a\rb"},
+      {"a\x01" "b\x1B" "c\x1F", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD", "a\x01" "b\x1B" "c\x1F"},
+      {"\x7F\xC2\x85", "\x7F\xC2\x85", "\x7F\xC2\x85"},                          // DEL and NEL are allowed
+      {"\xEF\xBF\xBE|\xEF\xBF\xBF", "\xEF\xBF\xBD|\xEF\xBF\xBD", "\xEF\xBF\xBE|\xEF\xBF\xBF"},  // U+FFFE, U+FFFF
+      {"\xEF\xBF\xBD\xEF\xBF\xBC", "\xEF\xBF\xBD\xEF\xBF\xBC", "\xEF\xBF\xBD\xEF\xBF\xBC"},  // U+FFFD, U+FFFC
+      {"\xEF\xB7\x90", "\xEF\xB7\x90", "\xEF\xB7\x90"},                          // U+FDD0 is an XML character
+      {"\xED\x9F\xBF", "\xED\x9F\xBF", "\xED\x9F\xBF"},                          // U+D7FF, below the surrogates
+      {"\xED\xA0\x80", std::string(3, 'R'), std::string(3, 'R')},                  // lone high surrogate
+      {"\xED\xBF\xBF", std::string(3, 'R'), std::string(3, 'R')},                  // lone low surrogate
+      {"\xEE\x80\x80", "\xEE\x80\x80", "\xEE\x80\x80"},                          // U+E000
+  };
+  auto replaced = [](std::string s) {
+    std::string out;
+    for (char c : s) out += c == 'R' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    return out;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(converted(c.raw, true), replaced(c.xml)) << c.raw;
+    EXPECT_EQ(converted(c.raw, false), replaced(c.text)) << c.raw;
+  }
 }
 
 TEST(ValueTextTest, FormatsAndNeverOverflowsItsBuffer) {

@@ -6,10 +6,18 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayInputStream;
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Hashtable;
 import java.util.List;
 import java.util.Map;
+
+import javax.xml.XMLConstants;
+import javax.xml.parsers.DocumentBuilderFactory;
+
+import org.w3c.dom.Element;
+import org.w3c.dom.NodeList;
 
 import org.junit.jupiter.api.Test;
 
@@ -107,5 +115,63 @@ class LogicalDriveTest {
         int refused = LogicalDrive.apiAction("", CONTROLLER, "000", "migrationStart", param("raidLevel", "7"));
         assertNotEquals(0, refused);
         assertFalse(ResultCode.describe(refused).isEmpty());
+    }
+
+    /**
+     * Any name the drive takes, the event log stays a document an XML parser
+     * reads: what XML 1.0 does not allow comes out as U+FFFD, a carriage
+     * return as a character reference the parser turns back into one.
+     */
+    @Test
+    void eventLogIsWellFormedWhateverTheDriveIsCalled() throws Exception {
+        String[][] rows = {
+            // name set, name the log's last event carries (null: the name is refused)
+            {"tab\tnewline\ncr\r", "tab\tnewline\ncr\r"},
+            {"nul-free \u0001\u0008\u000B\u000C\u001B\u001F", "nul-free \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+            {"del \u007F nel \u0085", "del \u007F nel \u0085"},
+            {"non-characters \uFFFE \uFFFF", "non-characters \uFFFD \uFFFD"},
+            {"allowed \uFFFD \uFDD0 \uD7FF \uE000", "allowed \uFFFD \uFDD0 \uD7FF \uE000"},
+            {"astral \uD83D\uDE00 \uDBFF\uDFFF", "astral \uD83D\uDE00 \uDBFF\uDFFF"},
+            {"markup <&\"'>]]>", "markup <&\"'>]]>"},
+            {"lone high \uD800", null},
+            {"lone low \uDC00", null},
+        };
+        DocumentBuilderFactory factory = DocumentBuilderFactory.newInstance();
+        factory.setFeature("http://apache.org/xml/features/disallow-doctype-decl", true);
+        factory.setFeature(XMLConstants.FEATURE_SECURE_PROCESSING, true);
+        List<String> problems = new ArrayList<>();
+        for (String[] row : rows) {
+            int answer = LogicalDrive.apiSetAttribute("", CONTROLLER, "001",
+                    new Hashtable<>(Map.of("driveName", row[0])));
+            String xml = Controller.getEvents("", CONTROLLER);
+            Element set;
+            try {
+                set = factory.newDocumentBuilder()
+                        .parse(new ByteArrayInputStream(xml.getBytes(StandardCharsets.UTF_8))).getDocumentElement();
+            } catch (org.xml.sax.SAXException e) {
+                problems.add(escaped(row[0]) + ": " + e.getMessage());
+                continue;
+            }
+            NodeList names = set.getElementsByTagName("arrayName");
+            String last = names.item(names.getLength() - 1).getTextContent();
+            if (row[1] == null) {
+                if (answer != ResultCode.SETTINGS_OR_ACTION) {
+                    problems.add(escaped(row[0]) + ": answered " + answer);
+                }
+            } else if (answer != 0 || !row[1].equals(last)) {
+                problems.add(escaped(row[0]) + ": answered " + answer + ", logged " + escaped(last));
+            }
+        }
+        assertEquals(0, LogicalDrive.apiSetAttribute("", CONTROLLER, "001",
+                new Hashtable<>(Map.of("driveName", "Parity"))));
+        assertEquals(List.of(), problems);
+    }
+
+    private static String escaped(String s) {
+        StringBuilder out = new StringBuilder();
+        for (char c : s.toCharArray()) {
+            out.append(c >= 0x20 && c < 0x7F ? String.valueOf(c) : String.format("\\u%04X", (int) c));
+        }
+        return out.toString();
     }
 }
