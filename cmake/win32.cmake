@@ -30,7 +30,8 @@ set(RAID_WIN32_JARS "" CACHE PATH
     "Folder of kelvora-raid.jar and raidctl.jar (a Linux build's java/) for the Windows zip")
 
 # raid_win32_dll(<target> <description>): called where each DLL's target
-# is made (bridge/, vormex/). The DLL carries a version resource; its name
+# is made (bridge/, vormex/). The DLL carries a version resource and
+# cmake/win32_unwind_tables.cpp; its name
 # has no "lib" prefix, since System.loadLibrary("raidbridge") looks for
 # raidbridge.dll and the bridge imports vormex.dll by that name.
 function(raid_win32_dll lib description)
@@ -38,6 +39,9 @@ function(raid_win32_dll lib description)
   set(RAID_RC_FILE ${lib}.dll)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/raid_version.rc.in ${PROJECT_BINARY_DIR}/generated/${lib}_version.rc @ONLY)
   target_sources(${lib} PRIVATE ${PROJECT_BINARY_DIR}/generated/${lib}_version.rc)
+  # Its unwind tables registered with its own unwinder, whatever MinGW
+  # runtime was loaded first.
+  target_sources(${lib} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/win32_unwind_tables.cpp)
   set_target_properties(${lib} PROPERTIES PREFIX "")
 endfunction()
 

@@ -290,6 +290,7 @@ const Case kCases[] = {
     {"Host.apiInitiate", {}, "0"},
     {"Host.apiDiscover", {"[]"}, "0 [33536, 13589]"},
     {"Host.apiDiscover", {nullptr}, "throws java/lang/NullPointerException"},
+    {"Host.bridgeVersion", {}, "'*.*.*'"},
 
     {"Subsystem.apiDiscover", {"33536", "[]"}, "0 [0, 1]"},
     {"Subsystem.apiDiscover", {"13589", "[]"}, "0 [2]"},
@@ -483,7 +484,8 @@ std::string describe(const Case& c) {
 
 // Native methods that return a String; the others return an int.
 bool returnsString(const Export& e) {
-  return std::strcmp(e.method, "getEvents") == 0 || std::strcmp(e.method, "apiGetUISchema") == 0;
+  return std::strcmp(e.method, "getEvents") == 0 || std::strcmp(e.method, "apiGetUISchema") == 0 ||
+         std::strcmp(e.method, "bridgeVersion") == 0;
 }
 
 // A method of the export table and the bridge's function for it, looked up
@@ -734,7 +736,7 @@ std::vector<std::string> fieldProblems(const std::vector<std::uint8_t>& b, const
   return p;
 }
 
-void runTypedCase(const TypedCase& c, HMODULE bridge, fakejni::Env& env, Checks& checks) {
+void runTypedCase(const TypedCase& c, HMODULE bridge, fakejni::Env& env, Checks& checks, bool answerMatters = true) {
   const bool fills = std::strcmp(c.method, "api_NativeReads.controller") == 0;
   const FARPROC fn = exportedFunction(bridge, c.method, c.ints.size() + (fills ? 1 : 0), describe(c), checks).fn;
   if (fn == nullptr) return;
@@ -756,6 +758,11 @@ void runTypedCase(const TypedCase& c, HMODULE bridge, fakejni::Env& env, Checks&
   std::vector<std::string> problems = conventionProblems(call.rec, 4 * words.size(), 4 * words.size());
   std::uint32_t& deepest = gDepths[c.method];
   deepest = std::max(deepest, call.rec.depth);
+  if (!answerMatters) {
+    env.reset();
+    checks.report(describe(c), problems);
+    return;
+  }
   if (!env.exceptionClass().empty()) problems.push_back("threw " + env.exceptionClass());
   if (fills && static_cast<std::int32_t>(call.result) != c.answer)
     problems.push_back("answered " + std::to_string(static_cast<std::int32_t>(call.result)) + "; expected " +
@@ -1000,6 +1007,52 @@ void checkAllocationFailures(HMODULE bridge, HMODULE library, fakejni::Env& env,
                                     : std::vector<std::string>{std::to_string(failing.failed) + " calls failed"});
 }
 
+// A C++ exception planted on the path of every native method: its first
+// allocation fails, so that the DLL that made it throws std::bad_alloc and
+// must catch it itself (with another MinGW runtime loaded first, too). The
+// call may answer anything; the program must go on, and later checks
+// answer as before. A method whose calls allocate nothing cannot throw and
+// is named as such; a method no case calls is a failure.
+void checkPlantedThrows(HMODULE bridge, fakejni::Env& env, Checks& checks) {
+  std::map<std::string, long> allocations;
+  std::vector<std::string> problems;
+  const Case reopen = {"Host.apiInitiate", {}, "0"};
+  auto plant = [&](const std::string& method, auto&& run) {
+    if (allocations.count(method) != 0) return;
+    Checks survived;
+    allocation::made = 0;
+    allocation::failAt = 0;
+    run(survived);
+    allocations[method] = allocation::made;
+    if (allocation::made > 0) {
+      allocation::made = 0;
+      allocation::failAt = 1;
+      run(survived);
+      allocation::failAt = 0;
+    }
+    // The session stays open for the checks after this one.
+    if (method.rfind("Host.", 0) == 0) runCase(reopen, bridge, env, survived);
+    if (survived.failed != 0) problems.push_back(method + ": " + std::to_string(survived.failed) + " calls failed");
+  };
+  for (const Case& c : kCases)
+    plant(c.method, [&](Checks& k) { runCase(c, bridge, env, k, false); });
+  plant(kFinalCase.method, [&](Checks& k) { runCase(kFinalCase, bridge, env, k, false); });
+  for (const TypedCase& c : typedCases())
+    plant(c.method, [&](Checks& k) { runTypedCase(c, bridge, env, k, false); });
+  std::string quiet;
+  for (const Export& e : kExports) {
+    const std::string method = std::string(e.cls) + "." + e.method;
+    auto found = allocations.find(method);
+    if (found == allocations.end())
+      problems.push_back("no case calls " + method);
+    else if (found->second == 0)
+      quiet += " " + method;
+  }
+  std::printf("planted throws: %zu methods, allocating nothing (so throwing nothing):%s\n", allocations.size(),
+              quiet.empty() ? " none" : quiet.c_str());
+  checks.report("every native method survives a C++ exception planted on its path", problems);
+}
+
 // A thread that runs kThreadCases once `go` is set, on its own stack.
 struct CaseThread {
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -1026,57 +1079,35 @@ struct CaseThread {
   }
 };
 
-// Another MinGW runtime (`preload`, such as libgcc_s_dw2-1.dll) already in
-// the process when vormex.dll loads, and a machine description that does not
-// parse: the session must fail to open (Host.apiInitiate answers 1), not end
-// the program.
-int malformedMachineWith(const char* preload, const char* machine, const char* dirArg) {
-  if (LoadLibraryA(preload) == nullptr) {
-    std::printf("FAIL %s does not load (error %lu)\n", preload, GetLastError());
-    return 1;
-  }
-  _putenv((std::string("VORMEX_MACHINE=") + machine).c_str());
-  const std::string dir = std::string(dirArg) + "/";
-  HMODULE library = LoadLibraryA((dir + "vormex.dll").c_str());
-  HMODULE bridge = library ? LoadLibraryA((dir + "raidbridge.dll").c_str()) : nullptr;
-  if (bridge == nullptr) {
-    std::printf("FAIL vormex.dll and raidbridge.dll do not load from %s (error %lu)\n", dir.c_str(), GetLastError());
-    return 1;
-  }
-  fakejni::Env env;
-  Checks checks;
-  runCase({"Host.apiInitiate", {}, "1"}, bridge, env, checks);
-  std::printf("bridge_win32_test: %d passed, %d failed (malformed machine, %s loaded first)\n", checks.passed,
-              checks.failed, preload);
-  return checks.failed == 0 ? 0 : 1;
-}
-
-// Usage: bridge_win32_test [--stack-ceiling=<bytes>] <directory of raidbridge.dll and vormex.dll>
+// Usage: bridge_win32_test [--stack-ceiling=<bytes>] [--allocation-failures] [--preload=<dll>]
+//                          <directory of raidbridge.dll and vormex.dll>
+// --preload loads another DLL before the two, such as another MinGW
+// runtime (libgcc_s_dw2-1.dll): the calls must answer as without it.
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const char* dirArg = nullptr;
   const char* preload = nullptr;
-  const char* malformed = nullptr;
   bool allocationFailures = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--stack-ceiling=", 16) == 0)
       gStackCeiling = static_cast<std::uint32_t>(std::strtoul(argv[i] + 16, nullptr, 10));
     else if (std::strncmp(argv[i], "--preload=", 10) == 0)
       preload = argv[i] + 10;
-    else if (std::strncmp(argv[i], "--malformed-machine=", 20) == 0)
-      malformed = argv[i] + 20;
     else if (std::strcmp(argv[i], "--allocation-failures") == 0)
       allocationFailures = true;
     else
       dirArg = argv[i];
   }
-  if (dirArg == nullptr || (preload == nullptr) != (malformed == nullptr)) {
+  if (dirArg == nullptr) {
     std::printf(
-        "usage: bridge_win32_test [--stack-ceiling=<bytes>] [--allocation-failures]\n"
-        "                         [--preload=<dll> --malformed-machine=<file>] <directory of raidbridge.dll and vormex.dll>\n");
+        "usage: bridge_win32_test [--stack-ceiling=<bytes>] [--allocation-failures] [--preload=<dll>]\n"
+        "                         <directory of raidbridge.dll and vormex.dll>\n");
     return 2;
   }
-  if (preload != nullptr) return malformedMachineWith(preload, malformed, dirArg);
+  if (preload != nullptr && LoadLibraryA(preload) == nullptr) {
+    std::printf("FAIL %s does not load (error %lu)\n", preload, GetLastError());
+    return 1;
+  }
   CaseThread before;  // started before the DLLs are loaded
   // The built-in machine, whatever the environment names.
   _putenv("VORMEX_MACHINE=");
@@ -1124,7 +1155,10 @@ int main(int argc, char** argv) {
   before.run(bridge, env, checks);
   CaseThread after;
   after.run(bridge, env, checks);
-  if (allocationFailures) checkAllocationFailures(bridge, library, env, checks);
+  if (allocationFailures) {
+    checkAllocationFailures(bridge, library, env, checks);
+    checkPlantedThrows(bridge, env, checks);
+  }
   checkForwarding(dir, checks);
   runCase(kFinalCase, bridge, env, checks);
 
