@@ -122,7 +122,11 @@ json settings(const ControllerSettings& s) {
           {"autoRebuildPolicy", s.autoRebuildPolicy}};
 }
 
-json controller(const Controller& c) {
+// The controller's own fields. Apart from its lists, so that the large
+// frame this initializer takes is given back before the drives' own
+// (physicalDrive above) are built: a state file is written inside a call of
+// the library, and the caller's stack is not ours to spend.
+[[gnu::noinline]] json controllerFields(const Controller& c) {
   return {{"deviceId", c.deviceId},
           {"subsystemId", c.subsystemId},
           {"slot", c.slot},
@@ -147,11 +151,16 @@ json controller(const Controller& c) {
             {"state", c.battery.state},
             {"temperature", c.battery.temperature},
             {"voltage", c.battery.voltage},
-            {"capacity", c.battery.capacity}}},
-          {"physicalDrives", list(c.physicalDrives, physicalDrive)},
-          {"logicalDrives", list(c.logicalDrives, logicalDrive)},
-          {"enclosures", list(c.enclosures, enclosure)},
-          {"events", list(c.events, event)}};
+            {"capacity", c.battery.capacity}}}};
+}
+
+json controller(const Controller& c) {
+  json out = controllerFields(c);
+  out["physicalDrives"] = list(c.physicalDrives, physicalDrive);
+  out["logicalDrives"] = list(c.logicalDrives, logicalDrive);
+  out["enclosures"] = list(c.enclosures, enclosure);
+  out["events"] = list(c.events, event);
+  return out;
 }
 
 json operation(const Operation& o) {

@@ -212,21 +212,80 @@ const Export* findExport(const std::string& qualified) {
 constexpr std::uint32_t kJvmControlWord = 0x027F;
 constexpr std::uint32_t kJvmMxcsr = 0x1F80;
 
-// The deepest stack a native method may use, its callees (the library, the
-// Java environment's functions) included; 0 for no limit. Set by
-// --stack-ceiling=<bytes>.
+// The deepest stack a native method may use in the two DLLs' own code (the
+// bridge, the library, the Java environment's functions), down to where
+// they call a system DLL; 0 for no limit. Set by --stack-ceiling=<bytes>.
+// --total-stack-ceiling=<bytes> limits the whole depth, the system DLLs
+// (Wine's, under the test) included.
 std::uint32_t gStackCeiling = 0;
+std::uint32_t gTotalStackCeiling = 0;
+
+// The lowest stack pointer at which either DLL entered a system DLL's
+// function since it was last reset: each of their imports from a DLL other
+// than vormex.dll goes through a stub that notes the stack pointer (where
+// the call's return address lies) and jumps on.
+namespace system_calls {
+
+std::uint32_t lowestEsp = 0xFFFFFFFFu;
+
+// Stubs of 24 bytes: cmp esp,[lowestEsp]; jae 1f; mov [lowestEsp],esp;
+// 1: jmp [target], then the target.
+void hook(HMODULE module) {
+  static std::uint8_t* stubs = nullptr;
+  static std::size_t used = 0;
+  constexpr std::size_t kStub = 24, kRoom = 1 << 16;
+  if (stubs == nullptr)
+    stubs = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, kRoom, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+  auto* base = reinterpret_cast<std::uint8_t*>(module);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+    if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "vormex.dll") == 0) continue;
+    for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk); slot->u1.Function != 0; ++slot) {
+      // Only code: an import of data (a variable of msvcrt.dll) stays as it is.
+      MEMORY_BASIC_INFORMATION where{};
+      const auto target = static_cast<std::uint32_t>(slot->u1.Function);
+      if (VirtualQuery(reinterpret_cast<void*>(static_cast<std::uintptr_t>(target)), &where, sizeof where) == 0 ||
+          (where.Protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) == 0)
+        continue;
+      if (stubs == nullptr || used + kStub > kRoom) return;
+      std::uint8_t* stub = stubs + used;
+      used += kStub;
+      const auto lowest = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&lowestEsp));
+      const auto targetAt = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(stub + 20));
+      const std::uint8_t code[20] = {0x3B, 0x25, 0, 0, 0, 0, 0x73, 0x06, 0x89, 0x25, 0, 0, 0, 0, 0xFF, 0x25, 0, 0, 0, 0};
+      std::memcpy(stub, code, sizeof code);
+      std::memcpy(stub + 2, &lowest, 4);
+      std::memcpy(stub + 10, &lowest, 4);
+      std::memcpy(stub + 16, &targetAt, 4);
+      std::memcpy(stub + 20, &target, 4);
+      DWORD old = 0;
+      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &old);
+      slot->u1.Function = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(stub));
+      VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, old, &old);
+    }
+  }
+}
+
+}  // namespace system_calls
 
 struct CheckedCall {
   std::uint32_t result;
   CallRecord rec;
+  // The depth in the DLLs' own code: down to the deepest call into a system
+  // DLL, or the whole depth when the call made none.
+  std::uint32_t ownDepth;
 };
 
 CheckedCall callChecked(const void* fn, const std::vector<std::uint32_t>& args) {
   CheckedCall c{};
   c.rec.cwIn = kJvmControlWord;
   c.rec.mxcsrIn = kJvmMxcsr;
+  system_calls::lowestEsp = 0xFFFFFFFFu;
   c.result = raidCallChecked(fn, args.data(), static_cast<std::uint32_t>(args.size()), &c.rec);
+  const std::uint32_t atCall = c.rec.expectedEsp - 4 * static_cast<std::uint32_t>(args.size());
+  c.ownDepth = system_calls::lowestEsp == 0xFFFFFFFFu ? c.rec.depth
+                                                        : std::min(c.rec.depth, atCall - system_calls::lowestEsp);
   return c;
 }
 
@@ -239,7 +298,8 @@ std::string hex(std::uint32_t v) {
 // What a JVM would object to in how the call returned: `removed` is the
 // bytes of arguments the function must take off the stack (all of them for
 // __stdcall, none for __cdecl).
-std::vector<std::string> conventionProblems(const CallRecord& r, std::size_t argumentBytes, std::size_t removed) {
+std::vector<std::string> conventionProblems(const CheckedCall& c, std::size_t argumentBytes, std::size_t removed) {
+  const CallRecord& r = c.rec;
   std::vector<std::string> p;
   const auto left = static_cast<std::int32_t>(r.esp - r.expectedEsp);
   const auto want = static_cast<std::int32_t>(removed) - static_cast<std::int32_t>(argumentBytes);
@@ -259,14 +319,23 @@ std::vector<std::string> conventionProblems(const CallRecord& r, std::size_t arg
   const std::uint32_t tags = r.fpuEnv[8] | (r.fpuEnv[9] << 8);
   if (tags != 0xFFFF || ((status >> 11) & 7) != 0)
     p.push_back("x87 register stack not empty (tag word " + hex(tags) + ", top " + std::to_string((status >> 11) & 7) + ")");
-  if (gStackCeiling != 0 && r.depth > gStackCeiling)
+  if (gStackCeiling != 0 && c.ownDepth > gStackCeiling)
+    p.push_back("used " + std::to_string(c.ownDepth) + " bytes of stack in the DLLs' own code (ceiling " +
+                std::to_string(gStackCeiling) + ")");
+  if (gTotalStackCeiling != 0 && r.depth > gTotalStackCeiling)
     p.push_back("used " + std::string(r.depth >= kPainted ? "at least " : "") + std::to_string(r.depth) +
-                " bytes of stack (ceiling " + std::to_string(gStackCeiling) + ")");
+                " bytes of stack, the system DLLs' included (ceiling " + std::to_string(gTotalStackCeiling) + ")");
   return p;
 }
 
-// The deepest stack each native method used in any of its calls.
-std::map<std::string, std::uint32_t> gDepths;
+// The deepest stack each native method used in any of its calls: in the
+// DLLs' own code, and in all.
+std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> gDepths;
+void noteDepth(const char* method, const CheckedCall& call) {
+  auto& [own, total] = gDepths[method];
+  own = std::max(own, call.ownDepth);
+  total = std::max(total, call.rec.depth);
+}
 
 // ---------------------------------------------------------------------------
 // The calls and their answers on the built-in machine.
@@ -464,12 +533,14 @@ bool matches(const char* pattern, const char* text) {
 struct Checks {
   int passed = 0;
   int failed = 0;
+  bool quiet = false;  // counts without printing
   void report(const std::string& name, const std::vector<std::string>& problems) {
     if (problems.empty()) {
       ++passed;
       return;
     }
     ++failed;
+    if (quiet) return;
     std::printf("FAIL %s\n", name.c_str());
     for (const std::string& p : problems) std::printf("    %s\n", p.c_str());
   }
@@ -543,9 +614,8 @@ void runCase(const Case& c, HMODULE bridge, fakejni::Env& env, Checks& checks, b
   const std::uint32_t result = call.result;
   auto* returned = reinterpret_cast<jobject>(static_cast<std::uintptr_t>(result));
   returned = env.endNative(returnsString(*e) ? returned : nullptr);
-  problems = conventionProblems(call.rec, 4 * words.size(), 4 * words.size());
-  std::uint32_t& deepest = gDepths[c.method];
-  deepest = std::max(deepest, call.rec.depth);
+  problems = conventionProblems(call, 4 * words.size(), 4 * words.size());
+  noteDepth(c.method, call);
   const std::string thrown = env.exceptionClass();
   if (!answerMatters) {
     env.reset();
@@ -755,9 +825,8 @@ void runTypedCase(const TypedCase& c, HMODULE bridge, fakejni::Env& env, Checks&
   const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), words);
   auto* returned = reinterpret_cast<jobject>(static_cast<std::uintptr_t>(call.result));
   returned = env.endNative(fills ? nullptr : returned);
-  std::vector<std::string> problems = conventionProblems(call.rec, 4 * words.size(), 4 * words.size());
-  std::uint32_t& deepest = gDepths[c.method];
-  deepest = std::max(deepest, call.rec.depth);
+  std::vector<std::string> problems = conventionProblems(call, 4 * words.size(), 4 * words.size());
+  noteDepth(c.method, call);
   if (!answerMatters) {
     env.reset();
     checks.report(describe(c), problems);
@@ -811,7 +880,7 @@ void checkOnLoad(HMODULE bridge, Checks& checks) {
   static int fakeVm;
   const std::vector<std::uint32_t> args = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&fakeVm)), 0};
   const CheckedCall call = callChecked(reinterpret_cast<const void*>(fn), args);
-  problems = conventionProblems(call.rec, 8, 8);
+  problems = conventionProblems(call, 8, 8);
   if (call.result != JNI_VERSION_1_6) problems.push_back("answered " + std::to_string(call.result));
   checks.report("JNI_OnLoad answers JNI_VERSION_1_6", problems);
 }
@@ -827,7 +896,7 @@ void checkLibraryConvention(Checks& checks) {
   }
   std::uint32_t count = 0;
   const std::vector<std::uint32_t> args = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count))};
-  problems = conventionProblems(callChecked(reinterpret_cast<const void*>(fn), args).rec, 4, 0);
+  problems = conventionProblems(callChecked(reinterpret_cast<const void*>(fn), args), 4, 0);
   checks.report("vormex.dll's functions leave their arguments to the caller", problems);
 }
 
@@ -1053,6 +1122,34 @@ void checkPlantedThrows(HMODULE bridge, fakejni::Env& env, Checks& checks) {
   checks.report("every native method survives a C++ exception planted on its path", problems);
 }
 
+// One of two processes sharing a state file (VORMEX_STATE), run side by
+// side: each reads as the other changes, makes one change of its own
+// (controller `writer - 1`'s rebuild rate becomes 40 + writer), and must
+// then read both changes, its own and the other process's, within a minute.
+void sharedState(int writer, HMODULE bridge, fakejni::Env& env, Checks& checks) {
+  for (int round = 0; round < 5; ++round)
+    for (const Case& c : kThreadCases) runCase(c, bridge, env, checks);
+  const std::string controller = std::to_string(writer - 1);
+  const std::string change = "{rebuildRate=" + std::to_string(40 + writer) + "}";
+  const std::string changed = "0 " + change;
+  runCase({"Controller.apiSetAttribute", {"", controller.c_str(), change.c_str()}, changed.c_str()}, bridge, env,
+          checks);
+  const Case both[] = {{"Controller.apiGetAttribute", {"33536", "0", "{rebuildRate}"}, "0 {rebuildRate=41}"},
+                       {"Controller.apiGetAttribute", {"33536", "1", "{rebuildRate}"}, "0 {rebuildRate=42}"}};
+  bool seen = false;
+  for (int look = 0; look < 600 && !seen; ++look) {
+    Checks probe;
+    probe.quiet = true;
+    for (const Case& c : both) runCase(c, bridge, env, probe);
+    seen = probe.failed == 0;
+    if (!seen) Sleep(100);
+  }
+  if (!seen)
+    for (const Case& c : both) runCase(c, bridge, env, checks);  // reported as they stand
+  checks.report("both processes' changes are read from the shared state file", {});
+  runCase(kFinalCase, bridge, env, checks);
+}
+
 // A thread that runs kThreadCases once `go` is set, on its own stack.
 struct CaseThread {
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -1079,28 +1176,37 @@ struct CaseThread {
   }
 };
 
-// Usage: bridge_win32_test [--stack-ceiling=<bytes>] [--allocation-failures] [--preload=<dll>]
+// Usage: bridge_win32_test [--stack-ceiling=<bytes>] [--total-stack-ceiling=<bytes>]
+//                          [--allocation-failures] [--preload=<dll>]
 //                          <directory of raidbridge.dll and vormex.dll>
+//                          [--shared-state=1|2]
 // --preload loads another DLL before the two, such as another MinGW
 // runtime (libgcc_s_dw2-1.dll): the calls must answer as without it.
+// --shared-state runs one of two processes sharing VORMEX_STATE's file.
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const char* dirArg = nullptr;
   const char* preload = nullptr;
   bool allocationFailures = false;
+  int sharedWriter = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--stack-ceiling=", 16) == 0)
       gStackCeiling = static_cast<std::uint32_t>(std::strtoul(argv[i] + 16, nullptr, 10));
+    else if (std::strncmp(argv[i], "--total-stack-ceiling=", 22) == 0)
+      gTotalStackCeiling = static_cast<std::uint32_t>(std::strtoul(argv[i] + 22, nullptr, 10));
     else if (std::strncmp(argv[i], "--preload=", 10) == 0)
       preload = argv[i] + 10;
     else if (std::strcmp(argv[i], "--allocation-failures") == 0)
       allocationFailures = true;
+    else if (std::strcmp(argv[i], "--shared-state=1") == 0 || std::strcmp(argv[i], "--shared-state=2") == 0)
+      sharedWriter = argv[i][15] - '0';
     else
       dirArg = argv[i];
   }
   if (dirArg == nullptr) {
     std::printf(
-        "usage: bridge_win32_test [--stack-ceiling=<bytes>] [--allocation-failures] [--preload=<dll>]\n"
+        "usage: bridge_win32_test [--stack-ceiling=<bytes>] [--total-stack-ceiling=<bytes>]\n"
+        "                         [--allocation-failures] [--preload=<dll>] [--shared-state=1|2]\n"
         "                         <directory of raidbridge.dll and vormex.dll>\n");
     return 2;
   }
@@ -1145,13 +1251,30 @@ int main(int argc, char** argv) {
   checks.report("raidbridge.dll takes vormex.dll, loaded before it, by name",
                 GetModuleHandleA("vormex.dll") == library ? std::vector<std::string>{}
                                                           : std::vector<std::string>{"another vormex.dll is in use"});
+  system_calls::hook(bridge);
+  system_calls::hook(library);
   checkExports(bridge, checks);
   checkOnLoad(bridge, checks);
   checkLibraryConvention(checks);
 
   fakejni::Env env;
+  if (sharedWriter != 0) {
+    runCase(kCases[0], bridge, env, checks);  // Host.apiInitiate
+    before.run(bridge, env, checks);
+    sharedState(sharedWriter, bridge, env, checks);
+    std::printf("bridge_win32_test: %d passed, %d failed (writer %d of a shared state file)\n", checks.passed,
+                checks.failed, sharedWriter);
+    return checks.failed == 0 ? 0 : 1;
+  }
   for (const Case& c : kCases) runCase(c, bridge, env, checks);
   for (const TypedCase& c : typedCases()) runTypedCase(c, bridge, env, checks);
+  {
+    std::vector<std::string> uncalled;
+    for (const Export& e : kExports)
+      if (std::string m = std::string(e.cls) + "." + e.method; gDepths.count(m) == 0 && m != kFinalCase.method)
+        uncalled.push_back(m + " is called by no case");
+    checks.report("every exported native method is called through the checking thunk", uncalled);
+  }
   before.run(bridge, env, checks);
   CaseThread after;
   after.run(bridge, env, checks);
@@ -1162,8 +1285,9 @@ int main(int argc, char** argv) {
   checkForwarding(dir, checks);
   runCase(kFinalCase, bridge, env, checks);
 
-  std::printf("stack used per native method, deepest call (bytes):");
-  for (const auto& [method, depth] : gDepths) std::printf(" %s %u", method.c_str(), static_cast<unsigned>(depth));
+  std::printf("stack used per native method, deepest call, own code/with the system DLLs (bytes):");
+  for (const auto& [method, depth] : gDepths)
+    std::printf(" %s %u/%u", method.c_str(), static_cast<unsigned>(depth.first), static_cast<unsigned>(depth.second));
   std::printf("\n");
 
   FreeLibrary(bridge);
