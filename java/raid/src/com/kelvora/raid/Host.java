@@ -19,7 +19,9 @@ import java.util.Collection;
  * <p>A bridge that cannot be loaded does not make the classes unusable:
  * each native method then raises {@link UnsatisfiedLinkError}, and
  * {@link #requireBridge()} raises one that says what was looked for and
- * where.
+ * where. A bridge of another release than this jar's is refused the same
+ * way by {@link #requireBridge()} (and so by the typed API's
+ * {@code RaidSystem.open()}): the jar and the bridge must be of one version.
  */
 public final class Host {
     /** System property naming the folder to load the bridge from, in place of {@code java.library.path}. */
@@ -55,7 +57,7 @@ public final class Host {
                 }
                 System.load(new File(dir, bridge).getPath());
             }
-            return null;
+            return versionMismatch(folder, bridge);
         } catch (UnsatisfiedLinkError | SecurityException e) {
             loadError = e;
             String where = folder == null || folder.isEmpty()
@@ -73,6 +75,30 @@ public final class Host {
             }
             return "cannot load the RAID bridge " + bridge + " from " + where + why + "; " + advice(why, windows);
         }
+    }
+
+    /**
+     * Null when the loaded bridge is of these classes' own version (or the
+     * classes carry none, outside a jar), else why it cannot be used: the
+     * typed reads decode records at offsets fixed when both were built, so a
+     * jar and a bridge of different releases must not be mixed.
+     */
+    private static String versionMismatch(String folder, String bridge) {
+        String mine = Host.class.getPackage().getImplementationVersion();
+        String theirs;
+        try {
+            theirs = bridgeVersion();
+        } catch (UnsatisfiedLinkError e) {
+            theirs = "older than 1.0.0 (it has no version)";
+        }
+        if (mine == null || mine.equals(theirs)) {
+            return null;
+        }
+        String where = folder == null || folder.isEmpty() ? "java.library.path"
+                : new File(folder).getAbsolutePath() + " (" + LIBRARY_PATH_PROPERTY + ")";
+        return "the RAID bridge " + bridge + " loaded from " + where + " is version " + theirs
+                + ", but these classes (kelvora-raid.jar) are version " + mine
+                + ": install the jar and the bridge of one release";
     }
 
     /** What to do about a load that failed with the JVM's message {@code why}. */
