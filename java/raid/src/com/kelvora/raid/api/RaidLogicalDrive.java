@@ -64,9 +64,11 @@ public final class RaidLogicalDrive extends DriveHandle {
      * Starts a redundancy check.
      *
      * @param kind the library's check kind, 0 to 255
+     * @return the check, to follow it
      */
-    public void startCheck(int kind) {
+    public Operation startCheck(int kind) {
         act("syncStart", new ParameterText().number("syncKind", Settings.byteValue("the check kind", kind)));
+        return new Operation(this, ActivityKind.REDUNDANCY_CHECK);
     }
 
     /** Pauses the redundancy check. */
@@ -88,8 +90,9 @@ public final class RaidLogicalDrive extends DriveHandle {
      * Starts a rebuild onto the given drives or extents.
      *
      * @param targets one to sixteen targets
+     * @return the rebuild, to follow it
      */
-    public void startRebuild(List<DriveRef> targets) {
+    public Operation startRebuild(List<DriveRef> targets) {
         if (targets.isEmpty() || targets.size() > 16) {
             throw new IllegalArgumentException("a rebuild takes 1 to 16 targets");
         }
@@ -98,6 +101,7 @@ public final class RaidLogicalDrive extends DriveHandle {
             p.drive(t.drive(), Math.max(t.extent(), 0));
         }
         act("rebuildStart", p);
+        return new Operation(this, ActivityKind.REBUILD);
     }
 
     /** Pauses the rebuild. */
@@ -115,9 +119,14 @@ public final class RaidLogicalDrive extends DriveHandle {
         act("rebuildAbort");
     }
 
-    /** Restarts the rebuild from its beginning. */
-    public void restartRebuild() {
+    /**
+     * Restarts the rebuild from its beginning.
+     *
+     * @return the rebuild, to follow it
+     */
+    public Operation restartRebuild() {
         act("rebuildRestart");
+        return new Operation(this, ActivityKind.REBUILD);
     }
 
     /**
@@ -126,8 +135,9 @@ public final class RaidLogicalDrive extends DriveHandle {
      * @param level the level after the migration
      * @param added the drives or extents added (may be empty)
      * @param subArrays the sub-arrays of RAID 50 and 60, the parity count of RAID 60
+     * @return the migration, to follow it
      */
-    public void startMigration(RaidLevel level, List<DriveRef> added, int subArrays) {
+    public Operation startMigration(RaidLevel level, List<DriveRef> added, int subArrays) {
         if (added.size() > 256) {
             throw new IllegalArgumentException("a migration adds at most 256 members");
         }
@@ -141,14 +151,16 @@ public final class RaidLogicalDrive extends DriveHandle {
             p.drive(d.drive(), Math.max(d.extent(), 0));
         }
         act("migrationStart", p);
+        return new Operation(this, ActivityKind.MIGRATION);
     }
 
     /**
      * Starts an expansion onto further drives, keeping the RAID level.
      *
      * @param added one to eight drives or extents
+     * @return the expansion, to follow it (the library reports it as a migration)
      */
-    public void startExpansion(List<DriveRef> added) {
+    public Operation startExpansion(List<DriveRef> added) {
         if (added.isEmpty() || added.size() > 8) {
             throw new IllegalArgumentException("an expansion adds 1 to 8 members");
         }
@@ -157,6 +169,7 @@ public final class RaidLogicalDrive extends DriveHandle {
             p.drive(d.drive(), Math.max(d.extent(), 0));
         }
         act("expansionStart", p);
+        return new Operation(this, ActivityKind.MIGRATION);
     }
 
     /** Pauses the migration or expansion. */
@@ -173,9 +186,11 @@ public final class RaidLogicalDrive extends DriveHandle {
      * Starts an initialisation.
      *
      * @param kind the library's initialisation kind, 0 to 255
+     * @return the initialisation, to follow it
      */
-    public void startInit(int kind) {
+    public Operation startInit(int kind) {
         act("initStart", new ParameterText().number("initKind", Settings.byteValue("the initialization kind", kind)));
+        return new Operation(this, ActivityKind.INITIALIZATION);
     }
 
     /** Pauses the initialisation. */

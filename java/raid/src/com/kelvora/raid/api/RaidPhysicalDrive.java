@@ -81,9 +81,14 @@ public final class RaidPhysicalDrive extends DriveHandle {
                 "PhysicalDrive.apiAction", action + " on " + this));
     }
 
-    /** Starts media patrol. */
-    public void startPatrol() {
+    /**
+     * Starts media patrol.
+     *
+     * @return the patrol, to follow it
+     */
+    public PatrolRun startPatrol() {
         act("patrolStart");
+        return new PatrolRun(this);
     }
 
     /** Pauses media patrol. */

@@ -73,6 +73,16 @@ class ApiChangesTest {
         assertEquals("1", t.get("driverWriteCache"));
         assertEquals("0", t.get("readAhead"));
 
+        Operation check = created.startCheck(0);
+        assertEquals(new Operation(controller.logicalDrive(created.number()), ActivityKind.REDUNDANCY_CHECK), check);
+        assertTrue(check.isActive(), () -> created.info().activity().toString());
+        created.stopCheck();
+        assertFalse(check.isActive(), () -> created.info().activity().toString());
+        PatrolRun patrol = controller.physicalDrive(10).startPatrol();
+        assertTrue(patrol.isActive(), () -> patrol.patrol().toString());
+        controller.physicalDrive(10).stopPatrol();
+        assertFalse(patrol.isActive(), () -> patrol.patrol().toString());
+
         created.delete();
         assertFalse(numbers(controller.logicalDrives()).contains(created.number()));
     }
