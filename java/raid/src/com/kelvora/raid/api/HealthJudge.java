@@ -472,7 +472,9 @@ final class HealthJudge {
             case OFFLINE:
                 out.add(new Finding(Finding.Kind.ARRAY_OFFLINE, HealthSeverity.CRITICAL, ctl,
                         Finding.Subject.LOGICAL_DRIVE, n, "", a.label() + ": offline"
-                                + (lost.isEmpty() ? "" : ", " + String.join(", ", lost))));
+                                + (lost.isEmpty() ? "" : ", " + String.join(", ", lost))
+                                + (unrebuilt.isEmpty() || targets.isEmpty() ? ""
+                                        : ", " + drives("drive", unrebuilt) + " not rebuilt")));
                 break;
             case UNKNOWN:
                 out.add(new Finding(Finding.Kind.ARRAY_UNKNOWN, HealthSeverity.UNKNOWN, ctl,
