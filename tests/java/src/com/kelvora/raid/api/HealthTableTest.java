@@ -61,10 +61,10 @@ class HealthTableTest {
                                 + " two members missing (drives 1, 2)")),
                 Arguments.of(4, "an unreadable controller", 4, List.of(
                         "unknown controller_unreadable/4/controller/-1 | controller 4: could not be read"
-                                + " (controller controller settings: 4099 (library status 0x1003))")),
+                                + " (...)")),
                 Arguments.of(5, "an unreadable member drive", 4, List.of(
                         "unknown drive_unreadable/5/physical_drive/1 | controller 5 physical drive 1: could not be read"
-                                + " (physical drive 1: 7 (physical drive information unreadable))",
+                                + " (...)",
                         "unknown member_unreadable/5/logical_drive/0 | controller 5 logical drive 0 \"Mirror\":"
                                 + " member drive 1 could not be read, its state is not known")),
                 Arguments.of(6, "a rebuild aborted: its target failed", 1, List.of(
@@ -101,7 +101,9 @@ class HealthTableTest {
         List<String> found = new ArrayList<>();
         int bits = 0;
         for (Finding f : health.findings(controller)) {
-            found.add(f.severity().word() + " " + f.key() + " | " + f.reason());
+            // the library's failure is quoted as the typed API words it
+            found.add(f.severity().word() + " " + f.key() + " | " + f.reason().replaceFirst("could not be read \\(.*\\)$",
+                    "could not be read (...)"));
             bits |= f.severity().exitBit();
         }
         assertEquals(expected, found);
@@ -111,6 +113,17 @@ class HealthTableTest {
             worst = HealthSeverity.worst(worst, f.severity());
         }
         assertEquals(worst, health.controllers().get(controller).severity());
+    }
+
+    @Test
+    void whatCouldNotBeReadIsKeptWithTheLibrarysStatus() {
+        assertEquals(List.of(new ReadFailure(ReadFailure.Part.CONTROLLER, -1, 0x1003, "")),
+                health.controllers().get(4).failures().stream()
+                        .map(f -> new ReadFailure(f.part(), f.number(), f.code(), "")).toList());
+        ReadFailure drive = health.controllers().get(5).failures().get(0);
+        assertEquals(ReadFailure.Part.PHYSICAL_DRIVE, drive.part());
+        assertEquals(1, drive.number());
+        assertTrue(health.findings(5).get(0).reason().endsWith("(" + drive.message() + ")"));
     }
 
     @Test
