@@ -1,25 +1,92 @@
 package com.kelvora.raidctl;
 
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
+import java.io.FilterOutputStream;
+import java.io.IOException;
+import java.io.OutputStreamWriter;
+import java.io.PrintWriter;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 
-/** What the terminal can print. */
+/**
+ * What the console prints in: UTF-8, whatever the locale says (a C or unset
+ * locale, as cron and {@code env -i} give, would otherwise turn every
+ * character outside ASCII into '?').
+ */
 final class Console {
     private Console() {
     }
 
-    /** The character set of standard output: the platform's, falling back to UTF-8. */
+    /** The character set of everything the console prints: UTF-8. */
     static Charset charset() {
-        String name = System.getProperty("sun.stdout.encoding", System.getProperty("native.encoding"));
-        try {
-            return name != null ? Charset.forName(name) : StandardCharsets.UTF_8;
-        } catch (IllegalArgumentException unknown) {
-            return StandardCharsets.UTF_8;
+        return StandardCharsets.UTF_8;
+    }
+
+    /** The unit for degrees Celsius. */
+    static String celsius() {
+        return "\u00B0C";
+    }
+
+    /**
+     * A writer straight onto a file descriptor, in UTF-8, that remembers why a
+     * write failed (System.out would encode in the locale's character set and
+     * keep a failed write to itself).
+     */
+    static final class Descriptor extends PrintWriter {
+        private final Watched stream;
+
+        private Descriptor(Watched stream, boolean autoFlush) {
+            super(new OutputStreamWriter(stream, charset()), autoFlush);
+            this.stream = stream;
+        }
+
+        static Descriptor stdout() {
+            return new Descriptor(new Watched(new FileOutputStream(FileDescriptor.out)), false);
+        }
+
+        static Descriptor stderr() {
+            return new Descriptor(new Watched(new FileOutputStream(FileDescriptor.err)), true);
+        }
+
+        /** Why a write failed, as the system said it; null when none did. */
+        String failure() {
+            checkError();
+            return stream.failure == null ? null : String.valueOf(stream.failure.getMessage());
+        }
+
+        /** Whether a write failed because the reader has gone (a pipe closed, as by head(1)). */
+        boolean readerGone() {
+            checkError();
+            return stream.failure != null && String.valueOf(stream.failure.getMessage()).contains("Broken pipe");
         }
     }
 
-    /** The unit for degrees Celsius, "°C" where the terminal can show it, else "C". */
-    static String celsius() {
-        return charset().newEncoder().canEncode('\u00B0') ? "\u00B0C" : "C";
+    private static final class Watched extends FilterOutputStream {
+        IOException failure;
+
+        Watched(FileOutputStream out) {
+            super(out);
+        }
+
+        @Override
+        public void write(byte[] bytes, int offset, int length) throws IOException {
+            try {
+                out.write(bytes, offset, length);
+            } catch (IOException e) {
+                failure = failure == null ? e : failure;
+                throw e;
+            }
+        }
+
+        @Override
+        public void flush() throws IOException {
+            try {
+                out.flush();
+            } catch (IOException e) {
+                failure = failure == null ? e : failure;
+                throw e;
+            }
+        }
     }
 }

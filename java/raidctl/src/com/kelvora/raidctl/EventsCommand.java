@@ -160,7 +160,8 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
             if (follow) {
                 follow(raid, indexes, least, newest, (c, e) -> {
                     String[] r = row(e);
-                    out.println("controller " + c + "  " + String.join("  ", r));
+                    out.println("controller " + c + "  " + String.join("  ",
+                            java.util.Arrays.stream(r).map(Visible::text).toList()));
                     out.flush();
                 });
             }
@@ -178,7 +179,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
         long seconds = e.time().getEpochSecond();
         return new String[] {seconds == 0 ? "(not stored)" : TIME.format(e.time()),
                 Data.word(e.severity()), String.format("0x%08X", e.id()),
-                e.arrayName().isEmpty() ? "-" : oneLine(e.arrayName()), oneLine(e.text())};
+                e.arrayName().isEmpty() ? "-" : e.arrayName(), e.text()};
     }
 
     /** The last {@code keep} events at least {@code least} severe, oldest first. */
@@ -284,10 +285,5 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
         }
         throw new picocli.CommandLine.ParameterException(spec.commandLine(),
                 "--severity " + word + ": give information, warning or error");
-    }
-
-    /** Line breaks and tabs in a text would break the table's lines. */
-    private static String oneLine(String text) {
-        return text.replaceAll("[\\r\\n\\t]+", " ");
     }
 }

@@ -75,7 +75,9 @@ final class Json {
                     out.append("\\t");
                     break;
                 default:
-                    if (c < 0x20 || c == 0x2028 || c == 0x2029) {
+                    // Controls and bidirectional marks as escapes: the exact text, and nothing that
+                    // steers a terminal the document is shown on.
+                    if (Visible.steers(c) || Visible.unpaired(s, i)) {
                         out.append(String.format("\\u%04x", (int) c));
                     } else {
                         out.append(c);

@@ -267,12 +267,36 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         }
     }
 
-    /** Refuses a name the library's name field cannot hold: empty, or over its bytes of UTF-8. */
+    /**
+     * Refuses a name that the library's name field cannot hold (empty, or over
+     * its bytes of UTF-8), that the console could not take exactly as it was
+     * typed (arguments the JVM did not decode as UTF-8), or that would steer
+     * a terminal that shows it: a single quote, C0 or C1 controls,
+     * bidirectional controls.
+     */
     static void refuseName(CommandSpec spec, String name) {
         int bytes = name.getBytes(java.nio.charset.StandardCharsets.UTF_8).length;
         if (bytes == 0) {
             throw new CommandLine.ParameterException(spec.commandLine(),
                     "--name is empty: give the array a name of 1 to " + NAME_BYTES + " bytes");
+        }
+        String decoded = System.getProperty("sun.jnu.encoding", "UTF-8");
+        boolean utf8 = decoded.equalsIgnoreCase("UTF-8") || decoded.equalsIgnoreCase("UTF8");
+        if (name.indexOf('\uFFFD') >= 0 || !utf8 && !name.chars().allMatch(c -> c < 0x80)) {
+            throw new CommandLine.ParameterException(spec.commandLine(), "--name cannot be taken exactly: "
+                    + (utf8 ? "it holds bytes that are not UTF-8 (shown as U+FFFD)"
+                            : "this Java runtime reads its arguments as " + decoded + ", not UTF-8 (run raidctl"
+                                    + " through its launcher, or under a UTF-8 locale)") + "; nothing changed");
+        }
+        for (int i = 0; i < name.length(); i++) {
+            char c = name.charAt(i);
+            if (c == '\'') {
+                throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
+            }
+            if (Visible.steers(c) || Visible.unpaired(name, i)) {
+                throw new CommandLine.ParameterException(spec.commandLine(), "--name holds the control character "
+                        + Visible.unicode(c) + ": a name holds no C0, C1 or bidirectional control characters");
+            }
         }
         if (bytes > NAME_BYTES) {
             throw new CommandLine.ParameterException(spec.commandLine(), "--name is " + bytes
@@ -335,9 +359,6 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         public Integer call() {
             WriteCacheMode cache = writeCacheMode(spec, writeCache);
             refuseLayout(spec, name, stripe, sectorSize);
-            if (name.indexOf('\'') >= 0) {
-                throw new CommandLine.ParameterException(spec.commandLine(), "the name cannot hold a single quote");
-            }
             RaidLevel raid = Checks.level(spec, level);
             Checks.initMethod(spec, init);
             boolean bySize = size != null;
@@ -427,8 +448,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             act(spec, target, RaidLogicalDrive::delete, "delete", () -> {
                 RaidLogicalDrive drive = drive(target);
                 String name = LogicalDrives.info(drive.controller(), drive.number()).name();
-                Confirm.ask(spec, confirm.yes, "delete logical drive " + Ids.show(target.drive) + " \"" + name
-                        + "\" of controller " + Ids.show(target.controller), "the data on it is lost");
+                Confirm.ask(spec, confirm.yes, "delete logical drive " + Ids.show(target.drive) + " \""
+                        + Visible.text(name) + "\" of controller " + Ids.show(target.controller), "the data on it is lost");
                 deleted.put("controller", drive.controller().index());
                 deleted.put("number", drive.number());
                 deleted.put("name", name);

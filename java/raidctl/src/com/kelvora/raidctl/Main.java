@@ -1,9 +1,7 @@
 package com.kelvora.raidctl;
 
-import java.io.OutputStreamWriter;
 import java.io.PrintWriter;
 import java.io.Writer;
-import java.nio.charset.Charset;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -96,10 +94,12 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
      *
      * @return the exit status
      */
-    public static int run(String[] args, PrintWriter out, PrintWriter err) {
+    public static int run(String[] args, PrintWriter given, PrintWriter givenErr) {
+        Visible.Guarded out = Visible.guard(given);
+        Visible.Guarded err = Visible.guard(givenErr);
         Integer plain = plainRun(args, out, err);
         if (plain != null) {
-            return plain;
+            return wrote(plain, given, out, err);
         }
         CommandLine cli = commandLine(args);
         cli.setOut(out);
@@ -113,9 +113,9 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
             throw ex;
         });
         // A usage error is one line; the command's --help has the rest.
-        cli.setParameterExceptionHandler((ex, given) -> {
+        cli.setParameterExceptionHandler((ex, arguments) -> {
             CommandLine where = ex.getCommandLine();
-            if (Arrays.asList(given).contains("--json") && Changes.isChange(where)) {
+            if (Arrays.asList(arguments).contains("--json") && Changes.isChange(where)) {
                 return Changes.refused(ex);
             }
             where.getErr().println("raidctl: " + ex.getMessage().replace(System.lineSeparator(), " ").trim()
@@ -124,12 +124,35 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
             return EXIT_USAGE;
         });
         cli.setExecutionStrategy(Main::execute);
+        int status;
         try {
-            return cli.execute(args);
+            status = cli.execute(args);
         } finally {
             out.flush();
             err.flush();
         }
+        return wrote(status, given, out, err);
+    }
+
+    /**
+     * The run's exit status, once standard output took all it was given: a
+     * write that failed (a full disk, a closed pipe) makes a run that
+     * answered success a failure, said on standard error. A reader that went
+     * away (a pipe into head(1) or grep -q) has read what it wanted: the run
+     * ends with its own status, nothing said.
+     */
+    static int wrote(int status, PrintWriter given, Visible.Guarded out, Visible.Guarded err) {
+        if (!out.failed()) {
+            return status;
+        }
+        if (given instanceof Console.Descriptor d && d.readerGone()) {
+            return status;
+        }
+        String why = given instanceof Console.Descriptor d ? d.failure() : null;
+        err.println("raidctl: standard output could not be written" + (why == null ? "" : " (" + why + ")")
+                + ": what was printed is incomplete");
+        err.flush();
+        return status == 0 ? EXIT_FAILURE : status;
     }
 
     /**
@@ -275,6 +298,14 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
                 + " that survives fewer failed drives (RAID 1 to 0, 6 to 5), freeing a spare extent. Off a"
                 + " terminal (scripts) it needs --yes; without it: exit 2, nothing changed.");
         lines.add("");
+        lines.add("Text from the machine:");
+        wrap(lines, "  ", "Names, models, serial numbers, firmware and event texts are shown as the controller"
+                + " holds them, but for the characters that would steer a terminal: C0 and C1 control characters"
+                + " (ESC, line breaks, tabs), DEL and the bidirectional controls (U+202A to U+202E, U+2066 to"
+                + " U+2069, U+200E, U+200F, U+061C; and U+2028, U+2029) are written \\uXXXX (ESC is \\u001b),"
+                + " a backslash \\\\. --json keeps the exact text. Everything is printed in UTF-8, whatever the"
+                + " locale; a name the console cannot take exactly as typed is refused.");
+        lines.add("");
         lines.add("Exit status:");
         wrap(lines, "  ", "0 done; 1 the RAID library or the bridge refused (the result code and its meaning"
                 + " are printed); 2 a usage error: an unknown command, option, controller, drive, extent or"
@@ -344,10 +375,7 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
     }
 
     public static void main(String[] args) {
-        Charset charset = Console.charset();
-        PrintWriter out = new PrintWriter(new OutputStreamWriter(System.out, charset), true);
-        PrintWriter err = new PrintWriter(new OutputStreamWriter(System.err, charset), true);
-        System.exit(run(args, out, err));
+        System.exit(run(args, Console.Descriptor.stdout(), Console.Descriptor.stderr()));
     }
 
     /**

@@ -7,6 +7,8 @@ import java.util.Map;
 /**
  * Prints an indented tree: headings, name/value fields aligned under them,
  * and tables. With {@code --json} the tree goes to {@link Output} instead.
+ * Every text is shown as {@link Visible#text} shows it: a name from the
+ * machine cannot steer the terminal.
  */
 final class Outline {
     private static final String STEP = "  ";
@@ -23,7 +25,7 @@ final class Outline {
             Output.heading(depth, text);
             return;
         }
-        out.println(STEP.repeat(depth) + text);
+        out.println(STEP.repeat(depth) + Visible.text(text));
     }
 
     /** Prints fields at the given depth, their values lined up in one column. */
@@ -38,7 +40,8 @@ final class Outline {
         }
         for (Map.Entry<String, String> field : fields.entrySet()) {
             String label = field.getKey() + ":";
-            out.println(STEP.repeat(depth) + label + " ".repeat(width + 2 - label.length()) + field.getValue());
+            out.println(STEP.repeat(depth) + label + " ".repeat(width + 2 - label.length())
+                    + Visible.text(field.getValue()));
         }
     }
 
@@ -51,6 +54,8 @@ final class Outline {
             Output.table(depth, rows);
             return;
         }
+        rows = rows.stream().<String[]>map(row -> java.util.Arrays.stream(row).map(Visible::text).toArray(String[]::new))
+                .toList();
         int columns = 0;
         for (String[] row : rows) {
             columns = Math.max(columns, row.length);

@@ -139,12 +139,14 @@ final class Output {
         @picocli.CommandLine.Option(names = {"-t", "--separator"}, paramLabel = "SEP",
                 description = "Print one record per line, its fields joined by SEP (\\t for a tab), without"
                         + " a header, in the fields' order of --json (nested keys joined by '_'; a list's entries"
-                        + " by ',', an entry's values by ':'); SEP or a line break inside a value becomes '_'.")
+                        + " by ',', an entry's values by ':'); inside a value SEP is written \\SEP, a backslash"
+                        + " \\\\ and a control character \\uXXXX (a line break \\u000a).")
         String separator;
 
         @picocli.CommandLine.Option(names = "--export",
                 description = "Print each record as KEY=VALUE lines (keys in capitals, values quoted for the"
-                        + " shell where needed), records apart by an empty line.")
+                        + " shell where needed, a control character written \\uXXXX), records apart by an empty"
+                        + " line.")
         boolean export;
 
         /** Whether this run prints a script listing. */
@@ -166,19 +168,26 @@ final class Output {
                     fields.forEach((k, v) -> out.println(k.toUpperCase(Locale.ROOT) + "=" + quoted(v)));
                 } else {
                     List<String> values = new ArrayList<>();
-                    fields.values().forEach(v -> values.add(sep.isEmpty() ? v : v.replace(sep, "_")));
-                    out.println(String.join(sep, values).replaceAll("[\r\n]", "_"));
+                    fields.values().forEach(v -> values.add(escaped(v, sep)));
+                    out.println(String.join(sep, values));
                 }
                 first = false;
             }
             out.flush();
         }
 
-        private static String quoted(String v) {
+        /** A value of a -t record: backslashes doubled, controls as \\uXXXX, the separator after a backslash. */
+        static String escaped(String value, String sep) {
+            String v = Visible.text(value);
+            return sep.isEmpty() || sep.contains("\\") ? v : v.replace(sep, "\\" + sep);
+        }
+
+        private static String quoted(String value) {
+            String v = Visible.controls(value);
             if (v.matches("[A-Za-z0-9_.,:/+@%-]*")) {
                 return v;
             }
-            return "'" + v.replace("'", "'\\''").replaceAll("[\r\n]", " ") + "'";
+            return "'" + v.replace("'", "'\\''") + "'";
         }
 
         /**

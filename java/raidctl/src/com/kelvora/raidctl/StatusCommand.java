@@ -158,7 +158,7 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
         marks.append(']');
         StringBuilder line = new StringBuilder();
         line.append("controller ").append(controller).append(" logical drive ").append(a.info().number())
-                .append(" \"").append(a.info().name()).append("\" ")
+                .append(" \"").append(Visible.text(a.info().name())).append("\" ")
                 .append(a.info().raidLevel().map(l -> "RAID " + l.userName())
                         .orElse("RAID level code " + a.info().raidLevelCode()))
                 .append(" ").append(LogicalDrives.humanSize(Long.toUnsignedString(a.info().sizeBytes())))

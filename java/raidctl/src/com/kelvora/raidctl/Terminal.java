@@ -52,8 +52,7 @@ final class Terminal {
         if (line.length() <= max) {
             return line;
         }
-        String more = Console.charset().newEncoder().canEncode('\u2026') ? "\u2026" : "~";
-        return max < 2 ? line.substring(0, max) : line.substring(0, max - 1) + more;
+        return max < 2 ? line.substring(0, max) : line.substring(0, max - 1) + "\u2026";
     }
 
     /** Seconds as "42s", "3m05s" or "2h07m". */

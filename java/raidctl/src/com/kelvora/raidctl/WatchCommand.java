@@ -73,7 +73,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
         String object() {
             return (manyControllers ? "controller " + controller + " " : "")
                     + (logical ? "logical drive " : "physical drive ") + number
-                    + (name.isEmpty() ? "" : " \"" + name + "\"");
+                    + (name.isEmpty() ? "" : " \"" + Visible.text(name) + "\"");
         }
 
         String label() {
@@ -141,7 +141,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
                 } else {
                     int width = redraw ? Terminal.columns() : Integer.MAX_VALUE;
                     if (redraw && drawn > 0) {
-                        out.print("\033[" + drawn + "A\033[J");  // back over the rows of the last look
+                        Visible.raw(out, "\033[" + drawn + "A\033[J");  // back over the rows of the last look
                     }
                     String stamp = redraw ? "" : EventsCommand.TIME.format(Instant.ofEpochMilli(now)) + " ";
                     finished.forEach(l -> out.println(Terminal.fit(stamp + l, width)));
