@@ -72,6 +72,8 @@ final class Changes {
         try {
             status = new CommandLine.RunLast().execute(parsed);
         } catch (ParameterException refused) {
+            root.getErr().println("raidctl: " + UsageErrors.message(refused));
+            root.getErr().flush();
             status = refuse(doc, refused);
         } catch (CommandLine.ExecutionException failed) {
             Throwable cause = failed.getCause();
@@ -94,19 +96,8 @@ final class Changes {
         return status;
     }
 
-    /** A change command's document for a usage error found while its command line was read. */
-    static int refused(ParameterException refused) {
-        CommandLine where = refused.getCommandLine();
-        Map<String, Object> doc = Data.document(name(where.getCommandSpec()), null);
-        int status = refuse(doc, refused);
-        where.getOut().println(Json.write(doc));
-        where.getOut().flush();
-        return status;
-    }
-
     private static int refuse(Map<String, Object> doc, ParameterException refused) {
-        String message = refused.getMessage().replace(System.lineSeparator(), " ").trim();
-        doc.put("error", Data.error(name(refused.getCommandLine().getCommandSpec()), -1, message, Main.EXIT_USAGE));
+        doc.put("error", UsageErrors.document(refused).get("error"));
         return Main.EXIT_USAGE;
     }
 

@@ -138,8 +138,8 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
             throw new CommandLine.ParameterException(cli, "name the controller with -c/--controller");
         }
         if (assignments.isEmpty()) {
-            throw new CommandLine.ParameterException(cli, "give at least one KEY=VALUE; see 'raidctl configure"
-                    + " --help' for the keys");
+            throw new CommandLine.ParameterException(cli, "give at least one KEY=VALUE (the keys are in"
+                    + " 'raidctl configure --help')");
         }
         Map<Setting, Integer> settings = parse(cli, assignments);
         PrintWriter out = cli.getOut();
@@ -206,8 +206,9 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
             String key = assignment.substring(0, eq).trim();
             Setting setting = setting(key);
             if (setting == null) {
-                throw new CommandLine.ParameterException(cli, "unknown setting '" + key
-                        + "'; see 'raidctl configure --help' for the keys");
+                throw new CommandLine.ParameterException(cli, "unknown setting '" + key + "'"
+                        + UsageErrors.nearest(key, SETTINGS.stream().map(Setting::key).toList())
+                        + " (the keys are in 'raidctl configure --help')");
             }
             if (settings.containsKey(setting)) {
                 throw new CommandLine.ParameterException(cli, "setting " + setting.key() + " given twice");

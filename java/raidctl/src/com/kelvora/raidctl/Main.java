@@ -4,7 +4,9 @@ import java.io.PrintWriter;
 import java.io.Writer;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
 import java.util.concurrent.Callable;
@@ -113,16 +115,7 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
             throw ex;
         });
         // A usage error is one line; the command's --help has the rest.
-        cli.setParameterExceptionHandler((ex, arguments) -> {
-            CommandLine where = ex.getCommandLine();
-            if (Arrays.asList(arguments).contains("--json") && Changes.isChange(where)) {
-                return Changes.refused(ex);
-            }
-            where.getErr().println("raidctl: " + ex.getMessage().replace(System.lineSeparator(), " ").trim()
-                    + " (see '" + where.getCommandSpec().qualifiedName() + " --help')");
-            where.getErr().flush();
-            return EXIT_USAGE;
-        });
+        cli.setParameterExceptionHandler(UsageErrors::handle);
         cli.setExecutionStrategy(Main::execute);
         int status;
         try {
@@ -347,10 +340,18 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
     /** Runs the command; with --json a read command's outline is collected and printed as JSON. */
     private static int execute(ParseResult parsed) {
         boolean asJson = false;
+        boolean version = false;
         CommandLine last = parsed.commandSpec().commandLine();
         for (ParseResult p = parsed; p != null; p = p.subcommand()) {
             asJson |= p.hasMatchedOption("--json");
+            version |= p.isVersionHelpRequested();
             last = p.commandSpec().commandLine();
+        }
+        if (asJson && version) {
+            PrintWriter out = parsed.commandSpec().commandLine().getOut();
+            out.println(Json.write(Version.document()));
+            out.flush();
+            return 0;
         }
         if (asJson && Changes.isChange(last)) {
             return Changes.execute(parsed, last);
@@ -400,13 +401,51 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
             return lines.toArray(new String[0]);
         }
 
-        /** The RAID library's line: the driver versions its controllers report. */
-        private static String library() {
+        /**
+         * The versions as a document: the console's, the bridge's and the peer
+         * classes' (null when the bridge did not load), the drivers the RAID
+         * library's controllers report (null when it could not be read), and
+         * the Java runtime's.
+         */
+        static Map<String, Object> document() {
+            Map<String, Object> doc = Data.document("version", null);
+            Map<String, Object> v = new LinkedHashMap<>();
+            v.put("raidctl", Main.class.getPackage().getImplementationVersion());
+            List<String> drivers = null;
+            try {
+                Host.requireBridge();
+                v.put("bridge", Host.bridgeVersion());
+                v.put("peer_classes", Host.version());
+                drivers = drivers();
+            } catch (LinkageError missing) {
+                v.put("bridge", null);
+                v.put("peer_classes", null);
+                doc.put("error", Data.error("bridge", -1, missing.getMessage(), 0));
+            } catch (RuntimeException unread) {
+                doc.put("error", Data.error("RAID library", -1, unread.getMessage(), 0));
+            }
+            v.put("drivers", drivers);
+            v.put("java", System.getProperty("java.version"));
+            v.put("java_vm", System.getProperty("java.vm.name"));
+            doc.put("version", v);
+            return doc;
+        }
+
+        /** The driver versions the controllers report, each once, in order. */
+        private static List<String> drivers() {
             try (RaidSystem raid = RaidSystem.open()) {
                 Set<String> drivers = new TreeSet<>();
                 for (RaidController controller : raid.controllers()) {
                     drivers.add(controller.info().driverVersion().toString());
                 }
+                return new ArrayList<>(drivers);
+            }
+        }
+
+        /** The RAID library's line: the driver versions its controllers report. */
+        private static String library() {
+            try {
+                List<String> drivers = drivers();
                 if (drivers.isEmpty()) {
                     return "RAID library: no controllers";
                 }

@@ -77,7 +77,13 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("patrol", "start", "0", "10", "--json"), null, 0),
                 Arguments.of(List.of("identify", "start", "-c", "0", "-p", "10", "--json"), null, 0),
                 Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "1G", "--json"), null, 0),
-                Arguments.of(List.of("extent", "free", "0", "0", "0", "--json"), null, 2));
+                Arguments.of(List.of("extent", "free", "0", "0", "0", "--json"), null, 2),
+                // Usage errors and --version: a document all the same.
+                Arguments.of(List.of("events", "--severity", "bogus", "--json"), null, 2),
+                Arguments.of(List.of("stauts", "--json"), null, 2),
+                Arguments.of(List.of("ld", "lst", "--json"), null, 2),
+                Arguments.of(List.of("status", "--jsn", "--json"), null, 2),
+                Arguments.of(List.of("--json", "--version"), null, 0));
     }
 
     @ParameterizedTest(name = "raidctl {0} on {1}")
@@ -102,6 +108,36 @@ class RaidctlJsonTest {
         String lookTime = "\"time\":\\d+,";  // watch's moment of looking
         assertEquals(run.out().replaceAll(lookTime, ""), plain.out().replaceAll(lookTime, ""),
                 "the locale changed the document");
+    }
+
+    /**
+     * A run whose standard output cannot be written (a full disk) fails,
+     * saying so on standard error, whatever the command answered.
+     */
+    @Test
+    void writeErrorsFailTheRun() throws Exception {
+        // Each answers 0 when its output is written: status on a machine without arrays.
+        for (List<String> args : List.of(List.of("show"), List.of("status", "--json"), List.of("ld", "list", "-t", ","))) {
+            List<String> command = new ArrayList<>(List.of(required("kelvora.raidctl")));
+            command.addAll(args);
+            ProcessBuilder builder = new ProcessBuilder(command).redirectOutput(new java.io.File("/dev/full"));
+            builder.environment().put("VORMEX_STATE", "");
+            builder.environment().remove("VORMEX_MACHINE");
+            if (args.get(0).equals("status")) {
+                builder.environment().put("VORMEX_MACHINE", Path.of(required("kelvora.machines"), "empty.json").toString());
+            }
+            Process p = builder.start();
+            String err = read(p.getErrorStream());
+            assertTrue(p.waitFor(60, TimeUnit.SECONDS), err);
+            assertEquals(1, p.exitValue(), err);
+            assertEquals("raidctl: standard output could not be written (No space left on device): what was printed"
+                    + " is incomplete\n", err);
+        }
+        // A reader that is gone before raidctl writes (true reads nothing) wanted nothing: no failure.
+        Run head = raidctl(null, null, "C.UTF-8", List.of("show"), List.of("bash", "-c",
+                "set -o pipefail; \"$0\" \"$@\" | true", required("kelvora.raidctl")));
+        assertEquals(0, head.exit(), head::toString);
+        assertEquals("", head.err(), head::toString);
     }
 
     /** A change command's document carries what it changed, as read back; its text output is left out. */

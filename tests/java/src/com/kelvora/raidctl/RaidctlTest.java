@@ -412,7 +412,16 @@ class RaidctlTest {
      */
     static Stream<Arguments> usageErrors() {
         return Stream.of(
-                Arguments.of(List.of("frobnicate"), "Unmatched argument at index 0: 'frobnicate'"),
+                Arguments.of(List.of("frobnicate"), "unknown command 'frobnicate' (see 'raidctl --help')"),
+                // The nearest command, option or key, within two edits.
+                Arguments.of(List.of("stauts"), "unknown command 'stauts': did you mean 'status'? (see 'raidctl --help')"),
+                Arguments.of(List.of("ld", "lst"), "unknown command 'lst': did you mean 'list'? (see 'raidctl ld --help')"),
+                Arguments.of(List.of("--jsn"), "unknown option '--jsn': did you mean '--json'?"),
+                Arguments.of(List.of("events", "--severty=error"), "unknown option '--severty': did you mean '--severity'?"
+                        + " (see 'raidctl events --help')"),
+                Arguments.of(List.of("status", "extra"), "unexpected argument 'extra' (see 'raidctl status --help')"),
+                Arguments.of(List.of("configure", "0", "rebuld-rate=30"), "unknown setting 'rebuld-rate': did you mean"
+                        + " 'rebuild-rate'? (the keys are in 'raidctl configure --help')"),
                 Arguments.of(List.of("create", "-c", "7", "-l", "1", "-n", "X", "--drives", "2,3"),
                         "no controller 7 on this machine (controllers: 0, 1, 2)"),
                 Arguments.of(List.of("create", "-c", "2", "-l", "3", "-n", "X", "--drives", "2,3"),
@@ -475,6 +484,7 @@ class RaidctlTest {
         assertTrue(run.err().startsWith("raidctl: ") && run.err().indexOf('\n') == run.err().length() - 1,
                 run::toString);
         assertTrue(run.err().contains(says), run::toString);
+        assertEquals(1, run.err().split("--help", -1).length - 1, () -> "one --help per message: " + run);
     }
 
     /** The logical drive commands. */
