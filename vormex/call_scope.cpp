@@ -28,6 +28,15 @@ const std::array<bool, kFunctionCount> CallScope::kLogging = [] {
   return logging;
 }();
 
+bool detail::readsShared(const Library& lib) {
+  if (!lib.open || lib.recordCalls || lib.state.active()) return false;
+  for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
+    for (const FailRule& r : *rules)
+      if (r.call >= 0) return false;
+  if (!lib.mayRun) return true;
+  return lib.settledAt && *lib.settledAt == machineClock(lib.machine, lib.testClock);
+}
+
 namespace {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
@@ -65,6 +74,7 @@ void CallScope::begin(bool changes, Access access) {
   lib_.mayRun = true;
   now_ = machineClock(lib_.machine, lib_.testClock);
   changed_ = settle(lib_.machine, now_);
+  lib_.settledAt = now_;
   if (changes) {
     changing_ = true;
     if (kLogging[static_cast<std::size_t>(fn_)]) {

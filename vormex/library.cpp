@@ -40,6 +40,7 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
   machineFailures = std::move(failures);
   loaded = true;
   mayRun = true;
+  settledAt.reset();
   return true;
 }
 

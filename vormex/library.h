@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vormex/call_lock.h"
 #include "vormex/guard.h"
 #include "vormex/machine.h"
 #include "vormex/state.h"
@@ -52,8 +53,8 @@ struct Buffer {
   bool output;
 };
 
+// The arguments of a function's last call, when a test asked for them.
 struct CallLog {
-  std::uint64_t count = 0;
   std::vector<std::uint64_t> args;
   std::vector<std::vector<std::uint8_t>> buffers;
 };
@@ -62,7 +63,9 @@ class Library {
  public:
   static Library& instance();
 
-  std::mutex mutex;
+  // Queries that change nothing hold it shared, everything else
+  // exclusively (see serve()).
+  CallLock mutex;
   Machine machine;
   bool loaded = false;
   bool open = false;
@@ -70,6 +73,9 @@ class Library {
   std::vector<FailRule> testFailures;     // from the test controls
   std::vector<std::vector<std::uint8_t>> answers[kFunctionCount];  // per pointer argument; empty = none
   CallLog log[kFunctionCount];
+  // Calls of each function since the reset (callCount() sums them).
+  CallCounts<kFunctionCount> calls;
+  std::uint64_t callCount(Fn fn) const { return calls.total(static_cast<std::size_t>(fn)); }
   // Whether calls copy their arguments into the log: only for tests that
   // read them back (vx_test_record_calls), as the copies cost every call.
   bool recordCalls = false;
@@ -84,6 +90,10 @@ class Library {
   // False once a call found no operation running; whatever may change the
   // machine (a change, a new machine) sets it again.
   bool mayRun = true;
+  // The machine's time its operations were last brought to (settled), by a
+  // call's scope; unset when the machine changed otherwise since. A query
+  // made at that very time has nothing to settle, and reads shared.
+  std::optional<std::int64_t> settledAt;
   // The machine as it was before the running changing call's body (see
   // CallScope). Kept between calls so that each copy reuses the storage of
   // the last one instead of allocating every drive's texts and lists anew.
@@ -186,16 +196,66 @@ class CallScope {
   Machine* before_ = nullptr;
 };
 
+namespace detail {
+
+// What every call checks before its body, under either lock: a session,
+// its buffers, injected failures and canned answers. A status when that
+// answers the call, else nothing and the body runs. `number` is the
+// call's number since the reset.
+inline std::optional<i2_status> beforeBody(Library& lib, Fn fn, std::int32_t controller, std::int32_t object,
+                                           std::uint64_t number, std::initializer_list<Buffer> buffers) {
+  if (fn != Fn::i2_initialize && !lib.open) return status::kNotInitialized;
+  for (const Buffer& b : buffers)
+    if (b.data == nullptr && b.size > 0) return status::kBadArgument;
+  for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
+    for (const FailRule& r : *rules)
+      if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object) &&
+          (r.call < 0 || static_cast<std::uint64_t>(r.call) == number))
+        return r.status;
+  const auto& canned = lib.answers[static_cast<std::size_t>(fn)];
+  if (!canned.empty()) {
+    std::size_t k = 0;
+    for (const Buffer& b : buffers) {
+      if (k < canned.size() && !canned[k].empty() && b.output) {
+        std::size_t n = canned[k].size() < b.size ? canned[k].size() : b.size;
+        std::memcpy(b.data, canned[k].data(), n);
+      }
+      ++k;
+    }
+    return status::kOk;
+  }
+  return std::nullopt;
+}
+
+// Whether a query can be answered under the shared lock: nothing about it
+// changes the library. The state file (its lock and reading) and the
+// recorded arguments are the exclusive path's; so are rules for a call of
+// a given number, which need every call counted in order; and so is a
+// machine whose operations must first be brought up to now.
+bool readsShared(const Library& lib);
+
+}  // namespace detail
+
 template <class Body>
 i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initializer_list<std::uint64_t> args,
                 std::initializer_list<Buffer> buffers, Body&& body) {
   return guard([&]() -> i2_status {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
     const std::size_t f = static_cast<std::size_t>(fn);
+    const std::size_t slot = CallLock::slot();
 
+    if (!CallScope::mayChange(fn) && fn != Fn::i2_initialize && fn != Fn::i2_finalize) {
+      SharedCall reading(lib.mutex);
+      if (detail::readsShared(lib)) {
+        lib.calls.count(slot, f);
+        if (std::optional<i2_status> s = detail::beforeBody(lib, fn, controller, object, 0, buffers)) return *s;
+        return body(lib.machine);
+      }
+    }
+
+    std::lock_guard<CallLock> lock(lib.mutex);
+    lib.calls.count(slot, f);
     CallLog& log = lib.log[f];
-    ++log.count;
     if (lib.recordCalls) {
       log.args.assign(args.begin(), args.end());
       log.buffers.resize(buffers.size());
@@ -208,28 +268,8 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
           copy.clear();
       }
     }
-
-    if (fn != Fn::i2_initialize && !lib.open) return status::kNotInitialized;
-    for (const Buffer& b : buffers)
-      if (b.data == nullptr && b.size > 0) return status::kBadArgument;
-    for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
-      for (const FailRule& r : *rules)
-        if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object) &&
-            (r.call < 0 || static_cast<std::uint64_t>(r.call) == log.count))
-          return r.status;
-
-    const auto& canned = lib.answers[f];
-    if (!canned.empty()) {
-      std::size_t k = 0;
-      for (const Buffer& b : buffers) {
-        if (k < canned.size() && !canned[k].empty() && b.output) {
-          std::size_t n = canned[k].size() < b.size ? canned[k].size() : b.size;
-          std::memcpy(b.data, canned[k].data(), n);
-        }
-        ++k;
-      }
-      return status::kOk;
-    }
+    if (std::optional<i2_status> s = detail::beforeBody(lib, fn, controller, object, lib.callCount(fn), buffers))
+      return *s;
     CallScope scope(lib, fn);
     if (scope.status() != status::kOk) return scope.status();
     return scope.finish(body(lib.machine));

@@ -70,7 +70,7 @@ i2_status openSession() {
 
 void LibraryTest::restartProcess() {
   vx::Library& l = lib();
-  std::lock_guard<std::mutex> lock(l.mutex);
+  std::lock_guard<vx::CallLock> lock(l.mutex);
   l.state.close();
   l.open = false;
   l.loaded = false;

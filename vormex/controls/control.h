@@ -35,7 +35,7 @@ template <class Body>
 i2_status control(Changes changes, Body&& body) {
   return guard([&]() -> i2_status {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     lastError().clear();
     if (!lib.loaded) {
       i2_status s = lib.load();

@@ -181,7 +181,7 @@ extern "C" int32_t VORMEX_CALL vx_control_set_speed(uint32_t megabytesPerSecond)
 extern "C" int32_t VORMEX_CALL vx_control_reset(void) {
   return guard([&]() -> i2_status {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     lastError().clear();
     const char* path = std::getenv("VORMEX_STATE");
     if (path == nullptr || *path == '\0') {

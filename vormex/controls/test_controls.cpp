@@ -39,7 +39,7 @@ R onFunction(const char* function, Body&& body) {
     auto f = indexOf(function);
     if (!f) return -1;
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     return body(lib, *f);
   });
 }
@@ -49,10 +49,13 @@ R onFunction(const char* function, Body&& body) {
 extern "C" int32_t VORMEX_CALL vx_test_reset(void) {
   return guard([&]() -> i2_status {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     lib.testFailures.clear();
     for (auto& a : lib.answers) a.clear();
-    for (auto& l : lib.log) l = CallLog{};
+    for (std::size_t f = 0; f < kFunctionCount; ++f) {
+      lib.log[f] = CallLog{};
+      lib.calls.clear(f);
+    }
     lib.testClock.reset();
     lib.ownClock = false;
     return lib.load();
@@ -62,7 +65,7 @@ extern "C" int32_t VORMEX_CALL vx_test_reset(void) {
 extern "C" void VORMEX_CALL vx_test_save_machine(void) {
   guardVoid([&] {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     savedMachine() = SavedMachine{lib.machine, lib.machineFailures};
   });
 }
@@ -70,18 +73,21 @@ extern "C" void VORMEX_CALL vx_test_save_machine(void) {
 extern "C" int32_t VORMEX_CALL vx_test_restore_machine(void) {
   return guard<int32_t>(-1, [&]() -> int32_t {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     if (!savedMachine()) return -1;
     lib.machine = savedMachine()->machine;
     lib.machineFailures = savedMachine()->failures;
     lib.testFailures.clear();
     for (auto& a : lib.answers) a.clear();
     // Emptied in place: most entries are empty already.
-    for (auto& l : lib.log) {
-      l.count = 0;
-      l.args.clear();
-      l.buffers.clear();
+    for (std::size_t f = 0; f < kFunctionCount; ++f) {
+      lib.calls.clear(f);
+      lib.log[f].args.clear();
+      lib.log[f].buffers.clear();
     }
+    // Operations of the machine put back are brought up to now again.
+    lib.mayRun = true;
+    lib.settledAt.reset();
     return 0;
   });
 }
@@ -89,7 +95,7 @@ extern "C" int32_t VORMEX_CALL vx_test_restore_machine(void) {
 extern "C" int32_t VORMEX_CALL vx_test_load_machine(const char* json) {
   return guard([&]() -> i2_status {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     std::string error;
     // With a state file the new machine replaces the file's.
     if (lib.state.active() && lib.state.begin(lib.machine, lib.machineFailures, Access::kChange) != status::kOk) {
@@ -112,19 +118,20 @@ extern "C" int32_t VORMEX_CALL vx_test_load_machine(const char* json) {
 extern "C" void VORMEX_CALL vx_test_set_clock(int64_t milliseconds) {
   guardVoid([&] {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     if (milliseconds < 0)
       lib.testClock.reset();
     else
       lib.testClock = milliseconds;
     lib.ownClock = milliseconds >= 0;
+    lib.settledAt.reset();
   });
 }
 
 extern "C" const char* VORMEX_CALL vx_test_last_error(void) {
   return guard<const char*>("", [&] {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     return lastError().c_str();
   });
 }
@@ -132,7 +139,7 @@ extern "C" const char* VORMEX_CALL vx_test_last_error(void) {
 extern "C" void VORMEX_CALL vx_test_record_calls(int32_t on) {
   guardVoid([&] {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     lib.recordCalls = on != 0;
   });
 }
@@ -156,7 +163,7 @@ extern "C" int32_t VORMEX_CALL vx_test_fail_call(const char* function, int32_t s
 extern "C" void VORMEX_CALL vx_test_clear_failures(void) {
   guardVoid([&] {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     lib.testFailures.clear();
   });
 }
@@ -178,21 +185,21 @@ extern "C" int32_t VORMEX_CALL vx_test_set_answer(const char* function, uint32_t
 extern "C" void VORMEX_CALL vx_test_clear_answers(void) {
   guardVoid([&] {
     Library& lib = Library::instance();
-    std::lock_guard<std::mutex> lock(lib.mutex);
+    std::lock_guard<CallLock> lock(lib.mutex);
     for (auto& a : lib.answers) a.clear();
   });
 }
 
 extern "C" int64_t VORMEX_CALL vx_test_call_count(const char* function) {
   return onFunction<int64_t>(function, [&](Library& lib, std::size_t f) -> int64_t {
-    return static_cast<int64_t>(lib.log[f].count);
+    return static_cast<int64_t>(lib.calls.total(f));
   });
 }
 
 extern "C" int32_t VORMEX_CALL vx_test_last_args(const char* function, uint64_t* args, size_t capacity) {
   return onFunction<int32_t>(function, [&](Library& lib, std::size_t f) -> int32_t {
     const CallLog& log = lib.log[f];
-    if (log.count == 0) return -1;
+    if (lib.calls.total(f) == 0) return -1;
     std::size_t n = std::min(capacity, log.args.size());
     if (args != nullptr) std::copy_n(log.args.begin(), n, args);
     return static_cast<int32_t>(log.args.size());
@@ -203,7 +210,7 @@ extern "C" int64_t VORMEX_CALL vx_test_last_buffer(const char* function, uint32_
                                                    size_t capacity) {
   return onFunction<int64_t>(function, [&](Library& lib, std::size_t f) -> int64_t {
     const CallLog& log = lib.log[f];
-    if (log.count == 0 || index >= log.buffers.size()) return -1;
+    if (lib.calls.total(f) == 0 || index >= log.buffers.size()) return -1;
     const auto& bytes = log.buffers[index];
     if (out != nullptr) std::memcpy(out, bytes.data(), std::min(capacity, bytes.size()));
     return static_cast<int64_t>(bytes.size());
