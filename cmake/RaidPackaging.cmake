@@ -3,8 +3,9 @@
 #     libraidbridge-java   the bridge and its jar          (component bridge)
 #     vormex-simulator     the replacement RAID library    (component vormex)
 #     raidctl              the console                     (component console)
-#   32-bit Windows: one zip of the stripped DLLs, the jars and a README
-#     (cmake/win32.cmake installs what goes in it).
+#   32-bit Windows: not cpack but the target windows_zip: one zip of the
+#     stripped DLLs, the jars and a README, and one of the unstripped DLLs
+#     (cmake/win32.cmake, cmake/win32_zip.cmake).
 # Included at the end of the top-level CMakeLists.txt, once every install
 # rule exists.
 set(CPACK_PACKAGE_NAME raidbridge)
@@ -15,10 +16,8 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME raidbridge-${PROJECT_VERSION}-win32)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  include(CPack)
+  # The zip is made by the target windows_zip (cmake/win32.cmake), not cpack,
+  # so that its bytes depend on nothing but the commit.
   return()
 endif()
 

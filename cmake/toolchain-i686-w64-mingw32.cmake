@@ -10,6 +10,7 @@ set(CMAKE_CXX_COMPILER ${RAID_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${RAID_MINGW_TRIPLET}-windres)
 set(CMAKE_OBJDUMP ${RAID_MINGW_TRIPLET}-objdump)
 set(CMAKE_STRIP ${RAID_MINGW_TRIPLET}-strip)
+set(CMAKE_OBJCOPY ${RAID_MINGW_TRIPLET}-objcopy)
 
 # Target libraries and headers come from the mingw-w64 sysroot only; host
 # programs (and the host's header-only packages, which the build stages
@@ -24,9 +25,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # winpthread: -static makes the linker take the archives of every library
 # that has one, so nothing but vormex.dll (an import library) and the
 # system DLLs is left to import.
-# The DLLs a user takes are stripped and carry no link time stamp, so that
-# two builds of one commit are identical.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp")
+# The DLLs carry no link time stamp, so that two builds of one commit are
+# identical; they are linked with their symbols and debug information, kept
+# in unstripped/ for crash analysis, and then stripped (cmake/win32.cmake).
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 

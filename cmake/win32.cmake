@@ -23,7 +23,7 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 # Both DLLs carry a version resource (cmake/raid_version.rc.in).
 enable_language(RC)
 
-# The zip of the Windows build (cpack in the build folder): both DLLs,
+# The zip of the Windows build (target windows_zip): both DLLs,
 # stripped, with the jars of a Linux build's java/ folder, which the
 # Windows cross build does not make itself.
 set(RAID_WIN32_JARS "" CACHE PATH
@@ -37,12 +37,26 @@ set(RAID_WIN32_JARS "" CACHE PATH
 function(raid_win32_dll lib description)
   set(RAID_RC_DESCRIPTION "${description}")
   set(RAID_RC_FILE ${lib}.dll)
+  set(RAID_RC_NAME ${lib})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/raid_version.rc.in ${PROJECT_BINARY_DIR}/generated/${lib}_version.rc @ONLY)
   target_sources(${lib} PRIVATE ${PROJECT_BINARY_DIR}/generated/${lib}_version.rc)
   # Its unwind tables registered with its own unwinder, whatever MinGW
   # runtime was loaded first.
   target_sources(${lib} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/win32_unwind_tables.cpp)
   set_target_properties(${lib} PROPERTIES PREFIX "")
+  # The DLL as linked, with its symbols and debug information, is kept in
+  # unstripped/ (the debug zip beside the release zip carries it); the one
+  # in bin/ is then stripped, its section names cut to eight characters as
+  # an image without a string table has them, and its time stamp left at 0
+  # as the linker wrote it (objcopy writes the time of day unless
+  # SOURCE_DATE_EPOCH says otherwise), so that two builds give the same
+  # bytes whatever folder they were made in.
+  add_custom_command(TARGET ${lib} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/unstripped
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${lib}> ${PROJECT_BINARY_DIR}/unstripped/
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+            ${CMAKE_OBJCOPY} --strip-all --long-section-names disable $<TARGET_FILE:${lib}>
+    VERBATIM)
 endfunction()
 
 # raid_win32_bridge_exports(): called by bridge/CMakeLists.txt. The bridge's
@@ -63,10 +77,25 @@ function(raid_win32_bridge_exports)
   target_compile_definitions(raidbridge_objects PRIVATE JNIEXPORT=)
 endfunction()
 
-# What goes into the zip: cpack packs what these rules install. Called by
-# the top-level CMakeLists.txt once both DLLs' targets exist.
+# What goes into the zip: the target windows_zip (cmake/win32_zip.cmake)
+# packs what these rules install, with fixed dates in a fixed order, and
+# beside it a zip of the unstripped DLLs. Called by the top-level
+# CMakeLists.txt once both DLLs' targets exist.
 function(raid_win32_zip)
+  add_custom_target(windows_zip
+    COMMAND ${CMAKE_COMMAND} -DBINARY_DIR=${PROJECT_BINARY_DIR} -DNAME=raidbridge-${PROJECT_VERSION}-win32
+            -DOUT=${PROJECT_BINARY_DIR}/packages -DUNSTRIPPED=${PROJECT_BINARY_DIR}/unstripped
+            -P ${PROJECT_SOURCE_DIR}/cmake/win32_zip.cmake
+    DEPENDS raidbridge vormex
+    COMMENT "Packing build-win32/packages/raidbridge-${PROJECT_VERSION}-win32.zip and its -debug.zip"
+    VERBATIM)
   install(TARGETS raidbridge vormex RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  # The project's licence, as the Debian packages carry it.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_BINARY_DIR}/packaging/copyright.txt
+                 COPYONLY)
+  configure_file(${PROJECT_BINARY_DIR}/packaging/copyright.txt ${PROJECT_BINARY_DIR}/packaging/copyright.txt
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright.txt DESTINATION .)
   foreach(file README.txt raidctl.cmd)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/${file} ${PROJECT_BINARY_DIR}/packaging/${file}
                    @ONLY NEWLINE_STYLE CRLF)

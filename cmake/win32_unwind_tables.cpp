@@ -12,6 +12,7 @@
 // section with it; they are taken back when the DLL unloads.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -35,15 +36,46 @@ namespace {
 alignas(16) void* registryObject[32];
 const void* registered = nullptr;
 
-// The DLL's unwind tables: the section the linker names .eh_frame, which a
-// PE image without a string table keeps as ".eh_fram".
+// True when [p, end) holds unwind tables: a CIE first, then records whose
+// lengths lead, within the section, to the zero word that ends them.
+bool holdsUnwindTables(const std::uint8_t* p, const std::uint8_t* end) {
+  auto word = [](const std::uint8_t* at) {
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  };
+  if (end - p < 12 || word(p) == 0 || word(p + 4) != 0 || p[8] != 1) return false;  // length, CIE id 0, version 1
+  while (end - p >= 4) {
+    const std::uint32_t length = word(p);
+    if (length == 0) return true;
+    if (length == 0xFFFFFFFFu || length > static_cast<std::size_t>(end - p) - 4) return false;
+    p += 4 + length;
+  }
+  return false;
+}
+
+// The DLL's unwind tables: the section the linker names .eh_frame. Its name
+// may be cut to ".eh_fram" (an image without a string table) or be a
+// reference into the string table ("/4"), which is not loaded; so the
+// section is the one whose contents are unwind tables, the name only
+// saying where to look first.
 const void* unwindTables() {
   auto* base = reinterpret_cast<const std::uint8_t*>(&__ImageBase);
   auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + __ImageBase.e_lfanew);
-  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-  for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
-    if (std::memcmp(section->Name, ".eh_fram", 8) == 0 && section->Misc.VirtualSize >= 4)
-      return base + section->VirtualAddress;
+  const IMAGE_SECTION_HEADER* first = IMAGE_FIRST_SECTION(nt);
+  const unsigned count = nt->FileHeader.NumberOfSections;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (unsigned i = 0; i < count; ++i) {
+      const IMAGE_SECTION_HEADER& s = first[i];
+      const bool named = std::memcmp(s.Name, ".eh_fram", 8) == 0;
+      const bool data = (s.Characteristics & IMAGE_SCN_CNT_INITIALIZED_DATA) != 0 &&
+                        (s.Characteristics & (IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_DISCARDABLE)) == 0;
+      if (pass == 0 ? !named : (named || s.Name[0] != '/' || !data)) continue;
+      const std::uint8_t* at = base + s.VirtualAddress;
+      const DWORD size = s.Misc.VirtualSize < s.SizeOfRawData ? s.Misc.VirtualSize : s.SizeOfRawData;
+      if (holdsUnwindTables(at, at + size)) return at;
+    }
+  }
   return nullptr;
 }
 

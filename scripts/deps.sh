@@ -11,7 +11,7 @@ packages_for() {
   case "$1" in
     console) echo cmake ninja-build g++ make openjdk-17-jdk-headless nlohmann-json3-dev libpicocli-java ;;
     base) echo "$(packages_for console) libgtest-dev junit5 groff-base" ;;
-    windows) echo g++-mingw-w64-i686 gcc-mingw-w64-i686-win32-runtime mingw-w64-tools wine wine32:i386 ;;
+    windows) echo g++-mingw-w64-i686 gcc-mingw-w64-i686-win32-runtime mingw-w64-tools wine wine32:i386 zip unzip ;;
     i686) echo g++-multilib lib32z1 libgtest-dev:i386 ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev libjna-java ;;

@@ -922,6 +922,45 @@ void checkSixtyFourBitText(Checks& checks) {
   checks.report("64-bit sizes are written as on every target", problems);
 }
 
+// The version resource of both DLLs, as Explorer's properties and crash
+// reports read it.
+void checkVersionResources(const std::string& dir, Checks& checks) {
+  struct Want {
+    const char* dll;
+    const char* key;
+    const char* value;  // nullptr: any non-empty text
+  } const wants[] = {
+      {"raidbridge.dll", "InternalName", "raidbridge"},
+      {"raidbridge.dll", "OriginalFilename", "raidbridge.dll"},
+      {"raidbridge.dll", "LegalCopyright", "Copyright 2026 Kelvora. All rights reserved."},
+      {"raidbridge.dll", "CompanyName", "Kelvora"},
+      {"raidbridge.dll", "FileVersion", nullptr},
+      {"vormex.dll", "InternalName", "vormex"},
+      {"vormex.dll", "OriginalFilename", "vormex.dll"},
+      {"vormex.dll", "LegalCopyright", "Copyright 2026 Kelvora. All rights reserved."},
+      {"vormex.dll", "CompanyName", "Kelvora"},
+      {"vormex.dll", "FileVersion", nullptr},
+  };
+  std::vector<std::string> problems;
+  for (const Want& w : wants) {
+    const std::string path = dir + w.dll;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    std::vector<char> info(size);
+    char* text = nullptr;
+    UINT length = 0;
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + w.key;
+    if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) || text == nullptr) {
+      problems.push_back(std::string(w.dll) + ": no " + w.key);
+      continue;
+    }
+    if (w.value != nullptr ? std::strcmp(text, w.value) != 0 : text[0] == '\0')
+      problems.push_back(std::string(w.dll) + ": " + w.key + " '" + text + "'");
+  }
+  checks.report("both DLLs' version resources name them, their maker and their copyright", problems);
+}
+
 // A copy of vormex.dll forwarding to another copy standing in for the
 // maker's library, capturing each call: the Windows ways of loading a
 // library, telling it from oneself, and appending to a file.
@@ -1283,6 +1322,7 @@ int main(int argc, char** argv) {
     checkPlantedThrows(bridge, env, checks);
   }
   checkForwarding(dir, checks);
+  checkVersionResources(dir, checks);
   runCase(kFinalCase, bridge, env, checks);
 
   std::printf("stack used per native method, deepest call, own code/with the system DLLs (bytes):");
