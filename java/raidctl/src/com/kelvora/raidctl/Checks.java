@@ -233,7 +233,7 @@ final class Checks {
         int arrays = logicalDrives(controller).size();
         if (most > 0 && arrays >= most) {
             throw refuse(spec, "controller " + Ids.show(controller) + " already has " + arrays
-                    + " logical drives, the most it keeps: delete one first");
+                    + (arrays == 1 ? " logical drive" : " logical drives") + ", the most it keeps: delete one first");
         }
         List<String> ids = physicalDrives(controller);
         Set<Integer> seen = new HashSet<>();
@@ -329,6 +329,21 @@ final class Checks {
         return now;
     }
 
+    /** What a write-back cache risks without a battery to keep it. */
+    static final String WRITE_BACK_LOSS = "write-back without a battery loses the cached writes on a power failure";
+
+    /**
+     * Why the controller's cache has no battery to keep it ("has no battery",
+     * "has a battery that cannot be read"), or null when it has one.
+     */
+    static String noBattery(RaidController c) {
+        try {
+            return c.battery().isPresent() ? null : "has no battery";
+        } catch (RaidException unreadable) {
+            return "has a battery that cannot be read (result code " + BridgeFailure.format(unreadable.code()) + ")";
+        }
+    }
+
     /** The library's refusal with the reason found in the situation, and its code. */
     static BridgeFailure refused(String what, int code, String reason) {
         return BridgeFailure.withCode(what + (reason == null ? "" : ": " + reason) + ", result code "
@@ -362,6 +377,38 @@ final class Checks {
             case BAD_REQUEST -> "the library does not build this name, stripe, sector size or layout";
             default -> null;
         };
+    }
+
+    /**
+     * Why an extent was refused as the dedicated spare of a logical drive, as
+     * far as the machine shows it: smaller than the members it would stand in
+     * for ("too small (200.00 GB for a 465.00 GiB mirror)"); null when it is not.
+     */
+    static String spareReason(String controller, String drive, int position, int logicalDrive) {
+        RaidController c = Changes.controller(controller);
+        try {
+            ExtentInfo spare = Space.read(controller, drive).at(position);
+            LogicalDriveInfo array = LogicalDrives.info(c, logicalDrive);
+            long needed = 0;
+            for (int member : array.members()) {
+                for (ExtentInfo e : c.physicalDrive(member).info().extents()) {
+                    if (e.use() == ExtentUse.IN_ARRAY && e.arrayId() == logicalDrive) {
+                        needed = Math.max(needed, e.sizeBytes());
+                    }
+                }
+            }
+            if (Long.compareUnsigned(spare.sizeBytes(), needed) >= 0) {
+                return null;
+            }
+            RaidLevel level = array.raidLevel().orElse(null);
+            return "extent " + position + " of physical drive " + Ids.show(drive) + " is too small ("
+                    + Units.bytes(spare.sizeBytes()) + " for a " + LogicalDrives.humanSize(Long.toUnsignedString(needed))
+                    + (level == RaidLevel.RAID1 ? " mirror of" : " member of RAID "
+                            + (level == null ? "level code " + array.raidLevelCode() : level.userName()))
+                    + " logical drive " + logicalDrive + ")";
+        } catch (BridgeFailure | RaidException | IndexOutOfBoundsException unreadable) {
+            return null;
+        }
     }
 
     /** Why an operation on a logical drive was refused, from the drive's status and activity; null if unknown. */

@@ -37,6 +37,8 @@ import picocli.CommandLine.Spec;
                 "Switches, on or off: auto-rebuild, media-patrol, smart, buzzer, battery-detection, 3g-transfer,"
                         + " port-alpe-0 to port-alpe-7, port-hot-plug-0 to port-hot-plug-7.",
                 "Numbers, 0 to 255: auto-rebuild-policy, smart-check-poll-interval, enclosure-poll-interval.",
+                "Turning auto-rebuild or smart off asks first (or takes --yes): a failed drive is then no longer"
+                        + " replaced by a spare on its own, a drive about to fail no longer reported.",
                 "Example: raidctl configure -c 0 rebuild-rate=30 buzzer=off"})
 final class ConfigureCommand implements Callable<Integer>, Changes.Command {
     /** What a setting takes. */
@@ -122,6 +124,9 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
             description = "Controller index, as 'raidctl show' lists it.")
     private String controllerOption;
 
+    @picocli.CommandLine.Mixin
+    private Confirm confirm;
+
     @Parameters(arity = "1..*", paramLabel = "KEY=VALUE",
             description = "Settings to change; without -c the first argument is the controller.")
     private List<String> arguments = new ArrayList<>();
@@ -147,6 +152,7 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
         Changes.inSession(() -> {
             Checks.controller(spec, named);
             RaidController c = Changes.controller(named);
+            confirmRisks(c, settings);
             ControllerSettings change = c.settings();
             settings.forEach((s, v) -> s.write().accept(change, v));
             Changes.run("changing the settings of controller " + named + " failed", change::apply);
@@ -160,6 +166,33 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
         });
         out.flush();
         return 0;
+    }
+
+    /** What turning a switch off risks, for the switches whose loss is asked about first. */
+    private static final Map<String, String> RISKS = Map.of(
+            "auto-rebuild", "a failed member is no longer rebuilt onto a spare on its own: its array stays degraded"
+                    + " until someone starts a rebuild",
+            "smart", "the drives' SMART checks stop: a drive about to fail is no longer reported");
+
+    /** Asks before a switch of {@link #RISKS} that is on is turned off. */
+    private void confirmRisks(RaidController c, Map<Setting, Integer> settings) {
+        ControllerInfo now = null;
+        for (Map.Entry<Setting, Integer> e : settings.entrySet()) {
+            String risk = RISKS.get(e.getKey().key());
+            if (risk == null || e.getValue() != 0) {
+                continue;
+            }
+            if (now == null) {
+                try {
+                    now = c.info();
+                } catch (com.kelvora.raid.api.RaidException unreadable) {
+                    now = null;  // whether it is on cannot be told: asked all the same
+                }
+            }
+            if (now == null || e.getKey().read().applyAsInt(now) != 0) {
+                Confirm.ask(spec, confirm.yes, "turn " + e.getKey().key() + " off on controller " + c.index(), risk);
+            }
+        }
     }
 
     /** The changed settings under the sections and labels of 'raidctl controller', in its order. */

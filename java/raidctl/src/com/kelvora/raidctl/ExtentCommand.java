@@ -4,6 +4,7 @@ import java.util.function.Consumer;
 
 import com.kelvora.raid.api.ExtentInfo;
 import com.kelvora.raid.api.ExtentUse;
+import com.kelvora.raid.api.RaidException;
 import com.kelvora.raid.api.RaidExtent;
 
 import picocli.CommandLine;
@@ -68,7 +69,7 @@ final class ExtentCommand implements Changes.Command {
             return run(target, RaidExtent::makeGlobalSpare, "make spare", false);
         }
         int number = logicalDrive("spare", logicalDrive);
-        return run(target, e -> e.makeSpare(number), "make spare", false);
+        return run(target, e -> e.makeSpare(number), "make spare", false, number);
     }
 
     @Command(name = "add-to-array", mixinStandardHelpOptions = true,
@@ -98,6 +99,11 @@ final class ExtentCommand implements Changes.Command {
     }
 
     private int run(Targets.Extent target, Consumer<RaidExtent> action, String what, boolean yes) {
+        return run(target, action, what, yes, null);
+    }
+
+    /** @param spareFor the logical drive the extent is to guard as its dedicated spare, or null */
+    private int run(Targets.Extent target, Consumer<RaidExtent> action, String what, boolean yes, Integer spareFor) {
         String controller = target.controller();
         String drive = target.drive();
         String extent = target.extent();
@@ -109,8 +115,15 @@ final class ExtentCommand implements Changes.Command {
                 confirmFree(at, controller, drive, position, yes);
             }
             RaidExtent changed = DriveAction.drive(controller, drive).extent(position);
-            Changes.run("cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
-                    + Ids.show(drive) + " on controller " + Ids.show(controller), () -> action.accept(changed));
+            String failed = "cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
+                    + Ids.show(drive) + " on controller " + Ids.show(controller);
+            try {
+                action.accept(changed);
+            } catch (RaidException refused) {
+                String reason = spareFor == null ? null : Checks.spareReason(controller, drive, position, spareFor);
+                throw reason == null ? new BridgeFailure(failed, refused.code())
+                        : Checks.refused(failed, refused.code(), reason);
+            }
             if (Changes.json()) {
                 DriveAction.document(controller, drive);
                 return;

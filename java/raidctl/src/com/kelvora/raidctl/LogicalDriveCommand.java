@@ -338,8 +338,10 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "Sector size with --size (default ${DEFAULT-VALUE}).")
         int sectorSize;
 
-        @Option(names = "--write-cache", defaultValue = "write-back", paramLabel = "MODE",
-                description = "off, write-through, write-back or auto (default ${DEFAULT-VALUE}).")
+        @Option(names = "--write-cache", paramLabel = "MODE",
+                description = "off, write-through, write-back or auto (default: write-back on a controller with a"
+                        + " battery, write-through on one without; write-back without a battery asks first, or"
+                        + " takes --yes).")
         String writeCache;
 
         @Option(names = "--init", defaultValue = "0", paramLabel = "METHOD",
@@ -355,9 +357,12 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @Option(names = "--parity", paramLabel = "N", description = "Parity count.")
         Integer parity;
 
+        @CommandLine.Mixin
+        Confirm confirm;
+
         @Override
         public Integer call() {
-            WriteCacheMode cache = writeCacheMode(spec, writeCache);
+            WriteCacheMode named = writeCache == null ? null : writeCacheMode(spec, writeCache);
             refuseLayout(spec, name, stripe, sectorSize);
             RaidLevel raid = Checks.level(spec, level);
             Checks.initMethod(spec, init);
@@ -376,8 +381,15 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
             Long asked = bySize ? bytes : null;
             inSession(() -> {
                 Checks.newArray(spec, controller, raid, subArrays, members, asked, gigabyteBoundary);
-                ArraySpec array = array(raid, cache, members, asked);
                 RaidController c = Changes.controller(controller);
+                String battery = Checks.noBattery(c);
+                WriteCacheMode cache = named != null ? named
+                        : battery == null ? WriteCacheMode.WRITE_BACK : WriteCacheMode.WRITE_THROUGH;
+                if (cache == WriteCacheMode.WRITE_BACK && battery != null) {
+                    Confirm.ask(spec, confirm.yes, "create the array with a write-back cache on controller "
+                            + Ids.show(controller) + ", which " + battery, Checks.WRITE_BACK_LOSS);
+                }
+                ArraySpec array = array(raid, cache, members, asked);
                 List<Integer> before = LogicalDrives.numbers(c);
                 try {
                     c.createArray(array);
@@ -652,8 +664,12 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @CommandLine.Mixin
         Target target;
 
-        @Option(names = "--write-cache", paramLabel = "MODE", description = "off, write-through, write-back or auto.")
+        @Option(names = "--write-cache", paramLabel = "MODE", description = "off, write-through, write-back or auto"
+                + " (write-back on a controller without a battery asks first, or takes --yes).")
         String writeCache;
+
+        @CommandLine.Mixin
+        Confirm confirm;
 
         @Option(names = "--read-ahead", paramLabel = "on|off", description = "Read-ahead on or off.")
         String readAhead;
@@ -678,6 +694,16 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                         "nothing to change: give --write-cache, --read-ahead or --name");
             }
             return onDrive(spec, target, () -> {
+                if (mode == WriteCacheMode.WRITE_BACK) {
+                    RaidController c = Changes.controller(target.controller);
+                    String battery = Checks.noBattery(c);
+                    if (battery != null && LogicalDrives.info(c, Integer.parseInt(target.drive.trim())).writeCache()
+                            != WriteCacheMode.WRITE_BACK) {
+                        Confirm.ask(spec, confirm.yes, "switch logical drive " + Ids.show(target.drive)
+                                + " of controller " + Ids.show(target.controller) + " to a write-back cache, while"
+                                + " the controller " + battery, Checks.WRITE_BACK_LOSS);
+                    }
+                }
                 LogicalDriveSettings settings;
                 try {
                     settings = drive(target).settings();

@@ -287,9 +287,11 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
                 + " sizes in decimal units (GB, TB) as drive labels give them.");
         lines.add("");
         lines.add("Confirmation:");
-        wrap(lines, "  ", "What loses data or redundancy asks first on a terminal: delete, a migration to a level"
-                + " that survives fewer failed drives (RAID 1 to 0, 6 to 5), freeing a spare extent. Off a"
-                + " terminal (scripts) it needs --yes; without it: exit 2, nothing changed.");
+        wrap(lines, "  ", "What loses data or redundancy asks first on a terminal, saying what it risks: delete, a"
+                + " migration to a level that survives fewer failed drives (RAID 1 to 0, 6 to 5), freeing a spare"
+                + " extent, a write-back cache on a controller without a battery (create, set), turning"
+                + " auto-rebuild or smart off (configure). Off a terminal (scripts) it needs --yes; without it:"
+                + " exit 2, nothing changed.");
         lines.add("");
         lines.add("Text from the machine:");
         wrap(lines, "  ", "Names, models, serial numbers, firmware and event texts are shown as the controller"

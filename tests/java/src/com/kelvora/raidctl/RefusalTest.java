@@ -77,7 +77,20 @@ class RefusalTest {
                 Arguments.of(List.of("extent", "free", "-c", "0", "-p", "9", "-e", "0"), 2,
                         "to free extent 0 of physical drive 9, a global spare (the arrays of controller 0 lose this"
                                 + " spare), pass --yes"),
+                // Settings that risk data or redundancy need --yes off a terminal, saying what they risk.
+                Arguments.of(List.of("configure", "0", "smart=off"), 2, "not done: to turn smart off on controller 0"
+                        + " (the drives' SMART checks stop: a drive about to fail is no longer reported), pass --yes"),
+                Arguments.of(List.of("configure", "-c", "1", "buzzer=off", "auto-rebuild=off"), 2,
+                        "to turn auto-rebuild off on controller 1 (a failed member is no longer rebuilt onto a spare on"
+                                + " its own"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "Fast2", "--drives", "2,3", "--size", "1G",
+                        "--write-cache", "write-back"), 2, "to create the array with a write-back cache on controller 2,"
+                        + " which has no battery (write-back without a battery loses the cached writes on a power"
+                        + " failure), pass --yes"),
                 // The library's refusals, with the reason the machine shows.
+                Arguments.of(List.of("split:0:10", "extent", "spare", "0", "10", "0", "-d", "0"), 1,
+                        "cannot make spare extent 0 of physical drive 10 on controller 0: extent 0 of physical drive 10"
+                                + " is too small (100.00 GB for a 465.00 GiB mirror of logical drive 0), result code 8202"),
                 Arguments.of(List.of("start", "check", "-c", "0", "-d", "1"), 1,
                         "starting the check on logical drive 1 of controller 0 failed: logical drive 1 is busy"
                                 + " (redundancy check: 37%, running), result code 8201 (library status 0x2009"),
@@ -108,6 +121,29 @@ class RefusalTest {
         assertEquals(exit, run.exit(), run::toString);
         assertTrue(run.err().contains(message), run::toString);
         assertEquals(before, RaidctlJsonTest.vormexctl(state, "show"), "the machine changed");
+    }
+
+    /**
+     * A controller that keeps at most two logical drives takes a second one,
+     * then refuses a third before the library is asked, also under --json.
+     */
+    @Test
+    void aControllerAtItsMostLogicalDrivesRefusesAnother(@TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        RaidctlJsonTest.Run room = RaidctlJsonTest.raidctl("full.json", state, "C.UTF-8", List.of("create", "-c", "0",
+                "-l", "1", "-n", "Two", "--drives", "2,3", "--size", "100M", "--write-cache", "write-through"));
+        assertEquals(0, room.exit(), room::toString);
+        List<String> third = List.of("create", "-c", "0", "-l", "1", "-n", "Three", "--drives", "4,5", "--size", "100M",
+                "--write-cache", "write-through");
+        RaidctlJsonTest.Run full = RaidctlJsonTest.raidctl("full.json", state, "C.UTF-8", third);
+        assertEquals(2, full.exit(), full::toString);
+        assertEquals("raidctl: controller 0 already has 2 logical drives, the most it keeps: delete one first"
+                + " (see 'raidctl create --help')\n", full.err());
+        RaidctlJsonTest.Run json = RaidctlJsonTest.raidctl("full.json", state, "C.UTF-8",
+                Stream.concat(third.stream(), Stream.of("--json")).toList());
+        assertEquals("{\"format_version\":1,\"command\":\"create\",\"error\":{\"what\":\"create\",\"code\":-1,"
+                + "\"message\":\"controller 0 already has 2 logical drives, the most it keeps: delete one first\","
+                + "\"exit_status\":2}}\n", json.out());
     }
 
     /** On a terminal (made by script(1)) delete asks; only a yes deletes. */
