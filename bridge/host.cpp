@@ -1,6 +1,12 @@
 // Host: the library session and the controller groups of the machine.
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 #include "bridge/arguments.h"
 #include "bridge/attributes.h"
 #include "bridge/natives.h"
@@ -46,3 +52,32 @@ RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
 }
 
 RAID_NATIVE(jstring, Host, bridgeVersion)(JNIEnv* env, jclass) { return env->NewStringUTF(RAID_VERSION); }
+
+// Whether the RAID library that the bridge was loaded with is the
+// replacement that simulates a machine: it alone exports the machine
+// controls, and says through them whether it simulates or forwards every
+// call to the maker's library. Looked up by name in the library already
+// loaded (never loaded here), so that the bridge needs nothing of it.
+RAID_NATIVE(jstring, Host, simulatorVersion)(JNIEnv* env, jclass) {
+  using Simulating = std::int32_t (*)();
+  using Version = const char* (*)();
+  Simulating simulating = nullptr;
+  Version version = nullptr;
+#ifdef _WIN32
+  HMODULE library = GetModuleHandleA("vormex.dll");
+  if (library == nullptr) return nullptr;
+  simulating = reinterpret_cast<Simulating>(reinterpret_cast<void*>(GetProcAddress(library, "vx_control_simulating")));
+  version = reinterpret_cast<Version>(reinterpret_cast<void*>(GetProcAddress(library, "vx_control_version")));
+#else
+  void* library = dlopen("libvormex.so", RTLD_LAZY | RTLD_NOLOAD);
+  if (library == nullptr) return nullptr;
+  simulating = reinterpret_cast<Simulating>(dlsym(library, "vx_control_simulating"));
+  version = reinterpret_cast<Version>(dlsym(library, "vx_control_version"));
+#endif
+  const char* text = simulating != nullptr && version != nullptr && simulating() != 0 ? version() : nullptr;
+  jstring answer = text != nullptr ? env->NewStringUTF(text) : nullptr;
+#ifndef _WIN32
+  dlclose(library);
+#endif
+  return answer;
+}

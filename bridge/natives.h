@@ -99,6 +99,7 @@
 // the controller's, the largest and the most read, fills the caller's.
 #define RAID_ADDED_NATIVE_METHODS(X)                                                                            \
   X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                   \
+  X(jstring, Host, simulatorVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                \
   X(jint, api_NativeReads, controller,                                                                         \
     (JNIEnv * env, jclass clazz, jbyteArray into, jint subsystem, jint controller),                             \
     (env, clazz, into, subsystem, controller))                                                                  \

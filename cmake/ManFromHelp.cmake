@@ -3,6 +3,7 @@
 # page's COMMANDS section, so that the page lists what the program does.
 # Without PROGRAM only the version is filled in.
 #   cmake -DPROGRAM=... -DTEMPLATE=... -DOUT=... -DVERSION=... -P ManFromHelp.cmake
+cmake_minimum_required(VERSION 3.21)
 file(READ "${TEMPLATE}" page)
 string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
 if(NOT PROGRAM)

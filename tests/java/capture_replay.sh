@@ -71,6 +71,13 @@ for machine in "$@"; do
   if [ "$machine" = - ]; then unset VORMEX_MACHINE; else export VORMEX_MACHINE="$machine"; fi
   views "$at.direct"
   VORMEX_FORWARD="$work/maker/libvormex.so" VORMEX_CAPTURE="$at.capture" views "$at.captured"
+  # Simulated, or the maker's library answering through the replacement:
+  # --version says which.
+  if [ "$n" -eq 1 ]; then
+    "$build/raidctl" --version | grep -q "^RAID library: SIMULATED machine (the replacement RAID library "
+    VORMEX_FORWARD="$work/maker/libvormex.so" "$build/raidctl" --version >"$at.version"
+    grep -q "^RAID library: driver" "$at.version" || { cat "$at.version" >&2; exit 1; }
+  fi
   same "$at.direct.calls" "$at.captured.calls" "$machine: forwarding changed the answers"
   same "$at.direct.show" "$at.captured.show" "$machine: forwarding changed raidctl show"
   "$build/bin/vormexctl" import "$at.capture" >"$at.machine.json" 2>"$at.import.err" || {

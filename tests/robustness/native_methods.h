@@ -94,6 +94,7 @@ inline const NativeMethod kNativeMethods[] = {
     RAID_METHOD(Host, apiFinalize, "", ""),
     RAID_METHOD(Host, apiDiscover, "L", ""),
     RAID_METHOD(Host, bridgeVersion, "", ""),
+    RAID_METHOD(Host, simulatorVersion, "", ""),
     RAID_METHOD(Subsystem, apiDiscover, "sL", "subsystem"),
     RAID_METHOD(Subsystem, apiGetAttribute, "st", "subsystem"),
     RAID_METHOD(Subsystem, apiGetUISchema, "s", "subsystem"),
@@ -127,7 +128,8 @@ inline const NativeMethod kNativeMethods[] = {
 #undef RAID_METHOD
 
 inline constexpr std::size_t kNativeMethodCount = sizeof(kNativeMethods) / sizeof(kNativeMethods[0]);
-// The application's 31 methods and the bridge's version.
-static_assert(kNativeMethodCount == 32, "every native method has a row");
+// The application's 31 methods, the bridge's version and the simulating
+// library's.
+static_assert(kNativeMethodCount == 33, "every native method has a row");
 
 }  // namespace robustness

@@ -360,6 +360,7 @@ const Case kCases[] = {
     {"Host.apiDiscover", {"[]"}, "0 [33536, 13589]"},
     {"Host.apiDiscover", {nullptr}, "throws java/lang/NullPointerException"},
     {"Host.bridgeVersion", {}, "'*.*.*'"},
+    {"Host.simulatorVersion", {}, "'*.*.*'"},
 
     {"Subsystem.apiDiscover", {"33536", "[]"}, "0 [0, 1]"},
     {"Subsystem.apiDiscover", {"13589", "[]"}, "0 [2]"},
@@ -556,7 +557,7 @@ std::string describe(const Case& c) {
 // Native methods that return a String; the others return an int.
 bool returnsString(const Export& e) {
   return std::strcmp(e.method, "getEvents") == 0 || std::strcmp(e.method, "apiGetUISchema") == 0 ||
-         std::strcmp(e.method, "bridgeVersion") == 0;
+         std::strcmp(e.method, "bridgeVersion") == 0 || std::strcmp(e.method, "simulatorVersion") == 0;
 }
 
 // A method of the export table and the bridge's function for it, looked up

@@ -7,6 +7,7 @@
 
 #include "raid_version.h"
 #include "vormex/controls/control.h"
+#include "vormex/forward.h"
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
 #include "vormex/progress.h"
@@ -260,3 +261,5 @@ extern "C" int32_t VORMEX_CALL vx_control_state_info(char* path, size_t capacity
 extern "C" const char* VORMEX_CALL vx_control_last_error(void) { return lastError().c_str(); }
 
 extern "C" const char* VORMEX_CALL vx_control_version(void) { return RAID_VERSION; }
+
+extern "C" int32_t VORMEX_CALL vx_control_simulating(void) { return vx::forward::forwarding().active ? 0 : 1; }

@@ -54,6 +54,10 @@ VORMEX_API const char* VORMEX_CALL vx_control_last_error(void);
 /* The replacement library's version, "MAJOR.MINOR.PATCH". */
 VORMEX_API const char* VORMEX_CALL vx_control_version(void);
 
+/* 1 when the library simulates its own machine, 0 when it forwards every
+ * call to the maker's library (VORMEX_FORWARD). */
+VORMEX_API int32_t VORMEX_CALL vx_control_simulating(void);
+
 #ifdef __cplusplus
 }
 #endif

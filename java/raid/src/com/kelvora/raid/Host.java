@@ -147,6 +147,18 @@ public final class Host {
     public static native String bridgeVersion();
 
     /**
+     * Whether the machine is simulated: the version of the replacement RAID
+     * library when that is the library loaded and it simulates its own
+     * machine; null when the maker's library answers (loaded as the RAID
+     * library, or reached through the replacement forwarding every call to
+     * it). The simulated machine has no real controllers: nothing done to it
+     * reaches a disk.
+     *
+     * @return the simulating library's version, or null for real controllers
+     */
+    public static native String simulatorVersion();
+
+    /**
      * The version of these classes, from the jar's manifest
      * ({@code Implementation-Version}).
      *

@@ -418,10 +418,12 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
                 Host.requireBridge();
                 v.put("bridge", Host.bridgeVersion());
                 v.put("peer_classes", Host.version());
+                v.put("simulator", Host.simulatorVersion());
                 drivers = drivers();
             } catch (LinkageError missing) {
                 v.put("bridge", null);
                 v.put("peer_classes", null);
+                v.put("simulator", null);
                 doc.put("error", Data.error("bridge", -1, missing.getMessage(), 0));
             } catch (RuntimeException unread) {
                 doc.put("error", Data.error("RAID library", -1, unread.getMessage(), 0));
@@ -444,16 +446,23 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
             }
         }
 
-        /** The RAID library's line: the driver versions its controllers report. */
+        /**
+         * The RAID library's line: whether the machine is simulated, and the
+         * driver versions its controllers report.
+         */
         private static String library() {
+            String simulator = Host.simulatorVersion();
+            String prefix = simulator == null ? "RAID library: "
+                    : "RAID library: SIMULATED machine (the replacement RAID library " + simulator
+                            + ", no real controllers); ";
             try {
                 List<String> drivers = drivers();
                 if (drivers.isEmpty()) {
-                    return "RAID library: no controllers";
+                    return prefix + "no controllers";
                 }
-                return "RAID library: driver" + (drivers.size() > 1 ? "s " : " ") + String.join(", ", drivers);
+                return prefix + "driver" + (drivers.size() > 1 ? "s " : " ") + String.join(", ", drivers);
             } catch (RuntimeException failed) {
-                return "RAID library not read: " + failed.getMessage();
+                return prefix + "not read: " + failed.getMessage();
             }
         }
 

@@ -373,10 +373,12 @@ class RaidctlTest {
         Run version = raidctl(null, List.of("--version"));
         assertEquals(0, version.exit(), version::toString);
         // One number for the console, the peer classes and the bridge: the project's;
-        // then the driver versions the built-in machine's controllers report.
+        // then that the machine is simulated, and the driver versions the
+        // built-in machine's controllers report.
         String number = System.getProperty("kelvora.version");
         assertEquals("raidctl " + number + "\nbridge " + number + ", peer classes " + number + "\n"
-                + "RAID library: drivers 2.1.0.7, 3.2.0.18\n",
+                + "RAID library: SIMULATED machine (the replacement RAID library " + number
+                + ", no real controllers); drivers 2.1.0.7, 3.2.0.18\n",
                 version.out().substring(0, version.out().indexOf("Java ")), version::toString);
 
         Run unknown = here(List.of("frobnicate"));
