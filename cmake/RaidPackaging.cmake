@@ -44,14 +44,23 @@ settings, arrays and background operations.")
 
 set(CPACK_DEBIAN_VORMEX_PACKAGE_NAME vormex-simulator)
 set(CPACK_DEBIAN_VORMEX_PACKAGE_SECTION libs)
+# The simulator installs libvormex.so where the bridge loads the maker's
+# library: one of the two only. It provides the name the bridge depends on
+# and conflicts with the maker's package of that name, so that installing
+# one removes the other and a simulator never answers in the place of real
+# controllers unannounced (raidctl --version says which one answers).
 set(CPACK_DEBIAN_VORMEX_PACKAGE_PROVIDES libvormex)
-set(CPACK_DEBIAN_VORMEX_DESCRIPTION "RAID library that simulates a machine of controllers
+set(CPACK_DEBIAN_VORMEX_PACKAGE_CONFLICTS libvormex)
+set(CPACK_DEBIAN_VORMEX_PACKAGE_REPLACES libvormex)
+set(CPACK_DEBIAN_VORMEX_DESCRIPTION "RAID library that simulates a machine of controllers (no real ones)
 A replacement for the RAID controllers' management library (libvormex.so)
 that simulates controllers, drives, arrays, batteries and enclosures, with
 background operations that progress over time, so that the bridge and the
-console run without the hardware. vormexctl makes drives fail, moves the
-machine's clock and shows the shared state file; the machine descriptions
-are in /usr/share/vormex/machines.")
+console run without the hardware. It takes the place of the maker's
+library (package libvormex), which it conflicts with: do not install it on
+a machine whose real controllers are to be managed. vormexctl makes drives
+fail, moves the machine's clock and shows the shared state file; the
+machine descriptions are in /usr/share/vormex/machines.")
 
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_NAME raidctl)
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_SECTION admin)
