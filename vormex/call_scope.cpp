@@ -61,8 +61,11 @@ void copyWithoutEvents(Machine& m, Machine& into) {
 
 void CallScope::begin(bool changes, Access access) {
   if (lib_.state.active()) {
+    const std::uint64_t reads = lib_.state.counts().reads;
     status_ = lib_.state.begin(lib_.machine, lib_.machineFailures, access);
     if (status_ == status::kOk) lib_.followHeldClock();
+    // A machine read from the file is settled afresh.
+    if (lib_.state.counts().reads != reads) lib_.settledAt.reset();
   }
   if (status_ != status::kOk || !lib_.loaded) return;
   // A call that only reads a machine where nothing runs has nothing to
@@ -73,7 +76,13 @@ void CallScope::begin(bool changes, Access access) {
   }
   lib_.mayRun = true;
   now_ = machineClock(lib_.machine, lib_.testClock);
+  // A query at the very millisecond the operations were settled at finds
+  // nothing to move: its cost does not grow with the machine.
+  if (!changes && lib_.settledAt == now_) return;
+  const std::size_t running = lib_.machine.operations.size();
   changed_ = settle(lib_.machine, now_);
+  // A completed operation leaves the list of those followed.
+  completed_ = lib_.machine.operations.size() < running;
   lib_.settledAt = now_;
   if (changes) {
     changing_ = true;
@@ -111,7 +120,11 @@ i2_status CallScope::end(i2_status result) {
   if (lib_.state.locked()) {
     // Calls that only read change nothing but their operations' progress,
     // which the state file saves when it can and never answers for.
-    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, changed_ || changing_);
+    // The progress alone is saved once a second of the machine's clock at
+    // most: writing it costs the whole machine, and the next reader works
+    // it out again from the same time stamps. A completion is saved at once.
+    const bool save = changing_ || marked_ || (changed_ && (completed_ || lib_.state.progressDue(now_)));
+    i2_status s = lib_.state.end(lib_.machine, lib_.machineFailures, save);
     if (s != status::kOk) return s;
   }
   return result;

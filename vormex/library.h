@@ -157,7 +157,7 @@ class CallScope {
   static bool mayChange(Fn fn) { return kChanging[static_cast<std::size_t>(fn)]; }
   // The body changed the machine in a way that logs no event (its clock,
   // its speed): it is written back all the same.
-  void markChanged() { changed_ = true; }
+  void markChanged() { marked_ = true; }
 
   // Non-zero when the call cannot go ahead (the state file failed).
   i2_status status() const { return status_; }
@@ -186,6 +186,8 @@ class CallScope {
   i2_status status_ = status::kOk;
   std::int64_t now_ = 0;
   bool changed_ = false;   // settling moved an operation
+  bool completed_ = false; // settling completed one
+  bool marked_ = false;    // the body said it changed the machine
   bool changing_ = false;  // the body may change the machine
   bool finished_ = false;
   // The machine before the body (the library's `before`), without its

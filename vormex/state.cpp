@@ -405,6 +405,12 @@ std::string StateFile::envelopeHead(std::uint64_t generation) const {
 
 StateFile::~StateFile() { close(); }
 
+std::string StateFile::serialise(const Machine& machine, const std::vector<FailRule>& failures) {
+  std::string text = machineText(machine, failures);
+  counts_.bytesSerialised += text.size();
+  return text;
+}
+
 int StateFile::waitMilliseconds() {
   const char* text = std::getenv("VORMEX_STATE_WAIT");
   if (text != nullptr && *text != '\0') {
@@ -590,8 +596,9 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
       text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
     baseline_ = text.substr(head.size(), text.size() - head.size() - tail.size());
   else
-    baseline_ = machineText(machine, failures);
+    baseline_ = serialise(machine, failures);
   known_ = true;
+  ++counts_.reads;
   error_.clear();
   return 1;
 }
@@ -620,10 +627,18 @@ bool StateFile::write(const std::string& text, std::string& why) {
     mode_ = facts.mode;
   }
   generation_ = g;
+  ++counts_.writes;
   baseline_ = text;
   known_ = true;
   progressError_.clear();
   return true;
+}
+
+bool StateFile::progressDue(std::int64_t now) {
+  if (progressAt_ && now >= *progressAt_ && now - *progressAt_ < kProgressInterval) return false;
+  const bool first = !progressAt_;
+  progressAt_ = now;
+  return !first;
 }
 
 void StateFile::saveProgress(const std::string& text) {
@@ -658,7 +673,7 @@ i2_status StateFile::open(const std::string& path, Machine& machine, std::vector
     if (s == status::kOk && (r == 0 || (r == 1 && hold && !heldClock_))) {
       heldClock_ = hold;
       if (r == 0) description_ = description;
-      if (!write(r == 0 ? machineText(machine, failures) : baseline_, why)) s = fail(status::kStateFile, why);
+      if (!write(r == 0 ? serialise(machine, failures) : baseline_, why)) s = fail(status::kStateFile, why);
       r = 1;
     }
     unlock();
@@ -689,7 +704,7 @@ i2_status StateFile::create(const std::string& path, const Machine& machine, con
   heldClock_ = hold;
   description_ = description;
   std::string why;
-  if (s == status::kOk && !write(machineText(machine, failures), why)) s = fail(status::kStateFile, why);
+  if (s == status::kOk && !write(serialise(machine, failures), why)) s = fail(status::kStateFile, why);
   unlock();
   if (s != status::kOk) {
     std::string kept = error_;
@@ -714,6 +729,7 @@ void StateFile::close() {
   progressError_.clear();
   heldClock_.reset();
   description_.clear();
+  progressAt_.reset();
 }
 
 i2_status StateFile::begin(Machine& machine, std::vector<FailRule>& failures, Access access) {
@@ -744,7 +760,7 @@ i2_status StateFile::end(const Machine& machine, const std::vector<FailRule>& fa
   if (!held_) return status::kOk;
   i2_status s = status::kOk;
   if (mayDiffer) {
-    std::string text = machineText(machine, failures);
+    std::string text = serialise(machine, failures);
     if (text != baseline_) {
       std::string why;
       if (lock_ == Lock::kExclusive) {

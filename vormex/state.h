@@ -90,6 +90,11 @@ class StateFile {
   // difference is the operations' progress: written when it can be, and
   // never a failure.
   i2_status end(const Machine& machine, const std::vector<FailRule>& failures, bool mayDiffer = true);
+  // Whether a read's progress is worth saving at `now` (the machine's
+  // clock): once kProgressInterval has passed since this process last
+  // saved it (or first asked). True counts as saved.
+  static constexpr std::int64_t kProgressInterval = 1000;
+  bool progressDue(std::int64_t now);
   // Releases the lock without writing.
   void abandon();
   // The machine in memory may no longer be the file's: the next call reads
@@ -98,6 +103,16 @@ class StateFile {
   // Between begin() and end(): the call holds the file.
   bool locked() const { return held_; }
   std::uint64_t generation() const { return generation_; }
+
+  // What this object did since it was made: the state file read and written, and
+  // machine text made (to write it, or to compare with what it holds). Tests
+  // guard a call's cost with them.
+  struct Counts {
+    std::uint64_t reads = 0;
+    std::uint64_t writes = 0;
+    std::uint64_t bytesSerialised = 0;
+  };
+  const Counts& counts() const { return counts_; }
 
   // How long begin() waits for another process's lock before it gives up;
   // VORMEX_STATE_WAIT (milliseconds) overrides the default of 10 seconds.
@@ -148,6 +163,9 @@ class StateFile {
   std::optional<std::int64_t> heldClock_;  // the clock the file holds
   std::string description_;                // the description it was made from
   std::string envelopeHead(std::uint64_t generation) const;
+  std::string serialise(const Machine& machine, const std::vector<FailRule>& failures);
+  Counts counts_;
+  std::optional<std::int64_t> progressAt_;  // when progress was last saved
 };
 
 // The machine in its written form, as begin() compares it.

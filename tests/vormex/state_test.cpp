@@ -828,3 +828,62 @@ TEST_F(StateFileTest, ADescriptionTheFileDoesNotHoldIsNamedAsUnused) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(lib().machine.controllers.at(0).serialNumber, "FROM-B");
 }
+
+namespace {
+
+// A machine of `n` controllers: the built-in machine's three over and
+// over, each with its running operations.
+std::string machineOf(std::size_t n) {
+  json doc = json::parse(kVormexSampleMachine);
+  json controllers = json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    json c = doc["controllers"][i % 3];
+    c["serialNumber"] = "SN" + std::to_string(i);
+    controllers.push_back(c);
+  }
+  doc["controllers"] = controllers;
+  return doc.dump();
+}
+
+}  // namespace
+
+// With a state file, queries write nothing and make no machine text while
+// only their operations' progress moves, whatever the machine's size; the
+// progress is saved once a second of the machine's clock has passed, and a
+// change is written once.
+TEST_F(StateFileTest, AQueryCostsTheSameWhateverTheSizeOfTheMachine) {
+  constexpr std::int64_t kT0 = 1750000000000;
+  constexpr int kQueries = 20;
+  for (std::size_t n : {3, 30, 600}) {
+    SCOPED_TRACE(std::to_string(n) + " controllers");
+    const std::string description = dir_.file("machine" + std::to_string(n) + ".json");
+    writeFile(description, machineOf(n));
+    ScopedEnv machine("VORMEX_MACHINE", description);
+    ScopedEnv state("VORMEX_STATE", dir_.file("state" + std::to_string(n) + ".json"));
+    restartProcess();
+    vx_test_set_clock(kT0);
+    ASSERT_EQ(openSession(), 0);
+    const vx::StateFile::Counts start = lib().state.counts();
+    for (int k = 1; k <= kQueries; ++k) {
+      vx_test_set_clock(kT0 + 10 * k);
+      std::uint32_t count = 0;
+      ASSERT_EQ(i2_getNumberOfHBA(&count), 0);
+      ASSERT_EQ(count, n);
+      alpe(0);
+    }
+    const vx::StateFile::Counts queried = lib().state.counts();
+    std::printf("[ figures  ] %zu controllers: %.1f state file writes and %.0f bytes of machine text per query\n", n,
+                static_cast<double>(queried.writes - start.writes) / (2 * kQueries),
+                static_cast<double>(queried.bytesSerialised - start.bytesSerialised) / (2 * kQueries));
+    EXPECT_EQ(queried.writes, start.writes);
+    EXPECT_EQ(queried.bytesSerialised, start.bytesSerialised);
+
+    vx_test_set_clock(kT0 + 1500);
+    alpe(0);
+    const vx::StateFile::Counts saved = lib().state.counts();
+    EXPECT_EQ(saved.writes, queried.writes + 1);
+    EXPECT_GT(saved.bytesSerialised, queried.bytesSerialised);
+    ASSERT_EQ(setAlpe(1, 7), 0);
+    EXPECT_EQ(lib().state.counts().writes, saved.writes + 1);
+  }
+}
