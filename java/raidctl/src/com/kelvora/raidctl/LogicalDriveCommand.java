@@ -319,7 +319,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "RAID level: 0, 1, 5, 6, 10, 50 or 60.")
         int level;
 
-        @Option(names = {"-n", "--name"}, required = true, paramLabel = "NAME", description = "Array name.")
+        @Option(names = {"-n", "--name"}, required = true, paramLabel = "NAME",
+                description = "Array name: 1 to 32 bytes of UTF-8, no control characters.")
         String name;
 
         @Option(names = "--drives", required = true, split = ",", paramLabel = "DRIVE[:EXTENT]",
@@ -345,7 +346,11 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         String writeCache;
 
         @Option(names = "--init", defaultValue = "0", paramLabel = "METHOD",
-                description = "Initialisation method, 0 (none) to 8 (default ${DEFAULT-VALUE}).")
+                description = "Initialisation method, handed to the controller as it is: 0 (the default) starts"
+                        + " none and leaves the array as the drives hold it; 1 to 8 have the controller write"
+                        + " the whole array once as soon as it is made, by the method of that number the"
+                        + " controller offers (with --sector-size other than 512 the controller is always"
+                        + " sent method 8).")
         int init;
 
         @Option(names = "--gigabyte-boundary", description = "Round the size down to whole gigabytes.")
@@ -354,7 +359,9 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @Option(names = "--sub-arrays", paramLabel = "N", description = "Sub-arrays of RAID 50 and 60 (default 2).")
         Integer subArrays;
 
-        @Option(names = "--parity", paramLabel = "N", description = "Parity count.")
+        @Option(names = "--parity", paramLabel = "N",
+                description = "Parity count, 0 to 255, handed to the controller as it is; for RAID 60 it"
+                        + " defaults to the sub-array count (--sub-arrays, else 2).")
         Integer parity;
 
         @CommandLine.Mixin

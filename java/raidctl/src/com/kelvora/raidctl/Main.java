@@ -97,6 +97,7 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
      * @return the exit status
      */
     public static int run(String[] args, PrintWriter given, PrintWriter givenErr) {
+        args = helpAsOption(args);
         Visible.Guarded out = Visible.guard(given);
         Visible.Guarded err = Visible.guard(givenErr);
         Integer plain = plainRun(args, out, err);
@@ -126,6 +127,19 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         }
         return wrote(status, given, out, err);
     }
+
+    /** {@code raidctl help [COMMAND...]} is {@code raidctl [COMMAND...] --help}. */
+    static String[] helpAsOption(String[] args) {
+        if (args.length == 0 || !args[0].equals(HELP)) {
+            return args;
+        }
+        String[] asked = Arrays.copyOfRange(args, 1, args.length + 1);
+        asked[asked.length - 1] = "--help";
+        return asked;
+    }
+
+    /** The name of the command that shows another's help. */
+    private static final String HELP = "help";
 
     /**
      * The run's exit status, once standard output took all it was given: a
@@ -228,6 +242,13 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
                 cli.addSubcommand(standIn(command));
             }
         }
+        // Listed last; run() turns `help COMMAND` into `COMMAND --help`.
+        CommandSpec help = CommandSpec.create().name(HELP);
+        help.usageMessage().description("Shows the help of a command: 'raidctl help COMMAND' is 'raidctl"
+                + " COMMAND --help' (and 'raidctl help' is 'raidctl --help').");
+        help.addPositional(CommandLine.Model.PositionalParamSpec.builder().paramLabel("COMMAND").arity("0..*")
+                .description("the command (and subcommand) whose help to show").build());
+        cli.addSubcommand(new CommandLine(help));
         cli.setUsageHelpWidth(HELP_WIDTH);
         cli.getCommandSpec().usageMessage().footer(footer().toArray(new String[0]));
         return cli;

@@ -363,6 +363,25 @@ class RaidctlTest {
     }
 
     @Test
+    void helpCommandShowsACommandsHelp() {
+        // help [COMMAND...] prints what COMMAND... --help prints, with its status.
+        for (List<String> args : List.<List<String>>of(List.of(), List.of("create"), List.of("ld", "set"),
+                List.of("status"))) {
+            List<String> asOption = new java.util.ArrayList<>(args);
+            asOption.add("--help");
+            List<String> asCommand = new java.util.ArrayList<>(List.of("help"));
+            asCommand.addAll(args);
+            Run option = here(asOption);
+            Run command = here(asCommand);
+            assertEquals(0, command.exit(), command::toString);
+            assertEquals(option.out(), command.out(), () -> "help " + args);
+            assertTrue(command.out().startsWith("Usage: raidctl"), command::toString);
+        }
+        Run unknown = here(List.of("help", "frobnicate"));
+        assertEquals(2, unknown.exit(), unknown::toString);
+    }
+
+    @Test
     void helpAndVersion() throws Exception {
         for (List<String> args : List.of(List.of("--help"), List.of("show", "--help"))) {
             Run run = here(args);
