@@ -211,16 +211,25 @@ void logicalDriveTaskChanges(Machine& m, std::size_t ci, const LogicalDrive* a, 
   };
   if (p.kind != Activity::kNone && (q.kind != p.kind)) say(*a, kStopped, "stopped");
   if (q.kind == Activity::kNone) return;
+  // The members a rebuild writes (on a restart, those it did not write before).
+  auto onto = [&](const LogicalDrive* earlier) {
+    std::string text;
+    for (const Member& mb : b.members) {
+      if (!mb.needsRebuild) continue;
+      if (earlier != nullptr && std::any_of(earlier->members.begin(), earlier->members.end(), [&](const Member& o) {
+            return o.drive == mb.drive && o.extent == mb.extent && o.needsRebuild;
+          }))
+        continue;
+      text += std::string(text.empty() ? " onto physical drive " : ", ") + std::to_string(mb.drive);
+    }
+    return text;
+  };
+  const bool rebuild = q.kind == Activity::kRebuild;
+  const std::string joined = rebuild && p.kind == Activity::kRebuild ? onto(a) : "";
   if (q.kind != p.kind) {
-    std::string onto;
-    if (q.kind == Activity::kRebuild && a != nullptr)
-      for (const Member& mb : b.members)
-        if (std::none_of(a->members.begin(), a->members.end(),
-                         [&](const Member& o) { return o.drive == mb.drive && o.extent == mb.extent; }))
-          onto += std::string(onto.empty() ? " onto physical drive " : ", ") + std::to_string(mb.drive);
-    say(b, kStarted, "started", onto);
-  } else if (q.startTime != p.startTime || q.percent < p.percent) {
-    say(b, kRestarted, "restarted");
+    say(b, kStarted, "started", rebuild ? onto(nullptr) : "");
+  } else if (q.startTime != p.startTime || q.percent < p.percent || !joined.empty()) {
+    say(b, kRestarted, "restarted", joined);
   } else if (q.paused != p.paused) {
     say(b, q.paused ? kPaused : kResumed, q.paused ? "paused" : "resumed");
   }

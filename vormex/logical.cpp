@@ -473,9 +473,10 @@ bool failedMember(Controller& c, const Member& m) {
 }
 
 // Rebuild onto the listed extents. An extent that is already a member of
-// the drive is rebuilt in place (a critical drive whose members all answer);
-// any other must be free or a spare and replaces the next failed member,
-// whose extent leaves the drive.
+// the drive is rebuilt in place when it waits for its data (a replaced
+// drive); any other must be free or a spare and replaces the next failed
+// member, whose extent leaves the drive. The rebuild writes every member
+// that waits for it.
 i2_status startRebuild(Controller& c, std::uint32_t count, ByteView entries) {
   if (count < 1 || count > rebuild_entry::kMaxTargets) return status::kBadArgument;
   std::uint32_t number = entries.u32(rebuild_entry::kLogicalDrive);
@@ -486,7 +487,9 @@ i2_status startRebuild(Controller& c, std::uint32_t count, ByteView entries) {
   std::vector<std::size_t> failed;
   for (std::size_t i = 0; i < ld->members.size(); ++i)
     if (failedMember(c, ld->members[i])) failed.push_back(i);
-  if (failed.empty() && ld->state != ArrayState::kCritical) return status::kInvalidState;
+  bool waiting = std::any_of(ld->members.begin(), ld->members.end(),
+                             [&](const Member& x) { return x.needsRebuild && !failedMember(c, x); });
+  if (failed.empty() && !waiting) return status::kInvalidState;  // nothing to rebuild
 
   struct Target {
     Extent* extent;
@@ -504,11 +507,13 @@ i2_status startRebuild(Controller& c, std::uint32_t count, ByteView entries) {
     for (const Member& s : seen)
       if (s.drive == m.drive && s.extent == m.extent) return status::kBadArgument;
     seen.push_back(m);
-    bool inPlace = std::any_of(ld->members.begin(), ld->members.end(), [&](const Member& x) {
+    auto inPlace = std::find_if(ld->members.begin(), ld->members.end(), [&](const Member& x) {
       return x.drive == m.drive && x.extent == m.extent;
     });
-    if (inPlace) {
-      if (failedMember(c, m)) return status::kInvalidState;
+    if (inPlace != ld->members.end()) {
+      // Only a member that waits for its data is written; a healthy one
+      // is a source of the rebuild.
+      if (failedMember(c, m) || !inPlace->needsRebuild) return status::kInvalidState;
       continue;
     }
     Extent* e = nullptr;
@@ -527,6 +532,7 @@ i2_status startRebuild(Controller& c, std::uint32_t count, ByteView entries) {
       }
     claim(*replacements[i].extent, static_cast<std::uint16_t>(number));
     old = replacements[i].member;
+    old.needsRebuild = true;
   }
   ld->state = ArrayState::kCritical;
   startTask(*ld, Activity::kRebuild, 0);

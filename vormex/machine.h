@@ -88,6 +88,9 @@ struct PhysicalDrive {
   bool tcqEnabled = false;
   bool ncqEnabled = true;
   bool failed = false;
+  // Pulled from its slot: the controller no longer lists it, and its
+  // arrays have lost its members; it comes back as it went.
+  bool missing = false;
   bool locating = false;  // identify indicator
   std::vector<Extent> extents;  // at most 16
   MediaPatrol patrol;
@@ -112,6 +115,9 @@ enum class ArrayState : std::uint8_t { kOnline, kCritical, kOffline };
 struct Member {
   std::uint16_t drive = 0;
   std::uint16_t extent = 0;
+  // Holds none of the array's data until a rebuild writes it: a spare that
+  // took a failed member's place, or a replaced drive.
+  bool needsRebuild = false;
 };
 
 struct LogicalDrive {
@@ -197,7 +203,13 @@ struct Controller {
   std::vector<Enclosure> enclosures;
   std::vector<Event> events;
 
+  // The drive the controller lists with that number (a pulled one it does not).
   PhysicalDrive* physicalDrive(std::uint32_t number) {
+    PhysicalDrive* d = anyPhysicalDrive(number);
+    return d != nullptr && !d->missing ? d : nullptr;
+  }
+  // The drive with that number, pulled or not.
+  PhysicalDrive* anyPhysicalDrive(std::uint32_t number) {
     for (auto& d : physicalDrives)
       if (d.number == number) return &d;
     return nullptr;

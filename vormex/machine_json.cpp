@@ -8,6 +8,7 @@
 
 #include "raidlib/records.h"
 #include "vormex/names.h"
+#include "vormex/redundancy.h"
 
 namespace vx {
 
@@ -262,6 +263,7 @@ class Reader {
     flag(j, "tcqEnabled", w, d.tcqEnabled);
     flag(j, "ncqEnabled", w, d.ncqEnabled);
     flag(j, "failed", w, d.failed);
+    flag(j, "missing", w, d.missing);
     flag(j, "locating", w, d.locating);
     list(j, "extents", w, 16, d.extents, &Reader::extent);
     if (d.cylinders == 0 && d.heads != 0 && d.sectorsPerTrack != 0) {
@@ -275,6 +277,7 @@ class Reader {
   void member(const json& j, const std::string& w, Member& m) {
     number(j, "drive", w, m.drive);
     number(j, "extent", w, m.extent);
+    flag(j, "needsRebuild", w, m.needsRebuild);
   }
 
   void task(const json& j, const std::string& w, BackgroundTask& t) {
@@ -387,6 +390,7 @@ class Reader {
     list(j, "logicalDrives", w, 256, c.logicalDrives, &Reader::logicalDrive);
     list(j, "enclosures", w, 256, c.enclosures, &Reader::enclosure);
     list(j, "events", w, 1000, c.events, &Reader::event);
+    if (!failed()) markRebuildTargets(c);
   }
 
   void failure(const json& f, const std::string& where, FailRule& rule) {

@@ -63,6 +63,7 @@ json physicalDrive(const PhysicalDrive& d) {
           {"tcqEnabled", d.tcqEnabled},
           {"ncqEnabled", d.ncqEnabled},
           {"failed", d.failed},
+          {"missing", d.missing},
           {"locating", d.locating},
           {"extents", list(d.extents, extent)},
           {"patrol", patrol(d.patrol)},
@@ -86,7 +87,12 @@ json logicalDrive(const LogicalDrive& d) {
           {"sectorSize", d.sectorSize},
           {"parityCount", d.parityCount},
           {"subArrayCount", d.subArrayCount},
-          {"members", list(d.members, [](const Member& m) { return json{{"drive", m.drive}, {"extent", m.extent}}; })},
+          {"members", list(d.members,
+                           [](const Member& m) {
+                             json j{{"drive", m.drive}, {"extent", m.extent}};
+                             if (m.needsRebuild) j["needsRebuild"] = true;
+                             return j;
+                           })},
           {"cacheFlags", d.cacheFlags},
           {"task", task(d.task)}};
 }

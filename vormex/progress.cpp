@@ -7,19 +7,9 @@
 #include "vormex/events.h"
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
+#include "vormex/redundancy.h"
 
 namespace vx {
-
-bool memberFailed(const Controller& c, const Member& member) {
-  for (const PhysicalDrive& d : c.physicalDrives) {
-    if (d.number != member.drive) continue;
-    if (d.failed) return true;
-    for (const Extent& e : d.extents)
-      if (e.number == member.extent) return e.failed;
-    return true;
-  }
-  return true;
-}
 
 namespace {
 
@@ -63,6 +53,14 @@ std::int64_t finishedAt(const Operation& o, double perMs, std::int64_t now) {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }
 
+// Sectors an operation of a logical drive goes through: a rebuild, check,
+// synchronisation or initialisation works on all members at once, so it
+// takes as long as one member's share; a migration or expansion lays out
+// the whole array anew.
+std::uint64_t workOf(const LogicalDrive& ld) {
+  return ld.task.kind == Activity::kMigration ? ld.sectors : memberSectors(ld);
+}
+
 bool sameOperation(const Operation& a, const Operation& b) {
   return a.target == b.target && a.controller == b.controller && a.object == b.object && a.kind == b.kind &&
          a.startTime == b.startTime && a.done == b.done && a.checkpoint == b.checkpoint && a.rate == b.rate &&
@@ -82,15 +80,16 @@ void completeLogicalDrive(Machine& m, std::size_t ci, LogicalDrive& ld, std::uin
   std::string text = events::nameOf(category) + " completed on logical drive " + std::to_string(ld.number);
   switch (ld.task.kind) {
     case Activity::kRebuild: {
-      bool whole = std::none_of(ld.members.begin(), ld.members.end(),
-                                [&](const Member& mb) { return memberFailed(c, mb); });
+      // The members it wrote hold the array's data now.
+      for (Member& mb : ld.members)
+        if (mb.needsRebuild && !memberFailed(c, mb)) mb.needsRebuild = false;
       ld.task = BackgroundTask{};
       events::log(m, ci, when, events::id(category, events::kCompleted), {ld.number}, text, ld.name);
-      if (whole && ld.state != ArrayState::kOnline) {
-        ld.state = ArrayState::kOnline;
+      ArrayState now = stateFromMembers(c, ld);
+      if (now == ArrayState::kOnline && ld.state != ArrayState::kOnline)
         events::log(m, ci, when, events::id(events::kLogicalDrive, events::kOnline), {ld.number},
                     "Logical drive " + std::to_string(ld.number) + " online", ld.name);
-      }
+      ld.state = now;
       return;
     }
     case Activity::kMigration: {
@@ -198,19 +197,7 @@ std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld) {
     if (found == nullptr) return 0;
     smallest = smallest == 0 ? found->sectors : std::min(smallest, found->sectors);
   }
-  const std::uint64_t n = ld.members.size();
-  const std::uint64_t groups = ld.subArrayCount;
-  std::uint64_t data = 0;
-  switch (ld.raidLevel) {
-    case 0: data = n; break;
-    case 1: data = n >= 2 ? n / 2 : 0; break;
-    case 5: data = n >= 3 ? n - 1 : 0; break;
-    case 6: data = n >= 4 ? n - 2 : 0; break;
-    case 16: data = n >= 4 ? n / 2 : 0; break;
-    case 80: data = groups >= 2 && n > groups ? n - groups : 0; break;
-    case 96: data = groups >= 2 && n > 2 * groups ? n - 2 * groups : 0; break;
-    default: break;
-  }
+  const std::uint64_t data = dataMembers(ld.raidLevel, ld.members.size(), ld.subArrayCount);
   return data * smallest;
 }
 
@@ -235,7 +222,7 @@ void checkpoint(Machine& m, std::int64_t now) {
         if (d.number == o.object) work = d.sectors;
     } else {
       for (const LogicalDrive& ld : c.logicalDrives)
-        if (ld.number == o.object) work = ld.sectors;
+        if (ld.number == o.object) work = workOf(ld);
     }
     o.done = doneAt(o, pace(m, o.rate, work), now);
     o.checkpoint = now;
@@ -257,7 +244,7 @@ bool settle(Machine& m, std::int64_t now) {
       BackgroundTask& t = ld.task;
       if (t.kind == Activity::kNone) continue;
       Follow f = follow(m, ci, Operation{OperationTarget::kLogicalDrive, controller, ld.number, t.kind, t.startTime},
-                        t.percent, t.paused, ld.sectors, now);
+                        t.percent, t.paused, workOf(ld), now);
       std::uint32_t done = doneAt(f.op, f.perMs, now);
       if (done >= kWhole) {
         completeLogicalDrive(m, ci, ld, seconds(finishedAt(f.op, f.perMs, now)));

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "vormex/machine.h"
+#include "vormex/redundancy.h"
 
 namespace vx {
 
@@ -43,9 +44,6 @@ bool anyRunning(const Machine& m);
 // there: for a change of pace that applies from now on only.
 void checkpoint(Machine& m, std::int64_t now);
 
-// Whether a member of an array is lost: its drive is missing or failed, or
-// the drive no longer has the member's extent, or that extent failed.
-bool memberFailed(const Controller& c, const Member& member);
 
 // Sectors of usable capacity of `ld` from its members and RAID level, or 0
 // when a member's extent is missing or the level is unknown.

@@ -816,7 +816,7 @@ TEST_F(LogicalDriveTest, DeletingRenumbersTheExtentsThatFollow) {
               R"({"number":2,"startLba":2000,"sectors":1000,"use":"array","array":0}]})";
   loadMachine(R"({"controllers":[{"physicalDrives":[)" + drives +
               R"(],"logicalDrives":[{"number":0,"raidLevel":1,"state":"critical","sectors":1000,)"
-              R"("members":[{"drive":0,"extent":2},{"drive":1,"extent":2}]},)"
+              R"("members":[{"drive":0,"extent":2,"needsRebuild":true},{"drive":1,"extent":2}]},)"
               R"({"number":1,"raidLevel":1,"sectors":1000,"members":[{"drive":0,"extent":0},{"drive":1,"extent":0}]}]}]})");
   ASSERT_EQ(act("0", "1", "logicalDriveDelete"), 0);
   // Drive 0's extents are now {0: free, 1: drive 0's member}: a rebuild in

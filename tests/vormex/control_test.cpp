@@ -75,12 +75,12 @@ TEST_F(ControlTest, AFailedDriveMakesItsArrayCriticalAndASpareRebuildsIt) {
   EXPECT_EQ(ev::severity(c().events[0].id), 2);
   EXPECT_EQ(ev::severity(c().events[1].id), 2);
 
-  // 2 000 MB at 10 MB/s: done after 200 s, and online again.
+  // One member's share, 1 000 MB, at 10 MB/s: done after 100 s, and online again.
   ASSERT_EQ(vx_control_advance_clock(300000), 0);
   EXPECT_EQ(ld(0).task.kind, vx::Activity::kNone);
   EXPECT_EQ(ld(0).state, vx::ArrayState::kOnline);
   EXPECT_EQ(c().events[c().events.size() - 2].info, "Rebuild completed on logical drive 0");
-  EXPECT_EQ(c().events[c().events.size() - 2].time, static_cast<std::uint32_t>(kT0 / 1000 + 200));
+  EXPECT_EQ(c().events[c().events.size() - 2].time, static_cast<std::uint32_t>(kT0 / 1000 + 100));
   EXPECT_EQ(infos().back(), "Logical drive 0 online");
 }
 
@@ -92,8 +92,10 @@ TEST_F(ControlTest, ArraysGoOfflineBeyondTheirRedundancy) {
     vx::ArrayState state;
   } cases[] = {
       {"RAID 0 loses its only drive", {3}, 1, vx::ArrayState::kOffline},
+      // Member i mirrors member i + n/2, as the member list pairs them.
       {"RAID 10 loses one of each pair", {4, 7}, 2, vx::ArrayState::kCritical},
-      {"RAID 10 loses a whole pair", {4, 5}, 2, vx::ArrayState::kOffline},
+      {"RAID 10 loses the first of both pairs", {4, 5}, 2, vx::ArrayState::kCritical},
+      {"RAID 10 loses a whole pair", {4, 6}, 2, vx::ArrayState::kOffline},
       {"RAID 5 loses two without a spare", {8, 0, 1}, 0, vx::ArrayState::kOffline},
   };
   for (const Case& k : cases) {
@@ -136,11 +138,11 @@ TEST_F(ControlTest, ControlsRefuseWhatIsNotThere) {
 
 TEST_F(ControlTest, ASpeedChangeCountsFromNowOn) {
   std::uint32_t n = 0;
-  ASSERT_EQ(vx_control_set_speed(10), 0);  // the check: 2 000 MB at 10 MB/s x rate 50, 400 s
-  vx_test_set_clock(kT0 + 200000);
+  ASSERT_EQ(vx_control_set_speed(10), 0);  // the check: 1 000 MB a member at 10 MB/s x rate 50, 200 s
+  vx_test_set_clock(kT0 + 100000);
   ASSERT_EQ(vx_control_set_speed(20), 0);  // half way at the old speed
   EXPECT_EQ(ld(0).task.percent, 50);
-  vx_test_set_clock(kT0 + 250000);
+  vx_test_set_clock(kT0 + 125000);
   ASSERT_EQ(openSession(), 0);
   ASSERT_EQ(i2_getNumberOfHBA(&n), 0);
   EXPECT_EQ(ld(0).task.percent, 75);

@@ -12,20 +12,20 @@ namespace {
 constexpr std::int64_t kT0 = 1750000000000;  // milliseconds
 constexpr std::int64_t kSecond = 1000;
 
-// One controller with a five-drive set: a RAID 5 of drives 0-2 whose
-// 1 000 MB take 100 s at the speed of 10 MB/s at rate 100, a fourth drive
-// with a free extent, and a fifth with nothing.
+// One controller with a four-drive set: a RAID 5 of drives 0-2 of 2 000 MB,
+// 1 000 MB on each member, whose rebuild, check or initialisation takes
+// 100 s at the speed of 10 MB/s at rate 100, and a fourth drive.
 std::string machineJson(const std::string& task, const std::string& extra = "") {
   return R"({"operationSpeed": 10, "controllers": [{
     "settings": {"rebuildRate": 100, "synchronizationRate": 50, "initializationRate": 100, "migrationRate": 100,
                  "mediaPatrolRate": 100},
     "physicalDrives": [
-      {"number": 0, "sectors": 1953125, "extents": [{"number": 0, "sectors": 976562, "use": "array", "array": 0}]},
-      {"number": 1, "sectors": 1953125, "extents": [{"number": 0, "sectors": 976562, "use": "array", "array": 0}]},
-      {"number": 2, "sectors": 1953125, "extents": [{"number": 0, "sectors": 976563, "use": "array", "array": 0}]},
-      {"number": 3, "sectors": 1953125, "extents": [{"number": 0, "sectors": 976562, "use": "array", "array": 0}]}
+      {"number": 0, "sectors": 1953125, "extents": [{"number": 0, "sectors": 1953125, "use": "array", "array": 0}]},
+      {"number": 1, "sectors": 1953125, "extents": [{"number": 0, "sectors": 1953125, "use": "array", "array": 0}]},
+      {"number": 2, "sectors": 1953125, "extents": [{"number": 0, "sectors": 1953125, "use": "array", "array": 0}]},
+      {"number": 3, "sectors": 1953125, "extents": [{"number": 0, "sectors": 1953125, "use": "array", "array": 0}]}
       )" + extra + R"(],
-    "logicalDrives": [{"number": 0, "name": "Vault", "raidLevel": 5, "sectors": 1953125, "parityCount": 1,
+    "logicalDrives": [{"number": 0, "name": "Vault", "raidLevel": 5, "sectors": 3906250, "parityCount": 1,
       "members": [{"drive": 0, "extent": 0}, {"drive": 1, "extent": 0}, {"drive": 2, "extent": 0}],
       "task": )" + task + R"(}]}]})";
 }
@@ -138,9 +138,9 @@ TEST_F(ProgressTest, AMigrationEndsInItsNewLevelAndSize) {
     std::uint64_t sectors;
     std::uint32_t category;
   } cases[] = {
-      {"expansion onto a fourth drive", 5, true, 5, 3 * 976562ull, vx::events::kExpansion},
-      {"RAID 5 to RAID 6 with a fourth drive", 6, true, 6, 2 * 976562ull, vx::events::kMigration},
-      {"RAID 5 to RAID 0 on its three drives", 0, false, 0, 3 * 976562ull, vx::events::kMigration},
+      {"expansion onto a fourth drive", 5, true, 5, 3 * 1953125ull, vx::events::kExpansion},
+      {"RAID 5 to RAID 6 with a fourth drive", 6, true, 6, 2 * 1953125ull, vx::events::kMigration},
+      {"RAID 5 to RAID 0 on its three drives", 0, false, 0, 3 * 1953125ull, vx::events::kMigration},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -198,4 +198,45 @@ TEST_F(ProgressTest, TheMachineClockIsTheTestClockOrTheWallClockPlusTheOffset) {
   std::int64_t wall = vx::wallClock();
   EXPECT_GE(vx::machineClock(m, std::nullopt), wall + 5000);
   EXPECT_LT(vx::machineClock(m, std::nullopt), wall + 5000 + 60 * kSecond);
+}
+
+// A controller goes through every member at once: a rebuild, check or
+// initialisation takes as long as one member's share, whatever the level;
+// 1 TB on each member at 80 MB/s and rate 100 is 12 500 s.
+TEST_F(ProgressTest, RebuildCheckAndInitialisationGoThroughOneMembersShare) {
+  struct Case {
+    const char* name;
+    int level, members, groups;
+    const char* kind;
+  } cases[] = {
+      {"RAID 5 of 3, rebuild", 5, 3, 0, "rebuild"},
+      {"RAID 50 of 6 in 2, rebuild", 80, 6, 2, "rebuild"},
+      {"RAID 60 of 8 in 2, check", 96, 8, 2, "redundancyCheck"},
+      {"RAID 10 of 4, initialisation", 16, 4, 0, "initialization"},
+      {"RAID 1, rebuild", 1, 2, 0, "rebuild"},
+      {"RAID 6 of 5, synchronisation", 6, 5, 0, "synchronization"},
+      {"RAID 0 of 3, initialisation", 0, 3, 0, "initialization"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string drives, members;
+    for (int d = 0; d < k.members; ++d) {
+      drives += std::string(d ? "," : "") + R"({"number": )" + std::to_string(d) +
+                R"(, "sectors": 1953125000, "extents": [{"sectors": 1953125000, "use": "array", "array": 0}]})";
+      members += std::string(d ? "," : "") + R"({"drive": )" + std::to_string(d) + R"(, "extent": 0})";
+    }
+    std::uint64_t data = vx::dataMembers(static_cast<std::uint32_t>(k.level), static_cast<std::size_t>(k.members),
+                                         static_cast<std::uint32_t>(k.groups));
+    load(R"({"operationSpeed": 80, "controllers": [{"settings": {"rebuildRate": 100, "synchronizationRate": 100,
+      "initializationRate": 100}, "physicalDrives": [)" + drives + R"(], "logicalDrives": [{"number": 0,
+      "raidLevel": )" + std::to_string(k.level) + R"(, "subArrayCount": )" + std::to_string(k.groups) +
+         R"(, "sectors": )" + std::to_string(1953125000ull * data) + R"(, "members": [)" + members +
+         R"(], "task": {"kind": ")" + k.kind + R"(", "startTime": 1750000000}}]}]})");
+    EXPECT_EQ(at(0), 0);
+    EXPECT_EQ(at(6250), 50);
+    EXPECT_EQ(at(12499), 99);
+    at(12501);
+    EXPECT_EQ(ld().task.kind, Activity::kNone);
+    EXPECT_EQ(lastEvent().time, static_cast<std::uint32_t>(kT0 / 1000 + 12500));
+  }
 }

@@ -11,98 +11,13 @@
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
 #include "vormex/progress.h"
+#include "vormex/redundancy.h"
 
 using namespace vx;
 
 using namespace vx::controls;
 
 namespace {
-
-// The state an array is in with the members it has: offline once a group
-// of members has lost more than its redundancy.
-ArrayState arrayState(const Controller& c, const LogicalDrive& ld) {
-  const std::size_t n = ld.members.size();
-  std::vector<bool> failed(n);
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < n; ++i) total += (failed[i] = memberFailed(c, ld.members[i])) ? 1 : 0;
-  if (total == 0) return ArrayState::kOnline;
-  // Members fall into groups of `size`, each surviving `spare` failures.
-  std::size_t size = n, spare = 0;
-  switch (ld.raidLevel) {
-    case 1: spare = n - 1; break;
-    case 5: spare = 1; break;
-    case 6: spare = 2; break;
-    case 16: size = 2, spare = 1; break;
-    case 80: size = ld.subArrayCount > 0 ? n / ld.subArrayCount : n, spare = 1; break;
-    case 96: size = ld.subArrayCount > 0 ? n / ld.subArrayCount : n, spare = 2; break;
-    default: break;
-  }
-  if (size == 0) size = n;
-  for (std::size_t start = 0; start < n; start += size) {
-    std::size_t lost = 0;
-    for (std::size_t i = start; i < std::min(n, start + size); ++i) lost += failed[i] ? 1 : 0;
-    if (lost > spare) return ArrayState::kOffline;
-  }
-  return ArrayState::kCritical;
-}
-
-// A spare extent that can take the place of a member of `ld` needing
-// `sectors`: one dedicated to it first, else a global one, on a working
-// drive that holds no other member of it.
-Extent* findSpare(Controller& c, const LogicalDrive& ld, std::uint64_t sectors, std::uint16_t& driveOut) {
-  for (ExtentUse wanted : {ExtentUse::kDedicatedSpare, ExtentUse::kGlobalSpare}) {
-    for (PhysicalDrive& d : c.physicalDrives) {
-      if (d.failed) continue;
-      bool member = std::any_of(ld.members.begin(), ld.members.end(), [&](const Member& m) { return m.drive == d.number; });
-      if (member) continue;
-      for (Extent& e : d.extents) {
-        if (e.failed || e.use != wanted || e.sectors < sectors) continue;
-        if (wanted == ExtentUse::kDedicatedSpare && e.array != ld.number) continue;
-        driveOut = d.number;
-        return &e;
-      }
-    }
-  }
-  return nullptr;
-}
-
-Extent* extentOf(Controller& c, const Member& m) {
-  if (PhysicalDrive* d = c.physicalDrive(m.drive))
-    for (Extent& e : d->extents)
-      if (e.number == m.extent) return &e;
-  return nullptr;
-}
-
-// With auto rebuild on, spares take the places of failed members of a
-// critical array that runs nothing else, and a rebuild starts.
-void autoRebuild(Controller& c, LogicalDrive& ld, std::uint32_t now) {
-  if (!c.settings.autoRebuild || ld.state != ArrayState::kCritical || ld.task.kind != Activity::kNone) return;
-  bool replaced = false;
-  for (Member& m : ld.members) {
-    if (!memberFailed(c, m)) continue;
-    Extent* old = extentOf(c, m);
-    std::uint64_t need = old != nullptr ? old->sectors : 0;
-    if (need == 0)
-      for (const Member& other : ld.members)
-        if (Extent* e = extentOf(c, other)) need = std::max(need, e->sectors);
-    std::uint16_t drive = 0;
-    Extent* spare = findSpare(c, ld, need, drive);
-    if (spare == nullptr) continue;
-    if (old != nullptr) {
-      old->use = ExtentUse::kFree;
-      old->array = -1;
-    }
-    spare->use = ExtentUse::kArray;
-    spare->array = ld.number;
-    m = Member{drive, spare->number};
-    replaced = true;
-  }
-  if (!replaced) return;
-  ld.task = BackgroundTask{};
-  ld.task.kind = Activity::kRebuild;
-  ld.task.startTime = now;
-  ld.task.lastResumeTime = now;
-}
 
 // The refusal of a control whose controller or drive is not there.
 i2_status refuseMissing(i2_status found, std::uint16_t controller, std::uint16_t drive) {
@@ -127,17 +42,7 @@ extern "C" int32_t VORMEX_CALL vx_control_fail_drive(uint16_t controller, uint16
     for (Extent& e : d->extents) e.failed = true;
     if (d->patrol.state == 1 || d->patrol.state == 2) d->patrol.state = 3;
     d->locating = false;
-    const std::uint32_t now = nowSeconds(lib);
-    for (LogicalDrive& ld : c->logicalDrives) {
-      bool affected = std::any_of(ld.members.begin(), ld.members.end(), [&](const Member& m) { return m.drive == drive; });
-      if (!affected) continue;
-      ld.state = arrayState(*c, ld);
-      // An array that lost its data, or its redundancy, stops what it was
-      // doing; a rebuild onto other drives goes on while it can.
-      bool keep = ld.state != ArrayState::kOffline && ld.task.kind == Activity::kRebuild;
-      if (!keep) ld.task = BackgroundTask{};
-      autoRebuild(*c, ld, now);
-    }
+    membersChanged(*c, drive, nowSeconds(lib));
     return status::kOk;
   });
 }
@@ -152,6 +57,11 @@ extern "C" int32_t VORMEX_CALL vx_control_replace_drive(uint16_t controller, uin
     for (Extent& e : d->extents) e.failed = false;
     d->patrol = MediaPatrol{};
     d->badSectors.clear();
+    // The new drive holds none of its arrays' data.
+    for (LogicalDrive& ld : c->logicalDrives)
+      for (Member& m : ld.members)
+        if (m.drive == drive) m.needsRebuild = true;
+    membersChanged(*c, drive, nowSeconds(lib));
     return status::kOk;
   });
 }

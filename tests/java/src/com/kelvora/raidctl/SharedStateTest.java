@@ -167,11 +167,11 @@ class SharedStateTest {
         assertTrue(critical.out().contains("  status:        critical\n  activity:      rebuild: 0%, running\n"
                 + "  members:       2, 9 (rebuild target), 4\n"), critical::toString);
 
-        // 4 TB at 40 000 MB/s x rebuild rate 80: 125 s.
+        // One member's share, 2 TB, at 40 000 MB/s x rebuild rate 80: 62.5 s.
         ok(vormexctl("advance", "30"));
         Run look = ok(raidctl("--json", "watch", "--once", "0", "-d", "1"));
         assertTrue(look.out().contains("\"operations\":[{\"controller\":0,\"logical_drive\":1,\"name\":\"Data\","
-                + "\"operation\":\"rebuild\",\"percent\":24,\"state\":\"running\","), look::toString);
+                + "\"operation\":\"rebuild\",\"percent\":48,\"state\":\"running\","), look::toString);
 
         ok(vormexctl("advance", "100"));
         Run done = ok(raidctl("ld", "show", "-c", "0", "-d", "1"));
