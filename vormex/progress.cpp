@@ -233,8 +233,11 @@ bool settle(Machine& m, std::int64_t now) {
   bool changed = false;
   // The operations that go on are gathered in a list kept from call to
   // call, which then trades places with the machine's: after the first
-  // calls settling allocates nothing.
-  static thread_local std::vector<Operation> kept;
+  // calls settling allocates nothing. Settling runs under the library's
+  // lock, so one list serves every thread (a thread-local one would live
+  // in the dynamic TLS of a library loaded with dlopen, which the leak
+  // checker's scan of thread storage trips over).
+  static std::vector<Operation> kept;
   kept.clear();
   for (std::size_t ci = 0; ci < m.controllers.size(); ++ci) {
     Controller& c = m.controllers[ci];
