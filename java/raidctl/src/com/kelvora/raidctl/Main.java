@@ -128,13 +128,20 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         return wrote(status, given, out, err);
     }
 
-    /** {@code raidctl help [COMMAND...]} is {@code raidctl [COMMAND...] --help}. */
+    /**
+     * {@code raidctl help [COMMAND...]} is {@code raidctl [COMMAND...] --help};
+     * a word that names no command is left to be refused as one.
+     */
     static String[] helpAsOption(String[] args) {
         if (args.length == 0 || !args[0].equals(HELP)) {
             return args;
         }
-        String[] asked = Arrays.copyOfRange(args, 1, args.length + 1);
-        asked[asked.length - 1] = "--help";
+        String[] rest = Arrays.copyOfRange(args, 1, args.length);
+        if (rest.length > 0 && asked(rest) == Main.class) {
+            return rest;
+        }
+        String[] asked = Arrays.copyOf(rest, rest.length + 1);
+        asked[rest.length] = "--help";
         return asked;
     }
 
