@@ -86,7 +86,9 @@ public final class ManPage {
         }
         String qualified = spec.qualifiedName();
         page.append(".SS ").append(escape(qualified)).append('\n');
-        String key = spec.userObject().getClass().getName() + ' ' + spec.name() + ' '
+        // A command made of a spec alone (help) has no object of its own.
+        Object user = spec.userObject();
+        String key = (user == null ? "" : user.getClass().getName()) + ' ' + spec.name() + ' '
                 + String.join("\n", spec.usageMessage().description());
         String first = documented.putIfAbsent(key, qualified);
         if (first != null && cli.getSubcommands().isEmpty()) {
