@@ -17,6 +17,8 @@ import java.util.stream.Stream;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.api.parallel.Execution;
+import org.junit.jupiter.api.parallel.ExecutionMode;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -86,8 +88,11 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("--json", "--version"), null, 0));
     }
 
+    // Rows side by side (as many as the machine has cores): each runs its own
+    // machine, without a state file.
     @ParameterizedTest(name = "raidctl {0} on {1}")
     @MethodSource("documents")
+    @Execution(ExecutionMode.CONCURRENT)
     @SuppressWarnings("unchecked")
     void documentsFollowTheSchema(List<String> args, String machine, int exit) throws Exception {
         JsonSchemaSubset schema = new JsonSchemaSubset(Files.readString(Path.of(required("kelvora.schema"))));
