@@ -44,18 +44,22 @@ function(raid_win32_dll lib description)
   # runtime was loaded first.
   target_sources(${lib} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/win32_unwind_tables.cpp)
   set_target_properties(${lib} PROPERTIES PREFIX "")
-  # The DLL as linked, with its symbols and debug information, is kept in
-  # unstripped/ (the debug zip beside the release zip carries it); the one
-  # in bin/ is then stripped, its section names cut to eight characters as
-  # an image without a string table has them, and its time stamp left at 0
-  # as the linker wrote it (objcopy writes the time of day unless
-  # SOURCE_DATE_EPOCH says otherwise), so that two builds give the same
-  # bytes whatever folder they were made in.
-  add_custom_command(TARGET ${lib} POST_BUILD
+  raid_win32_strip(${lib})
+endfunction()
+
+# raid_win32_strip(<target>): the DLL or program as linked, with its symbols
+# and debug information, is kept in unstripped/ (the debug zip beside the
+# release zip carries it); the one in bin/ is then stripped, its section
+# names cut to eight characters as an image without a string table has
+# them, and its time stamp left at 0 as the linker wrote it (objcopy writes
+# the time of day unless SOURCE_DATE_EPOCH says otherwise), so that two
+# builds give the same bytes whatever folder they were made in.
+function(raid_win32_strip target)
+  add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/unstripped
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${lib}> ${PROJECT_BINARY_DIR}/unstripped/
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${PROJECT_BINARY_DIR}/unstripped/
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
-            ${CMAKE_OBJCOPY} --strip-all --long-section-names disable $<TARGET_FILE:${lib}>
+            ${CMAKE_OBJCOPY} --strip-all --long-section-names disable $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
 
@@ -86,10 +90,10 @@ function(raid_win32_zip)
     COMMAND ${CMAKE_COMMAND} -DBINARY_DIR=${PROJECT_BINARY_DIR} -DNAME=raidbridge-${PROJECT_VERSION}-win32
             -DOUT=${PROJECT_BINARY_DIR}/packages -DUNSTRIPPED=${PROJECT_BINARY_DIR}/unstripped
             -P ${PROJECT_SOURCE_DIR}/cmake/win32_zip.cmake
-    DEPENDS raidbridge vormex
+    DEPENDS raidbridge vormex vormexctl
     COMMENT "Packing build-win32/packages/raidbridge-${PROJECT_VERSION}-win32.zip and its -debug.zip"
     VERBATIM)
-  install(TARGETS raidbridge vormex RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  install(TARGETS raidbridge vormex vormexctl RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
   # The project's licence, as the Debian packages carry it.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_BINARY_DIR}/packaging/copyright.txt
                  COPYONLY)

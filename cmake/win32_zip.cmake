@@ -5,8 +5,8 @@
 # and folder one date (SOURCE_DATE_EPOCH when set, else 2026-01-01 00:00 UTC)
 # and fixed modes, and zips them in name order with no extra fields (which
 # would carry access and change times), the time zone UTC. Beside it,
-# NAME-debug.zip holds the DLLs as linked, with their symbols and debug
-# information, for crash analysis. Needs zip (scripts/deps.sh windows).
+# NAME-debug.zip holds the DLLs and vormexctl.exe as linked, with their
+# symbols and debug information, for crash analysis. Needs zip (scripts/deps.sh windows).
 foreach(var BINARY_DIR NAME OUT UNSTRIPPED)
   if(NOT ${var})
     message(FATAL_ERROR "win32_zip.cmake: ${var} is not set")
@@ -52,7 +52,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${stag
 if(failed)
   message(FATAL_ERROR "win32_zip.cmake: installing into ${stage}/release failed")
 endif()
-file(COPY ${UNSTRIPPED}/raidbridge.dll ${UNSTRIPPED}/vormex.dll DESTINATION ${stage}/debug/${NAME}-debug)
+file(COPY ${UNSTRIPPED}/raidbridge.dll ${UNSTRIPPED}/vormex.dll ${UNSTRIPPED}/vormexctl.exe
+     DESTINATION ${stage}/debug/${NAME}-debug)
 pack(${OUT}/${NAME}.zip ${stage}/release)
 pack(${OUT}/${NAME}-debug.zip ${stage}/debug)
 file(REMOVE_RECURSE ${stage})

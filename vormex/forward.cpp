@@ -160,12 +160,23 @@ const std::array<Signature, kFunctionCount>& signatures() {
 void anchor() {}
 
 #if defined(_WIN32)
+// The maker's DLL by its full path, its own folder searched first for the
+// DLLs it needs (LOAD_WITH_ALTERED_SEARCH_PATH), and the path taken in its
+// wide form, so that a folder outside the ANSI code page is found.
 Forwarding load(const char* path) {
   Forwarding f;
-  HMODULE library = LoadLibraryA(path);
+  const wchar_t* wide = _wgetenv(L"VORMEX_FORWARD");
+  HMODULE library = wide != nullptr && *wide != L'\0'
+                        ? LoadLibraryExW(wide, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                        : LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) {
-    std::fprintf(stderr, "vormex: VORMEX_FORWARD: cannot load %s (error %lu); every call fails\n", path,
-                 static_cast<unsigned long>(GetLastError()));
+    const DWORD error = GetLastError();
+    char named[1024] = {};
+    if (wide == nullptr ||
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, named, sizeof named, nullptr, nullptr) == 0)
+      std::snprintf(named, sizeof named, "%s", path);
+    std::fprintf(stderr, "vormex: VORMEX_FORWARD: cannot load %s (error %lu); every call fails\n", named,
+                 static_cast<unsigned long>(error));
     f.active = true;
     f.missing = status::kForwardLibrary;
     return f;

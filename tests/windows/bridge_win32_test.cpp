@@ -923,6 +923,54 @@ void checkSixtyFourBitText(Checks& checks) {
   checks.report("64-bit sizes are written as on every target", problems);
 }
 
+// The maker's library in a folder of its own, named outside the ANSI code
+// page, needing a DLL beside it (tests/windows/maker/, made by the build):
+// a copy of vormex.dll forwarding to it loads it by its wide path, its own
+// folder searched first, and answers what it answers.
+void checkForwardingToAFolderOfItsOwn(Checks& checks) {
+  std::vector<std::string> problems;
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring here(exe);
+  here.resize(here.find_last_of(L"\\/") + 1);
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  // Cyrillic and Greek: no Western code page holds them.
+  const std::wstring folder = std::wstring(temp) + L"vormex-maker-\u0416\u03A9-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring maker = folder + L"\\maker.dll", forwarder = folder + L"\\forwarder.dll";
+  wchar_t library[MAX_PATH] = {};
+  GetModuleFileNameW(GetModuleHandleW(L"vormex.dll"), library, MAX_PATH);
+  if (!CopyFileW((here + L"maker\\maker.dll").c_str(), maker.c_str(), FALSE) ||
+      !CopyFileW((here + L"maker\\makerhelper.dll").c_str(), (folder + L"\\makerhelper.dll").c_str(), FALSE) ||
+      !CopyFileW(library, forwarder.c_str(), FALSE)) {
+    checks.report("VORMEX_FORWARD: a DLL needing one beside it, in a folder outside the code page",
+                  {"cannot copy the stand-in, its helper or vormex.dll"});
+    return;
+  }
+  _wputenv((L"VORMEX_FORWARD=" + maker).c_str());
+  SetEnvironmentVariableW(L"VORMEX_FORWARD", maker.c_str());
+  HMODULE f = LoadLibraryW(forwarder.c_str());
+  using Init = std::int32_t(__cdecl*)(void*);
+  using Count = std::int32_t(__cdecl*)(std::uint32_t*);
+  auto init = f ? reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(f, "i2_initialize"))) : nullptr;
+  auto count = f ? reinterpret_cast<Count>(reinterpret_cast<void*>(GetProcAddress(f, "i2_getNumberOfHBA"))) : nullptr;
+  if (init == nullptr || count == nullptr) {
+    problems.push_back("the forwarding copy does not load");
+  } else {
+    std::uint8_t block[256] = {};
+    block[8] = 0x01, block[10] = 0xBA, block[11] = 0xBA, block[16] = 30;
+    std::uint32_t n = 0;
+    const std::int32_t opened = init(block), counted = count(&n);
+    if (opened != 0 || counted != 0 || n != 7)
+      problems.push_back("answered " + std::to_string(opened) + ", " + std::to_string(counted) + " and " +
+                         std::to_string(n) + " controllers; the stand-in answers 0, 0 and 7");
+  }
+  _wputenv(L"VORMEX_FORWARD=");
+  SetEnvironmentVariableW(L"VORMEX_FORWARD", nullptr);
+  checks.report("VORMEX_FORWARD: a DLL needing one beside it, in a folder outside the code page", problems);
+}
+
 // The version resource of both DLLs, as Explorer's properties and crash
 // reports read it.
 void checkVersionResources(const std::string& dir, Checks& checks) {
@@ -1323,6 +1371,7 @@ int main(int argc, char** argv) {
     checkPlantedThrows(bridge, env, checks);
   }
   checkForwarding(dir, checks);
+  checkForwardingToAFolderOfItsOwn(checks);
   checkVersionResources(dir, checks);
   runCase(kFinalCase, bridge, env, checks);
 

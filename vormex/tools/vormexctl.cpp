@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#  include <direct.h>
+#endif
 
 #include "raid_version.h"
 #include "vormex/replay/replay.h"
@@ -122,6 +125,22 @@ T value(const nlohmann::json& j, const char* key, T fallback) {
     return v.is_number_integer() ? v.get<T>() : fallback;
 }
 
+#ifdef _WIN32
+// The state file the console tools share when VORMEX_STATE is not set, as
+// raidctl.cmd names it: %LOCALAPPDATA%\vormex\machine.json; its folder is
+// made when missing. Empty when LOCALAPPDATA is not set.
+std::string defaultStateFile() {
+  const char* local = std::getenv("LOCALAPPDATA");
+  if (local == nullptr || *local == '\0') return "";
+  std::string dir = std::string(local) + "\\vormex";
+  ::_mkdir(dir.c_str());
+  return dir + "\\machine.json";
+}
+
+void setDefaultState(const std::string& path) { ::_putenv_s("VORMEX_STATE", path.c_str()); }
+#else
+void setDefaultState(const std::string& path) { ::setenv("VORMEX_STATE", path.c_str(), 1); }
+
 // The state file the console tools share when VORMEX_STATE is not set:
 // $XDG_STATE_HOME/vormex/machine.json, else ~/.local/state/vormex/...;
 // its folder is made when missing. Empty when there is no home.
@@ -143,6 +162,7 @@ std::string defaultStateFile() {
   }
   return dir + "/machine.json";
 }
+#endif
 
 const char* activity(const std::string& kind) {
   if (kind == "rebuild") return "rebuild";
@@ -225,7 +245,7 @@ int main(int argc, char** argv) {
   // Changes made without a state file would end with this process.
   if (std::getenv("VORMEX_STATE") == nullptr) {
     std::string path = defaultStateFile();
-    if (!path.empty()) ::setenv("VORMEX_STATE", path.c_str(), 1);
+    if (!path.empty()) setDefaultState(path);
   }
   const char* state = std::getenv("VORMEX_STATE");
   const bool shared = state != nullptr && *state != '\0';
