@@ -39,7 +39,7 @@ import com.kelvora.raid.api.RaidSystem;
  */
 final class Data {
     /** The version of the documents' shape; grows when a key changes meaning or goes away. */
-    static final int FORMAT_VERSION = 1;
+    static final int FORMAT_VERSION = 2;
 
     /** A read of the whole machine: its controllers in index order. */
     record Machine(List<ControllerData> controllers) {
@@ -321,7 +321,7 @@ final class Data {
         m.put("serial_number", d.serialNumber());
         m.put("firmware", d.firmware());
         m.put("size_bytes", d.sizeBytes());
-        m.put("port", d.portNumber());
+        m.put("port", port(d));
         m.put("enclosure", d.enclosureId());
         List<Object> extents = new ArrayList<>();
         for (ExtentInfo e : d.extents()) {
@@ -348,6 +348,15 @@ final class Data {
         }
         m.put("bad_sectors", bad);
         return m;
+    }
+
+    /**
+     * The port a drive is on as the controller counts its ports (from 0, as
+     * 'raidctl controller' lists them and configure's port keys name them);
+     * the drive record counts from 1.
+     */
+    static int port(PhysicalDriveInfo d) {
+        return d.portNumber() - 1;
     }
 
     static Map<String, Object> enclosure(EnclosureInfo e) {

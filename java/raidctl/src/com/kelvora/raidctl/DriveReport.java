@@ -106,7 +106,7 @@ final class DriveReport {
         fields.put("serial number", info.serialNumber());
         fields.put("firmware", info.firmware());
         fields.put("size", size(info.sizeBytes()));
-        fields.put("port", Integer.toString(info.portNumber()));
+        fields.put("port", Integer.toString(Data.port(info)));
         fields.put("enclosure", Integer.toString(info.enclosureId()));
         fields.put("slot", Integer.toString(info.carrier()));
         fields.put("features", features());

@@ -85,6 +85,11 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
                     + " (also on an error; raidctl.schema.json describes it).")
     private boolean json;
 
+    @Option(names = "--no-color", scope = ScopeType.INHERIT,
+            description = "No colours, also on a terminal (as NO_COLOR set in the environment). On a terminal"
+                    + " failed, missing and offline states are red, critical and degraded ones yellow.")
+    private boolean noColor;
+
     @Override
     public Integer call() {
         CommandLine cli = spec.commandLine();
@@ -184,12 +189,13 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
     private static Integer plainRun(String[] args, PrintWriter out, PrintWriter err) {
         String only = args.length == 0 ? "show" : args.length == 1 ? args[0] : "";
         if ((only.equals("--help") || only.equals("-h"))) {
-            return HelpText.print(out) ? 0 : null;
+            return helpWidth(args) == HELP_WIDTH && HelpText.print(Visible.guard(out).unguarded()) ? 0 : null;
         }
         if (!only.equals("show") && !only.equals("status") && !only.equals("--version") && !only.equals("-V")) {
             return null;
         }
         Output.begin(false, false);
+        Visible.guard(out).colour(Visible.colourWanted(false));
         try {
             switch (only) {
                 case "show":
@@ -211,8 +217,21 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         }
     }
 
-    /** Width of the usage help; fixed, so that the help reads the same everywhere (and in the README). */
+    /** Width of the usage help off a terminal, so that it reads the same everywhere (and in the README). */
     static final int HELP_WIDTH = 80;
+
+    /**
+     * The width of the help a run prints: on a terminal the terminal's (60 to
+     * 200 columns), elsewhere {@link #HELP_WIDTH}. The terminal is asked only
+     * when the arguments ask for help.
+     */
+    static int helpWidth(String[] args) {
+        if (args == null || System.console() == null
+                || Arrays.stream(args).noneMatch(a -> a.equals("--help") || a.equals("-h"))) {
+            return HELP_WIDTH;
+        }
+        return Math.max(60, Math.min(200, Terminal.columns()));
+    }
 
     /**
      * The command line of the tool with every command built: what the
@@ -256,8 +275,12 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         help.addPositional(CommandLine.Model.PositionalParamSpec.builder().paramLabel("COMMAND").arity("0..*")
                 .description("the command (and subcommand) whose help to show").build());
         cli.addSubcommand(new CommandLine(help));
-        cli.setUsageHelpWidth(HELP_WIDTH);
-        cli.getCommandSpec().usageMessage().footer(footer().toArray(new String[0]));
+        int width = helpWidth(args);
+        cli.setUsageHelpWidth(width);
+        cli.getCommandSpec().usageMessage().footer(footer(width).toArray(new String[0]));
+        if (args != null && Arrays.asList(args).contains("--no-color")) {
+            cli.setColorScheme(CommandLine.Help.defaultColorScheme(CommandLine.Help.Ansi.OFF));
+        }
         return cli;
     }
 
@@ -299,6 +322,11 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
      * ':' and its indented lines. The manual page turns them into sections.
      */
     static List<String> footer() {
+        return footer(HELP_WIDTH);
+    }
+
+    /** {@link #footer()} for help {@code width} columns wide. */
+    static List<String> footer(int width) {
         String levels = Arrays.stream(RaidLevel.values()).map(RaidLevel::userName).collect(Collectors.joining(", "));
         List<String> lines = new ArrayList<>();
         lines.add("");
@@ -307,19 +335,19 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
                 + " -d/--logical-drive LD, -p/--physical-drive D, -e/--extent E (an extent position), all as"
                 + " 'raidctl show' lists them. The commands that took C D E as arguments still do, in that"
                 + " order, for what the options leave out: 'patrol start 0 5' is 'patrol start -c 0 -p 5'."
-                + " RAID levels: " + levels + ". Every command has --help.");
+                + " RAID levels: " + levels + ". Every command has --help.", width);
         wrap(lines, "  ", "Sizes (create --size, extent split --offset) are a whole or decimal number and a unit"
                 + " in any letter case: none or B bytes; kB, MB, GB, TB powers of 1000 (100GB is"
                 + " 100 000 000 000 bytes); KiB, MiB, GiB, TiB powers of 1024, also written K, M, G, T (400G"
                 + " is 400 GiB); s 512-byte sectors. Array sizes are shown in binary units (GiB, TiB), drive"
-                + " sizes in decimal units (GB, TB) as drive labels give them.");
+                + " sizes in decimal units (GB, TB) as drive labels give them.", width);
         lines.add("");
         lines.add("Confirmation:");
         wrap(lines, "  ", "What loses data or redundancy asks first on a terminal, saying what it risks: delete, a"
                 + " migration to a level that survives fewer failed drives (RAID 1 to 0, 6 to 5), freeing a spare"
                 + " extent, a write-back cache on a controller without a battery (create, set), turning"
                 + " auto-rebuild or smart off (configure). Off a terminal (scripts) it needs --yes; without it:"
-                + " exit 2, nothing changed.");
+                + " exit 2, nothing changed.", width);
         lines.add("");
         lines.add("Text from the machine:");
         wrap(lines, "  ", "Names, models, serial numbers, firmware and event texts are shown as the controller"
@@ -327,22 +355,22 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
                 + " (ESC, line breaks, tabs), DEL and the bidirectional controls (U+202A to U+202E, U+2066 to"
                 + " U+2069, U+200E, U+200F, U+061C; and U+2028, U+2029) are written \\uXXXX (ESC is \\u001b),"
                 + " a backslash \\\\. --json keeps the exact text. Everything is printed in UTF-8, whatever the"
-                + " locale; a name the console cannot take exactly as typed is refused.");
+                + " locale; a name the console cannot take exactly as typed is refused.", width);
         lines.add("");
         lines.add("Exit status:");
         wrap(lines, "  ", "0 done; 1 the RAID library or the bridge refused (the result code and its meaning"
                 + " are printed); 2 a usage error: an unknown command, option, controller, drive, extent or"
                 + " RAID level, too few drives for the level, or a size that does not fit. Arguments are"
-                + " checked before anything is changed: after a usage error the machine is as it was.");
+                + " checked before anything is changed: after a usage error the machine is as it was.", width);
         wrap(lines, "  ", "status: 0 every array online, 1 an array degraded (critical, or a member failed or"
-                + " missing), 2 an array offline, 4 the machine could not be read (or a part of it).");
+                + " missing), 2 an array offline, 4 the machine could not be read (or a part of it).", width);
         lines.add("");
         lines.add("Environment (the simulating RAID library):");
         String pad = "                  ";
         lines.add("  VORMEX_STATE    the state file that keeps the simulated machine from one");
         wrap(lines, pad, "run to the next; unset: $XDG_STATE_HOME/vormex/machine.json, else"
                 + " ~/.local/state/vormex/machine.json; set but empty: a machine that lasts only as long as"
-                + " this run");
+                + " this run", width);
         lines.add("  VORMEX_MACHINE  the machine description a new state file is made from");
         lines.add("  VORMEX_CLOCK    'frozen', or milliseconds since 1970: the machine's clock");
         // picocli reads footer lines as format strings.
@@ -350,11 +378,11 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         return lines;
     }
 
-    /** Adds {@code text} to {@code lines} in lines of at most {@link #HELP_WIDTH} columns, each indented. */
-    private static void wrap(List<String> lines, String indent, String text) {
+    /** Adds {@code text} to {@code lines} in lines of at most {@code width} columns, each indented. */
+    private static void wrap(List<String> lines, String indent, String text, int width) {
         StringBuilder line = new StringBuilder(indent);
         for (String word : text.split(" ")) {
-            if (line.length() > indent.length() && line.length() + 1 + word.length() > HELP_WIDTH) {
+            if (line.length() > indent.length() && line.length() + 1 + word.length() > width) {
                 lines.add(line.toString());
                 line.setLength(0);
                 line.append(indent);
@@ -371,11 +399,28 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
     private static int execute(ParseResult parsed) {
         boolean asJson = false;
         boolean version = false;
+        boolean help = false;
+        boolean noColor = false;
         CommandLine last = parsed.commandSpec().commandLine();
         for (ParseResult p = parsed; p != null; p = p.subcommand()) {
             asJson |= p.hasMatchedOption("--json");
             version |= p.isVersionHelpRequested();
+            help |= p.isUsageHelpRequested();
+            noColor |= p.hasMatchedOption("--no-color");
             last = p.commandSpec().commandLine();
+        }
+        CommandLine top = parsed.commandSpec().commandLine();
+        if (top.getOut() instanceof Visible.Guarded guarded) {
+            guarded.colour(!asJson && Visible.colourWanted(noColor));
+            if (help && !asJson) {
+                // The help is the console's own text, in picocli's colours on a terminal.
+                top.setOut(guarded.unguarded());
+                try {
+                    return new CommandLine.RunLast().execute(parsed);
+                } finally {
+                    top.setOut(guarded);
+                }
+            }
         }
         if (asJson && version) {
             PrintWriter out = parsed.commandSpec().commandLine().getOut();

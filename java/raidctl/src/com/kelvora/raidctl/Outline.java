@@ -41,8 +41,23 @@ final class Outline {
         for (Map.Entry<String, String> field : fields.entrySet()) {
             String label = field.getKey() + ":";
             out.println(STEP.repeat(depth) + label + " ".repeat(width + 2 - label.length())
-                    + Visible.text(field.getValue()));
+                    + shown(field.getKey(), Visible.text(field.getValue())));
         }
+    }
+
+    /**
+     * A field's value as shown: a status in its colour ({@link Visible#paint}),
+     * failed and missing members marked in red.
+     */
+    private static String shown(String key, String value) {
+        if (key.equals("status")) {
+            return Visible.paint(value);
+        }
+        if (key.equals("members") || key.equals("extents")) {
+            return value.replace("(failed)", "(" + Visible.paint("failed") + ")")
+                    .replace("(missing)", "(" + Visible.paint("missing") + ")");
+        }
+        return value;
     }
 
     /**

@@ -162,7 +162,7 @@ final class StatusCommand implements Callable<Integer>, Output.OwnJson {
                 .append(a.info().raidLevel().map(l -> "RAID " + l.userName())
                         .orElse("RAID level code " + a.info().raidLevelCode()))
                 .append(" ").append(LogicalDrives.humanSize(Long.toUnsignedString(a.info().sizeBytes())))
-                .append(' ').append(Data.word(a.info().status()))
+                .append(' ').append(Visible.paint(Data.word(a.info().status())))
                 .append(' ').append(marks).append(" drives").append(drives);
         Map<String, Object> activity = Data.activity(a);
         if (activity != null) {

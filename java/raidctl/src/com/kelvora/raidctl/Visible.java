@@ -24,9 +24,18 @@ final class Visible {
     private Visible() {
     }
 
-    /** Whether the character steers a terminal instead of being shown. */
+    /** Marks in the console's own text: from here red, from here yellow, from here plain again. */
+    static final char RED = '\uE000';
+    static final char YELLOW = '\uE001';
+    static final char PLAIN = '\uE002';
+
+    /**
+     * Whether the character steers a terminal instead of being shown (the
+     * console's colour marks among them: a text from the machine holding
+     * one shows it escaped).
+     */
     static boolean steers(int c) {
-        return c < 0x20 || c >= 0x7F && c <= 0x9F || c == 0x061C || c == 0x200E || c == 0x200F
+        return c >= RED && c <= PLAIN || c < 0x20 || c >= 0x7F && c <= 0x9F || c == 0x061C || c == 0x200E || c == 0x200F
                 || c >= 0x202A && c <= 0x202E || c >= 0x2066 && c <= 0x2069 || c == 0x2028 || c == 0x2029;
     }
 
@@ -83,6 +92,30 @@ final class Visible {
     }
 
     /**
+     * A state word as a terminal shows it: failed, missing and offline in red,
+     * critical and degraded in yellow (where the run shows colour), anything
+     * else as it is.
+     */
+    static String paint(String word) {
+        return switch (word) {
+            case "failed", "missing", "offline" -> RED + word + PLAIN;
+            case "critical", "degraded" -> YELLOW + word + PLAIN;
+            default -> word;
+        };
+    }
+
+    /**
+     * Whether a run shows colour: on a terminal (standard input and output
+     * both), unless NO_COLOR is set (not empty), TERM is "dumb" or the run
+     * says --no-color.
+     */
+    static boolean colourWanted(boolean noColor) {
+        String no = System.getenv("NO_COLOR");
+        return !noColor && System.console() != null && (no == null || no.isEmpty())
+                && !"dumb".equals(System.getenv("TERM"));
+    }
+
+    /**
      * The console's standard output or error: whatever is printed through it
      * shows every steering character but the line break and the tab (which
      * the console's own lines and tab-separated records hold) as
@@ -92,10 +125,28 @@ final class Visible {
      */
     static final class Guarded extends PrintWriter {
         private final PrintWriter target;
+        private final Filter filter;
 
         Guarded(PrintWriter target) {
-            super(new Filter(target), false);
+            this(target, new Filter(target));
+        }
+
+        private Guarded(PrintWriter target, Filter filter) {
+            super(filter, false);
             this.target = target;
+            this.filter = filter;
+        }
+
+        /** Shows the colour marks as colours, or leaves them out. */
+        void colour(boolean shown) {
+            flush();
+            filter.colour = shown;
+        }
+
+        /** The writer under the guard: for the console's own texts (its help) alone. */
+        PrintWriter unguarded() {
+            flush();
+            return target;
         }
 
         /** Writes {@code sequence} as it is: the console's own terminal control. */
@@ -144,13 +195,26 @@ final class Visible {
     }
 
     private static final class Filter extends FilterWriter {
+        boolean colour;
+
         Filter(Writer out) {
             super(out);
         }
 
+        /** The terminal sequence of a colour mark, "" when colours are not shown; null for any other character. */
+        private String mark(int c) {
+            if (c < RED || c > PLAIN) {
+                return null;
+            }
+            return !colour ? "" : c == RED ? "\033[31m" : c == YELLOW ? "\033[33m" : "\033[0m";
+        }
+
         @Override
         public void write(int c) throws IOException {
-            if (!passes(c)) {
+            String mark = mark(c);
+            if (mark != null) {
+                out.write(mark);
+            } else if (!passes(c)) {
                 out.write(unicode((char) c));
             } else {
                 out.write(c);
@@ -163,9 +227,10 @@ final class Visible {
             int end = offset + length;
             for (int i = offset; i < end; i++) {
                 char c = chars[i];
-                if (!passes(c)) {
+                String mark = mark(c);
+                if (mark != null || !passes(c)) {
                     out.write(chars, from, i - from);
-                    out.write(unicode(c));
+                    out.write(mark != null ? mark : unicode(c));
                     from = i + 1;
                 }
             }

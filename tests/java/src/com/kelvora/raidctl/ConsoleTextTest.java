@@ -21,6 +21,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
@@ -178,6 +179,67 @@ class ConsoleTextTest {
             assertFalse(STEERING.matcher(run.out() + run.err()).find(), run::toString);
         }
         assertEquals(before, RaidctlJsonTest.vormexctl(state, "show"), "the machine changed");
+    }
+
+    /**
+     * On a terminal (script(1)) offline and critical states are coloured,
+     * unless NO_COLOR, --no-color or a dumb terminal says otherwise; never
+     * off a terminal.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "raidctl status | true", "raidctl show | true", "NO_COLOR=1 raidctl status | false",
+        "raidctl status --no-color | false", "TERM=dumb raidctl status | false", "NO_COLOR= raidctl status | true"})
+    void colourOnATerminalOnly(String command, boolean coloured, @TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        RaidctlJsonTest.vormexctl(state, "reset");
+        RaidctlJsonTest.vormexctl(state, "fail-drive", "2", "0");  // controller 2's RAID 0 goes offline
+        String shell = command.replace("raidctl", RaidctlJsonTest.required("kelvora.raidctl"));
+        RaidctlJsonTest.Run pty = RaidctlJsonTest.raidctl(null, state, "C.UTF-8", List.of(),
+                List.of("script", "-qec", "export TERM=${TERM:-xterm}; " + shell, "/dev/null"));
+        String red = "\033[31moffline\033[0m";
+        assertEquals(coloured, pty.out().contains(red), pty::toString);
+        assertEquals(coloured, pty.out().contains("\033["), pty::toString);
+        assertTrue(pty.out().contains("offline"), pty::toString);
+        RaidctlJsonTest.Run piped = RaidctlJsonTest.raidctl(null, state, "C.UTF-8", List.of(command.split(" ")[1]));
+        assertFalse(piped.out().contains("\033"), piped::toString);
+    }
+
+    /** The help fills the terminal's width; off a terminal it is 80 columns (the README's). */
+    @ParameterizedTest(name = "{0} columns")
+    @ValueSource(ints = {60, 80, 132})
+    void helpFollowsTheTerminalsWidth(int columns) throws Exception {
+        RaidctlJsonTest.Run run = RaidctlJsonTest.raidctl(null, null, "C.UTF-8", List.of(), List.of("script", "-qec",
+                "stty cols " + columns + "; " + RaidctlJsonTest.required("kelvora.raidctl") + " --help --no-color",
+                "/dev/null"));
+        assertEquals(0, run.exit(), run::toString);
+        int widest = 0;
+        for (String line : run.out().replace("\r\n", "\n").split("\n")) {
+            widest = Math.max(widest, line.codePointCount(0, line.length()));
+        }
+        assertTrue(widest <= columns && widest > columns - 10, () -> "widest line " + run);
+    }
+
+    /** vormexctl: a usage error is one line; a name it prints cannot steer the terminal either. */
+    @Test
+    void vormexctlSaysUsageErrorsInOneLineAndEscapesNames(@TempDir Path dir) throws Exception {
+        String vormexctl = RaidctlJsonTest.required("kelvora.vormexctl");
+        for (List<String> args : List.<List<String>>of(List.of("frobnicate"), List.of(), List.of("fail-drive", "0"))) {
+            List<String> command = new ArrayList<>(List.of(vormexctl));
+            command.addAll(args);
+            Run run = run(command, Map.of("VORMEX_STATE", dir.resolve("m.json").toString()));
+            assertEquals(2, run.exit(), run::toString);
+            assertEquals("", run.out(), run::toString);
+            assertTrue(run.err().startsWith("vormexctl: ") && run.err().endsWith(" (see 'vormexctl --help')\n")
+                    && run.err().indexOf('\n') == run.err().length() - 1, run::toString);
+        }
+        Map<String, String> hostile = Map.of("VORMEX_STATE", dir.resolve("h.json").toString(), "VORMEX_MACHINE",
+                Path.of(RaidctlJsonTest.required("kelvora.machines"), "hostile.json").toString());
+        assertEquals(0, run(List.of(vormexctl, "reset"), hostile).exit());
+        Run status = run(List.of(vormexctl, "status"), hostile);
+        assertTrue(status.out().contains("logical drive 0 \"T\\u001b]0;owned\\u0007X\": redundancy check 10%"),
+                status::toString);
+        assertFalse(STEERING.matcher(status.out()).find(), status::toString);
     }
 
     record Run(int exit, String out, String err) {

@@ -116,6 +116,35 @@ class RaidctlJsonTest {
     }
 
     /**
+     * The documents of a small machine (machines/golden.json), every value as
+     * its description gives it: 256 MiB of controller memory in bytes, a
+     * 2 000 000-sector mirror, its redundancy check at 0 % (an activity, not
+     * none), the drives on ports 0 and 1 as the description places them.
+     */
+    @Test
+    void documentsCarryTheMachinesValues() throws Exception {
+        String drive = "{\"number\":%d,\"model\":\"Stellan ST500LM\",\"serial_number\":\"G%d\",\"firmware\":\"LM12\","
+                + "\"size_bytes\":1024000000,\"port\":%d,\"enclosure\":0,\"extents\":[{\"number\":0,\"start_lba\":0,"
+                + "\"size_bytes\":1024000000,\"use\":\"in_array\",\"logical_drive\":0,\"functional\":true,"
+                + "\"maintenance\":\"none\"}],\"bad_sectors\":[]}";
+        String array = "{\"number\":0,\"name\":\"Mirror\",\"raid_level\":\"1\",\"raid_level_code\":1,\"status\":\"online\","
+                + "\"size_bytes\":1024000000,\"stripe_kib\":64,\"sector_size_bytes\":512,\"write_cache\":\"write_back\","
+                + "\"read_ahead\":true,\"members\":[{\"drive\":0,\"extent\":0,\"state\":\"online\"},{\"drive\":1,"
+                + "\"extent\":0,\"state\":\"online\"}],\"activity\":{\"kind\":\"redundancy_check\",\"state\":\"running\","
+                + "\"percent\":0,\"start_time\":1766480000}}";
+        assertEquals("{\"format_version\":2,\"command\":\"show\",\"error\":null,\"controllers\":[{\"index\":0,"
+                + "\"subsystem\":33537,\"model\":\"Kelvora HBA (ID=0x8350)\",\"serial_number\":\"GOLD-0\","
+                + "\"firmware_version\":\"1.2.3.4\",\"memory_bytes\":268435456,\"battery\":null,\"logical_drives\":["
+                + array + "],\"physical_drives\":[" + String.format(drive, 0, 0, 0) + "," + String.format(drive, 1, 1, 1)
+                + "],\"enclosures\":[],\"errors\":[]}]}\n",
+                raidctl("golden.json", null, "C.UTF-8", List.of("show", "--json")).out());
+        assertEquals("0|0|Mirror|1|1|online|1024000000|64|512|write_back|true|0:0:online,1:0:online|redundancy_check|"
+                + "running|0|1766480000\n", raidctl("golden.json", null, "C.UTF-8", List.of("ld", "list", "-t", "|")).out());
+        Run text = raidctl("golden.json", null, "C.UTF-8", List.of("drives", "0", "1"));
+        assertTrue(text.out().contains("\n    port:           1\n"), text::toString);
+    }
+
+    /**
      * A run whose standard output cannot be written (a full disk) fails,
      * saying so on standard error, whatever the command answered.
      */
@@ -150,7 +179,7 @@ class RaidctlJsonTest {
     void changeDocumentsCarryWhatChanged() throws Exception {
         Run created = raidctl(null, null, "C.UTF-8", List.of("create", "-c", "0", "-l", "1", "-n", "New", "--drives",
                 "10,11", "--size", "10G", "--write-cache", "write-through", "--json"));
-        assertTrue(created.out().startsWith("{\"format_version\":1,\"command\":\"create\",\"error\":null,"
+        assertTrue(created.out().startsWith("{\"format_version\":2,\"command\":\"create\",\"error\":null,"
                 + "\"logical_drives\":[{\"controller\":0,\"number\":3,\"name\":\"New\",\"raid_level\":\"1\","),
                 created::toString);
         assertTrue(created.out().contains("\"size_bytes\":10737418240,") && created.out().contains(

@@ -74,7 +74,7 @@ class RaidctlTest {
                             "    serial number:  Z1D4Q903",
                             "    firmware:       CC43",
                             "    size:           1.00 TB (1953525168 sectors)",
-                            "    port:           4",
+                            "    port:           3",
                             "    enclosure:      0",
                             "    slot:           0",
                             "    features:       write cache on, SMART on, NCQ on, 3 Gb/s on",

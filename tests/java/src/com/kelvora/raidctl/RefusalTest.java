@@ -141,7 +141,7 @@ class RefusalTest {
                 + " (see 'raidctl create --help')\n", full.err());
         RaidctlJsonTest.Run json = RaidctlJsonTest.raidctl("full.json", state, "C.UTF-8",
                 Stream.concat(third.stream(), Stream.of("--json")).toList());
-        assertEquals("{\"format_version\":1,\"command\":\"create\",\"error\":{\"what\":\"create\",\"code\":-1,"
+        assertEquals("{\"format_version\":2,\"command\":\"create\",\"error\":{\"what\":\"create\",\"code\":-1,"
                 + "\"message\":\"controller 0 already has 2 logical drives, the most it keeps: delete one first\","
                 + "\"exit_status\":2}}\n", json.out());
     }

@@ -12,6 +12,7 @@ import java.util.regex.Pattern;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /**
@@ -72,5 +73,16 @@ class WatchTerminalTest {
         assertTrue(run.out().matches("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\dZ [^\n]*\n)+"), run::toString);
         assertTrue(run.out().contains(" logical drive 1 \"Data\" redundancy check ["), run::toString);
         assertTrue(run.out().endsWith("Z Only paused operations remain.\n"), run::toString);
+    }
+
+    /** The time to go is what is left (100 % less the percent done) at the speed seen. */
+    @ParameterizedTest(name = "{0}% at {1}%/s: {2}")
+    @CsvSource({"40, 2.0, ' 40% 2.00%/s eta 30s'", "0, 0.5, '  0% 0.50%/s eta 3m20s'", "99, 1.0, ' 99% 1.00%/s eta 1s'",
+        "10, 0.01, ' 10% 0.01%/s eta 2h30m'"})
+    void timeToGoCountsWhatIsLeft(int percent, double speed, String tail) {
+        WatchCommand.Operation o = new WatchCommand.Operation(0, true, 1, "Data", "rebuild", percent, false,
+                "critical", false);
+        String line = WatchCommand.line(o, speed, 200);
+        assertTrue(line.endsWith(tail), line);
     }
 }
