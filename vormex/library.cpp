@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "vormex/machine_json.h"
+#include "vormex/paths.h"
 #include "vormex/progress.h"
 
 extern const char kVormexSampleMachine[];
@@ -88,13 +89,14 @@ i2_status Library::load() {
   // An existing state file is the machine; the description only seeds a
   // new one.
   i2_status s = status::kOk;
-  const char* given = std::getenv("VORMEX_MACHINE");
+  const std::optional<std::string> givenText = paths::environment("VORMEX_MACHINE");
+  const char* given = givenText ? givenText->c_str() : nullptr;
   const bool existed = stateFileExists(statePath);
   if (!existed) {
     s = loadDescription();
     if (s != status::kOk) return s;
   } else if (given != nullptr && *given != '\0') {
-    std::ifstream in(given, std::ios::binary);
+    std::ifstream in = paths::input(given);
     std::stringstream content;
     if (in) content << in.rdbuf();
     description = in ? descriptionName(content.str()) : "";
@@ -140,9 +142,10 @@ std::string Library::descriptionName(std::string_view content) {
 
 i2_status Library::loadDescription() {
   std::string error;
-  const char* path = std::getenv("VORMEX_MACHINE");
+  const std::optional<std::string> pathText = paths::environment("VORMEX_MACHINE");
+  const char* path = pathText ? pathText->c_str() : nullptr;
   if (path != nullptr && *path != '\0') {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = paths::input(path);
     if (!in) {
       std::fprintf(stderr, "vormex: %s: cannot read the machine description: %s\n", path, std::strerror(errno));
       return status::kMachineFile;

@@ -971,6 +971,56 @@ void checkForwardingToAFolderOfItsOwn(Checks& checks) {
   checks.report("VORMEX_FORWARD: a DLL needing one beside it, in a folder outside the code page", problems);
 }
 
+// A machine description in a folder named outside the ANSI code page
+// (VORMEX_MACHINE set in its wide form), read by a fresh copy of vormex.dll:
+// its four controllers are counted, not the built-in machine's three.
+void checkMachineOutsideTheCodePage(Checks& checks) {
+  std::vector<std::string> problems;
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"vormex-machine-\u0416\u03A9-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring machine = folder + L"\\machine.json", library = folder + L"\\vormex-copy.dll";
+  const char text[] =
+      "{\"controllers\": [{\"deviceId\": \"0x8350\"}, {\"deviceId\": \"0x8350\"}, {\"deviceId\": \"0x8350\"}, "
+      "{\"deviceId\": \"0x8350\"}]}";
+  wchar_t own[MAX_PATH] = {};
+  GetModuleFileNameW(GetModuleHandleW(L"vormex.dll"), own, MAX_PATH);
+  HANDLE h = CreateFileW(machine.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool made = h != INVALID_HANDLE_VALUE && WriteFile(h, text, sizeof text - 1, &written, nullptr) &&
+                    written == sizeof text - 1;
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (!made || !CopyFileW(own, library.c_str(), FALSE)) {
+    checks.report("VORMEX_MACHINE in a folder outside the code page", {"cannot write the machine or copy vormex.dll"});
+    return;
+  }
+  // The description alone: a state file the run shares would hold another machine.
+  const wchar_t* stateNow = _wgetenv(L"VORMEX_STATE");
+  const std::wstring state = stateNow != nullptr ? stateNow : L"";
+  _wputenv(L"VORMEX_STATE=");
+  _wputenv((L"VORMEX_MACHINE=" + machine).c_str());
+  HMODULE copy = LoadLibraryW(library.c_str());
+  using Init = std::int32_t(__cdecl*)(void*);
+  using Count = std::int32_t(__cdecl*)(std::uint32_t*);
+  auto init = copy ? reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(copy, "i2_initialize"))) : nullptr;
+  auto count = copy ? reinterpret_cast<Count>(reinterpret_cast<void*>(GetProcAddress(copy, "i2_getNumberOfHBA"))) : nullptr;
+  if (init == nullptr || count == nullptr) {
+    problems.push_back("the copy of vormex.dll does not load");
+  } else {
+    std::uint8_t block[256] = {};
+    block[8] = 0x01, block[10] = 0xBA, block[11] = 0xBA, block[16] = 30;
+    std::uint32_t n = 0;
+    const std::int32_t opened = init(block), counted = count(&n);
+    if (opened != 0 || counted != 0 || n != 4)
+      problems.push_back("answered " + std::to_string(opened) + ", " + std::to_string(counted) + " and " +
+                         std::to_string(n) + " controllers; the description has 4");
+  }
+  _wputenv(L"VORMEX_MACHINE=");
+  if (!state.empty()) _wputenv((L"VORMEX_STATE=" + state).c_str());
+  checks.report("VORMEX_MACHINE in a folder outside the code page", problems);
+}
+
 // The version resource of both DLLs, as Explorer's properties and crash
 // reports read it.
 void checkVersionResources(const std::string& dir, Checks& checks) {
@@ -1372,6 +1422,7 @@ int main(int argc, char** argv) {
   }
   checkForwarding(dir, checks);
   checkForwardingToAFolderOfItsOwn(checks);
+  checkMachineOutsideTheCodePage(checks);
   checkVersionResources(dir, checks);
   runCase(kFinalCase, bridge, env, checks);
 
