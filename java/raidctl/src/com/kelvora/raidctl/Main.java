@@ -68,6 +68,8 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
             LogicalDriveCommand.class,
             WatchCommand.class,
             StatusCommand.class,
+            MonitorCommand.class,
+            MetricsCommand.class,
             // The array commands also at the top: raidctl create, delete, start ...
             LogicalDriveCommand.Create.class,
             LogicalDriveCommand.Delete.class,

@@ -31,11 +31,15 @@ public record Alert(String event, String object, Priority priority, String text,
     }
 
     /**
-     * The alert on one line, every part escaped: "EVENT OBJECT: TEXT".
+     * The alert on one line, every part escaped: "EVENT OBJECT: TEXT", or
+     * "EVENT TEXT" when the text begins with the object already.
      *
      * @return the line
      */
     public String line() {
+        if (!object.isEmpty() && text.startsWith(object)) {
+            return Texts.oneLine(event) + " " + Texts.oneLine(text);
+        }
         String where = object.isEmpty() ? "" : " " + Texts.oneLine(object);
         return Texts.oneLine(event) + where + ": " + Texts.oneLine(text);
     }

@@ -36,12 +36,18 @@ public record Look(Instant time, Map<String, Finding> findings, Map<Integer, Eve
      *
      * @param controller the controller it concerns, -1 for the machine
      * @param event the alert's event name when it appears (ArrayDegraded, DriveFailed ...)
-     * @param clearedEvent the alert's event name when it goes away (ArrayRecovered, RebuildFinished ...)
+     * @param clearedEvent the alert's event name when it goes away (ArrayRecovered, RebuildFinished ...),
+     *        empty when its going is not said
+     * @param clearedText what is said when it goes away
      * @param object what it concerns ("controller 0 logical drive 1")
      * @param priority how urgent it is
      * @param text the reason in words
+     * @param group the findings that replace one another (the states of one array): when one goes
+     *        and another of its group comes in the same look, only the new one is said; the key for a
+     *        finding that stands alone
      */
-    public record Finding(int controller, String event, String clearedEvent, String object, Priority priority, String text) {
+    public record Finding(int controller, String event, String clearedEvent, String clearedText, String object,
+            Priority priority, String text, String group) {
     }
 
     /**

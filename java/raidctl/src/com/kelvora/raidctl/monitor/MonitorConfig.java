@@ -15,6 +15,8 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.function.Predicate;
 
+import com.kelvora.raid.api.HealthLimits;
+
 /**
  * The monitor's configuration: {@code /etc/raidctl/monitor.conf} (or the
  * file {@code --config} names), lines of {@code key = value}, {@code #}
@@ -30,6 +32,8 @@ public final class MonitorConfig {
     }
 
     private static final Map<String, Key> KEYS = new LinkedHashMap<>();
+    /** The keys of the limits; the health judgement names them with '_' for '-'. */
+    private static final List<String> LIMITS = new ArrayList<>();
 
     static {
         key("interval", "60", v -> whole(v, 1, 86400), "a whole number of seconds from 1 to 86400");
@@ -44,6 +48,29 @@ public final class MonitorConfig {
         key("state-file", "", v -> v.isEmpty() || Path.of(v).isAbsolute(), "an absolute path, or nothing");
         key("metrics-listen", "", v -> v.isEmpty() || ListenAddress.parse(v) != null, "HOST:PORT, or nothing");
         key("metrics-public", "no", v -> List.of("yes", "no").contains(v), "yes or no");
+        // The sensor limits and spares the health judgement is given; their defaults are the
+        // judgement's own.
+        HealthLimits d = HealthLimits.DEFAULTS;
+        limit("enclosure-temperature-max", d.enclosureTemperatureMax());
+        limit("fan-rpm-min", d.fanRpmMin());
+        limit("supply-tolerance-percent", d.supplyTolerancePercent());
+        limit("battery-temperature-max", d.batteryTemperatureMax());
+        limit("battery-voltage-min", d.batteryVoltageMin());
+        limit("battery-capacity-min", d.batteryCapacityMin());
+        limit("spares-min", d.sparesMin());
+    }
+
+    private static void limit(String name, double defaultValue) {
+        String value = Double.isNaN(defaultValue) ? "none" : MetricsText.value(defaultValue);
+        LIMITS.add(name);
+        key(name, value, v -> {
+            try {
+                HealthLimits.of(Map.of(name.replace('-', '_'), v));
+                return true;
+            } catch (IllegalArgumentException wrong) {
+                return false;
+            }
+        }, name.equals("spares-min") ? "a whole number from 0" : "a number, or none");
     }
 
     private static void key(String name, String defaultValue, Predicate<String> accepts, String expected) {
@@ -149,6 +176,18 @@ public final class MonitorConfig {
      */
     public String origin(String key) {
         return origins.getOrDefault(key, "default");
+    }
+
+    /**
+     * The limits the health judgement is given: the defaults with what this
+     * configuration sets.
+     *
+     * @return the limits
+     */
+    public HealthLimits limits() {
+        Map<String, String> given = new LinkedHashMap<>();
+        LIMITS.forEach(k -> given.put(k.replace('-', '_'), get(k)));
+        return HealthLimits.of(given);
     }
 
     /** @return the seconds between two looks at the machine */

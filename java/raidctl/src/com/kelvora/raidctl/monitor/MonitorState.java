@@ -21,7 +21,7 @@ import java.util.TreeMap;
  * <pre>
  * raidctl-monitor-state 1
  * cursor CONTROLLER POSITION
- * finding KEY CONTROLLER PRIORITY EVENT CLEARED-EVENT OBJECT TEXT
+ * finding KEY CONTROLLER PRIORITY EVENT CLEARED-EVENT CLEARED-TEXT OBJECT TEXT GROUP
  * </pre>
  */
 public final class MonitorState {
@@ -33,28 +33,34 @@ public final class MonitorState {
      * @param controller the controller it concerns, -1 for the machine
      * @param priority how urgent it was
      * @param event the alert's event name
-     * @param clearedEvent the event name to say when it goes away
+     * @param clearedEvent the event name to say when it goes away, empty for none
+     * @param clearedText what to say then
      * @param object what it concerned
      * @param text what was said
+     * @param group the findings it replaces or is replaced by (see {@link Look.Finding#group()})
      */
-    public record Reported(int controller, Priority priority, String event, String clearedEvent, String object,
-            String text) {
+    public record Reported(int controller, Priority priority, String event, String clearedEvent,
+            String clearedText, String object, String text, String group) {
         /**
          * Checks that nothing is null.
          *
          * @param controller the controller it concerns, -1 for the machine
          * @param priority how urgent it was
          * @param event the alert's event name
-         * @param clearedEvent the event name to say when it goes away
+         * @param clearedEvent the event name to say when it goes away, empty for none
+         * @param clearedText what to say then
          * @param object what it concerned
          * @param text what was said
+         * @param group the findings it replaces or is replaced by
          */
         public Reported {
             Objects.requireNonNull(priority);
             Objects.requireNonNull(event);
             Objects.requireNonNull(clearedEvent);
+            Objects.requireNonNull(clearedText);
             Objects.requireNonNull(object);
             Objects.requireNonNull(text);
+            Objects.requireNonNull(group);
         }
     }
 
@@ -99,8 +105,9 @@ public final class MonitorState {
         cursors.forEach((c, p) -> out.append("cursor ").append(c).append(' ').append(encode(p)).append('\n'));
         findings.forEach((k, f) -> out.append("finding ").append(encode(k)).append(' ').append(f.controller())
                 .append(' ').append(f.priority().word()).append(' ').append(encode(f.event())).append(' ')
-                .append(encode(f.clearedEvent())).append(' ').append(encode(f.object())).append(' ')
-                .append(encode(f.text())).append('\n'));
+                .append(encode(f.clearedEvent())).append(' ').append(encode(f.clearedText())).append(' ')
+                .append(encode(f.object())).append(' ')
+                .append(encode(f.text())).append(' ').append(encode(f.group())).append('\n'));
         return out.toString();
     }
 
@@ -127,9 +134,9 @@ public final class MonitorState {
             try {
                 if (f[0].equals("cursor") && f.length == 3) {
                     state.cursors.put(Integer.parseInt(f[1]), decode(f[2]));
-                } else if (f[0].equals("finding") && f.length == 8) {
+                } else if (f[0].equals("finding") && f.length == 10) {
                     state.findings.put(decode(f[1]), new Reported(Integer.parseInt(f[2]), priority(f[3]),
-                            decode(f[4]), decode(f[5]), decode(f[6]), decode(f[7])));
+                            decode(f[4]), decode(f[5]), decode(f[6]), decode(f[7]), decode(f[8]), decode(f[9])));
                 } else {
                     throw new IllegalArgumentException("unknown record");
                 }

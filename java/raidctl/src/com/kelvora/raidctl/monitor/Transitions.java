@@ -28,12 +28,23 @@ public final class Transitions {
         List<Alert> cleared = new ArrayList<>();
         List<Alert> raised = new ArrayList<>();
         Map<String, MonitorState.Reported> reported = state.findings();
+        // the groups of the findings said anew in this look
+        java.util.Set<String> raisedGroups = new java.util.HashSet<>();
+        look.findings().forEach((key, f) -> {
+            MonitorState.Reported was = reported.get(key);
+            if (was == null || was.priority() != f.priority()) {
+                raisedGroups.add(f.group());
+            }
+        });
         for (var e : List.copyOf(reported.entrySet())) {
             MonitorState.Reported was = e.getValue();
             boolean unknown = look.unread().contains(-1) || look.unread().contains(was.controller());
             if (!look.findings().containsKey(e.getKey()) && !unknown) {
-                cleared.add(new Alert(was.clearedEvent(), was.object(), Priority.NOTICE,
-                        "no longer so: " + was.text(), look.time()));
+                // replaced by another of its group (degraded by rebuilding, rebuilding by aborted): that one says it
+                if (!was.clearedEvent().isEmpty() && !raisedGroups.contains(was.group())) {
+                    cleared.add(new Alert(was.clearedEvent(), was.object(), Priority.NOTICE, was.clearedText(),
+                            look.time()));
+                }
                 reported.remove(e.getKey());
             }
         }
@@ -43,14 +54,14 @@ public final class Transitions {
                 .forEach(e -> {
                     Look.Finding f = e.getValue();
                     MonitorState.Reported was = reported.get(e.getKey());
-                    if (was == null || was.priority() != f.priority()) {
+                    boolean anew = was == null || was.priority() != f.priority();
+                    if (anew) {
                         raised.add(new Alert(f.event(), f.object(), f.priority(), f.text(), look.time()));
                     }
                     // the words are kept as last said, so that a finding whose reason is reworded
-                    // (a progress, a count) is not said again; the cleared event goes with them
-                    String text = was == null || was.priority() != f.priority() ? f.text() : was.text();
+                    // (a progress, a count) is not said again
                     reported.put(e.getKey(), new MonitorState.Reported(f.controller(), f.priority(), f.event(),
-                            f.clearedEvent(), f.object(), text));
+                            f.clearedEvent(), f.clearedText(), f.object(), anew ? f.text() : was.text(), f.group()));
                 });
         List<Alert> out = new ArrayList<>(cleared);
         out.addAll(raised);

@@ -160,8 +160,8 @@ class MonitorPartsTest {
         state.cursors().put(0, "41");
         state.cursors().put(2, "7:1750000000");
         state.findings().put("0/ld/1/degraded", new MonitorState.Reported(0, Priority.ERR, "ArrayDegraded",
-                "ArrayRecovered", "controller 0 logical drive 1 \"a b\"", "one member failed\n(drive 3) 100% -"));
-        state.findings().put("empty", new MonitorState.Reported(-1, Priority.INFO, "X", "", "", ""));
+                "ArrayRecovered", "no longer degraded", "controller 0 logical drive 1 \"a b\"", "one member failed\n(drive 3) 100% -", "array/0/1"));
+        state.findings().put("empty", new MonitorState.Reported(-1, Priority.INFO, "X", "", "", "", "", ""));
         Path file = dir.resolve("state").resolve("monitor.state");
         state.save(file);
         assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file)));
@@ -301,11 +301,15 @@ class MonitorPartsTest {
         assertEquals("NaN", MetricsText.value(Double.NaN));
         assertEquals("+Inf", MetricsText.value(Double.POSITIVE_INFINITY));
         assertEquals("-3", MetricsText.value(-3));
-        assertEquals("1.0E20", MetricsText.value(1e20));
+        assertEquals("100000000000000000000", MetricsText.value(1e20));
+        assertEquals("1799045806.435", MetricsText.value(1.799045806435E9));
+        assertEquals("0.000001", MetricsText.value(1e-6));
     }
 
     private static Look.Finding finding(int controller, String event, Priority priority, String text) {
-        return new Look.Finding(controller, event, event + "Cleared", "controller " + controller, priority, text);
+        return new Look.Finding(controller, event, event + "Cleared", "no longer: " + text, "controller " + controller,
+                priority, text,
+                event.startsWith("Array") || event.startsWith("Rebuild") ? "array/" + controller : event);
     }
 
     private static Look look(Map<String, Look.Finding> findings, Map<Integer, Look.Events> events, Integer... unread) {
@@ -334,8 +338,8 @@ class MonitorPartsTest {
         assertEquals(List.of("err ControllerUnreadable controller 1: cannot be read"),
                 said(Transitions.of(state, look(Map.of("a", degraded, "u", unreadable), Map.of(), 1))));
         // readable again, the array back; on controller 0 the spare is gone, and the array got worse
-        assertEquals(List.of("notice ArrayOfflineCleared controller 1: no longer so: two members failed",
-                        "notice ControllerUnreadableCleared controller 1: no longer so: cannot be read",
+        assertEquals(List.of("notice ArrayOfflineCleared controller 1: no longer: two members failed",
+                        "notice ControllerUnreadableCleared controller 1: no longer: cannot be read",
                         "crit ArrayDegraded controller 0: one member failed",
                         "warning NoSpare controller 0: no spare left"),
                 said(Transitions.of(state, look(Map.of("a", finding(0, "ArrayDegraded", Priority.CRIT,
