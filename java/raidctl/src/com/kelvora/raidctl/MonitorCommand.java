@@ -13,7 +13,6 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
-import java.util.concurrent.atomic.AtomicBoolean;
 
 import com.kelvora.raidctl.monitor.Alert;
 import com.kelvora.raidctl.monitor.HealthView;
@@ -108,8 +107,6 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
                     + " reads the machine's disks.")
     private boolean metricsPublic;
 
-    private final AtomicBoolean stop = new AtomicBoolean();
-
     @Override
     public Integer call() throws Exception {
         MonitorConfig settings;
@@ -158,7 +155,7 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
         }
         Path state = settings.get("state-file").isEmpty() ? MonitorState.defaultPath(environment)
                 : Path.of(settings.get("state-file"));
-        Monitor monitor = new Monitor(routes, log, state, () -> HealthView.open(settings));
+        Monitor monitor = new Monitor(routes, log, state);
         FileLock lock;
         try {
             lock = monitor.start();
@@ -181,6 +178,7 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
         }
     }
 
+    @SuppressWarnings("try") // the watch runs while the try block waits
     private int foreground(Monitor monitor, MonitorConfig settings, List<Route> routes, Path state, Monitor.Log log)
             throws Exception {
         MetricsServer server = null;
@@ -205,18 +203,31 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
         log.say(Priority.INFO, "raidctl monitor: looking at the machine every " + settings.intervalSeconds()
                 + " s (the RAID library cannot tell of a change; the monitor asks it); alerts through "
                 + (described.isEmpty() ? "no route" : String.join(", ", described)) + "; state file " + state);
+        java.util.concurrent.CountDownLatch ended = new java.util.concurrent.CountDownLatch(1);
+        java.util.concurrent.atomic.AtomicReference<Throwable> failure = new java.util.concurrent.atomic.AtomicReference<>();
         Thread main = Thread.currentThread();
+        // A signal (systemd's SIGTERM) ends the watch; the round in hand is finished and saved first.
         Thread hook = new Thread(() -> {
-            stop.set(true);
+            ended.countDown();
             try {
                 main.join(20_000);
-            } catch (InterruptedException ignored) {
+            } catch (InterruptedException interrupted) {
                 Thread.currentThread().interrupt();
             }
         }, "monitor shutdown");
         Runtime.getRuntime().addShutdownHook(hook);
-        try {
-            monitor.run(settings.intervalSeconds(), stop::get);
+        try (HealthView view = HealthView.open(settings);
+                AutoCloseable watch = view.watch(settings.intervalSeconds(), monitor.cursors(), look -> {
+                    try {
+                        monitor.apply(look);
+                    } catch (IOException notSaved) {
+                        log.say(Priority.ERR, "raidctl monitor: " + Texts.oneLine(notSaved.getMessage()));
+                    }
+                }, end -> {
+                    failure.set(end);
+                    ended.countDown();
+                })) {
+            ended.await();
         } finally {
             if (server != null) {
                 server.close();
@@ -225,7 +236,14 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
                 scrapes.close();
             }
         }
-        log.say(Priority.INFO, "raidctl monitor: stopped");
+        if (failure.get() != null) {
+            log.say(Priority.ERR, "raidctl monitor: the machine can no longer be looked at: "
+                    + Texts.oneLine(String.valueOf(failure.get().getMessage())));
+            return Main.EXIT_FAILURE;
+        }
+        synchronized (monitor) {
+            log.say(Priority.INFO, "raidctl monitor: stopped");
+        }
         return 0;
     }
 

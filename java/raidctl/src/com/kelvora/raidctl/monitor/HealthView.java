@@ -9,6 +9,8 @@ import java.util.List;
 import java.util.Map;
 import java.util.Optional;
 import java.util.Set;
+import java.util.concurrent.Flow;
+import java.util.function.Consumer;
 
 import com.kelvora.raid.api.ActivityKind;
 import com.kelvora.raid.api.ArrayHealth;
@@ -23,6 +25,8 @@ import com.kelvora.raid.api.Finding;
 import com.kelvora.raid.api.Health;
 import com.kelvora.raid.api.HealthLimits;
 import com.kelvora.raid.api.HealthSeverity;
+import com.kelvora.raid.api.HealthUpdate;
+import com.kelvora.raid.api.HealthWatch;
 import com.kelvora.raid.api.MemberHealth;
 import com.kelvora.raid.api.OperationProgress;
 import com.kelvora.raid.api.PhysicalDriveInfo;
@@ -75,12 +79,63 @@ public final class HealthView implements MachineView {
 
     @Override
     public Look look(Map<Integer, String> cursors) {
-        Health health = health();
-        return look(health, cursors, eventSeverity);
+        return look(health(), cursors, eventSeverity);
     }
 
     /**
-     * The look of a health: its findings in the monitor's words, and the events past the cursors.
+     * Watches the machine through the typed API's subscription: one look every interval on its
+     * shared scheduler, each look that changed something handed to {@code onLook} as a look of the
+     * monitor's, in order.
+     *
+     * @param interval the seconds between looks
+     * @param cursors the event log positions read up to, by controller
+     * @param onLook what to do with a look
+     * @param onEnd told when the watch ends because the machine could not be looked at any more
+     * @return the watch, to close
+     */
+    public AutoCloseable watch(int interval, Map<Integer, String> cursors, Consumer<Look> onLook,
+            Consumer<Throwable> onEnd) {
+        Map<Integer, EventPosition> from = new HashMap<>();
+        cursors.forEach((c, text) -> position(text).ifPresent(p -> from.put(c, p)));
+        // the controllers whose events the watch reports from a position read before
+        Set<Integer> resumed = new HashSet<>(from.keySet());
+        HealthWatch watch = HealthWatch.start(raid, Duration.ofSeconds(interval), limits, from);
+        watch.subscribe(new Flow.Subscriber<HealthUpdate>() {
+            @Override
+            public void onSubscribe(Flow.Subscription subscription) {
+                subscription.request(Long.MAX_VALUE);
+            }
+
+            @Override
+            public void onNext(HealthUpdate update) {
+                onLook.accept(look(update.health(), update.events(), resumed, eventSeverity));
+                // from the second look on every controller's events are new
+                resumed.addAll(update.events().keySet());
+            }
+
+            @Override
+            public void onError(Throwable failure) {
+                onEnd.accept(failure);
+            }
+
+            @Override
+            public void onComplete() {
+                // closed
+            }
+        });
+        return watch;
+    }
+
+    private static Optional<EventPosition> position(String text) {
+        try {
+            return text == null ? Optional.empty() : Optional.of(EventPosition.parse(text));
+        } catch (IllegalArgumentException notOne) {
+            return Optional.empty();
+        }
+    }
+
+    /**
+     * The look of a health judged now, with the events past the cursors.
      *
      * @param health the health
      * @param cursors the positions read up to, by controller
@@ -88,6 +143,35 @@ public final class HealthView implements MachineView {
      * @return the look
      */
     static Look look(Health health, Map<Integer, String> cursors, Severity eventSeverity) {
+        Map<Integer, EventBatch> batches = new HashMap<>();
+        Set<Integer> known = new HashSet<>();
+        for (ControllerReading c : health.reading().controllers()) {
+            if (c.events().isEmpty()) {
+                continue;
+            }
+            List<Event> log = c.events().get();
+            Optional<EventPosition> since = position(cursors.get(c.index()));
+            if (since.isPresent()) {
+                known.add(c.index());
+                batches.put(c.index(), since.get().next(log));
+            } else {
+                batches.put(c.index(), new EventBatch(List.of(), EventPosition.after(log), false));
+            }
+        }
+        return look(health, batches, known, eventSeverity);
+    }
+
+    /**
+     * The look of a health: its findings in the monitor's words, and the events of the batches.
+     *
+     * @param health the health
+     * @param batches per controller, the events past the position it was read from
+     * @param resumed the controllers whose batch continues from a position of an earlier look (for the
+     *        others it only gives the position: a log's history is no news)
+     * @param eventSeverity the lowest severity of events to report, null for none
+     * @return the look
+     */
+    static Look look(Health health, Map<Integer, EventBatch> batches, Set<Integer> resumed, Severity eventSeverity) {
         Map<String, Look.Finding> findings = new HashMap<>();
         for (Finding f : health.findings()) {
             Words w = words(f);
@@ -98,39 +182,25 @@ public final class HealthView implements MachineView {
         if (health.reading().failure().isPresent()) {
             unread.add(-1);
         }
-        Map<Integer, Look.Events> events = new HashMap<>();
         for (ControllerReading c : health.reading().controllers()) {
             if (!c.failures().isEmpty()) {
                 // a part not read: what was said of this controller stands until it is read again
                 unread.add(c.index());
             }
-            if (c.events().isEmpty()) {
-                continue;
-            }
-            List<Event> log = c.events().get();
-            String cursor = cursors.get(c.index());
-            EventPosition since = null;
-            if (cursor != null) {
-                try {
-                    since = EventPosition.parse(cursor);
-                } catch (IllegalArgumentException notOne) {
-                    since = null;
-                }
-            }
-            if (since == null) {
-                // a first look starts at the log's end: its history is no news
-                events.put(c.index(), new Look.Events(EventPosition.after(log).toString(), List.of(), false, -1));
-                continue;
-            }
-            EventBatch batch = since.next(log);
-            List<Alert> alerts = new ArrayList<>();
-            for (Event e : batch.events()) {
-                if (eventSeverity != null && e.severity().code() >= eventSeverity.code()) {
-                    alerts.add(alert(c.index(), e));
-                }
-            }
-            events.put(c.index(), new Look.Events(batch.position().toString(), alerts, batch.wrapped(), -1));
         }
+        Map<Integer, Look.Events> events = new HashMap<>();
+        batches.forEach((controller, batch) -> {
+            List<Alert> alerts = new ArrayList<>();
+            if (resumed.contains(controller)) {
+                for (Event e : batch.events()) {
+                    if (eventSeverity != null && e.severity().code() >= eventSeverity.code()) {
+                        alerts.add(alert(controller, e));
+                    }
+                }
+            }
+            events.put(controller, new Look.Events(batch.position().toString(), alerts,
+                    resumed.contains(controller) && batch.wrapped(), -1));
+        });
         return new Look(health.time(), findings, events, unread);
     }
 

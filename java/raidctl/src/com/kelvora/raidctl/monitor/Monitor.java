@@ -4,8 +4,6 @@ import java.io.IOException;
 import java.nio.channels.FileLock;
 import java.nio.file.Path;
 import java.util.List;
-import java.util.concurrent.TimeUnit;
-import java.util.function.Supplier;
 
 /**
  * The monitor's rounds: look at the machine, tell the operator what
@@ -26,7 +24,6 @@ public final class Monitor {
     private final List<Route> routes;
     private final Log log;
     private final Path statePath;
-    private final Supplier<MachineView> views;
     private MonitorState state;
 
     /**
@@ -35,13 +32,11 @@ public final class Monitor {
      * @param routes where alerts go
      * @param log where its own messages go
      * @param statePath its state file
-     * @param views opens a view of the machine (a library session) for a round
      */
-    public Monitor(List<Route> routes, Log log, Path statePath, Supplier<MachineView> views) {
+    public Monitor(List<Route> routes, Log log, Path statePath) {
         this.routes = List.copyOf(routes);
         this.log = log;
         this.statePath = statePath;
-        this.views = views;
     }
 
     /**
@@ -66,14 +61,35 @@ public final class Monitor {
     }
 
     /**
-     * One round: a look, its alerts sent through every route, the state saved.
+     * One round: a look at the machine, its alerts sent, the state saved.
      *
      * @param view the machine
      * @return how many sends failed (each said in the log)
      * @throws IOException when the state could not be saved
      */
     public int round(MachineView view) throws IOException {
-        Look look = view.look(state.cursors());
+        return apply(view.look(cursors()));
+    }
+
+    /**
+     * The event log positions read up to, by controller.
+     *
+     * @return a copy
+     */
+    public synchronized java.util.Map<Integer, String> cursors() {
+        return java.util.Map.copyOf(state.cursors());
+    }
+
+    /**
+     * Tells what a look changed through every route, and saves the state.
+     * The state in memory is brought up to the look even when it cannot be
+     * saved, so that nothing is said twice while the monitor runs.
+     *
+     * @param look the look
+     * @return how many sends failed (each said in the log)
+     * @throws IOException when the state could not be saved
+     */
+    public synchronized int apply(Look look) throws IOException {
         List<Alert> alerts = Transitions.of(state, look);
         int failed = send(routes, alerts, log);
         state.save(statePath);
@@ -102,31 +118,5 @@ public final class Monitor {
             }
         }
         return failed;
-    }
-
-    /**
-     * Runs rounds until stopped, one every interval.
-     *
-     * @param intervalSeconds the seconds between rounds
-     * @param stopped tells when to stop
-     * @throws InterruptedException when interrupted between rounds
-     */
-    public void run(int intervalSeconds, Supplier<Boolean> stopped) throws InterruptedException {
-        try (MachineView view = views.get()) {
-            while (!stopped.get()) {
-                long started = System.nanoTime();
-                try {
-                    round(view);
-                } catch (IOException | RuntimeException e) {
-                    log.say(Priority.ERR, "raidctl monitor: " + Texts.oneLine(e.getMessage()));
-                }
-                long left = TimeUnit.SECONDS.toNanos(intervalSeconds) - (System.nanoTime() - started);
-                while (left > 0 && !stopped.get()) {
-                    long step = Math.min(left, TimeUnit.MILLISECONDS.toNanos(200));
-                    TimeUnit.NANOSECONDS.sleep(step);
-                    left -= step;
-                }
-            }
-        }
     }
 }
