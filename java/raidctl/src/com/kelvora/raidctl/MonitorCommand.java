@@ -205,12 +205,12 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
                 + (described.isEmpty() ? "no route" : String.join(", ", described)) + "; state file " + state);
         java.util.concurrent.CountDownLatch ended = new java.util.concurrent.CountDownLatch(1);
         java.util.concurrent.atomic.AtomicReference<Throwable> failure = new java.util.concurrent.atomic.AtomicReference<>();
-        Thread main = Thread.currentThread();
+        java.util.concurrent.CountDownLatch closed = new java.util.concurrent.CountDownLatch(1);
         // A signal (systemd's SIGTERM) ends the watch; the round in hand is finished and saved first.
         Thread hook = new Thread(() -> {
             ended.countDown();
             try {
-                main.join(20_000);
+                closed.await(20, java.util.concurrent.TimeUnit.SECONDS);
             } catch (InterruptedException interrupted) {
                 Thread.currentThread().interrupt();
             }
@@ -235,16 +235,17 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
             if (scrapes != null) {
                 scrapes.close();
             }
+            synchronized (monitor) {
+                if (failure.get() != null) {
+                    log.say(Priority.ERR, "raidctl monitor: the machine can no longer be looked at: "
+                            + Texts.oneLine(String.valueOf(failure.get().getMessage())));
+                } else {
+                    log.say(Priority.INFO, "raidctl monitor: stopped");
+                }
+            }
+            closed.countDown();
         }
-        if (failure.get() != null) {
-            log.say(Priority.ERR, "raidctl monitor: the machine can no longer be looked at: "
-                    + Texts.oneLine(String.valueOf(failure.get().getMessage())));
-            return Main.EXIT_FAILURE;
-        }
-        synchronized (monitor) {
-            log.say(Priority.INFO, "raidctl monitor: stopped");
-        }
-        return 0;
+        return failure.get() != null ? Main.EXIT_FAILURE : 0;
     }
 
     private int test(List<Route> routes, String host, Monitor.Log log) {
