@@ -26,11 +26,12 @@ import picocli.CommandLine.Spec;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = {
-                "Prints the machine's health once as Prometheus metrics (the text exposition format), the"
-                        + " same that 'raidctl monitor --metrics-listen' serves: arrays, drives, rebuilds,"
-                        + " batteries, enclosures and controllers (the README lists them). With --textfile, writes"
-                        + " them to a file for node_exporter's textfile collector instead, in one step through"
-                        + " a temporary file beside it (readers never see half of it)."},
+                "Prints the machine's health once as Prometheus metrics, or writes them to a file for"
+                        + " node_exporter's textfile collector (--textfile).",
+                "The metrics are those 'raidctl monitor --metrics-listen' serves, in Prometheus' text"
+                        + " exposition format: arrays, drives, rebuilds, batteries, enclosures and controllers"
+                        + " (the README lists them). --textfile writes them in one step through a temporary file"
+                        + " beside the file, so that the collector never reads half of it."},
         exitCodeListHeading = "Exit status:%n",
         exitCodeList = {
                 "0:printed or written (a controller that cannot be read is a metric, raid_controller_up 0)",

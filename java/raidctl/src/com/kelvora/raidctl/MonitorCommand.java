@@ -43,12 +43,13 @@ import picocli.CommandLine.Spec;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = {
-                "Watches the machine and tells of every change of its health once: an array degraded or"
-                        + " offline, a rebuild started, finished or aborted, a drive failed, a spare used or none"
-                        + " left, SMART trouble, the battery, a sensor out of its limits, a controller that"
-                        + " cannot be read, and the library's events from a chosen severity up. Runs in the"
-                        + " foreground (for systemd) or once (--oneshot, for cron). The RAID library cannot"
-                        + " tell a program of a change: the monitor asks it every interval.",
+                "Watches the machine and tells the operator of every change of its health once, through"
+                        + " syslog, mail or a program; in the foreground (systemd) or once (--oneshot, cron).",
+                "What it tells: an array degraded or offline, a rebuild started, finished or aborted, a drive"
+                        + " failed, a spare used or none left, SMART trouble, the battery, a sensor out of its"
+                        + " limits, a controller that cannot be read, and the library's events from a chosen"
+                        + " severity up. The RAID library cannot tell a program of a change: the monitor asks it"
+                        + " every interval (60 s unless set).",
                 "What it reported and how far it read each event log it keeps in a state file, so that a"
                         + " restart neither repeats nor loses an alert; where a log dropped events it had not"
                         + " read, it says so. Alerts go to syslog (journal lines under systemd, else standard"
