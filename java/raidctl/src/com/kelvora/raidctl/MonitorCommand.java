@@ -154,6 +154,20 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
         if (test) {
             return test(routes, host, log);
         }
+        InetSocketAddress listen = null;
+        if (!oneshot && !settings.get("metrics-listen").isEmpty()) {
+            ListenAddress where = ListenAddress.parse(settings.get("metrics-listen"));
+            try {
+                listen = where.resolve();
+            } catch (java.net.UnknownHostException unknown) {
+                throw new ParameterException(spec.commandLine(), "--metrics-listen " + where + ": no such host");
+            }
+            if (!listen.getAddress().isLoopbackAddress() && !settings.metricsPublic()) {
+                throw new ParameterException(spec.commandLine(), "--metrics-listen " + where + " is not a loopback"
+                        + " address: the metrics would be open to the network; add --metrics-public (or"
+                        + " metrics-public = yes) to mean it");
+            }
+        }
         Path state = settings.get("state-file").isEmpty() ? MonitorState.defaultPath(environment)
                 : Path.of(settings.get("state-file"));
         Monitor monitor = new Monitor(routes, log, state);
@@ -173,25 +187,19 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
                     return Main.EXIT_FAILURE;
                 }
             }
-            return foreground(monitor, settings, routes, state, log);
+            return foreground(monitor, settings, routes, state, log, listen);
         } finally {
             lock.channel().close();
         }
     }
 
     @SuppressWarnings("try") // the watch runs while the try block waits
-    private int foreground(Monitor monitor, MonitorConfig settings, List<Route> routes, Path state, Monitor.Log log)
-            throws Exception {
+    private int foreground(Monitor monitor, MonitorConfig settings, List<Route> routes, Path state, Monitor.Log log,
+            InetSocketAddress listen) throws Exception {
         MetricsServer server = null;
         MachineView scrapes = null;
-        if (!settings.get("metrics-listen").isEmpty()) {
-            ListenAddress where = ListenAddress.parse(settings.get("metrics-listen"));
-            InetSocketAddress address = where.resolve();
-            if (!address.getAddress().isLoopbackAddress() && !settings.metricsPublic()) {
-                throw new ParameterException(spec.commandLine(), "--metrics-listen " + where + " is not a loopback"
-                        + " address: the metrics would be open to the network; add --metrics-public (or"
-                        + " metrics-public = yes) to mean it");
-            }
+        if (listen != null) {
+            InetSocketAddress address = listen;
             scrapes = HealthView.open(settings);
             MachineView view = scrapes;
             server = new MetricsServer(address, view::metrics);
