@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the shell blocks of the README and of vormex/README.md as a newcomer
-# would: in a fresh clone of the repository, one block after the other in
+# Runs the shell blocks of the README, of docs/*.md and of vormex/README.md
+# as a newcomer would: in a fresh clone of the repository, one block after the other in
 # the order they stand, each from the clone's top with `bash -e`, failing on
 # the first command that fails. A block that must not run here says so in
 # the line just above it:
@@ -22,16 +22,16 @@ mkdir "$work/home" "$work/tmp"
 
 # Each block to a file of its own, with what to run of it.
 blocks=0
-for readme in README.md vormex/README.md; do
+for readme in README.md $(cd "$work/clone" && ls docs/*.md) vormex/README.md; do
   awk -v out="$work/block" -v readme="$readme" -v start="$blocks" '
-    /^<!-- not run: .* -->$/ { mark = "skip"; reason = $0; next }
-    /^<!-- run lines 1-[0-9]+: .* -->$/ { mark = "head"; match($0, /1-[0-9]+:/); lines = substr($0, RSTART + 2, RLENGTH - 3) + 0; reason = $0; next }
-    /^```sh$/ && !inside { inside = 1; n++; file = out "." (start + n); printf "" > file
+    /^ *<!-- not run: .* -->$/ { mark = "skip"; reason = $0; sub(/^ */, "", reason); next }
+    /^ *<!-- run lines 1-[0-9]+: .* -->$/ { mark = "head"; match($0, /1-[0-9]+:/); lines = substr($0, RSTART + 2, RLENGTH - 3) + 0; reason = $0; next }
+    /^ *```sh$/ && !inside { inside = 1; n++; file = out "." (start + n); printf "" > file
                            print readme ":" NR ": " (mark == "" ? "run" : reason) > (file ".what")
                            if (mark == "head") print lines > (file ".lines"); else if (mark == "skip") print 0 > (file ".lines")
                            mark = ""; next }
-    /^```/ && inside { inside = 0; close(file); next }
-    inside { print >> file }
+    /^ *```/ && inside { inside = 0; close(file); next }
+    inside { sub(/^   /, ""); print >> file }
     !/^[[:space:]]*$/ { mark = "" }
     END { print start + n > (out ".count") }' "$work/clone/$readme"
   blocks=$(cat "$work/block.count")
