@@ -190,13 +190,13 @@ final class Checks {
         return name + " over " + n + " drives cannot have " + groups + " sub-arrays";
     }
 
-    /** The highest initialisation method the library takes; 0 is none. */
+    /** The highest initialization method the library takes; 0 is none. */
     static final int MOST_INIT_METHOD = 8;
 
-    /** The initialisation method is one the library knows. */
+    /** The initialization method is one the library knows. */
     static void initMethod(CommandSpec spec, int method) {
         if (method < 0 || method > MOST_INIT_METHOD) {
-            throw refuse(spec, "--init " + method + ": the initialisation method is 0 (none) to " + MOST_INIT_METHOD);
+            throw refuse(spec, "--init " + method + ": the initialization method is 0 (none) to " + MOST_INIT_METHOD);
         }
     }
 

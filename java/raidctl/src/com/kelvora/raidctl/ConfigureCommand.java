@@ -34,7 +34,7 @@ import picocli.CommandLine.Spec;
                 "Rates, 0 to 100: rebuild-rate, synchronization-rate, media-patrol-rate, initialization-rate,"
                         + " migration-rate, online-expansion-rate (migration and online expansion are one setting"
                         + " of the controller: give only one of them).",
-                "Switches, on or off: auto-rebuild, media-patrol, smart, buzzer, battery-detection, 3g-transfer,"
+                "Switches, on or off (also yes or no, 1 or 0): auto-rebuild, media-patrol, smart, buzzer, battery-detection, 3g-transfer,"
                         + " port-alpe-0 to port-alpe-7, port-hot-plug-0 to port-hot-plug-7.",
                 "Numbers, 0 to 255: auto-rebuild-policy, smart-check-poll-interval, enclosure-poll-interval.",
                 "Turning auto-rebuild or smart off asks first (or takes --yes): a failed drive is then no longer"
@@ -270,10 +270,10 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
     private static int value(CommandLine cli, Setting setting, String text) {
         String t = text.toLowerCase(Locale.ROOT);
         if (setting.kind() == Kind.SWITCH) {
-            if (t.equals("on") || t.equals("1")) {
+            if (t.equals("on") || t.equals("1") || t.equals("yes") || t.equals("true")) {
                 return 1;
             }
-            if (t.equals("off") || t.equals("0")) {
+            if (t.equals("off") || t.equals("0") || t.equals("no") || t.equals("false")) {
                 return 0;
             }
             throw new CommandLine.ParameterException(cli, setting.key() + " is on or off, not '" + text + "'");

@@ -284,7 +284,7 @@ final class Data {
         m.put("size_bytes", i.sizeBytes());
         m.put("stripe_kib", i.stripeSize());
         m.put("sector_size_bytes", i.sectorSize());
-        m.put("write_cache", word(i.writeCache()));
+        m.put("write_cache", i.writeCache().userName());
         m.put("read_ahead", i.readAhead());
         List<Object> members = new ArrayList<>();
         for (Member mb : a.members()) {

@@ -101,10 +101,11 @@ final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
         fields.put("temperature sensors", Integer.toString(e.temperatureCount()));
         fields.put("voltage sensors", Integer.toString(e.voltageCount()));
         for (int i = 0; i < e.fanSpeeds().size(); i++) {
-            fields.put("fan " + i, e.fanSpeeds().get(i) + " " + EnclosureInfo.FAN_SPEED_UNIT);
+            // Numbered from 1, as the enclosure's event texts name them ("fan 2 below 2000 rpm").
+            fields.put("fan " + (i + 1), e.fanSpeeds().get(i) + " " + EnclosureInfo.FAN_SPEED_UNIT);
         }
         for (int i = 0; i < e.temperatures().size(); i++) {
-            fields.put("temperature " + i, e.temperatures().get(i) + " " + Console.celsius());
+            fields.put("temperature " + (i + 1), e.temperatures().get(i) + " " + Console.celsius());
         }
         supply(fields, "3.3 V supply", e.supply3Millivolts());
         supply(fields, "5 V supply", e.supply5Millivolts());

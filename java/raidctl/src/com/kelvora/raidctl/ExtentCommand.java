@@ -55,8 +55,9 @@ final class ExtentCommand implements Changes.Command {
     }
 
     @Command(name = "delete", mixinStandardHelpOptions = true,
-            description = "Deletes a free extent; the free extent next to it takes over its space.")
-    int delete(@Mixin Targets.Extent target) {
+            description = "Deletes a free extent; the free extent next to it takes over its space (nothing is lost:"
+                    + " it does not ask, and takes --yes as the other deletes do).")
+    int delete(@Mixin Targets.Extent target, @Mixin Confirm confirm) {
         return run(target, RaidExtent::delete, "delete", false);
     }
 

@@ -63,7 +63,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "Controller index, as 'raidctl show' lists it.")
         String controller;
 
-        @Option(names = {"-d", "--logical-drive", "--drive"}, required = true, paramLabel = "ID",
+        @Option(names = {"-d", "--logical-drive"}, required = true, paramLabel = "ID",
                 description = "Logical drive identifier, as 'raidctl ld list' lists it.")
         String drive;
     }
@@ -82,7 +82,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         final Consumer<RaidLogicalDrive> pause;
         final Consumer<RaidLogicalDrive> resume;
         final Consumer<RaidLogicalDrive> stop;
-        /** The drive's activities while it runs: a check may also be a synchronisation. */
+        /** The drive's activities while it runs: a check may also be a synchronization. */
         final List<ActivityKind> activities;
 
         Operation(Consumer<RaidLogicalDrive> pause, Consumer<RaidLogicalDrive> resume, Consumer<RaidLogicalDrive> stop,
@@ -319,7 +319,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "RAID level: 0, 1, 5, 6, 10, 50 or 60.")
         int level;
 
-        @Option(names = {"-n", "--name"}, required = true, paramLabel = "NAME",
+        @Option(names = "--name", required = true, paramLabel = "NAME",
                 description = "Array name: 1 to 32 bytes of UTF-8, no control characters.")
         String name;
 
@@ -346,7 +346,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         String writeCache;
 
         @Option(names = "--init", defaultValue = "0", paramLabel = "METHOD",
-                description = "Initialisation method, handed to the controller as it is: 0 (the default) starts"
+                description = "Initialization method, handed to the controller as it is: 0 (the default) starts"
                         + " none and leaves the array as the drives hold it; 1 to 8 have the controller write"
                         + " the whole array once as soon as it is made, by the method of that number the"
                         + " controller offers (with --sector-size other than 512 the controller is always"
@@ -509,7 +509,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         Integer parity;
 
         @Option(names = "--kind", defaultValue = "0", paramLabel = "KIND",
-                description = "Kind of redundancy check or initialisation (default ${DEFAULT-VALUE}).")
+                description = "Kind of redundancy check or initialization (default ${DEFAULT-VALUE}).")
         int kind;
 
         @CommandLine.Mixin
@@ -580,7 +580,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @Spec
         private CommandSpec spec;
 
-        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild, migration, expansion or init.")
+        @Parameters(index = "0", paramLabel = "OPERATION", description = "The operation, as the command's description"
+                + " lists them.")
         Operation operation;
 
         @CommandLine.Mixin

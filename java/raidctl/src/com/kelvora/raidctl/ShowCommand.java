@@ -258,7 +258,8 @@ final class ShowCommand implements Callable<Integer>, Output.OwnJson {
             fields.put("state code", Integer.toString(b.state()));  // the library names no states
             fields.put("temperature", Units.twoDecimals(b.temperatureCelsius()) + " " + Console.celsius());
             fields.put("voltage", Units.twoDecimals(b.voltageVolts()) + " V");
-            fields.put("remaining capacity", Units.twoDecimals(b.remainingCapacity()));
+            // The record's raw units are thousandths of a unit the library does not name.
+            fields.put("remaining capacity", Units.twoDecimals(b.remainingCapacity()) + " (unit not named by the library)");
         }
         outline.fields(depth + 1, fields);
         return true;

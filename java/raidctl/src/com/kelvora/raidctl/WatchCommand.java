@@ -58,7 +58,7 @@ final class WatchCommand implements Callable<Integer>, Output.OwnJson {
     @Option(names = "--once", description = "Look once and stop.")
     private boolean once;
 
-    @Option(names = {"-d", "--logical-drive", "--drive"}, paramLabel = "ID",
+    @Option(names = {"-d", "--logical-drive"}, paramLabel = "ID",
             description = "Only the operation of this logical drive (of the one controller named).")
     private String drive;
 

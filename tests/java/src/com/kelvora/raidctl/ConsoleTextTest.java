@@ -71,7 +71,7 @@ class ConsoleTextTest {
         Run export = raidctl(env, state, List.of("ld", "list", "-c", "2", "--export"));
         assertTrue(export.out().contains("\nNAME='" + NAME + "'\n"), export::toString);
         Run drives = raidctl(env, state, List.of("enclosures", "1"));
-        assertTrue(drives.out().contains("temperature 0:       33 \u00b0C"), drives::toString);
+        assertTrue(drives.out().contains("temperature 1:       33 \u00b0C"), drives::toString);
     }
 
     /**
@@ -92,7 +92,7 @@ class ConsoleTextTest {
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", cp.group(1), "com.kelvora.raidctl.Main"));
         for (List<String> args : List.of(List.of("ld", "set", "-c", "2", "-d", "0", "--name", "B\u00e4ck"),
-                List.of("create", "-c", "2", "-l", "1", "-n", "B\u00e4ck", "--drives", "2,3", "--size", "1G"))) {
+                List.of("create", "-c", "2", "-l", "1", "--name", "B\u00e4ck", "--drives", "2,3", "--size", "1G"))) {
             String before = RaidctlJsonTest.vormexctl(state, "show");
             List<String> command = new ArrayList<>(java);
             command.addAll(args);
@@ -171,7 +171,7 @@ class ConsoleTextTest {
         RaidctlJsonTest.vormexctl(state, "speed", "0");  // the running operations hold still
         String before = RaidctlJsonTest.vormexctl(state, "show");
         for (List<String> args : List.of(List.of("ld", "set", "-c", "2", "-d", "0", "--name", name),
-                List.of("create", "-c", "2", "-l", "1", "-n", name, "--drives", "2,3", "--size", "1G"))) {
+                List.of("create", "-c", "2", "-l", "1", "--name", name, "--drives", "2,3", "--size", "1G"))) {
             Run run = raidctl(Map.of("LANG", "C.UTF-8"), state, args);
             assertEquals(2, run.exit(), run::toString);
             assertTrue(run.err().contains(name.contains("'") ? "the name cannot hold a single quote"

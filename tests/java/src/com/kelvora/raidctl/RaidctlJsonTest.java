@@ -62,9 +62,9 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("watch", "--once", "--json"), null, 0),
                 Arguments.of(List.of("watch", "--once", "--json"), "malformed.json", 1),
                 // The change commands: done, refused before anything changed, and refused by the library.
-                Arguments.of(List.of("create", "-c", "0", "-l", "1", "-n", "New", "--drives", "10,11", "--size", "10G",
+                Arguments.of(List.of("create", "-c", "0", "-l", "1", "--name", "New", "--drives", "10,11", "--size", "10G",
                         "--json"), null, 0),
-                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "5", "-n", "New", "--drives", "10,11",
+                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "5", "--name", "New", "--drives", "10,11",
                         "--json"), null, 2),
                 Arguments.of(List.of("create", "-c", "0", "-l", "1", "--drives", "10,11", "--json"), null, 2),
                 Arguments.of(List.of("delete", "-c", "0", "-d", "2", "--yes", "--json"), null, 0),
@@ -128,7 +128,7 @@ class RaidctlJsonTest {
                 + "\"size_bytes\":1024000000,\"use\":\"in_array\",\"logical_drive\":0,\"functional\":true,"
                 + "\"maintenance\":\"none\"}],\"bad_sectors\":[]}";
         String array = "{\"number\":0,\"name\":\"Mirror\",\"raid_level\":\"1\",\"raid_level_code\":1,\"status\":\"online\","
-                + "\"size_bytes\":1024000000,\"stripe_kib\":64,\"sector_size_bytes\":512,\"write_cache\":\"write_back\","
+                + "\"size_bytes\":1024000000,\"stripe_kib\":64,\"sector_size_bytes\":512,\"write_cache\":\"write-back\","
                 + "\"read_ahead\":true,\"members\":[{\"drive\":0,\"extent\":0,\"state\":\"online\"},{\"drive\":1,"
                 + "\"extent\":0,\"state\":\"online\"}],\"activity\":{\"kind\":\"redundancy_check\",\"state\":\"running\","
                 + "\"percent\":0,\"start_time\":1766480000}}";
@@ -138,7 +138,7 @@ class RaidctlJsonTest {
                 + array + "],\"physical_drives\":[" + String.format(drive, 0, 0, 0) + "," + String.format(drive, 1, 1, 1)
                 + "],\"enclosures\":[],\"errors\":[]}]}\n",
                 raidctl("golden.json", null, "C.UTF-8", List.of("show", "--json")).out());
-        assertEquals("0|0|Mirror|1|1|online|1024000000|64|512|write_back|true|0:0:online,1:0:online|redundancy_check|"
+        assertEquals("0|0|Mirror|1|1|online|1024000000|64|512|write-back|true|0:0:online,1:0:online|redundancy_check|"
                 + "running|0|1766480000\n", raidctl("golden.json", null, "C.UTF-8", List.of("ld", "list", "-t", "|")).out());
         Run text = raidctl("golden.json", null, "C.UTF-8", List.of("drives", "0", "1"));
         assertTrue(text.out().contains("\n    port:           1\n"), text::toString);
@@ -177,13 +177,13 @@ class RaidctlJsonTest {
     /** A change command's document carries what it changed, as read back; its text output is left out. */
     @Test
     void changeDocumentsCarryWhatChanged() throws Exception {
-        Run created = raidctl(null, null, "C.UTF-8", List.of("create", "-c", "0", "-l", "1", "-n", "New", "--drives",
+        Run created = raidctl(null, null, "C.UTF-8", List.of("create", "-c", "0", "-l", "1", "--name", "New", "--drives",
                 "10,11", "--size", "10G", "--write-cache", "write-through", "--json"));
         assertTrue(created.out().startsWith("{\"format_version\":2,\"command\":\"create\",\"error\":null,"
                 + "\"logical_drives\":[{\"controller\":0,\"number\":3,\"name\":\"New\",\"raid_level\":\"1\","),
                 created::toString);
         assertTrue(created.out().contains("\"size_bytes\":10737418240,") && created.out().contains(
-                "\"write_cache\":\"write_through\""), created::toString);
+                "\"write_cache\":\"write-through\""), created::toString);
         assertEquals("", created.err(), created::toString);
 
         Run deleted = raidctl(null, null, "C.UTF-8", List.of("delete", "-c", "0", "-d", "2", "--yes", "--json"));
@@ -215,9 +215,9 @@ class RaidctlJsonTest {
         assertEquals(1, tabbed.exit(), tabbed::toString);
         String[] lines = tabbed.out().split("\n");
         assertEquals(6, lines.length, tabbed::toString);
-        assertTrue(tabbed.out().startsWith("0|0|System|1|1|online|499289948160|64|512|write_back|true|"
+        assertTrue(tabbed.out().startsWith("0|0|System|1|1|online|499289948160|64|512|write-back|true|"
                 + "0:0:online,1:0:online|||||healthy\n"), tabbed::toString);
-        assertTrue(tabbed.out().contains("\n1|1|Logs|1|1|critical|999653638144|64|512|write_through|false|"
+        assertTrue(tabbed.out().contains("\n1|1|Logs|1|1|critical|999653638144|64|512|write-through|false|"
                 + "6:0:online,7:0:rebuilding|rebuild|running|42|"), tabbed::toString);
         for (String line : lines) {
             assertEquals(17, line.split("\\|", -1).length, line);  // every record has every field

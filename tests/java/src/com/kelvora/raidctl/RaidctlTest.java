@@ -43,7 +43,7 @@ class RaidctlTest {
             "      state code:         3",
             "      temperature:        25.00 \u00B0C",
             "      voltage:            4.12 V",
-            "      remaining capacity: 1.85",
+            "      remaining capacity: 1.85 (unit not named by the library)",
             "Subsystem 13589",
             "  model:     Vessant M-41",
             "  UI schema: M41Series.xml",
@@ -98,8 +98,8 @@ class RaidctlTest {
                             "    fans:                1",
                             "    temperature sensors: 1",
                             "    voltage sensors:     3",
-                            "    fan 0:               2890 rpm",
-                            "    temperature 0:       33 \u00B0C",
+                            "    fan 1:               2890 rpm",
+                            "    temperature 1:       33 \u00B0C",
                             "    3.3 V supply:        3.29 V",
                             "    5 V supply:          5.02 V",
                             "    12 V supply:         11.94 V"), ""),
@@ -443,17 +443,17 @@ class RaidctlTest {
                 Arguments.of(List.of("status", "extra"), "unexpected argument 'extra' (see 'raidctl status --help')"),
                 Arguments.of(List.of("configure", "0", "rebuld-rate=30"), "unknown setting 'rebuld-rate': did you mean"
                         + " 'rebuild-rate'? (the keys are in 'raidctl configure --help')"),
-                Arguments.of(List.of("create", "-c", "7", "-l", "1", "-n", "X", "--drives", "2,3"),
+                Arguments.of(List.of("create", "-c", "7", "-l", "1", "--name", "X", "--drives", "2,3"),
                         "no controller 7 on this machine (controllers: 0, 1, 2)"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "3", "-n", "X", "--drives", "2,3"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "3", "--name", "X", "--drives", "2,3"),
                         "unknown RAID level 3 (levels: 0, 1, 5, 6, 10, 50, 60)"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "5", "-n", "X", "--drives", "2,3"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "5", "--name", "X", "--drives", "2,3"),
                         "RAID 5 takes at least 3 drives, not 2"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,9"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "1", "--name", "X", "--drives", "2,9"),
                         "no physical drive 9 on controller 2 (physical drives: 0, 1, 2, 3)"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,3", "--size", "2T"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "1", "--name", "X", "--drives", "2,3", "--size", "2T"),
                         "a size of 2.00 TiB does not fit: RAID 1 on these drives holds at most 931.00 GiB"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "0", "-n", "X", "--drives", "0,2"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "0", "--name", "X", "--drives", "0,2"),
                         "extent 0 of physical drive 0 is not free"),
                 Arguments.of(List.of("delete", "-c", "2", "-d", "4"),
                         "no logical drive 4 on controller 2 (logical drives: 0)"),
@@ -477,9 +477,9 @@ class RaidctlTest {
                 Arguments.of(List.of("configure", "buzzer=on"), "name the controller with -c/--controller"),
                 Arguments.of(List.of("configure", "5", "rebuildRate=1"), "no controller 5"),
                 Arguments.of(List.of("ld", "stop", "migration", "-c", "0", "-d", "0"), "a migration cannot be stopped"),
-                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "-n", "X", "--drives", "1,2", "--size", "lots"),
+                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "--name", "X", "--drives", "1,2", "--size", "lots"),
                         "--size: 'lots' is not a size: give a number and a unit"),
-                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "-n", "X", "--drives", "1,two"),
+                Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "--name", "X", "--drives", "1,two"),
                         "not a drive"),
                 Arguments.of(List.of("ld", "set", "-c", "0", "-d", "0"), "nothing to change"),
                 Arguments.of(List.of("ld", "show", "-c", "0"), "Missing required option"),
@@ -541,7 +541,7 @@ class RaidctlTest {
         static Stream<Arguments> logicalDriveRuns() {
             return Stream.of(
                     // An array created on the built-in machine is listed with what it was created with.
-                    Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "-n", "New mirror", "--drives", "10,11",
+                    Arguments.of(null, List.of("ld", "create", "-c", "0", "-l", "1", "--name", "New mirror", "--drives", "10,11",
                             "--size", "100G", "--stripe", "128", "--write-cache", "write-through"), List.of(
                             "Created on controller 0:",
                             "  Logical drive 3: New mirror",
@@ -551,7 +551,7 @@ class RaidctlTest {
                             "    stripe size:   128 KiB",
                             "    write cache:   write-through",
                             "    read-ahead:    on")),
-                    Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "-n", "Stripe", "--drives",
+                    Arguments.of("logical.json", List.of("ld", "create", "-c", "0", "-l", "0", "--name", "Stripe", "--drives",
                             "5:0,6:0"), List.of(
                             "  Logical drive 2: Stripe",
                             "    size:          7.62 GiB (8192000000 bytes)")),
@@ -599,7 +599,7 @@ class RaidctlTest {
         @Test
         void overlongNameIsRefusedBeforeTheBridgeIsAsked() throws Exception {
             // The library's name field holds 32 bytes; the console says so instead of passing the library's refusal on.
-            Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "-n", "N".repeat(65),
+            Run run = raidctl("logical.json", List.of("ld", "create", "-c", "0", "-l", "1", "--name", "N".repeat(65),
                     "--drives", "5,6", "--size", "1G"));
             assertEquals(2, run.exit(), run::toString);
             assertTrue(run.err().startsWith("raidctl: --name is 65 bytes long: a logical drive's name holds at most 32"),

@@ -30,8 +30,8 @@ class RefusalTest {
     private static List<String> create(String... more) {
         List<String> args = new java.util.ArrayList<>(CREATE);
         args.addAll(List.of(more));
-        if (!args.contains("-n")) {
-            args.addAll(List.of("-n", "Demo"));
+        if (!args.contains("--name")) {
+            args.addAll(List.of("--name", "Demo"));
         }
         if (!args.contains("--drives")) {
             args.addAll(List.of("--drives", "10,9"));
@@ -42,20 +42,20 @@ class RefusalTest {
     static Stream<Arguments> mistakes() {
         return Stream.of(
                 Arguments.of(create("--drives", "10,11"), 2, "physical drive 11 has failed: build the array from working"),
-                Arguments.of(create("-n", ""), 2, "--name is empty: give the array a name of 1 to 32 bytes"),
-                Arguments.of(create("-n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"), 2,
+                Arguments.of(create("--name", ""), 2, "--name is empty: give the array a name of 1 to 32 bytes"),
+                Arguments.of(create("--name", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"), 2,
                         "--name is 33 bytes long: a logical drive's name holds at most 32 bytes (UTF-8)"),
-                Arguments.of(create("-n", "Zw\u00f6lf Zeichen \u00fcber Gr\u00f6\u00dfe12345"), 2, "--name is 33 bytes long"),
+                Arguments.of(create("--name", "Zw\u00f6lf Zeichen \u00fcber Gr\u00f6\u00dfe12345"), 2, "--name is 33 bytes long"),
                 Arguments.of(create("--stripe", "3"), 2, "--stripe 3: the stripe is a power of two from 4 to 2048 KiB"),
                 Arguments.of(create("--sector-size", "123"), 2,
                         "--sector-size 123: the sector size is 512, 1024, 2048 or 4096 bytes"),
-                Arguments.of(create("--init", "9"), 2, "--init 9: the initialisation method is 0 (none) to 8"),
+                Arguments.of(create("--init", "9"), 2, "--init 9: the initialization method is 0 (none) to 8"),
                 Arguments.of(List.of("set", "-c", "0", "-d", "0", "--name", "N".repeat(33)), 2,
                         "--name is 33 bytes long: a logical drive's name holds at most 32 bytes"),
                 Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "100XB"), 2,
                         "--offset: '100XB' is not a size: give a number and a unit"),
                 // Drive 10's free space split into the 4 extents controller 0 keeps per disk.
-                Arguments.of(List.of("split:0:10", "create", "-c", "0", "-l", "0", "-n", "Demo", "--drives", "10",
+                Arguments.of(List.of("split:0:10", "create", "-c", "0", "-l", "0", "--name", "Demo", "--drives", "10",
                         "--size", "10G"), 2, "physical drive 10 already has 4 extents, the most controller 0 keeps"),
                 Arguments.of(List.of("start", "migration", "-c", "0", "-d", "0", "-l", "5"), 2,
                         "logical drive 0 has 2 members: RAID 5 takes at least 3 drives, not 2"),
@@ -83,7 +83,7 @@ class RefusalTest {
                 Arguments.of(List.of("configure", "-c", "1", "buzzer=off", "auto-rebuild=off"), 2,
                         "to turn auto-rebuild off on controller 1 (a failed member is no longer rebuilt onto a spare on"
                                 + " its own"),
-                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "Fast2", "--drives", "2,3", "--size", "1G",
+                Arguments.of(List.of("create", "-c", "2", "-l", "1", "--name", "Fast2", "--drives", "2,3", "--size", "1G",
                         "--write-cache", "write-back"), 2, "to create the array with a write-back cache on controller 2,"
                         + " which has no battery (write-back without a battery loses the cached writes on a power"
                         + " failure), pass --yes"),
@@ -131,9 +131,9 @@ class RefusalTest {
     void aControllerAtItsMostLogicalDrivesRefusesAnother(@TempDir Path dir) throws Exception {
         Path state = dir.resolve("machine.json");
         RaidctlJsonTest.Run room = RaidctlJsonTest.raidctl("full.json", state, "C.UTF-8", List.of("create", "-c", "0",
-                "-l", "1", "-n", "Two", "--drives", "2,3", "--size", "100M", "--write-cache", "write-through"));
+                "-l", "1", "--name", "Two", "--drives", "2,3", "--size", "100M", "--write-cache", "write-through"));
         assertEquals(0, room.exit(), room::toString);
-        List<String> third = List.of("create", "-c", "0", "-l", "1", "-n", "Three", "--drives", "4,5", "--size", "100M",
+        List<String> third = List.of("create", "-c", "0", "-l", "1", "--name", "Three", "--drives", "4,5", "--size", "100M",
                 "--write-cache", "write-through");
         RaidctlJsonTest.Run full = RaidctlJsonTest.raidctl("full.json", state, "C.UTF-8", third);
         assertEquals(2, full.exit(), full::toString);
@@ -195,7 +195,7 @@ class RefusalTest {
                 List.of("extent", "split", "-c", "0", "-p", "11", "-e", "1", "--offset", "100GB"));
         assertTrue(split.out().contains("1: 100.00 GB (195312500 sectors) from LBA 975175680, free"), split::toString);
         RaidctlJsonTest.Run create = RaidctlJsonTest.raidctl(null, state, "C.UTF-8",
-                List.of("create", "-c", "0", "-l", "1", "-n", "Demo", "--drives", "10,11", "--size", "100GB"));
+                List.of("create", "-c", "0", "-l", "1", "--name", "Demo", "--drives", "10,11", "--size", "100GB"));
         assertTrue(create.out().contains("size:          93.13 GiB (100000000000 bytes)"), create::toString);
         // With --yes the array goes without a question.
         RaidctlJsonTest.Run delete = RaidctlJsonTest.raidctl(null, state, "C.UTF-8",

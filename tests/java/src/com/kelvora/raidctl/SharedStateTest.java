@@ -93,7 +93,7 @@ class SharedStateTest {
 
     @Test
     void anArrayCreatedByOneProcessIsThereForTheNext() throws Exception {
-        ok(raidctl("create", "-c", "2", "-l", "1", "-n", "Shared", "--drives", "2,3", "--size", "10G"));
+        ok(raidctl("create", "-c", "2", "-l", "1", "--name", "Shared", "--drives", "2,3", "--size", "10G"));
         Run show = ok(raidctl("show"));
         assertTrue(show.out().contains("    Logical drive 1: Shared\n      RAID level: 1\n      size:       10.00 GiB\n"),
                 show::toString);
@@ -112,7 +112,7 @@ class SharedStateTest {
      */
     static Stream<Arguments> badArguments() {
         return Stream.of(
-                Arguments.of(List.of("create", "-c", "2", "-l", "1", "-n", "X", "--drives", "2,3", "--size", "2T"),
+                Arguments.of(List.of("create", "-c", "2", "-l", "1", "--name", "X", "--drives", "2,3", "--size", "2T"),
                         "a size of 2.00 TiB does not fit: RAID 1 on these drives holds at most 931.00 GiB"),
                 Arguments.of(List.of("delete", "-c", "2", "-d", "4"),
                         "no logical drive 4 on controller 2 (logical drives: 0)"));
@@ -139,7 +139,7 @@ class SharedStateTest {
         env.put("XDG_STATE_HOME", dir.resolve("xdg").toString());
         env.put("VORMEX_CLOCK", INSTANT);
         Path raidctl = Path.of(required("kelvora.raidctl"));
-        ok(run(raidctl, env, "create", "-c", "2", "-l", "1", "-n", "Kept", "--drives", "2,3", "--size", "10G"));
+        ok(run(raidctl, env, "create", "-c", "2", "-l", "1", "--name", "Kept", "--drives", "2,3", "--size", "10G"));
         assertTrue(ok(run(raidctl, env, "show")).out().contains("Logical drive 1: Kept"));
         Path kept = dir.resolve("xdg/vormex/machine.json");
         assertTrue(Files.readString(kept).contains("\"name\": \"Kept\""));
