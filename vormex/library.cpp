@@ -8,6 +8,8 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "vormex/machine_json.h"
 #include "vormex/paths.h"
 #include "vormex/progress.h"
@@ -17,9 +19,17 @@ extern const char kVormexSampleMachine[];
 namespace vx {
 
 namespace {
+// Whether anything is at `path`, looked at without opening it (a pipe
+// there would hold the opener): what is there is read, or refused, as the
+// state file.
 bool stateFileExists(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
+#ifdef _WIN32
+  struct _stat64 st {};
+  return _stat64(path, &st) == 0;
+#else
+  struct stat st {};
+  return ::lstat(path, &st) == 0;
+#endif
 }
 }  // namespace
 

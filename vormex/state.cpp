@@ -38,7 +38,7 @@ std::string systemError(int code) { return std::strerror(code); }
 
 // What opening the lock file came to: a handle, a file the process may not
 // open that way, or another failure.
-enum class Opened { kOk, kNoAccess, kFailed };
+enum class Opened { kOk, kNoAccess, kUnsafe, kFailed };
 
 #ifdef _WIN32
 
@@ -124,6 +124,10 @@ std::string readOnlyReason(const std::string& path) {
   return "";
 }
 
+// The owner and link checks of the state file are the POSIX side's; the
+// file's folder decides who may reach it here.
+std::string unsafeStateFile(const std::string&) { return ""; }
+
 // Removes the temporary files of writers that died before they were done:
 // "<name>.tmp.<digits>".
 void removeLeftovers(const std::string& path) {
@@ -143,15 +147,85 @@ void removeLeftovers(const std::string& path) {
 
 #else
 
+// The mode of the state, lock and temporary files: the user's alone, or
+// the group's too (VORMEX_STATE_SHARE=group); never a set-ID bit.
+mode_t fileMode();
+
+std::string octal(std::uint32_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// VORMEX_STATE_SHARE=group: the files are the user's group's as well (a
+// group of users sharing one machine), else the user's alone.
+bool sharedWithGroup() {
+  const char* share = std::getenv("VORMEX_STATE_SHARE");
+  return share != nullptr && std::strcmp(share, "group") == 0;
+}
+
+bool inOurGroups(gid_t gid) {
+  if (gid == ::getegid()) return true;
+  gid_t groups[256];
+  int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] == gid) return true;
+  return false;
+}
+
+// Why a file found where the state or lock file goes must not be used, or
+// empty: it is a regular file with one name, of this user (or root, or,
+// when the group shares the machine, of the group), and another owner's
+// file has no set-ID bit and is not writable by everyone.
+std::string unsafeReason(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (st.st_nlink != 1) return "has " + std::to_string(st.st_nlink) + " names (hard links)";
+  const uid_t me = ::geteuid();
+  if (st.st_uid == me) return "";
+  if (st.st_uid != 0 && !(sharedWithGroup() && inOurGroups(st.st_gid)))
+    return "belongs to uid " + std::to_string(st.st_uid) + ", not to this user (uid " + std::to_string(me) +
+           ") nor to root";
+  if ((st.st_mode & 06000) != 0)
+    return "has a set-user-ID or set-group-ID bit (mode " + octal(st.st_mode) + ", owner uid " +
+           std::to_string(st.st_uid) + ")";
+  if ((st.st_mode & 0002) != 0)
+    return "can be written by every user (mode " + octal(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) +
+           ")";
+  return "";
+}
+
+mode_t fileMode() { return sharedWithGroup() ? 0660 : 0600; }
+
 Opened openLockFile(const std::string& path, bool write, std::intptr_t& out, std::string& why) {
-  // Never through a symbolic link: the lock file is written to.
-  int fd = write ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)
-                 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Never through a symbolic link, and made anew with O_EXCL: the lock
+  // file is written to. A file that was there is checked on the handle.
+  int fd = -1;
+  if (write) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, fileMode());
+    if (fd >= 0) ::fchmod(fd, fileMode());  // whatever the umask
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  }
   if (fd < 0) {
     int e = errno;
     why = systemError(e);
     return e == EACCES || e == EPERM || e == EROFS || (!write && e == ENOENT) ? Opened::kNoAccess : Opened::kFailed;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = systemError(errno);
+    ::close(fd);
+    return Opened::kFailed;
+  }
+  if (std::string unsafe = unsafeReason(st); !unsafe.empty()) {
+    why = unsafe;
+    ::close(fd);
+    return Opened::kUnsafe;
+  }
+  // A lock file of this user made wider (by an older library, 0644) is
+  // made private again: whoever can open it can hold it.
+  if (write && st.st_uid == ::geteuid() && (st.st_mode & 07777) != fileMode()) ::fchmod(fd, fileMode());
   out = fd;
   return Opened::kOk;
 }
@@ -202,12 +276,6 @@ void writeWord(std::intptr_t fd, std::uint64_t value) {
   }
 }
 
-std::string octal(std::uint32_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
 // Empty when this process may write the file (or the file is not there,
 // which the caller finds out for itself), else why not. The owner of a
 // file of mode 444 could still replace it, and so could root: a file that
@@ -224,6 +292,15 @@ std::string readOnlyReason(const std::string& path) {
   }
   if ((st.st_mode & 0222) == 0) return "is read-only (mode " + octal(st.st_mode) + ")";
   return "";
+}
+
+// Why the file at `path` must not be replaced, or empty (also when there
+// is none yet): looked at without following a link.
+std::string unsafeStateFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  std::string unsafe = unsafeReason(st);
+  return unsafe.empty() ? "" : "it " + unsafe;
 }
 
 // Removes the temporary files of writers that died before they were done:
@@ -286,16 +363,36 @@ int statFile(const std::string& path, FileFacts& facts, std::string& why) {
 
 // Reads the whole file straight into `text`; 1 read, 0 absent, -1 failure.
 int readFile(const std::string& path, std::string& text, FileFacts& facts, std::string& why) {
+#ifndef _WIN32
+  // Not through a symbolic link, and not a device or a pipe, which could
+  // hold the reader forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (!S_ISDIR(st.st_mode)) {
+      why = "it is not a regular file";
+      return -1;
+    }
+  }
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (f == nullptr) {
+    int e = errno;
+    if (fd >= 0) ::close(fd);
+    if (e == ENOENT) return 0;
+    why = e == ELOOP ? "it is a symbolic link" : systemError(e);
+    return -1;
+  }
+  facts = factsOf(st);
+#else
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     if (errno == ENOENT) return 0;
     why = systemError(errno);
     return -1;
   }
-#ifndef _WIN32
-  struct stat st {};
-  if (::fstat(::fileno(f), &st) == 0) facts = factsOf(st);
-#else
   std::string ignored;
   statFile(path, facts, ignored);
 #endif
@@ -326,7 +423,7 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
 // in one step. Only one writer at a time (the holder of the exclusive lock)
 // writes, so the new file has one name: a file of that name is what a
 // writer that died left, and is replaced.
-bool replaceFile(const std::string& path, const std::string& text, std::uint32_t mode, std::string& why) {
+bool replaceFile(const std::string& path, const std::string& text, std::string& why) {
   const std::string temp = path + ".tmp";
 #ifdef _WIN32
   DeleteFileA(temp.c_str());
@@ -339,7 +436,6 @@ bool replaceFile(const std::string& path, const std::string& text, std::uint32_t
                  _commit(_fileno(f)) == 0;
   int error = written ? 0 : errno;
   bool ok = std::fclose(f) == 0 && written;
-  (void)mode;
   if (!ok) {
     why = "cannot write " + temp + ": " + systemError(error != 0 ? error : errno);
     DeleteFileA(temp.c_str());
@@ -353,16 +449,18 @@ bool replaceFile(const std::string& path, const std::string& text, std::uint32_t
   return true;
 #else
   // O_EXCL and O_NOFOLLOW keep a planted link from redirecting the write.
+  // The new file has the fixed mode, whatever the old one had or the umask
+  // says.
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode != 0 ? mode : 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode());
     if (fd < 0 && errno == EEXIST) ::unlink(temp.c_str());
   }
   if (fd < 0) {
     why = "cannot create " + temp + ": " + systemError(errno);
     return false;
   }
-  if (mode != 0) ::fchmod(fd, mode);
+  ::fchmod(fd, fileMode());
   bool ok = true;
   if (int error = writeAll(fd, text.data(), text.size()); error != 0) {
     ok = false;
@@ -453,14 +551,20 @@ i2_status StateFile::lock(Access access) {
       if (o == Opened::kNoAccess && !exclusive) {
         // A reader who may not write takes a shared lock on the lock file
         // as it is, or reads without one.
-        std::string ignored;
-        if (openLockFile(lockPath, false, lockHandle_, ignored) != Opened::kOk) {
+        o = openLockFile(lockPath, false, lockHandle_, why);
+        if (o != Opened::kOk && o != Opened::kUnsafe) {
           lockHandle_ = -1;
           lock_ = Lock::kNone;
           held_ = true;
           return status::kOk;
         }
-      } else if (o != Opened::kOk) {
+      }
+      if (o == Opened::kUnsafe) {
+        lockHandle_ = -1;
+        return fail(status::kStateFile, "the lock file " + lockPath + " " + why +
+                                            ": refused, nothing was written; remove it to go on");
+      }
+      if (o != Opened::kOk) {
         lockHandle_ = -1;
         return fail(status::kStateFile, "cannot open the lock file " + lockPath + ": " + why);
       }
@@ -604,6 +708,12 @@ int StateFile::read(Machine& machine, std::vector<FailRule>& failures) {
 }
 
 bool StateFile::write(const std::string& text, std::string& why) {
+  // Nothing is written beside a file that is not this user's own (or
+  // root's) regular file with one name.
+  if (std::string unsafe = unsafeStateFile(path_); !unsafe.empty()) {
+    why = unsafe + ": refused, nothing was written; remove it to go on";
+    return false;
+  }
   if (!swept_) {
     removeLeftovers(path_);
     swept_ = true;
@@ -614,7 +724,7 @@ bool StateFile::write(const std::string& text, std::string& why) {
   std::uint64_t g = std::max(generation_, lockedGeneration()) + 1;
   setLockedGeneration(g);
   std::string file = envelopeHead(g) + text + "}\n";
-  if (!replaceFile(path_, file, mode_, why)) {
+  if (!replaceFile(path_, file, why)) {
     // The machine in memory is not the file's any more: the next call
     // reads the file again.
     known_ = false;

@@ -500,6 +500,11 @@ TEST_F(StateFileTest, AUserWhoMayOnlyReadCanLook) {
   namespace fs = std::filesystem;
   fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
+  // The files are the owner's alone as made; the owner lets others read them.
+  EXPECT_EQ(fs::status(statePath()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  for (const std::string& file : {statePath(), statePath() + ".lock"})
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
   const std::string before = readFile(statePath());
   for (bool lockFileThere : {true, false}) {
     SCOPED_TRACE(lockFileThere ? "lock file there" : "no lock file");
@@ -885,5 +890,159 @@ TEST_F(StateFileTest, AQueryCostsTheSameWhateverTheSizeOfTheMachine) {
     EXPECT_GT(saved.bytesSerialised, queried.bytesSerialised);
     ASSERT_EQ(setAlpe(1, 7), 0);
     EXPECT_EQ(lib().state.counts().writes, saved.writes + 1);
+  }
+}
+
+namespace {
+
+std::uint32_t modeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFF;
+}
+
+// The process's umask for a scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+}  // namespace
+
+// The state, lock and temporary files are the user's alone whatever the
+// umask, and a file of the user's made wider (an older library made them
+// 0644) is made private again; VORMEX_STATE_SHARE=group gives the group
+// read and write too. Never a set-ID bit.
+TEST_F(StateFileTest, FilesAreMadePrivateWhateverTheUmask) {
+  ScopedUmask open(0);
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  EXPECT_EQ(modeOf(statePath()), 0600u);
+  EXPECT_EQ(modeOf(statePath() + ".lock"), 0600u);
+  ::chmod(statePath().c_str(), 06755);
+  ::chmod((statePath() + ".lock").c_str(), 0644);
+  restartProcess();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(2, 2), 0);
+  EXPECT_EQ(modeOf(statePath()), 0600u);
+  EXPECT_EQ(modeOf(statePath() + ".lock"), 0600u);
+  ScopedEnv group("VORMEX_STATE_SHARE", "group");
+  restartProcess();
+  ASSERT_EQ(openSession(), 0);
+  ASSERT_EQ(setAlpe(2, 3), 0);
+  EXPECT_EQ(modeOf(statePath()), 0660u);
+  EXPECT_EQ(modeOf(statePath() + ".lock"), 0660u);
+}
+
+// Files planted where the state and lock files go, by another user in a
+// folder everyone may write or as links and pipes: each is refused with
+// its reason, and nothing is written to it or through it.
+TEST_F(StateFileTest, PlantedFilesAreRefusedAndNothingIsWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
+  namespace fs = std::filesystem;
+  const std::string shared = dir_.file("shared");
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  ::chmod(dir_.path().c_str(), 0711);
+  const std::string path = shared + "/machine.json", lock = path + ".lock";
+  const std::string victim = dir_.file("victim");
+  // A whole state file, as this library writes it.
+  useState();
+  ASSERT_EQ(openSession(), 0);
+  const std::string state = readFile(statePath());
+  auto plantAsNobody = [&](const std::string& file, const std::string& text, mode_t mode) {
+    return asAnotherUser([&] {
+      std::FILE* f = std::fopen(file.c_str(), "wb");
+      if (f == nullptr) return 1;
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+      return ::chmod(file.c_str(), mode) == 0 ? 0 : 2;
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;
+    bool sessionOpens;    // the state file is read; the change is refused
+    std::string says;
+    std::string watched;  // the file that must stay as it was
+  } cases[] = {
+      {"state file of another user, mode 6777", [&] { return plantAsNobody(path, state, 06777) == 0; }, true,
+       "state file " + path + ": it belongs to uid 65534, not to this user (uid 0) nor to root: refused, nothing "
+       "was written; remove it to go on; the change was not made",
+       path},
+      {"lock file of another user", [&] { return plantAsNobody(lock, std::string(8, '\0'), 0644) == 0; }, false,
+       "state file " + path + ": the lock file " + lock + " belongs to uid 65534, not to this user (uid 0) nor to "
+       "root: refused, nothing was written; remove it to go on",
+       lock},
+      {"hard link at the lock file",
+       [&] {
+         writeFile(victim, "precious bytes of another file");
+         return ::link(victim.c_str(), lock.c_str()) == 0;
+       },
+       false, "the lock file " + lock + " has 2 names (hard links): refused", victim},
+      {"hard link as the state file",
+       [&] {
+         writeFile(victim, state);
+         return ::link(victim.c_str(), path.c_str()) == 0;
+       },
+       true, "state file " + path + ": it has 2 names (hard links): refused, nothing was written", victim},
+      {"pipe as the lock file", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, false,
+       "the lock file " + lock + " is not a regular file: refused", lock},
+      {"pipe as the state file", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }, false,
+       "state file " + path + ": cannot read it: it is not a regular file", path},
+      {"symbolic link as the state file",
+       [&] {
+         writeFile(victim, state);
+         return ::symlink(victim.c_str(), path.c_str()) == 0;
+       },
+       false, "state file " + path + ": cannot read it: it is a symbolic link", victim},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(shared)) fs::remove(e.path());
+    fs::remove(victim);
+    ASSERT_TRUE(c.plant());
+    struct stat before {};
+    ASSERT_EQ(::lstat(c.watched.c_str(), &before), 0);
+    const bool pipe = S_ISFIFO(before.st_mode);
+    const std::string content = pipe ? "" : readFile(c.watched);
+    env_.emplace("VORMEX_STATE", path);
+    restartProcess();
+    testing::internal::CaptureStderr();
+    i2_status opened = openSession();
+    i2_status changed = opened == 0 ? setAlpe(1, 11) : opened;
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened, c.sessionOpens ? 0 : vx::status::kStateFile);
+    EXPECT_EQ(changed, vx::status::kStateFile);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    struct stat after {};
+    ASSERT_EQ(::lstat(c.watched.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (!pipe) {
+      EXPECT_EQ(readFile(c.watched), content);
+    }
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+  }
+}
+
+// vormexctl makes the user's state folder private, whatever the umask (and
+// the group's with VORMEX_STATE_SHARE=group), as raidctl's launcher does.
+TEST_F(StateFileTest, VormexctlMakesTheStateFolderPrivate) {
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "shared with the group" : "private");
+    const std::string home = dir_.file(group ? "group" : "private");
+    Ran r = run(std::string("umask 022; unset VORMEX_STATE; ") + (group ? "VORMEX_STATE_SHARE=group " : "") +
+                "XDG_STATE_HOME=" + home + " " + vormexctl("status") + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::uint32_t folder = group ? 0770 : 0700, file = group ? 0660 : 0600;
+    EXPECT_EQ(modeOf(home), folder);
+    EXPECT_EQ(modeOf(home + "/vormex"), folder);
+    EXPECT_EQ(modeOf(home + "/vormex/machine.json"), file);
+    EXPECT_EQ(modeOf(home + "/vormex/machine.json.lock"), file);
   }
 }

@@ -191,10 +191,15 @@ std::string defaultStateFile() {
   else
     return "";
   std::string dir = base + "/vormex";
-  // Every missing folder on the way, as mkdir -p makes them.
+  // Every missing folder on the way, as mkdir -p makes them: the user's
+  // alone (0700), or the group's too with VORMEX_STATE_SHARE=group (0770),
+  // as raidctl's launcher makes them; whatever the umask.
+  const char* share = std::getenv("VORMEX_STATE_SHARE");
+  const mode_t mode = share != nullptr && std::strcmp(share, "group") == 0 ? 0770 : 0700;
   for (std::size_t at = 1; at != std::string::npos;) {
     at = dir.find('/', at + 1);
-    ::mkdir(dir.substr(0, at).c_str(), 0700);
+    const std::string folder = dir.substr(0, at);
+    if (::mkdir(folder.c_str(), mode) == 0) ::chmod(folder.c_str(), mode);
   }
   return dir + "/machine.json";
 }
