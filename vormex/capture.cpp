@@ -4,7 +4,8 @@
 // A line is written with one call of write() on a file opened for
 // appending, under an exclusive lock of the whole file (and, within the
 // process, a mutex), so that lines of concurrent writers never mix. The
-// file is created readable by its owner only: it holds serial numbers.
+// file is created readable by its owner only: it holds serial numbers; an
+// existing one is used only when it is the user's own private file.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,7 @@
 #else
 #  include <fcntl.h>
 #  include <sys/file.h>
+#  include <sys/stat.h>
 #  include <unistd.h>
 #endif
 
@@ -95,13 +97,60 @@ class CaptureFile {
       std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s (error %lu); calls are forwarded uncaptured\n",
                    path, static_cast<unsigned long>(GetLastError()));
 #else
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    std::string refused;
+    fd_ = openPrivate(path, refused);
     open_ = fd_ >= 0;
-    if (!open_)
+    if (!refused.empty())
+      std::fprintf(stderr, "vormex: VORMEX_CAPTURE: %s is refused: it %s; nothing was written to it, and calls are "
+                   "forwarded uncaptured\n", path, refused.c_str());
+    else if (!open_)
       std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s: %s; calls are forwarded uncaptured\n", path,
                    std::strerror(errno));
 #endif
   }
+
+#if !defined(_WIN32)
+  // The capture holds serial numbers, and its folder may be one everyone
+  // can write: a new file is made with O_EXCL, mode 0600 whatever the
+  // umask; an existing one is appended to only when it is a regular file
+  // of this user with one name that no one else may read or write. Never
+  // through a symbolic link. -1 with `refused` set (or errno) otherwise.
+  static int openPrivate(const char* path, std::string& refused) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);
+      return fd;
+    }
+    if (errno != EEXIST) {
+      if (errno == ELOOP) refused = "is a symbolic link";
+      return -1;
+    }
+    fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ELOOP) refused = "is a symbolic link";
+      if (errno == ENXIO) refused = "is not a regular file";  // a pipe no one reads, a device
+      return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+      refused = std::string("cannot be looked at: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+      refused = "is not a regular file";
+    else if (st.st_uid != ::geteuid())
+      refused = "belongs to uid " + std::to_string(st.st_uid) + ", not to this user (uid " +
+                std::to_string(::geteuid()) + ")";
+    else if (st.st_nlink != 1)
+      refused = "has " + std::to_string(st.st_nlink) + " names (hard links)";
+    else if ((st.st_mode & 07077) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      refused = std::string("may be read or written by others (mode ") + mode + "; 0600 keeps it private)";
+    }
+    if (refused.empty()) return fd;
+    ::close(fd);
+    return -1;
+  }
+#endif
 
   std::mutex mutex_;
   std::string path_;

@@ -3,6 +3,7 @@
 #include "vormex/forward.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #endif
 
 #include "raidlib/records.h"
+#include "vormex_control.h"
 
 namespace vx::forward {
 
@@ -159,6 +161,27 @@ const std::array<Signature, kFunctionCount>& signatures() {
 // An address inside this library, to tell whether VORMEX_FORWARD names it.
 void anchor() {}
 
+// Another copy of this library forwards to this one.
+std::atomic<bool>& forwardTarget() {
+  static std::atomic<bool> target{false};
+  return target;
+}
+
+using TargetMark = void(VORMEX_CALL*)(void);
+
+// VORMEX_FORWARD names this library itself: refused, every call fails.
+Forwarding refusedSelf(const char* path) {
+  std::fprintf(stderr,
+               "vormex: VORMEX_FORWARD: %s is this very library (the replacement, not the maker's): calls are not "
+               "simulated in the maker's place, every call fails; name the maker's library\n",
+               path);
+  Forwarding f;
+  f.active = true;
+  f.missing = status::kForwardLibrary;
+  f.mayCapture = false;
+  return f;
+}
+
 #if defined(_WIN32)
 // The maker's DLL by its full path, its own folder searched first for the
 // DLLs it needs (LOAD_WITH_ALTERED_SEARCH_PATH), and the path taken in its
@@ -186,8 +209,10 @@ Forwarding load(const char* path) {
                      reinterpret_cast<LPCSTR>(&anchor), &self);
   if (library == self) {
     FreeLibrary(library);
-    return f;
+    return refusedSelf(path);
   }
+  if (FARPROC mark = GetProcAddress(library, "vx_control_forward_target"))
+    reinterpret_cast<TargetMark>(reinterpret_cast<void*>(mark))();
   f.active = true;
   for (std::size_t i = 0; i < kFunctionCount; ++i)
     f.functions[i] = reinterpret_cast<void*>(GetProcAddress(library, functionName(static_cast<Fn>(i))));
@@ -211,8 +236,10 @@ Forwarding load(const char* path) {
   if (probe != nullptr && dladdr(reinterpret_cast<void*>(&anchor), &self) != 0 && dladdr(probe, &other) != 0 &&
       self.dli_fbase == other.dli_fbase) {
     dlclose(library);
-    return f;
+    return refusedSelf(path);
   }
+  // A copy of this library standing in for the maker's answers itself.
+  if (void* mark = dlsym(library, "vx_control_forward_target")) reinterpret_cast<TargetMark>(mark)();
   f.active = true;
   for (std::size_t i = 0; i < kFunctionCount; ++i) f.functions[i] = dlsym(library, functionName(static_cast<Fn>(i)));
   // The library stays loaded for the life of the process.
@@ -224,13 +251,21 @@ Forwarding load(const char* path) {
 
 const Forwarding& forwarding() noexcept {
   static const Forwarding f = [] {
+    // The copy another one forwards to answers from its own machine.
+    if (forwardTarget().load()) return Forwarding{};
     const char* path = std::getenv("VORMEX_FORWARD");
     Forwarding loaded = path != nullptr && *path != '\0' ? load(path) : Forwarding{};
-    loaded.capturing = loaded.active && openCapture();
+    loaded.capturing = loaded.active && loaded.mayCapture && openCapture();
     return loaded;
   }();
   return f;
 }
+
+}  // namespace vx::forward
+
+extern "C" void VORMEX_CALL vx_control_forward_target(void) { vx::forward::forwardTarget().store(true); }
+
+namespace vx::forward {
 
 const Signature& signature(Fn fn) { return signatures()[static_cast<std::size_t>(fn)]; }
 

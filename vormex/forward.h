@@ -7,9 +7,11 @@
 // machine is touched. When VORMEX_CAPTURE names a file as well, each
 // forwarded call is appended to it as one JSON line (capture.cpp).
 //
-// A library named by VORMEX_FORWARD that turns out to be this very file
-// simulates: that is how a second copy of this library stands in for the
-// maker's in a process where the first copy forwards.
+// A library named by VORMEX_FORWARD that turns out to be this very library
+// is refused (every call fails, said once on stderr): calls are never
+// quietly simulated in the maker's library's place. A second copy of this
+// library can stand in for the maker's: the forwarding copy tells it so
+// (vx_control_forward_target) when it loads it, and it then simulates.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,7 @@ struct Arg {
 struct Forwarding {
   bool active = false;
   bool capturing = false;
+  bool mayCapture = true;  // false when forwarding was refused
   i2_status missing = status::kNotSupported;
   void* functions[kFunctionCount] = {};
 };

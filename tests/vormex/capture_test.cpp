@@ -1,12 +1,14 @@
 // Forwarding to a second copy of the library and the capture it writes;
 // the import of captures, hostile ones included; and their redaction.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -194,6 +196,115 @@ TEST_F(Forwarded, AMissingLibraryFailsEveryCallWithItsOwnStatus) {
   void* f = load(forwarder_);
   std::uint32_t n = 0;
   EXPECT_EQ(function<i2_status (*)(uint32_t*)>(f, "i2_getNumberOfHBA")(&n), 0x2010);
+}
+
+// VORMEX_FORWARD naming this very library is refused: every call fails,
+// said once, and nothing is captured; calls are never quietly simulated.
+TEST_F(Forwarded, ForwardingToItselfIsRefused) {
+  forward_.emplace("VORMEX_FORWARD", forwarder_);
+  void* f = load(forwarder_);
+  testing::internal::CaptureStderr();
+  std::uint32_t n = 0;
+  EXPECT_EQ(function<i2_status (*)(uint32_t*)>(f, "i2_getNumberOfHBA")(&n), 0x2010);
+  EXPECT_EQ(function<i2_status (*)(uint32_t*)>(f, "i2_getNumberOfHBA")(&n), 0x2010);
+  std::string said = testing::internal::GetCapturedStderr();
+  const std::string refusal = "vormex: VORMEX_FORWARD: " + forwarder_ + " is this very library";
+  EXPECT_NE(said.find(refusal), std::string::npos) << said;
+  EXPECT_EQ(said.find(refusal, said.find(refusal) + 1), std::string::npos) << "said once: " << said;
+  EXPECT_EQ(function<int32_t (*)()>(f, "vx_control_simulating")(), 0);
+  EXPECT_FALSE(std::ifstream(capture_).good());
+}
+
+// A capture file where another user could have put one: made private
+// whatever the umask, appended to only when it is this user's own private
+// regular file with one name; anything else is refused with its reason,
+// nothing is written to it, and calls are forwarded uncaptured.
+TEST_F(Forwarded, ACaptureFileIsPrivateOrRefused) {
+  const std::string victim = dir_.file("victim");
+  const char* const old = "{\"capture\":1,\"pid\":1,\"time\":1}\n";
+  auto plantFile = [&](const std::string& text, mode_t mode) {
+    vt::writeFile(capture_, text);
+    return ::chmod(capture_.c_str(), mode) == 0;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;
+    std::string says;     // empty: captured
+    std::string watched;  // the file that must stay as it was
+  } cases[] = {
+      {"no file yet", [] { return true; }, "", ""},
+      {"this user's private file", [&] { return plantFile(old, 0600); }, "", ""},
+      {"a symbolic link",
+       [&] {
+         vt::writeFile(victim, "precious");
+         return ::symlink(victim.c_str(), capture_.c_str()) == 0;
+       },
+       "is a symbolic link", victim},
+      {"readable by others", [&] { return plantFile(old, 0644); },
+       "may be read or written by others (mode 0644; 0600 keeps it private)", capture_},
+      {"writable by all", [&] { return plantFile(old, 0666); }, "may be read or written by others (mode 0666",
+       capture_},
+      {"a hard link",
+       [&] {
+         vt::writeFile(victim, "precious");
+         ::chmod(victim.c_str(), 0600);
+         return ::link(victim.c_str(), capture_.c_str()) == 0;
+       },
+       "has 2 names (hard links)", victim},
+      {"a pipe", [&] { return ::mkfifo(capture_.c_str(), 0600) == 0; }, "is not a regular file", capture_},
+      {"another user's file",
+       [&] { return plantFile(old, 0600) && ::geteuid() == 0 && ::chown(capture_.c_str(), 65534, 65534) == 0; },
+       "belongs to uid 65534, not to this user (uid 0)", capture_},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(capture_.c_str());
+    std::remove(victim.c_str());
+    if (!c.plant()) {
+      EXPECT_NE(::geteuid(), 0u) << "could not plant";
+      continue;  // another user's file needs root
+    }
+    struct stat before {};
+    const bool watching = !c.watched.empty();
+    if (watching) {
+      ASSERT_EQ(::lstat(c.watched.c_str(), &before), 0);
+    }
+    const bool pipe = watching && S_ISFIFO(before.st_mode);
+    const std::string content = watching && !pipe ? vt::readFile(c.watched) : "";
+    const std::string copy = dir_.file("case" + std::to_string(n++) + ".so");
+    copyFile(VX_LIBRARY, copy);
+    const mode_t mask = ::umask(0);
+    void* f = load(copy);
+    testing::internal::CaptureStderr();
+    std::uint32_t count = 0;
+    EXPECT_EQ(function<i2_status (*)(uint32_t*)>(f, "i2_getNumberOfHBA")(&count), 0x2001);  // the maker's answer
+    std::string said = testing::internal::GetCapturedStderr();
+    ::umask(mask);
+    if (c.says.empty()) {
+      EXPECT_EQ(said, "");
+      struct stat st {};
+      ASSERT_EQ(::lstat(capture_.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      std::vector<std::string> lines = linesOf(capture_);
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(json::parse(lines.back())["function"], "i2_getNumberOfHBA");
+      if (std::string(c.name) != "no file yet") {
+        EXPECT_EQ(lines.front() + "\n", old);
+      }
+      continue;
+    }
+    EXPECT_NE(said.find("vormex: VORMEX_CAPTURE: " + capture_ + " is refused: it " + c.says), std::string::npos)
+        << said;
+    struct stat after {};
+    ASSERT_EQ(::lstat(c.watched.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (!pipe) {
+      EXPECT_EQ(vt::readFile(c.watched), content);
+    }
+  }
 }
 
 // Threads of one process and processes of their own append whole lines.

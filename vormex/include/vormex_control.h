@@ -58,6 +58,11 @@ VORMEX_API const char* VORMEX_CALL vx_control_version(void);
  * call to the maker's library (VORMEX_FORWARD). */
 VORMEX_API int32_t VORMEX_CALL vx_control_simulating(void);
 
+/* Called by another copy of this library that forwards to this one (a copy
+ * standing in for the maker's library, in tests), before any call: this
+ * copy then answers from its own machine whatever VORMEX_FORWARD says. */
+VORMEX_API void VORMEX_CALL vx_control_forward_target(void);
+
 #ifdef __cplusplus
 }
 #endif
