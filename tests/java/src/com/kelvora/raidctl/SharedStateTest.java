@@ -151,12 +151,13 @@ class SharedStateTest {
     @Test
     void aReadOnlyStateFileIsShownButNotChanged() throws Exception {
         ok(raidctl("show"));
+        // The library makes the file 0600: without write permission it is 0400.
         assertTrue(state().toFile().setWritable(false, false));
         byte[] before = Files.readAllBytes(state());
         assertTrue(ok(raidctl("ld", "show", "-c", "0", "-d", "1")).out().contains("Data"));
         Run set = raidctl("set", "-c", "0", "-d", "1", "--name", "Renamed");
         assertEquals(1, set.exit(), set::toString);
-        assertTrue(set.err().contains("vormex: state file " + state() + ": is read-only (mode 0444)"), set::toString);
+        assertTrue(set.err().contains("vormex: state file " + state() + ": is read-only (mode 0400)"), set::toString);
         assertArrayEquals(before, Files.readAllBytes(state()), "the state file changed");
     }
 
