@@ -7,6 +7,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.concurrent.Callable;
 
+import com.kelvora.raid.api.RaidException;
 import com.kelvora.raidctl.monitor.HealthView;
 import com.kelvora.raidctl.monitor.MachineView;
 import com.kelvora.raidctl.monitor.MetricsFiles;
@@ -35,7 +36,8 @@ import picocli.CommandLine.Spec;
         exitCodeListHeading = "Exit status:%n",
         exitCodeList = {
                 "0:printed or written (a controller that cannot be read is a metric, raid_controller_up 0)",
-                "1:the file could not be written",
+                "1:the RAID library could not be opened (raid_machine_up 0 is printed or written), or the file"
+                        + " could not be written",
                 "2:a usage error, or a wrong configuration file"})
 public final class MetricsCommand implements Callable<Integer>, Output.OwnJson {
     @Spec
@@ -60,15 +62,21 @@ public final class MetricsCommand implements Callable<Integer>, Output.OwnJson {
             throw new ParameterException(spec.commandLine(), Texts.oneLine(wrong.getMessage()));
         }
         String text;
+        int status = 0;
         try (MachineView view = HealthView.open(settings)) {
             text = view.metrics();
+        } catch (RaidException | LinkageError unavailable) {
+            // still the metrics that say so, for the collector's file and the alert on raid_machine_up
+            text = HealthView.unavailableMetrics(java.time.Instant.now());
+            spec.commandLine().getErr().println("raidctl: " + Texts.oneLine(unavailable.getMessage()));
+            status = Main.EXIT_FAILURE;
         }
         if (textfile == null) {
             byte[] bytes = text.getBytes(StandardCharsets.UTF_8);
             PrintStream out = System.out;
             out.write(bytes, 0, bytes.length);
             out.flush();
-            return 0;
+            return status;
         }
         try {
             MetricsFiles.write(textfile, text);
@@ -76,6 +84,6 @@ public final class MetricsCommand implements Callable<Integer>, Output.OwnJson {
             spec.commandLine().getErr().println("raidctl: " + Texts.oneLine(failed.getMessage()));
             return Main.EXIT_FAILURE;
         }
-        return 0;
+        return status;
     }
 }

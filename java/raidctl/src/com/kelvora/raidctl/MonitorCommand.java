@@ -14,6 +14,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
 
+import com.kelvora.raid.api.RaidException;
 import com.kelvora.raidctl.monitor.Alert;
 import com.kelvora.raidctl.monitor.HealthView;
 import com.kelvora.raidctl.monitor.ListenAddress;
@@ -188,6 +189,11 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
                 }
             }
             return foreground(monitor, settings, routes, state, log, listen);
+        } catch (RaidException | LinkageError unavailable) {
+            // the library would not open: said once through the routes, and the run fails
+            monitor.unavailable(unavailable);
+            log.say(Priority.ERR, "raidctl monitor: " + Texts.oneLine(unavailable.getMessage()));
+            return Main.EXIT_FAILURE;
         } finally {
             lock.channel().close();
         }
@@ -234,6 +240,7 @@ public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
                     }
                 }, end -> {
                     failure.set(end);
+                    monitor.unavailable(end);
                     ended.countDown();
                 })) {
             ended.await();

@@ -298,6 +298,33 @@ public final class HealthView implements MachineView {
         return metrics(health, Duration.between(started, Instant.now()));
     }
 
+    /** The metrics that say who read the machine, when, and whether the library answered. */
+    private static MetricsText head(Instant time, Duration took, boolean up) {
+        MetricsText m = new MetricsText();
+        m.family("raid_monitor_info", "gauge", "The raidctl that reads the metrics: its version, as a label.");
+        String version = HealthView.class.getPackage().getImplementationVersion();
+        m.sample("raid_monitor_info", 1, "version", version == null ? "unknown" : version);
+        m.family("raid_metrics_read_timestamp_seconds", "gauge", "When the machine was read, in seconds since 1970.");
+        m.sample("raid_metrics_read_timestamp_seconds", time.toEpochMilli() / 1000.0);
+        m.family("raid_metrics_read_duration_seconds", "gauge", "How long the read of the machine took.");
+        m.sample("raid_metrics_read_duration_seconds", took.toNanos() / 1e9);
+        m.family("raid_machine_up", "gauge",
+                "1 when the RAID library opened and listed the controllers, 0 when it could not.");
+        m.sample("raid_machine_up", up ? 1 : 0);
+        return m;
+    }
+
+    /**
+     * The metrics when the library could not even be opened: who read, when, and
+     * {@code raid_machine_up 0}.
+     *
+     * @param time when it was tried
+     * @return the exposition
+     */
+    public static String unavailableMetrics(Instant time) {
+        return head(time, Duration.ZERO, false).text();
+    }
+
     /**
      * The metrics of a health.
      *
@@ -306,16 +333,7 @@ public final class HealthView implements MachineView {
      * @return the exposition
      */
     static String metrics(Health health, Duration took) {
-        MetricsText m = new MetricsText();
-        m.family("raid_monitor_info", "gauge", "The raidctl that reads the metrics: its version, as a label.");
-        String version = HealthView.class.getPackage().getImplementationVersion();
-        m.sample("raid_monitor_info", 1, "version", version == null ? "unknown" : version);
-        m.family("raid_metrics_read_timestamp_seconds", "gauge", "When the machine was read, in seconds since 1970.");
-        m.sample("raid_metrics_read_timestamp_seconds", health.time().toEpochMilli() / 1000.0);
-        m.family("raid_metrics_read_duration_seconds", "gauge", "How long the read of the machine took.");
-        m.sample("raid_metrics_read_duration_seconds", took.toNanos() / 1e9);
-        m.family("raid_machine_up", "gauge", "1 when the RAID library listed the controllers, 0 when it could not.");
-        m.sample("raid_machine_up", health.reading().failure().isPresent() ? 0 : 1);
+        MetricsText m = head(health.time(), took, !health.reading().failure().isPresent());
         m.family("raid_health_findings", "gauge", "The health judgement's findings, counted by severity.");
         for (HealthSeverity s : HealthSeverity.values()) {
             if (s != HealthSeverity.OK) {

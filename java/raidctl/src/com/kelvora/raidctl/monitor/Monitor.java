@@ -96,6 +96,32 @@ public final class Monitor {
         return failed;
     }
 
+    /** The key of the monitor's own finding that the RAID library could not be opened or read. */
+    static final String LIBRARY_KEY = "monitor/library_unavailable";
+
+    /**
+     * Tells, once, that the machine could not be looked at at all (the library
+     * would not open, or the watch ended): what was said of the machine
+     * stands; the next look that works clears it.
+     *
+     * @param why the failure
+     * @return how many sends failed
+     */
+    public synchronized int unavailable(Throwable why) {
+        String text = "the RAID library could not be used: " + why.getMessage();
+        Look look = new Look(java.time.Instant.now(), java.util.Map.of(LIBRARY_KEY, new Look.Finding(-1,
+                "LibraryUnavailable", "LibraryAvailable", "the RAID library answers again", "machine", Priority.ERR,
+                text, LIBRARY_KEY)), java.util.Map.of(), java.util.Set.of(-1));
+        List<Alert> alerts = Transitions.of(state, look);
+        int failed = send(routes, alerts, log);
+        try {
+            state.save(statePath);
+        } catch (IOException notSaved) {
+            log.say(Priority.ERR, "raidctl monitor: " + Texts.oneLine(notSaved.getMessage()));
+        }
+        return failed;
+    }
+
     /**
      * Sends alerts through routes, saying each failure in the log.
      *

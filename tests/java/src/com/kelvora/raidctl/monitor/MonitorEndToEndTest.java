@@ -143,6 +143,27 @@ class MonitorEndToEndTest {
         assertEquals("", end.err(), end::toString);
     }
 
+    @Test
+    void aLibraryThatDoesNotOpenIsSaidOnceAndItsReturnToo() throws Exception {
+        MonitorProcesses machine = new MonitorProcesses(dir);
+        machine.machine = "malformed.json";
+        String[] once = {"monitor", "--oneshot", "--state-file", machine.stateFile.toString(), "--syslog", "off",
+                "--program", machine.program.toString(), "--config", writeConfig(machine).toString()};
+        for (int i = 0; i < 2; i++) {
+            MonitorProcesses.Run run = machine.raidctl(once);
+            assertEquals(1, run.exit(), run::toString);
+            assertTrue(run.err().contains("raidctl monitor: opening the RAID library: "), run::toString);
+        }
+        machine.machine = "monitor.json";
+        assertEquals(0, machine.raidctl(once).exit());
+        List<String> calls = calls(machine);
+        assertEquals(2, calls.size(), String.join("\n----\n", calls));
+        assertTrue(calls.get(0).startsWith("[LibraryUnavailable]\n[machine]\n[the RAID library could not be used:"
+                + " opening the RAID library: "), calls.get(0));
+        assertEquals(call("LibraryAvailable", "machine", "notice", "the RAID library answers again"),
+                calls.get(1));
+    }
+
     private static int count(MonitorProcesses machine) {
         try {
             return machine.calls().size();

@@ -31,6 +31,8 @@ final class MonitorProcesses {
     final Path sendmail;
     final Path program;
     final Path stateFile;
+    /** The machine description a new state file is made from, in the machines folder. */
+    String machine = "monitor.json";
 
     MonitorProcesses(Path dir) throws IOException {
         this.dir = dir;
@@ -70,7 +72,7 @@ final class MonitorProcesses {
         env.put("LC_ALL", "C.UTF-8");
         env.put("VORMEX_STATE", dir.resolve("machine.json").toString());
         env.put("VORMEX_CLOCK", INSTANT);
-        env.put("VORMEX_MACHINE", Path.of(required("kelvora.machines"), "monitor.json").toString());
+        env.put("VORMEX_MACHINE", Path.of(required("kelvora.machines"), machine).toString());
         env.put("XDG_STATE_HOME", dir.resolve("xdg").toString());
         env.put("FAKE_MAILBOX", mailbox.toString());
         env.put("FAKE_CALLS", calls.toString());
