@@ -20,6 +20,20 @@ static_assert(severity(id(kController, kSettingsChanged)) == 0 && severity(id(kC
                   severity(id(kPhysicalDrive, kIdentifyOff)) == 0 && severity(id(kPhysicalDrive, kExtentFreed)) == 0 &&
                   severity(id(kPhysicalDrive, kExtentDeleted)) == 0 && severity(id(kPhysicalDrive, kMetadataRemoved)) == 0,
               "changes are information");
+static_assert(severity(fault::kDriveRemoved) == 2 && severity(fault::kFanStopped) == 2 &&
+                  severity(fault::kTemperatureCritical) == 2 && severity(fault::kVoltageOut) == 2 &&
+                  severity(fault::kBatteryFailed) == 2 && severity(fault::kBatteryVoltage) == 2 &&
+                  severity(fault::kBatteryMissing) == 2,
+              "a fault that stops hardware is an error");
+static_assert(severity(fault::kSmartTripped) == 1 && severity(fault::kDriveSlow) == 1 &&
+                  severity(fault::kBadSectorFound) == 1 && severity(fault::kFanSlow) == 1 &&
+                  severity(fault::kTemperatureHigh) == 1 && severity(fault::kBatteryWarning) == 1,
+              "a fault that puts hardware at risk is a warning");
+static_assert(severity(fault::kDriveBack) == 0 && severity(fault::kDriveInTime) == 0 &&
+                  severity(fault::kFanNormal) == 0 && severity(fault::kTemperatureNormal) == 0 &&
+                  severity(fault::kVoltageNormal) == 0 && severity(fault::kBatteryCharging) == 0 &&
+                  severity(fault::kBatteryCharged) == 0 && severity(fault::kBatteryNormal) == 0,
+              "hardware back to normal is information");
 
 void log(Machine& m, std::size_t index, std::uint32_t time, std::uint32_t eventId,
          std::initializer_list<std::uint32_t> parameters, const std::string& info, const std::string& arrayName) {
@@ -139,6 +153,8 @@ void physicalDriveChanges(Machine& m, std::size_t ci, const PhysicalDrive& a, co
   const std::uint32_t n = b.number;
   if (!a.failed && b.failed) log(m, ci, t, id(kPhysicalDrive, kFailed), {n}, name() + " failed", "");
   if (a.failed && !b.failed) log(m, ci, t, id(kPhysicalDrive, kOnline), {n}, name() + " online", "");
+  if (!a.missing && b.missing) log(m, ci, t, fault::kDriveRemoved, {n}, name() + " removed", "");
+  if (a.missing && !b.missing) log(m, ci, t, fault::kDriveBack, {n}, name() + " online", "");
   if (a.locating != b.locating)
     log(m, ci, t, id(kPhysicalDrive, b.locating ? kIdentifyOn : kIdentifyOff), {n},
         name() + (b.locating ? ": identify indicator on" : ": identify indicator off"), "");

@@ -67,6 +67,32 @@ enum Code : std::uint32_t {
 
 constexpr std::uint32_t id(std::uint32_t category, std::uint32_t code) { return category << 16 | code; }
 
+// What hardware faults make the controller report, one id each (the
+// parameters in brackets). Listed in vormex/README.md.
+namespace fault {
+inline constexpr std::uint32_t kDriveRemoved = id(kPhysicalDrive, 0x07);   // error [drive]
+inline constexpr std::uint32_t kDriveBack = id(kPhysicalDrive, kOnline);   // [drive]
+inline constexpr std::uint32_t kSmartTripped = id(kPhysicalDrive, 0x03);  // warning [drive, attribute, value]
+inline constexpr std::uint32_t kDriveSlow = id(kPhysicalDrive, 0x13);     // warning [drive, milliseconds]
+inline constexpr std::uint32_t kDriveInTime = id(kPhysicalDrive, 0x12);   // [drive]
+inline constexpr std::uint32_t kBadSectorFound = id(kMediaPatrol, 0x03);  // warning [drive, LBA low, LBA high, count]
+inline constexpr std::uint32_t kFanNormal = id(kEnclosure, 0x00);         // [enclosure, fan, rpm]
+inline constexpr std::uint32_t kFanSlow = id(kEnclosure, 0x03);           // warning [enclosure, fan, rpm]
+inline constexpr std::uint32_t kFanStopped = id(kEnclosure, 0x06);        // error [enclosure, fan, rpm]
+inline constexpr std::uint32_t kTemperatureNormal = id(kEnclosure, 0x14);    // [enclosure, sensor, degrees C]
+inline constexpr std::uint32_t kTemperatureHigh = id(kEnclosure, 0x13);      // warning [same]
+inline constexpr std::uint32_t kTemperatureCritical = id(kEnclosure, 0x16);  // error [same]
+inline constexpr std::uint32_t kVoltageNormal = id(kEnclosure, 0x24);     // [enclosure, sensor kind, millivolts]
+inline constexpr std::uint32_t kVoltageOut = id(kEnclosure, 0x26);        // error [same]
+inline constexpr std::uint32_t kBatteryCharging = id(kBattery, 0x00);     // [0, capacity]
+inline constexpr std::uint32_t kBatteryCharged = id(kBattery, 0x01);      // [0, capacity]
+inline constexpr std::uint32_t kBatteryWarning = id(kBattery, 0x03);      // warning [0, degrees C or millivolts]
+inline constexpr std::uint32_t kBatteryNormal = id(kBattery, 0x04);       // [0, degrees C or millivolts]
+inline constexpr std::uint32_t kBatteryFailed = id(kBattery, 0x06);       // error [0]
+inline constexpr std::uint32_t kBatteryVoltage = id(kBattery, 0x07);      // error [0, millivolts]
+inline constexpr std::uint32_t kBatteryMissing = id(kController, 0x17);   // error [0]
+}  // namespace fault
+
 // The severity a reader derives from an id: 0 information, 1 warning, 2 error.
 constexpr int severity(std::uint32_t eventId) {
   return (eventId & 6) == 6 ? 2 : (eventId & 3) == 3 ? 1 : 0;

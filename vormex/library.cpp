@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "vormex/faults.h"
 #include "vormex/machine_json.h"
 #include "vormex/paths.h"
 #include "vormex/progress.h"
@@ -49,6 +50,8 @@ bool Library::loadJson(std::string_view text, const std::string& origin, std::st
   }
   machine = std::move(*m);
   machineFailures = std::move(failures);
+  // The description's faults count from now.
+  faults::anchor(machine, machineClock(machine, testClock));
   loaded = true;
   mayRun = true;
   settledAt.reset();

@@ -238,10 +238,31 @@ bool readsShared(const Library& lib);
 
 }  // namespace detail
 
+namespace faults {
+// The status a call answers by the machine's call rules (a controller
+// offline, or answering errors), or 0; the milliseconds a slow drive adds.
+i2_status callRule(const Machine& m, Fn fn, std::int32_t controller, std::int32_t object);
+std::uint32_t latency(const Machine& m, Fn fn, std::int32_t controller, std::int32_t object);
+}  // namespace faults
+
+namespace detail {
+// The machine's faults about a call: a status it answers instead of its
+// body, and the time it takes longer (`delay`, waited once the call is done
+// and the lock given back).
+inline i2_status machineFaults(const Library& lib, Fn fn, std::int32_t controller, std::int32_t object,
+                               std::uint32_t& delay) {
+  const Machine& m = lib.machine;
+  if (!m.slowDrives.empty()) delay = faults::latency(m, fn, controller, object);
+  return m.callRules.empty() ? status::kOk : faults::callRule(m, fn, controller, object);
+}
+void wait(std::uint32_t milliseconds);
+}  // namespace detail
+
 template <class Body>
 i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initializer_list<std::uint64_t> args,
                 std::initializer_list<Buffer> buffers, Body&& body) {
-  return guard([&]() -> i2_status {
+  std::uint32_t delay = 0;
+  i2_status answer = guard([&]() -> i2_status {
     Library& lib = Library::instance();
     const std::size_t f = static_cast<std::size_t>(fn);
     const std::size_t slot = CallLock::slot();
@@ -251,6 +272,7 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
       if (detail::readsShared(lib)) {
         lib.calls.count(slot, f);
         if (std::optional<i2_status> s = detail::beforeBody(lib, fn, controller, object, 0, buffers)) return *s;
+        if (i2_status s = detail::machineFaults(lib, fn, controller, object, delay)) return s;
         return body(lib.machine);
       }
     }
@@ -274,8 +296,11 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
       return *s;
     CallScope scope(lib, fn);
     if (scope.status() != status::kOk) return scope.status();
+    if (i2_status s = detail::machineFaults(lib, fn, controller, object, delay)) return scope.finish(s);
     return scope.finish(body(lib.machine));
   });
+  if (delay != 0) detail::wait(delay);
+  return answer;
 }
 
 // A function the machine does not model yet: logged, subject to injected

@@ -92,9 +92,14 @@ struct PhysicalDrive {
   // arrays have lost its members; it comes back as it went.
   bool missing = false;
   bool locating = false;  // identify indicator
+  // SMART predicts the drive's failure (the drive still works).
+  bool smartTripped = false;
   std::vector<Extent> extents;  // at most 16
   MediaPatrol patrol;
   std::vector<BadSector> badSectors;  // at most 30 reported
+  // Unreadable sectors nobody read yet: media patrol finds them and moves
+  // them to the bad-sector log.
+  std::vector<BadSector> mediumErrors;
 };
 
 // The background operation of a logical drive.
@@ -244,6 +249,32 @@ struct Operation {
   bool paused = false;
 };
 
+// A fault that happens when the machine's clock reaches `time`: the words
+// of its command, as vormexctl takes them ("fail-drive 0 3").
+struct ScheduledFault {
+  std::int64_t time = 0;  // milliseconds since 1970-01-01 UTC, machine time
+  bool relative = false;  // `time` counts from when the description is loaded (a description's "at")
+  std::string command;
+};
+
+// Calls of the functions `functions` names (a name, or a pattern with * and
+// ?) about controller `controller` (and object `object`, or any when -1)
+// answer `status`: a controller offline, or answering errors.
+struct CallRule {
+  std::uint16_t controller = 0;
+  std::string functions;
+  std::int32_t object = -1;
+  std::int32_t status = 0;
+};
+
+// A drive that answers slowly: its calls, and those of the arrays it is a
+// member of, take `milliseconds` longer.
+struct SlowDrive {
+  std::uint16_t controller = 0;
+  std::uint16_t drive = 0;
+  std::uint32_t milliseconds = 0;
+};
+
 struct Machine {
   std::vector<Controller> controllers;
   // Settings the library keeps for the whole machine, not per controller.
@@ -256,6 +287,10 @@ struct Machine {
   // Milliseconds added to the wall clock: the machine's own idea of now.
   std::int64_t clockOffset = 0;
   std::vector<Operation> operations;
+  // Faults yet to happen, in time order; faults in force.
+  std::vector<ScheduledFault> faults;
+  std::vector<CallRule> callRules;
+  std::vector<SlowDrive> slowDrives;
 
   Controller* controller(std::uint32_t index) {
     return index < controllers.size() ? &controllers[index] : nullptr;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "raidlib/records.h"
+#include "vormex/fault_command.h"
 #include "vormex/names.h"
 #include "vormex/redundancy.h"
 
@@ -265,6 +266,7 @@ class Reader {
     flag(j, "failed", w, d.failed);
     flag(j, "missing", w, d.missing);
     flag(j, "locating", w, d.locating);
+    flag(j, "smartTripped", w, d.smartTripped);
     list(j, "extents", w, 16, d.extents, &Reader::extent);
     if (d.cylinders == 0 && d.heads != 0 && d.sectorsPerTrack != 0) {
       std::uint64_t c = d.sectors / (std::uint64_t{d.heads} * d.sectorsPerTrack);
@@ -272,6 +274,7 @@ class Reader {
     }
     object(j, "patrol", w, d.patrol, &Reader::patrol);
     list(j, "badSectors", w, 64, d.badSectors, &Reader::badSector);
+    list(j, "mediumErrors", w, 64, d.mediumErrors, &Reader::badSector);
   }
 
   void member(const json& j, const std::string& w, Member& m) {
@@ -406,6 +409,40 @@ class Reader {
     number(f, "object", where, rule.object);
   }
 
+  // A fault to come: "run" holds its command; "at" the seconds after the
+  // description is loaded, or "time" the machine time in milliseconds.
+  void fault(const json& j, const std::string& w, ScheduledFault& f) {
+    text(j, "run", w, f.command, 256);
+    if (failed()) return;
+    FaultCommand command;
+    std::string why;
+    if (!parseFault(f.command, command, why)) return refuse(w + ".run: " + why);
+    bool at = j.find("at") != j.end(), time = j.find("time") != j.end();
+    if (at == time) return refuse(w + ": give either \"at\" (seconds after loading) or \"time\" (milliseconds)");
+    if (at) {
+      std::uint32_t seconds = 0;
+      number(j, "at", w, seconds);
+      f.time = std::int64_t{seconds} * 1000;
+      f.relative = true;
+    } else {
+      number(j, "time", w, f.time, 0, static_cast<std::uint64_t>(kMaxClock));
+    }
+  }
+
+  void callRule(const json& j, const std::string& w, CallRule& r) {
+    number(j, "controller", w, r.controller);
+    text(j, "functions", w, r.functions, width::kFunctionName);
+    number(j, "object", w, r.object);
+    number(j, "status", w, r.status);
+    if (!failed() && r.status == 0) refuse(w + ".status: a failure needs a non-zero status");
+  }
+
+  void slowDrive(const json& j, const std::string& w, SlowDrive& s) {
+    number(j, "controller", w, s.controller);
+    number(j, "drive", w, s.drive);
+    number(j, "milliseconds", w, s.milliseconds, 0, 60000);
+  }
+
   void port(const json& p, const std::string& w, Machine& m) {
     std::uint8_t at = 0;
     number(p, "port", w, at);
@@ -447,6 +484,9 @@ class Reader {
     number(doc, "operationSpeed", "machine", m.operationSpeed);
     number(doc, "clockOffset", "machine", m.clockOffset, -kMaxClockOffset, static_cast<std::uint64_t>(kMaxClockOffset));
     list(doc, "operations", "machine", 4096, m.operations, &Reader::operation);
+    list(doc, "faults", "machine", 4096, m.faults, &Reader::fault);
+    list(doc, "callRules", "machine", 256, m.callRules, &Reader::callRule);
+    list(doc, "slowDrives", "machine", 4096, m.slowDrives, &Reader::slowDrive);
     failures.clear();
     std::vector<FailRule> rules;
     list(doc, "failures", "machine", 4096, rules, &Reader::failure);

@@ -65,9 +65,11 @@ json physicalDrive(const PhysicalDrive& d) {
           {"failed", d.failed},
           {"missing", d.missing},
           {"locating", d.locating},
+          {"smartTripped", d.smartTripped},
           {"extents", list(d.extents, extent)},
           {"patrol", patrol(d.patrol)},
-          {"badSectors", list(d.badSectors, badSector)}};
+          {"badSectors", list(d.badSectors, badSector)},
+          {"mediumErrors", list(d.mediumErrors, badSector)}};
 }
 
 json task(const BackgroundTask& t) {
@@ -199,6 +201,16 @@ json writeMachine(const Machine& m, const std::vector<FailRule>& failures) {
   doc["operationSpeed"] = m.operationSpeed;
   doc["clockOffset"] = m.clockOffset;
   doc["operations"] = list(m.operations, operation);
+  doc["faults"] = list(m.faults, [](const ScheduledFault& f) {
+    // Faults of a description not loaded yet keep their "at".
+    return f.relative ? json{{"at", f.time / 1000}, {"run", f.command}} : json{{"time", f.time}, {"run", f.command}};
+  });
+  doc["callRules"] = list(m.callRules, [](const CallRule& r) {
+    return json{{"controller", r.controller}, {"functions", r.functions}, {"object", r.object}, {"status", r.status}};
+  });
+  doc["slowDrives"] = list(m.slowDrives, [](const SlowDrive& s) {
+    return json{{"controller", s.controller}, {"drive", s.drive}, {"milliseconds", s.milliseconds}};
+  });
   json fails = json::array();
   for (const FailRule& r : failures)
     fails.push_back({{"function", functionName(r.fn)},

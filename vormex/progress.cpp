@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vormex/events.h"
+#include "vormex/faults.h"
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
 #include "vormex/redundancy.h"
@@ -202,7 +203,7 @@ std::uint64_t arrayCapacity(const Controller& c, const LogicalDrive& ld) {
 }
 
 bool anyRunning(const Machine& m) {
-  if (!m.operations.empty()) return true;
+  if (!m.operations.empty() || !m.faults.empty()) return true;
   for (const Controller& c : m.controllers) {
     for (const LogicalDrive& ld : c.logicalDrives)
       if (ld.task.kind != Activity::kNone) return true;
@@ -229,7 +230,52 @@ void checkpoint(Machine& m, std::int64_t now) {
   }
 }
 
+namespace {
+
+// Media patrol finds the unread medium errors of `d` it passed between
+// watermarks `from` and `to`: each goes to the bad-sector log and counts as
+// an error, logged as of when the patrol reached it.
+void findMediumErrors(Machine& m, std::size_t ci, PhysicalDrive& d, const Follow& f, std::uint64_t from,
+                      std::uint64_t to, std::int64_t now) {
+  if (d.mediumErrors.empty() || d.sectors == 0) return;
+  auto& list = d.mediumErrors;
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->lba < from || it->lba >= to) {
+      ++it;
+      continue;
+    }
+    double reached = static_cast<double>(it->lba) / static_cast<double>(d.sectors) * kWhole;
+    std::int64_t when = now;
+    if (f.perMs > 0.0 && reached > f.op.done)
+      when = std::min(now, f.op.checkpoint + static_cast<std::int64_t>((reached - f.op.done) / f.perMs));
+    MediaPatrol& p = d.patrol;
+    if (p.errors < 0xFFFF) ++p.errors;
+    if (d.badSectors.size() < 64) d.badSectors.push_back(*it);
+    const auto lba = it->lba;
+    events::log(m, ci, seconds(std::max(when, f.op.checkpoint)), events::fault::kBadSectorFound,
+                {d.number, static_cast<std::uint32_t>(lba), static_cast<std::uint32_t>(lba >> 32), it->count},
+                "Media patrol found a bad sector on physical drive " + std::to_string(d.number) + " at LBA " +
+                    std::to_string(lba),
+                "");
+    it = list.erase(it);
+  }
+}
+
+bool settleOperations(Machine& m, std::int64_t now);
+
+}  // namespace
+
 bool settle(Machine& m, std::int64_t now) {
+  bool fired = false;
+  // Faults due by now happen each at its own time, between the operations'
+  // progress up to it and after it.
+  if (!m.faults.empty()) fired = faults::fireDue(m, now, [&](std::int64_t t) { settleOperations(m, t); });
+  return settleOperations(m, now) || fired;
+}
+
+namespace {
+
+bool settleOperations(Machine& m, std::int64_t now) {
   bool changed = false;
   // The operations that go on are gathered in a list kept from call to
   // call, which then trades places with the machine's: after the first
@@ -268,11 +314,16 @@ bool settle(Machine& m, std::int64_t now) {
                  p.progress, p.state == 2, d.sectors, now);
       std::uint32_t done = doneAt(f.op, f.perMs, now);
       if (done >= kWhole) {
+        findMediumErrors(m, ci, d, f, p.watermark, d.sectors, now);
         completePatrol(m, ci, d, seconds(finishedAt(f.op, f.perMs, now)));
         changed = true;
         continue;
       }
       const auto watermark = static_cast<std::uint64_t>(static_cast<double>(d.sectors) * done / kWhole);
+      if (watermark > p.watermark && !d.mediumErrors.empty()) {
+        findMediumErrors(m, ci, d, f, p.watermark, watermark, now);
+        changed = true;
+      }
       changed = changed || p.progress != done / 10000 || p.watermark != watermark;
       p.progress = static_cast<std::uint16_t>(done / 10000);
       p.watermark = watermark;
@@ -285,5 +336,7 @@ bool settle(Machine& m, std::int64_t now) {
   m.operations.swap(kept);
   return changed;
 }
+
+}  // namespace
 
 }  // namespace vx

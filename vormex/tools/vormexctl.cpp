@@ -20,6 +20,7 @@
 
 #include "raid_version.h"
 #include "vormex/replay/replay.h"
+#include "vormex/tools/fault_commands.h"
 #include "vormex_control.h"
 
 namespace {
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    std::printf("\n%s", vx::tools::kFaultUsage);
     return 0;
   }
   if (command == "--version" || command == "-V") {
@@ -339,5 +341,7 @@ int main(int argc, char** argv) {
                    a == 0 ? std::string("speed 0: background operations stand still")
                           : "speed " + std::to_string(a) + " MB/s at rate 100");
   }
+  bool fault = false;
+  if (int r = vx::tools::faultCommand(args, fault); fault) return r;
   return usage(("unknown command: " + command).c_str());
 }
