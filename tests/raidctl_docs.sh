@@ -42,5 +42,9 @@ done <<'CASES'
 ld||list show create
 ld show|-|--logical-drive --controller --json
 events|--s|--severity
+events --severity||information warning error
+create --write-cache||off write-through write-back auto
+create -l||0 1 5 6 10 50 60
+configure 0|reb|rebuild-rate=
 CASES
 echo "raidctl_docs.sh: manual page and completion as expected"

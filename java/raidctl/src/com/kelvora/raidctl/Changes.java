@@ -32,7 +32,7 @@ import picocli.CommandLine.ParseResult;
  */
 final class Changes {
     /** Marks a change command (or the class of a change command's subcommand methods). */
-    interface Command extends Output.OwnJson {
+    interface Command {
     }
 
     private static RaidSystem raid;
@@ -62,7 +62,7 @@ final class Changes {
      * answers its exit status.
      */
     static int execute(ParseResult parsed, CommandLine last) {
-        Output.begin(true, false);
+        Output.begin(true);
         CommandLine root = parsed.commandSpec().commandLine();
         PrintWriter out = root.getOut();
         document = Data.document(name(last.getCommandSpec()), null);

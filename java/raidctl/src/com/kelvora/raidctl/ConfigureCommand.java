@@ -127,7 +127,7 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
     @picocli.CommandLine.Mixin
     private Confirm confirm;
 
-    @Parameters(arity = "1..*", paramLabel = "KEY=VALUE",
+    @Parameters(arity = "1..*", paramLabel = "KEY=VALUE", completionCandidates = Candidates.SettingKeys.class,
             description = "Settings to change; without -c the first argument is the controller.")
     private List<String> arguments = new ArrayList<>();
 

@@ -28,7 +28,7 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Shows the identity, versions, memory, limits, rates, switches and attached objects "
                 + "of controllers (all of them when none is named).")
-final class ControllerCommand implements Callable<Integer>, Output.OwnJson {
+final class ControllerCommand implements Callable<Integer> {
     /** The ports with per-port keys; a controller with more shows the first eight. */
     static final int PORT_KEYS = 8;
 

@@ -24,7 +24,7 @@ import picocli.CommandLine.Spec;
         versionProvider = Main.Version.class,
         description = "Shows the physical drives: model, serial number, firmware, size, port, enclosure and slot,"
                 + " features, media patrol, identify indicator, extents and bad sectors.")
-final class DrivesCommand implements Callable<Integer>, Output.OwnJson {
+final class DrivesCommand implements Callable<Integer> {
     @picocli.CommandLine.Mixin
     private Targets.PhysicalDrive target;
 

@@ -24,7 +24,7 @@ import picocli.CommandLine.Spec;
         mixinStandardHelpOptions = true,
         versionProvider = Main.Version.class,
         description = "Shows the drive enclosures: their carriers, fans, temperature sensors and supply voltages.")
-final class EnclosuresCommand implements Callable<Integer>, Output.OwnJson {
+final class EnclosuresCommand implements Callable<Integer> {
     @Parameters(index = "0", arity = "0..1", paramLabel = "CONTROLLER",
             description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
     private String controller;

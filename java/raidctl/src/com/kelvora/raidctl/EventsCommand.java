@@ -35,7 +35,7 @@ import picocli.CommandLine.Spec;
                 + " --all or --count says otherwise.",
                 "With --follow it then looks for new events every --interval seconds and prints each as it"
                         + " arrives, its controller first, until interrupted (or --for seconds have passed)."})
-final class EventsCommand implements Callable<Integer>, Output.OwnJson {
+final class EventsCommand implements Callable<Integer> {
     /** The events per controller shown without --all or --count. */
     static final int RECENT = 100;
     static final String[] HEADINGS = {"TIME (UTC)", "SEVERITY", "ID", "ARRAY", "TEXT"};
@@ -74,7 +74,7 @@ final class EventsCommand implements Callable<Integer>, Output.OwnJson {
             description = "Only this controller (the same as naming it).")
     private List<String> controllerOption = new ArrayList<>();
 
-    @Option(names = "--severity", paramLabel = "LEVEL",
+    @Option(names = "--severity", paramLabel = "LEVEL", completionCandidates = Candidates.Severities.class,
             description = "Only events at least this severe: information, warning or error.")
     private String severity;
 

@@ -48,7 +48,7 @@ import picocli.CommandLine.Spec;
                 LogicalDriveCommand.Stop.class,
                 LogicalDriveCommand.Set.class,
         })
-final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
+final class LogicalDriveCommand implements Callable<Integer> {
     @Spec
     private CommandSpec spec;
 
@@ -173,7 +173,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
     @Command(name = "list", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Lists the logical drives of every controller, or of one.")
-    static final class ListDrives implements Callable<Integer>, Output.OwnJson {
+    static final class ListDrives implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
 
@@ -222,7 +222,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
 
     @Command(name = "show", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
             description = "Shows one logical drive: level, size, status, activity with progress, members, cache.")
-    static final class ShowDrive implements Callable<Integer>, Output.OwnJson {
+    static final class ShowDrive implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
 
@@ -315,7 +315,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @Option(names = {"-c", "--controller"}, required = true, paramLabel = "INDEX", description = "Controller index.")
         String controller;
 
-        @Option(names = {"-l", "--level"}, required = true, paramLabel = "LEVEL",
+        @Option(names = {"-l", "--level"}, required = true, paramLabel = "LEVEL", completionCandidates = Candidates.Levels.class,
                 description = "RAID level: 0, 1, 5, 6, 10, 50 or 60.")
         int level;
 
@@ -339,7 +339,7 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "Sector size with --size (default ${DEFAULT-VALUE}).")
         int sectorSize;
 
-        @Option(names = "--write-cache", paramLabel = "MODE",
+        @Option(names = "--write-cache", paramLabel = "MODE", completionCandidates = Candidates.CacheModes.class,
                 description = "off, write-through, write-back or auto (default: write-back on a controller with a"
                         + " battery, write-through on one without; write-back without a battery asks first, or"
                         + " takes --yes).")
@@ -499,7 +499,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
                 description = "Target drives of a rebuild, new drives of a migration or expansion.")
         List<String> drives = new ArrayList<>();
 
-        @Option(names = {"-l", "--level"}, paramLabel = "LEVEL", description = "New RAID level of a migration.")
+        @Option(names = {"-l", "--level"}, paramLabel = "LEVEL", completionCandidates = Candidates.Levels.class,
+                description = "New RAID level of a migration.")
         Integer level;
 
         @Option(names = "--sub-arrays", paramLabel = "N", description = "Sub-arrays after a migration to RAID 50.")
@@ -672,7 +673,8 @@ final class LogicalDriveCommand implements Callable<Integer>, Output.OwnJson {
         @CommandLine.Mixin
         Target target;
 
-        @Option(names = "--write-cache", paramLabel = "MODE", description = "off, write-through, write-back or auto"
+        @Option(names = "--write-cache", paramLabel = "MODE", completionCandidates = Candidates.CacheModes.class,
+                description = "off, write-through, write-back or auto"
                 + " (write-back on a controller without a battery asks first, or takes --yes).")
         String writeCache;
 

@@ -1,7 +1,6 @@
 package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
-import java.io.Writer;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.LinkedHashMap;
@@ -42,7 +41,7 @@ import picocli.CommandLine.Spec;
                 + " settings, arrays (logical drives), physical drives, extents and enclosures.%n"
                 + "Without a command, runs 'show'.")
 // The commands are the rows of COMMANDS below, not listed here: a run builds only the one it asks for.
-public final class Main implements Callable<Integer>, Output.OwnJson {
+public final class Main implements Callable<Integer> {
     /** Exit status when the RAID library reported a failure. */
     public static final int EXIT_FAILURE = 1;
     /** Exit status of a usage error: an unknown command, option, controller, drive, level or size. */
@@ -196,7 +195,7 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         if (!only.equals("show") && !only.equals("status") && !only.equals("--version") && !only.equals("-V")) {
             return null;
         }
-        Output.begin(false, false);
+        Output.begin(false);
         Visible.guard(out).colour(Visible.colourWanted(false));
         try {
             switch (only) {
@@ -397,7 +396,7 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         lines.add(line.toString());
     }
 
-    /** Runs the command; with --json a read command's outline is collected and printed as JSON. */
+    /** Runs the command: a change command under --json through its document, any other as it is. */
     private static int execute(ParseResult parsed) {
         boolean asJson = false;
         boolean version = false;
@@ -433,23 +432,8 @@ public final class Main implements Callable<Integer>, Output.OwnJson {
         if (asJson && Changes.isChange(last)) {
             return Changes.execute(parsed, last);
         }
-        boolean own = last.getCommand() instanceof Output.OwnJson;
-        Output.begin(asJson, !own);
-        if (!asJson || own) {
-            return new CommandLine.RunLast().execute(parsed);
-        }
-        CommandLine root = parsed.commandSpec().commandLine();
-        PrintWriter out = root.getOut();
-        root.setOut(new PrintWriter(Writer.nullWriter()));
-        try {
-            int status = new CommandLine.RunLast().execute(parsed);
-            out.println(Output.end());
-            return status;
-        } finally {
-            Output.end();
-            root.setOut(out);
-            out.flush();
-        }
+        Output.begin(asJson);
+        return new CommandLine.RunLast().execute(parsed);
     }
 
     public static void main(String[] args) {

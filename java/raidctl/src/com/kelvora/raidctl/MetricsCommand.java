@@ -39,7 +39,7 @@ import picocli.CommandLine.Spec;
                 "1:the RAID library could not be opened (raid_machine_up 0 is printed or written), or the file"
                         + " could not be written",
                 "2:a usage error, or a wrong configuration file"})
-public final class MetricsCommand implements Callable<Integer>, Output.OwnJson {
+public final class MetricsCommand implements Callable<Integer> {
     @Spec
     private CommandSpec spec;
 

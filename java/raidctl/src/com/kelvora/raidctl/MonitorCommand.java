@@ -64,7 +64,7 @@ import picocli.CommandLine.Spec;
                 "0:stopped (by a signal), or --oneshot and --test: everything sent",
                 "1:an alert could not be sent, or the state file could not be used",
                 "2:a usage error, or a wrong configuration file"})
-public final class MonitorCommand implements Callable<Integer>, Output.OwnJson {
+public final class MonitorCommand implements Callable<Integer> {
     @Spec
     private CommandSpec spec;
 

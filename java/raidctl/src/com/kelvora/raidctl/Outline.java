@@ -6,7 +6,7 @@ import java.util.Map;
 
 /**
  * Prints an indented tree: headings, name/value fields aligned under them,
- * and tables. With {@code --json} the tree goes to {@link Output} instead.
+ * and tables.
  * Every text is shown as {@link Visible#text} shows it: a name from the
  * machine cannot steer the terminal.
  */
@@ -21,19 +21,11 @@ final class Outline {
 
     /** Prints a heading at the given depth (0 is the left margin). */
     void heading(int depth, String text) {
-        if (Output.collecting()) {
-            Output.heading(depth, text);
-            return;
-        }
         out.println(STEP.repeat(depth) + Visible.text(text));
     }
 
     /** Prints fields at the given depth, their values lined up in one column. */
     void fields(int depth, Map<String, String> fields) {
-        if (Output.collecting()) {
-            Output.fields(depth, fields);
-            return;
-        }
         int width = 0;
         for (String name : fields.keySet()) {
             width = Math.max(width, name.length());
@@ -65,10 +57,6 @@ final class Outline {
      * padded to its widest cell, two blanks between columns.
      */
     void table(int depth, List<String[]> rows) {
-        if (Output.collecting()) {
-            Output.table(depth, rows);
-            return;
-        }
         rows = rows.stream().<String[]>map(row -> java.util.Arrays.stream(row).map(Visible::text).toArray(String[]::new))
                 .toList();
         int columns = 0;

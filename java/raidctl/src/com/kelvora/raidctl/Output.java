@@ -8,53 +8,12 @@ import java.util.Locale;
 import java.util.Map;
 
 /**
- * The {@code --json} form of the read commands. While a run collects, every
- * {@link Outline} adds its headings, fields and tables to one tree instead
- * of printing them; the run prints the tree as one JSON document at its end.
- *
- * <p>Each heading becomes an object {@code {"heading": ..., "fields": {...},
- * "table": [...], "children": [...]}} (empty parts left out); the document
- * is the same shape without a heading. A table's first row names its
- * columns, and each further row becomes an object keyed by them.
+ * How a run prints what it read: as text (the default), as one JSON
+ * document ({@code --json}, see {@link Data} and {@link Changes}), or as
+ * script records ({@link Script}).
  */
 final class Output {
-    /** Commands that print their own JSON with {@code --json} (one document per look, say). */
-    interface OwnJson {
-    }
-
     private static boolean json;
-    private static Node root;
-    private static final List<Node> OPEN = new ArrayList<>();
-
-    private static final class Node {
-        final String heading;
-        final Map<String, String> fields = new LinkedHashMap<>();
-        final List<Map<String, String>> table = new ArrayList<>();
-        final List<Node> children = new ArrayList<>();
-
-        Node(String heading) {
-            this.heading = heading;
-        }
-
-        Map<String, Object> asJson() {
-            Map<String, Object> m = new LinkedHashMap<>();
-            if (heading != null) {
-                m.put("heading", heading);
-            }
-            if (!fields.isEmpty()) {
-                m.put("fields", fields);
-            }
-            if (!table.isEmpty()) {
-                m.put("table", table);
-            }
-            if (!children.isEmpty()) {
-                List<Object> list = new ArrayList<>();
-                children.forEach(c -> list.add(c.asJson()));
-                m.put("children", list);
-            }
-            return m;
-        }
-    }
 
     private Output() {
     }
@@ -64,65 +23,9 @@ final class Output {
         return json;
     }
 
-    /** Starts a run: with {@code asJson}, read commands collect what they show. */
-    static void begin(boolean asJson, boolean collect) {
+    /** Starts a run: in JSON or not. */
+    static void begin(boolean asJson) {
         json = asJson;
-        root = asJson && collect ? new Node(null) : null;
-        OPEN.clear();
-    }
-
-    static boolean collecting() {
-        return root != null;
-    }
-
-    /** The collected document, and the end of the run's collecting. */
-    static String end() {
-        String text = root != null ? Json.write(root.asJson()) : null;
-        root = null;
-        OPEN.clear();
-        return text;
-    }
-
-    private static Node under(int depth) {
-        Node parent = root;
-        for (int d = Math.min(depth, OPEN.size()) - 1; d >= 0; d--) {
-            if (OPEN.get(d) != null) {
-                parent = OPEN.get(d);
-                break;
-            }
-        }
-        return parent;
-    }
-
-    static void heading(int depth, String text) {
-        Node node = new Node(text);
-        under(depth).children.add(node);
-        while (OPEN.size() > depth) {
-            OPEN.remove(OPEN.size() - 1);
-        }
-        while (OPEN.size() < depth) {
-            OPEN.add(null);
-        }
-        OPEN.add(node);
-    }
-
-    static void fields(int depth, Map<String, String> fields) {
-        under(depth).fields.putAll(fields);
-    }
-
-    static void table(int depth, List<String[]> rows) {
-        if (rows.isEmpty()) {
-            return;
-        }
-        String[] columns = rows.get(0);
-        Node node = under(depth);
-        for (String[] row : rows.subList(1, rows.size())) {
-            Map<String, String> m = new LinkedHashMap<>();
-            for (int i = 0; i < row.length; i++) {
-                m.put(i < columns.length ? columns[i].toLowerCase(Locale.ROOT) : "column " + (i + 1), row[i]);
-            }
-            node.table.add(m);
-        }
     }
 
     /**

@@ -38,7 +38,7 @@ import picocli.CommandLine.Spec;
                 + " their controllers, and each controller's battery, logical drives (RAID level, size, status,"
                 + " activity with progress, members), physical drives (model, size, use of their extents) and"
                 + " enclosures.")
-final class ShowCommand implements Callable<Integer>, Output.OwnJson {
+final class ShowCommand implements Callable<Integer> {
 
     /** Orders decimal identifiers by value, ties and anything else by text. */
     static final Comparator<String> NUMERIC =

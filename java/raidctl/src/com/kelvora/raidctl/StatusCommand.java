@@ -34,7 +34,7 @@ import picocli.CommandLine.Spec;
                 "1:an array degraded",
                 "2:an array offline",
                 "4:the machine could not be read"})
-final class StatusCommand implements Callable<Integer>, Output.OwnJson {
+final class StatusCommand implements Callable<Integer> {
     /** Exit status when every array serves with all its members. */
     static final int HEALTHY = 0;
     /** Exit status when an array has lost redundancy. */

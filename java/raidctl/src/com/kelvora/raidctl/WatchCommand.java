@@ -42,7 +42,7 @@ import picocli.CommandLine.Spec;
                 + " of its array.",
                 "On a terminal the lines fit its width and are redrawn in place; otherwise each look is printed"
                         + " with its time (UTC, as 2027-01-02 14:05:09Z)."})
-final class WatchCommand implements Callable<Integer>, Output.OwnJson {
+final class WatchCommand implements Callable<Integer> {
     private static final int BAR = 30;
 
     @Spec
