@@ -51,7 +51,7 @@ public final class MailRoute implements Route {
         command.add(sendmail);
         command.add("-oi");
         command.addAll(addresses);
-        Programs.run(command, Map.of(), message(alert));
+        Programs.run(command, Map.of(), message(alert, java.time.Instant.now()));
     }
 
     /**
@@ -60,10 +60,11 @@ public final class MailRoute implements Route {
      * from the machine goes through {@link Texts#headerValue}.
      *
      * @param alert the alert
+     * @param sent when the message is sent (its Date; the alert's own time is in the text)
      * @return the message
      */
-    byte[] message(Alert alert) {
-        String when = DateTimeFormatter.RFC_1123_DATE_TIME.format(alert.time().atOffset(ZoneOffset.UTC));
+    byte[] message(Alert alert, java.time.Instant sent) {
+        String when = DateTimeFormatter.RFC_1123_DATE_TIME.format(sent.atOffset(ZoneOffset.UTC));
         StringBuilder m = new StringBuilder();
         m.append("To: ").append(String.join(", ", addresses)).append('\n');
         m.append("Subject: ").append(Texts.headerValue(subject(alert))).append('\n');

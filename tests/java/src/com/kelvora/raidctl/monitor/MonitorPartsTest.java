@@ -99,7 +99,7 @@ class MonitorPartsTest {
         MailRoute route = new MailRoute("/usr/sbin/sendmail", List.of("root", "ops@example.org"), "db1");
         Alert alert = new Alert("DriveFailed", "controller 0 physical drive 3", Priority.ERR,
                 "drive \"X\r\nBcc: victim@example.org\r\n\r\nforged\" has failed", TIME);
-        String message = new String(route.message(alert), StandardCharsets.UTF_8);
+        String message = new String(route.message(alert, TIME), StandardCharsets.UTF_8);
         String headers = message.substring(0, message.indexOf("\n\n"));
         List<String> names = new ArrayList<>();
         for (String line : headers.split("\n")) {
