@@ -29,6 +29,7 @@ import picocli.CommandLine.Spec;
         description = {
                 "Prints the machine's health once as Prometheus metrics, or writes them to a file for"
                         + " node_exporter's textfile collector (--textfile).",
+                "",
                 "The metrics are those 'raidctl monitor --metrics-listen' serves, in Prometheus' text"
                         + " exposition format: arrays, drives, rebuilds, batteries, enclosures and controllers"
                         + " (the README lists them). --textfile writes them in one step through a temporary file"

@@ -46,23 +46,27 @@ import picocli.CommandLine.Spec;
         description = {
                 "Watches the machine and tells the operator of every change of its health once, through"
                         + " syslog, mail or a program; in the foreground (systemd) or once (--oneshot, cron).",
+                "",
                 "What it tells: an array degraded or offline, a rebuild started, finished or aborted, a drive"
                         + " failed, a spare used or none left, SMART trouble, the battery, a sensor out of its"
                         + " limits, a controller that cannot be read, and the library's events from a chosen"
                         + " severity up. The RAID library cannot tell a program of a change: the monitor asks it"
                         + " every interval (60 s unless set).",
+                "",
                 "What it reported and how far it read each event log it keeps in a state file, so that a"
                         + " restart neither repeats nor loses an alert; where a log dropped events it had not"
                         + " read, it says so. Alerts go to syslog (journal lines under systemd, else standard"
                         + " output, or logger), mail through sendmail (--mail) and a program (--program, run"
                         + " as PROGRAM EVENT OBJECT TEXT with RAIDCTL_EVENT, RAIDCTL_OBJECT, RAIDCTL_TEXT,"
                         + " RAIDCTL_PRIORITY, RAIDCTL_TIME, RAIDCTL_HOST set; never through a shell).",
+                "",
                 "Settings come from /etc/raidctl/monitor.conf (or --config) with the options winning;"
                         + " --metrics-listen also serves Prometheus metrics at /metrics (see 'raidctl metrics')."},
         exitCodeListHeading = "Exit status:%n",
         exitCodeList = {
                 "0:stopped (by a signal), or --oneshot and --test: everything sent",
-                "1:an alert could not be sent, or the state file could not be used",
+                "1:an alert could not be sent, the state file could not be used, or the RAID library could"
+                        + " not be opened (said once through the routes)",
                 "2:a usage error, or a wrong configuration file"})
 public final class MonitorCommand implements Callable<Integer> {
     @Spec

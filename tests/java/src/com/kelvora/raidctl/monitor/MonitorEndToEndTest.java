@@ -164,6 +164,18 @@ class MonitorEndToEndTest {
                 calls.get(1));
     }
 
+    @Test
+    void metricsOffLoopbackOnlyWhenMeant() throws Exception {
+        MonitorProcesses machine = new MonitorProcesses(dir);
+        MonitorProcesses.Run run = machine.raidctl("monitor", "--metrics-listen", "0.0.0.0:0", "--state-file",
+                machine.stateFile.toString(), "--config", writeConfig(machine).toString());
+        assertEquals(2, run.exit(), run::toString);
+        assertEquals("raidctl: --metrics-listen 0.0.0.0:0 is not a loopback address: the metrics would be open to the"
+                + " network; add --metrics-public (or metrics-public = yes) to mean it (see 'raidctl monitor --help')\n",
+                run.err());
+        assertTrue(!Files.exists(machine.stateFile), "nothing was begun");
+    }
+
     private static int count(MonitorProcesses machine) {
         try {
             return machine.calls().size();
