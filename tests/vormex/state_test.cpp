@@ -772,7 +772,9 @@ TEST_F(StateFileTest, AFrozenClockHoldsForEveryProcessSharingTheFile) {
   std::time_t later = static_cast<std::time_t>((held + 30000) / 1000);
   char when[64];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&later));
-  EXPECT_EQ(clockLine(moved.out), "clock        " + std::string(when) + " (+30 s from the wall clock)") << moved.out;
+  EXPECT_EQ(clockLine(moved.out),
+            "clock        " + std::string(when) + " (held in the state file, VORMEX_CLOCK=frozen; advanced +30 s)")
+      << moved.out;
   EXPECT_NE(afterFirstLine(moved.out), afterFirstLine(first.out));
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(afterFirstLine(run(vormexctl("status")).out), afterFirstLine(moved.out));
@@ -787,6 +789,7 @@ TEST_F(StateFileTest, AFrozenClockHoldsForEveryProcessSharingTheFile) {
 
   ASSERT_EQ(run(vormexctl("reset")).status, 0);
   EXPECT_FALSE(stateDoc().contains("heldClock"));
+  EXPECT_NE(clockLine(run(vormexctl("status")).out).find("(+0 s from the wall clock)"), std::string::npos);
 }
 
 // A machine description given while the state file holds a machine made

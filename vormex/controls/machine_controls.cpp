@@ -168,6 +168,14 @@ extern "C" int32_t VORMEX_CALL vx_control_state_info(char* path, size_t capacity
   });
 }
 
+extern "C" int32_t VORMEX_CALL vx_control_held_clock(int64_t* held) {
+  return control(Changes::kNone, [&](Library& lib) {
+    std::optional<std::int64_t> at = lib.state.active() ? lib.state.heldClock() : std::nullopt;
+    if (held != nullptr) *held = at ? *at : -1;
+    return status::kOk;
+  });
+}
+
 extern "C" const char* VORMEX_CALL vx_control_last_error(void) { return lastError().c_str(); }
 
 extern "C" const char* VORMEX_CALL vx_control_version(void) { return RAID_VERSION; }

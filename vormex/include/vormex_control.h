@@ -49,6 +49,11 @@ VORMEX_API int32_t VORMEX_CALL vx_control_machine(char* text, size_t capacity, s
 VORMEX_API int32_t VORMEX_CALL vx_control_state_info(char* path, size_t capacity, uint32_t* layout,
                                                      uint64_t* generation, int64_t* clock);
 
+/* Whether the state file holds the machine's clock (VORMEX_CLOCK=frozen):
+ * `held` gets the instant it holds in milliseconds since 1970, or -1 when
+ * the clock runs (or there is no state file). */
+VORMEX_API int32_t VORMEX_CALL vx_control_held_clock(int64_t* held);
+
 VORMEX_API const char* VORMEX_CALL vx_control_last_error(void);
 
 /* The replacement library's version, "MAJOR.MINOR.PATCH". */

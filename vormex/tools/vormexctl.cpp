@@ -230,8 +230,14 @@ int status() {
   std::time_t seconds = static_cast<std::time_t>(clock / 1000);
   char when[64] = "?";
   if (const std::tm* t = std::gmtime(&seconds)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", t);
-  std::printf("clock        %s (%+" PRId64 " s from the wall clock)\n", when,
-              value<std::int64_t>(m, "clockOffset", 0) / 1000);
+  std::int64_t held = -1;
+  if (int r = outcome(vx_control_held_clock(&held)); r != 0) return r;
+  if (held >= 0)
+    std::printf("clock        %s (held in the state file, VORMEX_CLOCK=frozen; advanced %+" PRId64 " s)\n", when,
+                value<std::int64_t>(m, "clockOffset", 0) / 1000);
+  else
+    std::printf("clock        %s (%+" PRId64 " s from the wall clock)\n", when,
+                value<std::int64_t>(m, "clockOffset", 0) / 1000);
   std::uint32_t speed = value<std::uint32_t>(m, "operationSpeed", 0);
   if (speed == 0)
     std::printf("speed        0: background operations stand still\n");
