@@ -26,6 +26,7 @@
 #endif
 
 #include "vormex/forward.h"
+#include "vormex/paths.h"
 #include "vormex/write_all.h"
 
 namespace vx::forward {
@@ -86,12 +87,13 @@ class CaptureFile {
 
  private:
   CaptureFile() {
-    const char* path = std::getenv("VORMEX_CAPTURE");
+    const std::optional<std::string> pathText = paths::environment("VORMEX_CAPTURE");
+    const char* path = pathText ? pathText->c_str() : nullptr;
     if (path == nullptr || *path == '\0') return;
     path_ = path;
 #if defined(_WIN32)
-    handle_ = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = CreateFileW(paths::wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     open_ = handle_ != INVALID_HANDLE_VALUE;
     if (!open_)
       std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s (error %lu); calls are forwarded uncaptured\n",

@@ -26,7 +26,7 @@ namespace {
 bool stateFileExists(const char* path) {
 #ifdef _WIN32
   struct _stat64 st {};
-  return _stat64(path, &st) == 0;
+  return _wstat64(paths::wide(path).c_str(), &st) == 0;
 #else
   struct stat st {};
   return ::lstat(path, &st) == 0;
@@ -94,7 +94,8 @@ void Library::followHeldClock() {
 
 i2_status Library::load() {
   if (!loadClock()) return status::kBadArgument;
-  const char* statePath = std::getenv("VORMEX_STATE");
+  const std::optional<std::string> stateText = paths::environment("VORMEX_STATE");
+  const char* statePath = stateText ? stateText->c_str() : nullptr;
   if (statePath == nullptr || *statePath == '\0') {
     state.close();
     return loadDescription();

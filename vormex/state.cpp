@@ -13,6 +13,7 @@
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
 #include "vormex/machine_writer.h"
+#include "vormex/paths.h"
 #include "vormex/write_all.h"
 
 #ifdef _WIN32
@@ -56,7 +57,7 @@ std::string windowsError(DWORD code) {
 std::string lastWindowsError() { return windowsError(GetLastError()); }
 
 Opened openLockFile(const std::string& path, bool write, std::intptr_t& out, std::string& why) {
-  Handle h = CreateFileA(path.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+  Handle h = CreateFileW(paths::wide(path).c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -118,7 +119,7 @@ void writeWord(std::intptr_t h, std::uint64_t value) {
 
 // Empty when this process may write the file, else why not.
 std::string readOnlyReason(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(paths::wide(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
     return "is read-only (its read-only attribute is set)";
   return "";
@@ -131,17 +132,17 @@ std::string unsafeStateFile(const std::string&) { return ""; }
 // Removes the temporary files of writers that died before they were done:
 // "<name>.tmp.<digits>".
 void removeLeftovers(const std::string& path) {
-  WIN32_FIND_DATAA found;
+  WIN32_FIND_DATAW found;
   std::string dir = path.substr(0, path.find_last_of("\\/") + 1);
-  HANDLE h = FindFirstFileA((path + ".tmp.*").c_str(), &found);
+  HANDLE h = FindFirstFileW(paths::wide(path + ".tmp.*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
-    std::string name = found.cFileName;
+    std::string name = paths::utf8(found.cFileName);
     std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot + 1 < name.size() &&
         name.find_first_not_of("0123456789", dot + 1) == std::string::npos)
-      DeleteFileA((dir + name).c_str());
-  } while (FindNextFileA(h, &found));
+      DeleteFileW(paths::wide(dir + name).c_str());
+  } while (FindNextFileW(h, &found));
   FindClose(h);
 }
 
@@ -342,7 +343,7 @@ FileFacts factsOf(const struct stat& st) {
 int statFile(const std::string& path, FileFacts& facts, std::string& why) {
 #ifdef _WIN32
   struct _stat64 st {};
-  if (_stat64(path.c_str(), &st) != 0) {
+  if (_wstat64(paths::wide(path).c_str(), &st) != 0) {
     if (errno == ENOENT) return 0;
     why = systemError(errno);
     return -1;
@@ -387,7 +388,7 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
   }
   facts = factsOf(st);
 #else
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = _wfopen(paths::wide(path).c_str(), L"rb");
   if (f == nullptr) {
     if (errno == ENOENT) return 0;
     why = systemError(errno);
@@ -426,8 +427,8 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
 bool replaceFile(const std::string& path, const std::string& text, std::string& why) {
   const std::string temp = path + ".tmp";
 #ifdef _WIN32
-  DeleteFileA(temp.c_str());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  DeleteFileW(paths::wide(temp).c_str());
+  std::FILE* f = _wfopen(paths::wide(temp).c_str(), L"wb");
   if (f == nullptr) {
     why = "cannot create " + temp + ": " + systemError(errno);
     return false;
@@ -438,12 +439,13 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
   bool ok = std::fclose(f) == 0 && written;
   if (!ok) {
     why = "cannot write " + temp + ": " + systemError(error != 0 ? error : errno);
-    DeleteFileA(temp.c_str());
+    DeleteFileW(paths::wide(temp).c_str());
     return false;
   }
-  if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(paths::wide(temp).c_str(), paths::wide(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     why = "cannot replace " + path + ": " + lastWindowsError();
-    DeleteFileA(temp.c_str());
+    DeleteFileW(paths::wide(temp).c_str());
     return false;
   }
   return true;

@@ -948,7 +948,10 @@ void checkForwardingToAFolderOfItsOwn(Checks& checks) {
                   {"cannot copy the stand-in, its helper or vormex.dll"});
     return;
   }
+  const std::wstring capture = folder + L"\\capture.jsonl";
+  DeleteFileW(capture.c_str());  // a run before this one (Wine gives process ids again)
   _wputenv((L"VORMEX_FORWARD=" + maker).c_str());
+  _wputenv((L"VORMEX_CAPTURE=" + capture).c_str());
   SetEnvironmentVariableW(L"VORMEX_FORWARD", maker.c_str());
   HMODULE f = LoadLibraryW(forwarder.c_str());
   using Init = std::int32_t(__cdecl*)(void*);
@@ -965,7 +968,17 @@ void checkForwardingToAFolderOfItsOwn(Checks& checks) {
     if (opened != 0 || counted != 0 || n != 7)
       problems.push_back("answered " + std::to_string(opened) + ", " + std::to_string(counted) + " and " +
                          std::to_string(n) + " controllers; the stand-in answers 0, 0 and 7");
+    // The capture, at its wide path too.
+    std::string text;
+    if (FILE* in = _wfopen(capture.c_str(), L"rb")) {
+      char buf[4096];
+      for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, got);
+      std::fclose(in);
+    }
+    if (text.find("\"out\":{\"count\":\"07000000\"},\"status\":0") == std::string::npos)
+      problems.push_back("no capture of the count call at the wide path: '" + text.substr(0, 200) + "'");
   }
+  _wputenv(L"VORMEX_CAPTURE=");
   _wputenv(L"VORMEX_FORWARD=");
   SetEnvironmentVariableW(L"VORMEX_FORWARD", nullptr);
   checks.report("VORMEX_FORWARD: a DLL needing one beside it, in a folder outside the code page", problems);
@@ -995,10 +1008,13 @@ void checkMachineOutsideTheCodePage(Checks& checks) {
     checks.report("VORMEX_MACHINE in a folder outside the code page", {"cannot write the machine or copy vormex.dll"});
     return;
   }
-  // The description alone: a state file the run shares would hold another machine.
+  // A state file of its own: the one the run shares holds another machine.
   const wchar_t* stateNow = _wgetenv(L"VORMEX_STATE");
   const std::wstring state = stateNow != nullptr ? stateNow : L"";
-  _wputenv(L"VORMEX_STATE=");
+  const std::wstring stateFile = folder + L"\\state.json";
+  DeleteFileW(stateFile.c_str());
+  DeleteFileW((stateFile + L".lock").c_str());
+  _wputenv((L"VORMEX_STATE=" + stateFile).c_str());
   _wputenv((L"VORMEX_MACHINE=" + machine).c_str());
   HMODULE copy = LoadLibraryW(library.c_str());
   using Init = std::int32_t(__cdecl*)(void*);
@@ -1016,9 +1032,26 @@ void checkMachineOutsideTheCodePage(Checks& checks) {
       problems.push_back("answered " + std::to_string(opened) + ", " + std::to_string(counted) + " and " +
                          std::to_string(n) + " controllers; the description has 4");
   }
+  // The state file was made at its wide path: another copy, given no
+  // description, reads the same machine from it.
   _wputenv(L"VORMEX_MACHINE=");
+  const std::wstring second = folder + L"\\vormex-second.dll";
+  HMODULE again = CopyFileW(own, second.c_str(), FALSE) ? LoadLibraryW(second.c_str()) : nullptr;
+  auto init2 = again ? reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(again, "i2_initialize"))) : nullptr;
+  auto count2 = again ? reinterpret_cast<Count>(reinterpret_cast<void*>(GetProcAddress(again, "i2_getNumberOfHBA"))) : nullptr;
+  if (GetFileAttributesW(stateFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    problems.push_back("no state file at the wide path");
+  } else if (init2 == nullptr || count2 == nullptr) {
+    problems.push_back("the second copy of vormex.dll does not load");
+  } else {
+    std::uint8_t block[256] = {};
+    block[8] = 0x01, block[10] = 0xBA, block[11] = 0xBA, block[16] = 30;
+    std::uint32_t n = 0;
+    if (init2(block) != 0 || count2(&n) != 0 || n != 4)
+      problems.push_back("the state file read back holds " + std::to_string(n) + " controllers, not 4");
+  }
   if (!state.empty()) _wputenv((L"VORMEX_STATE=" + state).c_str());
-  checks.report("VORMEX_MACHINE in a folder outside the code page", problems);
+  checks.report("VORMEX_MACHINE and VORMEX_STATE in a folder outside the code page", problems);
 }
 
 // The version resource of both DLLs, as Explorer's properties and crash

@@ -10,6 +10,7 @@
 #include "vormex/forward.h"
 #include "vormex/library.h"
 #include "vormex/machine_json.h"
+#include "vormex/paths.h"
 #include "vormex/progress.h"
 #include "vormex/redundancy.h"
 
@@ -94,7 +95,8 @@ extern "C" int32_t VORMEX_CALL vx_control_reset(void) {
     Library& lib = Library::instance();
     std::lock_guard<CallLock> lock(lib.mutex);
     lastError().clear();
-    const char* path = std::getenv("VORMEX_STATE");
+    const std::optional<std::string> pathText = paths::environment("VORMEX_STATE");
+    const char* path = pathText ? pathText->c_str() : nullptr;
     if (path == nullptr || *path == '\0') {
       lastError() = "VORMEX_STATE is not set";
       return status::kBadArgument;

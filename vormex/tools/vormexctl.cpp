@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #  include <direct.h>
+
+#  include "vormex/paths.h"
 #endif
 
 #include "raid_version.h"
@@ -167,14 +169,14 @@ T value(const nlohmann::json& j, const char* key, T fallback) {
 // raidctl.cmd names it: %LOCALAPPDATA%\vormex\machine.json; its folder is
 // made when missing. Empty when LOCALAPPDATA is not set.
 std::string defaultStateFile() {
-  const char* local = std::getenv("LOCALAPPDATA");
-  if (local == nullptr || *local == '\0') return "";
-  std::string dir = std::string(local) + "\\vormex";
-  ::_mkdir(dir.c_str());
+  const std::optional<std::string> local = vx::paths::environment("LOCALAPPDATA");
+  if (!local || local->empty()) return "";
+  std::string dir = *local + "\\vormex";
+  ::_wmkdir(vx::paths::wide(dir).c_str());
   return dir + "\\machine.json";
 }
 
-void setDefaultState(const std::string& path) { ::_putenv_s("VORMEX_STATE", path.c_str()); }
+void setDefaultState(const std::string& path) { ::_wputenv_s(L"VORMEX_STATE", vx::paths::wide(path).c_str()); }
 #else
 void setDefaultState(const std::string& path) { ::setenv("VORMEX_STATE", path.c_str(), 1); }
 
