@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "vormex/faults.h"
+#include "vormex/machine_check.h"
 #include "vormex/machine_json.h"
 #include "vormex/paths.h"
 #include "vormex/progress.h"
@@ -39,11 +40,16 @@ Library& Library::instance() {
   return lib;
 }
 
-bool Library::loadJson(std::string_view text, const std::string& origin, std::string& error) {
+bool Library::loadJson(std::string_view text, const std::string& origin, std::string& error, bool whole) {
   nlohmann::json doc;
   std::vector<FailRule> failures;
   std::unique_ptr<Machine> m;
   if (parseJson(text, doc, error)) m = parseMachineOnHeap(doc, failures, error);
+  if (m && whole)
+    if (std::string why = machineProblem(*m); !why.empty()) {
+      error = why;
+      m.reset();
+    }
   if (!m) {
     error = origin + ": " + error;
     return false;
@@ -167,14 +173,14 @@ i2_status Library::loadDescription() {
     std::stringstream content;
     content << in.rdbuf();
     const std::string text = content.str();
-    if (!loadJson(text, path, error)) {
+    if (!loadJson(text, path, error, true)) {
       std::fprintf(stderr, "vormex: %s\n", error.c_str());
       return status::kMachineFile;
     }
     description = descriptionName(text);
     return status::kOk;
   }
-  if (!loadJson(kVormexSampleMachine, "built-in machine", error)) {
+  if (!loadJson(kVormexSampleMachine, "built-in machine", error, true)) {
     std::fprintf(stderr, "vormex: %s\n", error.c_str());
     return status::kMachineFile;
   }

@@ -103,7 +103,9 @@ class Library {
   // failure prints one line on stderr and leaves the machine unchanged.
   i2_status load();
   // Parses a machine description; false with `error` set when malformed.
-  bool loadJson(std::string_view text, const std::string& origin, std::string& error);
+  // With `whole`, a description that no machine could be (machine_check.h)
+  // is refused too.
+  bool loadJson(std::string_view text, const std::string& origin, std::string& error, bool whole = false);
   // The machine description alone (VORMEX_MACHINE or the built-in one);
   // sets `description` to its name.
   i2_status loadDescription();

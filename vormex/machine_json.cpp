@@ -521,6 +521,7 @@ std::unique_ptr<Machine> parseMachineOnHeap(const json& doc, std::vector<FailRul
     error = reader->error();
     return nullptr;
   }
+
   failures = std::move(rules);
   return m;
 }

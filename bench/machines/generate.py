@@ -114,4 +114,8 @@ write("subsystem64.json", {"controllers": [controller(i) for i in range(64)]})
 
 big = controller(0, maxPhysicalDrives=256, portCount=8)
 big["physicalDrives"] = [drive(n) for n in range(256)]
+# No arrays on this one: every drive's space is free.
+for d in big["physicalDrives"]:
+    d["extents"][0]["use"] = "free"
+    del d["extents"][0]["array"]
 write("drives256.json", {"controllers": [big]})

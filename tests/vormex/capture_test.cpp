@@ -555,3 +555,19 @@ TEST(CaptureRedact, TheSameSerialOrNameAlwaysGetsTheSameStandIn) {
 }
 
 }  // namespace
+
+TEST(CaptureImport, ControllerIndexesEndAt255) {
+  std::vector<std::uint8_t> info(0x1B0);
+  putText(info, 0x88, "LAST");  // the serial number
+  struct Case {
+    std::uint16_t ctrl;
+    bool kept;
+  } cases[] = {{255, true}, {256, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ctrl);
+    vx::replay::Import r = importText(count(256) + controllerInfo(k.ctrl, info));
+    EXPECT_EQ(noted(r, "controller 256 is beyond the 256 controllers an import takes; skipped"), !k.kept);
+    ASSERT_EQ(r.machine.controllers.size(), 256u);
+    EXPECT_EQ(r.machine.controllers[255].serialNumber, k.kept ? "LAST" : "");
+  }
+}
