@@ -5,7 +5,7 @@
 #    _Java_<pkg>_<Class>_<method>@N, N = 4 bytes for the environment, the
 #    class and each argument, and under the plain name; nothing else;
 #  - vormex.dll exports every i2_ function undecorated (plain C calls) and
-#    otherwise only its vx_test_ and vx_control_ controls;
+#    otherwise only its vx_test_, vx_control_ and vx_fault_ controls;
 #  - raidbridge.dll imports vormex.dll by name, and only i2_ functions from
 #    it; neither DLL imports anything else but KERNEL32 and msvcrt (the C++
 #    and thread runtimes are linked in);
@@ -165,7 +165,7 @@ endforeach()
 read_tables(${VORMEX} VORMEX)
 set(library_exports "")
 foreach(name IN LISTS VORMEX_EXPORTS)
-  if(NOT name MATCHES "^vx_(test|control)_[a-z_]+$")
+  if(NOT name MATCHES "^vx_(test|control|fault)_[a-z_]+$")
     list(APPEND library_exports ${name})
   endif()
 endforeach()
