@@ -39,5 +39,16 @@ if [ $need_i386 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -q i386; 
   $SUDO dpkg --add-architecture i386
 fi
 echo "installing: ${missing[*]}" >&2
+# The tests want the prometheus package's programs, not its service: where
+# nothing else keeps services from starting on install, a policy-rc.d of
+# this run does (otherwise the package would start a server on every
+# address, port 9090).
+policy=""
+if [[ " ${missing[*]} " == *" prometheus "* ]] && [ ! -e /usr/sbin/policy-rc.d ]; then
+  policy=/usr/sbin/policy-rc.d
+  printf '#!/bin/sh\n# made by scripts/deps.sh while it installs prometheus\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
