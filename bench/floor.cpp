@@ -7,7 +7,9 @@
 // exception check after every call into Java.
 #include "floor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace bench {
 
@@ -124,6 +126,19 @@ jint JNICALL list(JNIEnv* env, jclass, jstring first, jstring second, jobject li
   return 0;
 }
 
+jint JNICALL empty(JNIEnv*, jclass) { return 0; }
+
+jint JNICALL copy(JNIEnv* env, jclass, jbyteArray into, jint size) {
+  // As large as the largest snapshot a typed read fills on its stack.
+  unsigned char buffer[4096];
+  if (into == nullptr || size < 0 || static_cast<std::size_t>(size) > sizeof buffer ||
+      env->GetArrayLength(into) < size)
+    return -1;
+  std::memset(buffer, 0, static_cast<std::size_t>(size));
+  env->SetByteArrayRegion(into, 0, size, reinterpret_cast<const jbyte*>(buffer));
+  return pending(env) ? -1 : size;
+}
+
 }  // namespace
 
 bool registerFloors(JNIEnv* env, jclass floorClass) {
@@ -135,6 +150,8 @@ bool registerFloors(JNIEnv* env, jclass floorClass) {
       {const_cast<char*>("list"),
        const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/util/Collection;JZ)I"),
        reinterpret_cast<void*>(&list)},
+      {const_cast<char*>("empty"), const_cast<char*>("()I"), reinterpret_cast<void*>(&empty)},
+      {const_cast<char*>("copy"), const_cast<char*>("([BI)I"), reinterpret_cast<void*>(&copy)},
   };
   return env->RegisterNatives(floorClass, methods, sizeof methods / sizeof methods[0]) == 0;
 }

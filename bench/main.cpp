@@ -410,6 +410,95 @@ void typedCase(const std::string& what, const char* loop, jint controller, doubl
                       "jna/attributes/" + what, target, "typed"});
 }
 
+// The typed controller read made over JNA like for like (the same 23 calls
+// into one native snapshot, decoded by the typed API's decoder): its
+// records must equal the typed read's and its library calls the typed
+// read's. The typed read is compared with it.
+void jnaTypedCase(double target) {
+  const std::string machine = "polled.json";
+  useMachine(machine);
+  static jmethodID find = driverMethod("typed", "(I)Lcom/kelvora/raid/api/RaidController;");
+  jobject found = gEnv->CallStaticObjectMethod(gDriver, find, 0);
+  check("Driver.typed");
+  jobject handle = global(found);
+  static jmethodID same = driverMethod("sameTypedController", "(Lcom/kelvora/raid/api/RaidController;)Z");
+  if (!gEnv->CallStaticBooleanMethod(gDriver, same, handle))
+    die("the typed records made over JNA differ from the typed API's");
+  check("Driver.sameTypedController");
+  static jmethodID loop = driverMethod("jnaTypedController", "(ILcom/kelvora/raid/api/RaidController;)I");
+  auto run = [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, loop, n, handle); };
+  jint expect = run(1);
+  check("jna-typed/controller");
+  const Case* typed = nullptr;
+  for (const Case& c : gCases)
+    if (c.name == "typed/attributes/controller") typed = &c;
+  if (typed == nullptr) die("no case typed/attributes/controller");
+  if (expect != typed->expect) die("jna-typed/controller answers otherwise than the typed read");
+  if (libraryCallsOf(typed->run) != libraryCallsOf(run))
+    die("jna-typed/controller does not make the typed read's library calls");
+  gCases.push_back({"jna-typed/controller", machine, 8, run, expect});
+  gPairs.push_back({"typed controller", "typed/attributes/controller", "jna-typed/controller", target, "jna-typed"});
+}
+
+// The pieces a typed controller read cannot avoid beyond its library calls,
+// each timed alone in the same run: an empty JNI call, a JNI call that
+// zeroes a snapshot-sized buffer and copies it into a byte[], and decoding
+// the bridge's snapshot in Java. Their sum is the read's limit without the
+// library; the summary sets the read's own share against it.
+std::size_t gSnapshotSize = 0;
+
+void pieceCases() {
+  const std::string machine = "polled.json";
+  useMachine(machine);
+  static jmethodID find = driverMethod("typed", "(I)Lcom/kelvora/raid/api/RaidController;");
+  jobject found = gEnv->CallStaticObjectMethod(gDriver, find, 0);
+  check("Driver.typed");
+  jobject handle = global(found);
+  static jmethodID take = driverMethod("takeSnapshot", "(Lcom/kelvora/raid/api/RaidController;)I");
+  jint size = gEnv->CallStaticIntMethod(gDriver, take, handle);
+  check("Driver.takeSnapshot");
+  if (size <= 0) die("the bridge wrote no controller snapshot");
+  gSnapshotSize = static_cast<std::size_t>(size);
+  static jmethodID empty = driverMethod("emptyFloor", "(I)I");
+  static jmethodID copy = driverMethod("copyFloor", "(II)I");
+  static jmethodID decode = driverMethod("decode", "(I)I");
+  gCases.push_back({"piece/jni-call", machine, 8, [](jint n) { return gEnv->CallStaticIntMethod(gDriver, empty, n); },
+                    0});
+  gCases.push_back({"piece/jni-zero-and-copy", machine, 8,
+                    [size](jint n) { return gEnv->CallStaticIntMethod(gDriver, copy, n, size); }, size});
+  jint decoded = 0;
+  for (const Case& c : gCases)
+    if (c.name == "typed/attributes/controller") decoded = c.expect;
+  gCases.push_back({"piece/decode-controller", machine, 8,
+                    [](jint n) { return gEnv->CallStaticIntMethod(gDriver, decode, n); }, decoded});
+}
+
+// Typed controller reads from 1, 2, 4, 8 and 16 Java threads at once, each
+// on a controller of its own (the 64 of subsystem64.json); a round gives
+// every thread `batch` reads. The summary gives the throughput and the
+// speed-up over one thread, paired by round.
+const int kThreadCounts[] = {1, 2, 4, 8, 16};
+// The speed-up each thread count should reach over one thread.
+double speedUpTarget(int threads) { return threads == 1 ? 1.0 : threads == 2 ? 1.8 : threads == 4 ? 3.0 : 5.0; }
+
+std::string threadCase(int threads) { return "threads/typed controller x" + std::to_string(threads); }
+
+void scalingCases() {
+  const std::string machine = "subsystem64.json";
+  useMachine(machine);
+  static jmethodID make = driverMethod("scaling", "(I)Lcom/kelvora/bench/Scaling;");
+  static jmethodID scaled = driverMethod("scaled", "(ILcom/kelvora/bench/Scaling;)I");
+  for (int threads : kThreadCounts) {
+    jobject made = gEnv->CallStaticObjectMethod(gDriver, make, threads);
+    check("Driver.scaling");
+    jobject scaling = global(made);
+    auto run = [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, scaled, n, scaling); };
+    jint expect = run(1);
+    check("threads");
+    gCases.push_back({threadCase(threads), machine, 256, run, expect});
+  }
+}
+
 void eventsCase() {
   const std::string machine = "polled.json";
   useMachine(machine);
@@ -439,7 +528,8 @@ void eventsCase() {
 // A discovery case over `machine`; `first` and `second` are the string
 // arguments the call reads, if any.
 void discoveryCase(const std::string& what, const std::string& machine, std::size_t listed,
-                   std::function<jint(jint, jobject)> bridge, const char* first, const char* second, bool unique) {
+                   std::function<jint(jint, jobject)> bridge, const char* first, const char* second, bool unique,
+                   double target) {
   useMachine(machine);
   jobject list = newList();
   jint status = bridge(1, list);
@@ -463,7 +553,7 @@ void discoveryCase(const std::string& what, const std::string& machine, std::siz
   gListed["discover/" + what] = listed;
   gListed["floor/discover/" + what] = listed;
   gPairs.push_back({"discover/" + what + " (" + std::to_string(listed) + " listed)", "discover/" + what,
-                    "floor/discover/" + what, 0, "floor"});
+                    "floor/discover/" + what, target, "floor"});
 }
 
 // ---------------------------------------------------------------------------
@@ -558,7 +648,9 @@ void defineCases() {
   attributeCase("battery", "battery", "jnaBattery", oneIndex, kBatteryKeys, nullptr, "0");
   attributeCase("controller", "controller", "jnaController", twoIndexes, kControllerKeys, "33536", "0");
   typedCase("battery", "typedBattery", 0, 1.0);
-  typedCase("controller", "typedController", 0, 0.1);
+  typedCase("controller", "typedController", 0, 0.12);
+  if (gWithJna) jnaTypedCase(0.16);
+  pieceCases();
   typedCase("battery", "typedBatteryTexts", 0, 1.0, &kBatteryKeys);
   typedCase("controller", "typedControllerTexts", 0, 1.0, &kControllerKeys);
   attributeCase("logicaldrive", "logicalDrive", nullptr, twoIndexes, kLogicalDriveKeys, "0", "0");
@@ -569,12 +661,12 @@ void defineCases() {
   static jmethodID hosts = driverMethod("hosts", "(ILjava/util/ArrayList;)I");
   discoveryCase("host", "hosts64.json", 64,
                 [](jint n, jobject list) { return gEnv->CallStaticIntMethod(gDriver, hosts, n, list); }, nullptr,
-                nullptr, true);
+                nullptr, true, 1.6);
   static jmethodID subsystem = driverMethod("subsystem", "(ILjava/lang/String;Ljava/util/ArrayList;)I");
   static jstring number = globalString("33536");
   discoveryCase("subsystem", "subsystem64.json", 64,
                 [](jint n, jobject list) { return gEnv->CallStaticIntMethod(gDriver, subsystem, n, number, list); },
-                "33536", nullptr, false);
+                "33536", nullptr, false, 2.25);
   static jmethodID drives =
       driverMethod("drives", "(ILjava/lang/String;Ljava/lang/String;Ljava/util/ArrayList;)I");
   static jstring controller = globalString("0");
@@ -583,7 +675,9 @@ void defineCases() {
                 [](jint n, jobject list) {
                   return gEnv->CallStaticIntMethod(gDriver, drives, n, controller, kind, list);
                 },
-                "0", "PD", false);
+                "0", "PD", false, 1.6);
+
+  scalingCases();
 
   libraryCase("attributes/battery", batteryCalls);
   libraryCase("attributes/controller", controllerCalls);
@@ -651,6 +745,40 @@ class Collector : public benchmark::ConsoleReporter {
     if (!aggregates.empty()) ConsoleReporter::ReportRuns(aggregates);
   }
 
+  // Median and quartiles of f over the rounds in which every named case ran
+  // (f gets their times per call in the order of `names`); false when none.
+  bool perRound(const std::vector<std::string>& names, const std::function<double(const std::vector<double>&)>& f,
+                double out[3]) const {
+    std::vector<const std::map<std::int64_t, double>*> runs;
+    for (const std::string& n : names) {
+      auto it = repetition.find(n);
+      if (it == repetition.end()) return false;
+      runs.push_back(&it->second);
+    }
+    std::vector<double> values;
+    for (const auto& [k, v] : *runs[0]) {
+      std::vector<double> times{v};
+      for (std::size_t i = 1; i < runs.size(); ++i) {
+        auto other = runs[i]->find(k);
+        if (other == runs[i]->end() || other->second <= 0) break;
+        times.push_back(other->second);
+      }
+      if (times.size() == runs.size()) values.push_back(f(times));
+    }
+    if (values.empty()) return false;
+    std::sort(values.begin(), values.end());
+    auto quantile = [&](double q) {
+      double at = q * static_cast<double>(values.size() - 1);
+      std::size_t lo = static_cast<std::size_t>(at);
+      std::size_t hi = std::min(lo + 1, values.size() - 1);
+      return values[lo] + (values[hi] - values[lo]) * (at - static_cast<double>(lo));
+    };
+    out[0] = quantile(0.25);
+    out[1] = quantile(0.5);
+    out[2] = quantile(0.75);
+    return true;
+  }
+
   // Median and quartiles of the ratios subject/reference of the repetitions
   // that ran in the same round; false when there are none.
   bool pairedRatios(const std::string& subject, const std::string& reference, double out[3]) const {
@@ -704,8 +832,9 @@ void summary(const Collector& collected, int repetitions) {
     double q[3];
     if (!collected.pairedRatios(p.subject, p.reference, q)) continue;
     double fastRatio = best(p.reference) > 0 ? best(p.subject) / best(p.reference) : 0;
-    const char* against = std::strcmp(p.kind, "jna") == 0           ? "the same table through JNA"
-                          : std::strcmp(p.kind, "typed") == 0       ? "the same table through JNA"
+    const char* against = std::strcmp(p.kind, "jna") == 0           ? "the fair JNA table reader"
+                          : std::strcmp(p.kind, "typed") == 0       ? "the fair JNA table reader"
+                          : std::strcmp(p.kind, "jna-typed") == 0   ? "JNA making the same typed records"
                           : std::strcmp(p.kind, "floor+check") == 0 ? "floor with the key type check"
                                                                     : "floor";
     char target[16] = "";
@@ -728,6 +857,51 @@ void summary(const Collector& collected, int repetitions) {
     std::printf("| %s | %s | %s | %.2f× | ≤ %.2f× |\n", p.label.c_str(), fmtTime(l).c_str(), fmtTime(s - l).c_str(),
                 (s - l) / r, p.target);
   }
+  // A verdict told from the spread, so that it does not flip between runs:
+  // for an upper bound "met" when the upper quartile meets it.
+  auto atMost = [](const double q[3], double target) {
+    return q[2] <= target ? "met" : q[0] > target ? "MISSED" : "within the spread";
+  };
+  auto atLeast = [](const double q[3], double target) {
+    return q[0] >= target ? "met" : q[2] < target ? "MISSED" : "within the spread";
+  };
+
+  std::printf("\n## The typed controller read against its limit (per round: the read less its library calls, "
+              "against the sum of the pieces it cannot avoid)\n\n");
+  {
+    const std::vector<std::string> names = {"typed/attributes/controller", "library/attributes/controller",
+                                            "piece/jni-call", "piece/jni-zero-and-copy", "piece/decode-controller"};
+    for (std::size_t i = 1; i < names.size(); ++i)
+      std::printf("- %s: %s\n", names[i].c_str(), fmtTime(time(names[i])).c_str());
+    std::printf("- the read: %s; beyond the library: %s; the pieces: %s (zero and copy of %zu bytes)\n\n",
+                fmtTime(time(names[0])).c_str(), fmtTime(time(names[0]) - time(names[1])).c_str(),
+                fmtTime(time(names[2]) + time(names[3]) + time(names[4])).c_str(), gSnapshotSize);
+    double q[3];
+    constexpr double kTarget = 1.2;
+    if (collected.perRound(names, [](const std::vector<double>& t) { return (t[0] - t[1]) / (t[2] + t[3] + t[4]); },
+                           q))
+      std::printf("| figure | ratio | interquartile range | target | |\n|---|---:|---:|---:|---|\n"
+                  "| typed controller read beyond the library / its pieces | %.3f× | %.3f–%.3f× | ≤ %.2f× | %s |\n",
+                  q[1], q[0], q[2], kTarget, atMost(q, kTarget));
+  }
+
+  std::printf("\n## Threads (typed controller reads, each thread on a controller of its own; speed-up over one "
+              "thread paired by round)\n\n");
+  std::printf("| threads | time per read per thread | reads per second | speed-up | interquartile range | target "
+              "| |\n|---:|---:|---:|---:|---:|---:|---|\n");
+  for (int threads : kThreadCounts) {
+    double t = time(threadCase(threads));
+    if (t == 0) continue;
+    double q[3] = {1, 1, 1};
+    if (threads > 1)
+      collected.perRound({threadCase(1), threadCase(threads)},
+                         [threads](const std::vector<double>& v) { return threads * v[0] / v[1]; }, q);
+    double target = speedUpTarget(threads);
+    std::printf("| %d | %s | %.2f M | %.2f× | %.2f–%.2f× | %s | %s |\n", threads, fmtTime(t).c_str(),
+                threads / t / 1e6, q[1], q[0], q[2], threads > 1 ? ("≥ " + std::to_string(target).substr(0, 3) + "×").c_str() : "",
+                threads > 1 ? atLeast(q, target) : "");
+  }
+
   std::printf("\n## Times per call (medians)\n\n| case | time per call | per listed object |\n|---|---:|---:|\n");
   for (const Case& c : gCases) {
     double t = time(c.name);
@@ -741,7 +915,7 @@ void summary(const Collector& collected, int repetitions) {
 // Heap allocations per call on the calling thread, for cases and floors
 // alike: what the JVM allocates for the JNI work itself shows in both.
 struct Counted {
-  double allocations = 0, bytes = 0;
+  double allocations = 0, bytes = 0, javaBytes = 0;
 };
 
 void counts() {
@@ -759,25 +933,54 @@ void counts() {
       check(c.name.c_str());
       if (n.calls < fewest.calls) fewest = n;
     }
-    counted[c.name] = {static_cast<double>(fewest.calls) / kCalls, static_cast<double>(fewest.bytes) / kCalls};
+    // Java heap: the bytes this thread allocated over the calls, less what
+    // asking for the count allocates itself; the fewest of 5 runs.
+    static jmethodID allocated = driverMethod("allocatedBytes", "()J");
+    auto javaBytes = [] {
+      jlong b = gEnv->CallStaticLongMethod(gDriver, allocated);
+      check("Driver.allocatedBytes");
+      return b;
+    };
+    jlong asking = javaBytes();
+    asking = javaBytes() - asking;
+    jlong fewestJava = -1;
+    for (int trial = 0; trial < 5; ++trial) {
+      jlong before = javaBytes();
+      c.run(kCalls);
+      check(c.name.c_str());
+      jlong used = javaBytes() - before - asking;
+      if (fewestJava < 0 || used < fewestJava) fewestJava = used;
+    }
+    counted[c.name] = {static_cast<double>(fewest.calls) / kCalls, static_cast<double>(fewest.bytes) / kCalls,
+                       static_cast<double>(std::max<jlong>(fewestJava, 0)) / kCalls};
   }
 
-  std::printf("\n## Heap allocations per call (calling thread, fewest of 5 runs of %d calls)\n\n", kCalls);
-  std::printf("| case | allocations | bytes | floor's allocations | floor's bytes | the call's own |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  std::printf("\n## Heap per call (calling thread, fewest of 5 runs of %d calls): C heap allocations and bytes, "
+              "Java heap bytes\n\n", kCalls);
+  std::printf("| case | C allocations | C bytes | floor's C allocations | floor's C bytes | the call's own C heap "
+              "| Java heap bytes | floor's Java heap bytes |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Pair& p : gPairs) {
     if (std::strcmp(p.kind, "floor") != 0) continue;
     const Counted& s = counted[p.subject];
     const Counted& r = counted[p.reference];
-    std::printf("| %s | %.2f | %.0f | %.2f | %.0f | %.2f (%.0f bytes) |\n", p.subject.c_str(), s.allocations,
-                s.bytes, r.allocations, r.bytes, s.allocations - r.allocations, s.bytes - r.bytes);
+    std::printf("| %s | %.2f | %.0f | %.2f | %.0f | %.2f (%.0f bytes) | %.0f | %.0f |\n", p.subject.c_str(),
+                s.allocations, s.bytes, r.allocations, r.bytes, s.allocations - r.allocations, s.bytes - r.bytes,
+                s.javaBytes, r.javaBytes);
   }
+  std::vector<std::string> listed;
   for (const Pair& p : gPairs) {
     bool typed = std::strcmp(p.kind, "typed") == 0;
-    if (std::strcmp(p.kind, "jna") != 0 && !typed) continue;
-    const std::string& name = typed ? p.subject : p.reference;
+    if (std::strcmp(p.kind, "jna") == 0 || std::strcmp(p.kind, "jna-typed") == 0) listed.push_back(p.reference);
+    if (typed) listed.push_back(p.subject);
+  }
+  for (const Case& c : gCases)
+    if (c.name.rfind("piece/", 0) == 0 || c.name.rfind("threads/", 0) == 0) listed.push_back(c.name);
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  for (const std::string& name : listed) {
     const Counted& r = counted[name];
-    std::printf("| %s | %.2f | %.0f | | | |\n", name.c_str(), r.allocations, r.bytes);
+    std::printf("| %s | %.2f | %.0f | | | | %.0f | |\n", name.c_str(), r.allocations, r.bytes, r.javaBytes);
   }
 }
 

@@ -7,9 +7,12 @@ import com.kelvora.raid.LogicalDrive;
 import com.kelvora.raid.PhysicalDrive;
 import com.kelvora.raid.Subsystem;
 import com.kelvora.raid.api.BatteryInfo;
+import com.kelvora.raid.api.BenchSnapshots;
 import com.kelvora.raid.api.ControllerInfo;
+import com.kelvora.raid.api.JnaSnapshots;
 import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidSystem;
+import java.lang.management.ManagementFactory;
 import java.util.ArrayList;
 import java.util.Dictionary;
 import java.util.Enumeration;
@@ -233,6 +236,85 @@ final class Driver {
             r += putTexts(c.info(), t, PeerTexts::controller);
         }
         return r;
+    }
+
+    // Like for like: the typed records made over JNA ------------------------------
+
+    static int jnaTypedController(int n, RaidController c) {
+        int r = 0;
+        int subsystem = c.subsystem().number();
+        for (int i = 0; i < n; i++) {
+            ControllerInfo info = JnaSnapshots.controller(subsystem, c.index());
+            r += info.memorySize() + info.serialNumber().length() + info.firmwareVersion().build()
+                    + info.portHotPlugSwitches().get(7).intValue();
+        }
+        return r;
+    }
+
+    /** Whether the JNA reader's records equal the typed API's, field by field. */
+    static boolean sameTypedController(RaidController c) {
+        return JnaSnapshots.controller(c.subsystem().number(), c.index()).equals(c.info());
+    }
+
+    // The pieces of a typed controller read ---------------------------------------
+
+    static int emptyFloor(int n) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r += Floor.empty();
+        }
+        return r;
+    }
+
+    private static final byte[] COPIED = new byte[4096];
+
+    static int copyFloor(int n, int size) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            r += Floor.copy(COPIED, size);
+        }
+        return r;
+    }
+
+    private static byte[] snapshot;
+
+    /** Takes the bridge's snapshot of the controller once, for the decoding case; its size. */
+    static int takeSnapshot(RaidController c) {
+        snapshot = BenchSnapshots.bridgeSnapshot(c.subsystem().number(), c.index());
+        return snapshot == null ? 0 : snapshot.length;
+    }
+
+    static int decode(int n) {
+        int r = 0;
+        for (int i = 0; i < n; i++) {
+            ControllerInfo info = BenchSnapshots.decode(snapshot);
+            r += info.memorySize() + info.serialNumber().length() + info.firmwareVersion().build()
+                    + info.portHotPlugSwitches().get(7).intValue();
+        }
+        return r;
+    }
+
+    // Threads ---------------------------------------------------------------------
+
+    /** Reads from {@code threads} threads, thread t on controller t of the machine. */
+    static Scaling scaling(int threads) {
+        RaidController[] controllers = new RaidController[threads];
+        for (int t = 0; t < threads; t++) {
+            controllers[t] = typed(t);
+        }
+        return new Scaling(controllers);
+    }
+
+    static int scaled(int n, Scaling s) {
+        return s.run(n);
+    }
+
+    // Java heap -------------------------------------------------------------------
+
+    /** Bytes the calling thread allocated on the Java heap so far. */
+    static long allocatedBytes() {
+        return ((com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean())
+                .getCurrentThreadAllocatedBytes();
     }
 
     static int typedController(int n, RaidController c) {

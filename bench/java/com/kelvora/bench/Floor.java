@@ -25,4 +25,11 @@ final class Floor {
     /** Reads the string arguments (null ones are passed over) and adds every prepared text to the list, asking
      *  contains first when {@code unique}. */
     static native int list(String first, String second, Collection<String> list, long texts, boolean unique);
+
+    /** Nothing: a JNI call and its return. */
+    static native int empty();
+
+    /** Zeroes a native buffer of {@code size} bytes and copies it into {@code into}: what a typed read's
+     *  native part cannot avoid beyond its library calls. */
+    static native int copy(byte[] into, int size);
 }

@@ -1,5 +1,6 @@
 package com.kelvora.bench;
 
+import com.sun.jna.Memory;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.ByteBuffer;
@@ -10,14 +11,20 @@ import java.util.Enumeration;
 import java.util.HashMap;
 import java.util.Locale;
 import java.util.Map;
+import java.util.concurrent.ConcurrentHashMap;
 
 /**
  * The battery and controller attribute tables written in Java over JNA, as a
- * team without a native bridge would write them: the same library calls, the
- * records decoded with a ByteBuffer, keys matched ignoring case, the same
- * value texts and result codes.
+ * good JNA user writes them: the library's functions bound by direct mapping
+ * with {@code Pointer} arguments into native memory each thread allocates
+ * once (nothing is copied in or out by JNA, nothing allocated per call),
+ * records read through little-endian direct {@code ByteBuffer} views of that
+ * memory, and each key matched once (ignoring case, as the bridge matches
+ * it) and then found again in a key-to-id cache. The same library calls (as
+ * many of each, with the same zeroed outputs), the same value texts and
+ * result codes as the bridge's.
  */
-final class JnaTables {
+public final class JnaTables {
     private JnaTables() {
     }
 
@@ -43,11 +50,56 @@ final class JnaTables {
         }
     }
 
+    /** The model name of a subsystem number, or the text with the device id for a number not known. */
+    public static String modelName(int subsystem, int deviceId) {
+        String model = MODELS.get(subsystem);
+        return model != null ? model : "Kelvora HBA (ID=0x" + Integer.toHexString(deviceId) + ")";
+    }
+
     private static final int UNKNOWN_KEY = 256;
 
     static String fixed2(double v) {
         return new BigDecimal(v).setScale(2, RoundingMode.HALF_EVEN).toPlainString();
     }
+
+    private static ByteBuffer view(Memory m) {
+        return m.getByteBuffer(0, m.size()).order(ByteOrder.LITTLE_ENDIAN);
+    }
+
+    /** Each thread's native buffers, allocated once, with their views. */
+    private static final class Buffers {
+        final Memory target = new Memory(4);
+        final Memory battery = new Memory(0x70);
+        final ByteBuffer batteryView = view(battery);
+        final Memory query = new Memory(10);
+        final Memory info = new Memory(0x1B0);
+        final ByteBuffer infoView = view(info);
+        final Memory driver = new Memory(0x40);
+        final ByteBuffer driverView = view(driver);
+        final Memory flag = new Memory(1);
+        final Memory ignored = new Memory(0x400);
+        final ByteBuffer ignoredView = view(ignored);
+        final Memory firmwareQuery = new Memory(10);
+        final Memory firmware = new Memory(0x58);
+        final ByteBuffer firmwareView = view(firmware);
+        final Memory settingsQuery = new Memory(10);
+        final Memory settings = new Memory(0x58);
+        final Memory word = new Memory(4);
+        final byte[] serial = new byte[0x12C - 0x88];
+
+        Buffers() {
+            target.clear();
+            query.clear();
+            query.setInt(4, 1);
+            firmwareQuery.clear();
+            firmwareQuery.setInt(4, 1);
+            firmwareQuery.setShort(8, (short) 2);
+            settingsQuery.clear();
+            settingsQuery.setInt(4, 1);
+        }
+    }
+
+    private static final ThreadLocal<Buffers> BUFFERS = ThreadLocal.withInitial(Buffers::new);
 
     private static int u8(ByteBuffer b, int offset) {
         return b.get(offset) & 0xFF;
@@ -61,45 +113,66 @@ final class JnaTables {
         return b.getInt(offset) + "." + b.getInt(offset + 4) + "." + b.getInt(offset + 8) + "." + b.getInt(offset + 12);
     }
 
-    private static String text(byte[] record, int offset, int width) {
-        int end = offset;
-        while (end < offset + width && record[end] != 0) {
-            end++;
+    // Keys ------------------------------------------------------------------------
+
+    private static final String[] BATTERY_KEYS = {"batteryexist", "batterystate", "batterytemperature",
+        "batteryvoltage", "remainingcapacity"};
+
+    private static final String[] CONTROLLER_KEYS = {"adaptername", "driverversion", "memorytype", "memoryecctype",
+        "memoryspeed", "memorysize", "maxpdsupport", "maxldsupport", "rebuildrate", "synchronizationrate",
+        "mediapatrolrate", "onlineexpansionrate", "initializationrate", "migrationrate", "autorebuildenabled",
+        "mediapatrolenabled", "smartenabled", "smartcheckpollinterval", "enclosurepollinterval", "slotnumber",
+        "memorybuswidth", "maxportsupport", "maxextentperdisk", "buzzerenabled", "batterydetectionenabled",
+        "biosversion", "firmwareversion", "serialnumber", "autorebuildpolicy", "portalpe0", "portalpe1",
+        "portalpe2", "portalpe3", "portalpe4", "portalpe5", "portalpe6", "portalpe7", "porthotplug0",
+        "porthotplug1", "porthotplug2", "porthotplug3", "porthotplug4", "porthotplug5", "porthotplug6",
+        "porthotplug7", "3gtransferenabled"};
+
+    /** A table's keys to the positions of their names (ignoring case), -1 for an unknown key; kept. */
+    private static final class KeyIds {
+        private final Map<String, Integer> names = new HashMap<>();
+        private final ConcurrentHashMap<String, Integer> cache = new ConcurrentHashMap<>();
+
+        KeyIds(String[] lowerCase) {
+            for (int i = 0; i < lowerCase.length; i++) {
+                names.put(lowerCase[i], i);
+            }
         }
-        return new String(record, offset, end - offset, StandardCharsets.UTF_8);
+
+        int of(String key) {
+            Integer id = cache.get(key);
+            if (id == null) {
+                id = names.getOrDefault(key.toLowerCase(Locale.ROOT), -1);
+                cache.put(key, id);
+            }
+            return id;
+        }
     }
+
+    private static final KeyIds BATTERY = new KeyIds(BATTERY_KEYS);
+    private static final KeyIds CONTROLLER = new KeyIds(CONTROLLER_KEYS);
 
     // Battery ---------------------------------------------------------------------
 
     static int battery(String controller, Dictionary<String, String> table) {
         short index = (short) Integer.parseInt(controller.trim());
-        byte[] target = new byte[4];
-        byte[] record = new byte[0x70];
-        if (Vormex.i2_getBatteryInfo(index, (short) 0, 0, target, record, record.length) != 0) {
+        Buffers m = BUFFERS.get();
+        m.battery.clear();
+        if (Vormex.i2_getBatteryInfo(index, (short) 0, 0, m.target, m.battery, 0x70) != 0) {
             return 17;
         }
-        ByteBuffer b = ByteBuffer.wrap(record).order(ByteOrder.LITTLE_ENDIAN);
+        ByteBuffer b = m.batteryView;
         int presence = u8(b, 0x6E);
         int result = 0;
         for (Enumeration<String> keys = table.keys(); keys.hasMoreElements();) {
             String key = keys.nextElement();
             String value;
-            switch (key.toLowerCase(Locale.ROOT)) {
-                case "batteryexist":
-                    value = (presence & 0x80) != 0 ? "1" : "0";
-                    break;
-                case "batterystate":
-                    value = Integer.toString(presence & 0x7F);
-                    break;
-                case "batterytemperature":
-                    value = fixed2((u16(b, 0x64) - 2731) * 0.1);
-                    break;
-                case "batteryvoltage":
-                    value = fixed2(u16(b, 0x6A) * 0.001);
-                    break;
-                case "remainingcapacity":
-                    value = fixed2(u16(b, 0x68) * 0.001);
-                    break;
+            switch (BATTERY.of(key)) {
+                case 0: value = (presence & 0x80) != 0 ? "1" : "0"; break;
+                case 1: value = Integer.toString(presence & 0x7F); break;
+                case 2: value = fixed2((u16(b, 0x64) - 2731) * 0.1); break;
+                case 3: value = fixed2(u16(b, 0x6A) * 0.001); break;
+                case 4: value = fixed2(u16(b, 0x68) * 0.001); break;
                 default:
                     value = "0";
                     result = UNKNOWN_KEY;
@@ -116,79 +189,66 @@ final class JnaTables {
     static int controller(String subsystem, String controller, Dictionary<String, String> table) {
         int number = Integer.parseInt(subsystem.trim());
         short index = (short) Integer.parseInt(controller.trim());
-        byte[] query = new byte[10];
-        ByteBuffer q = ByteBuffer.wrap(query).order(ByteOrder.LITTLE_ENDIAN);
-        q.putInt(0, 0).putInt(4, 1).putShort(8, (short) 0);
-        byte[] info = new byte[0x1B0];
-        if (Vormex.i2_getControllerInfo(index, (short) 0, 0, query, info, info.length) != 0) {
+        Buffers m = BUFFERS.get();
+        m.info.clear();
+        if (Vormex.i2_getControllerInfo(index, (short) 0, 0, m.query, m.info, 0x1B0) != 0) {
             return 5;
         }
-        ByteBuffer c = ByteBuffer.wrap(info).order(ByteOrder.LITTLE_ENDIAN);
+        ByteBuffer c = m.infoView;
         int result = 0;
-        int[] word = new int[1];
         for (Enumeration<String> keys = table.keys(); keys.hasMoreElements();) {
             String key = keys.nextElement();
             String value = "";
-            switch (key.toLowerCase(Locale.ROOT)) {
-                case "adaptername": {
-                    String model = MODELS.get(number);
-                    value = model != null ? model
-                            : "Kelvora HBA (ID=0x" + Integer.toHexString(u16(c, 0x48)) + ")";
-                    break;
-                }
-                case "driverversion": {
-                    byte[] driver = new byte[0x40];
-                    int status = Vormex.i2_getDriverInfo(index, (short) 0, 0, driver);
+            int id = CONTROLLER.of(key);
+            switch (id) {
+                case 0: value = modelName(number, u16(c, 0x48)); break;
+                case 1: {
+                    int status = Vormex.i2_getDriverInfo(index, (short) 0, 0, m.driver);
                     if (status == 0) {
-                        value = version(ByteBuffer.wrap(driver).order(ByteOrder.LITTLE_ENDIAN), 0);
+                        value = version(m.driverView, 0);
                     }
                     result = status;
                     break;
                 }
-                case "memorytype": value = Integer.toString(u8(c, 0x148)); break;
-                case "memoryecctype": value = Integer.toString(u8(c, 0x149)); break;
-                case "memoryspeed": value = Integer.toString(u16(c, 0x14A)); break;
-                case "memorysize": value = Integer.toString(c.getInt(0x14C)); break;
-                case "maxpdsupport": value = Integer.toString(u16(c, 0x15A)); break;
-                case "maxldsupport": value = Integer.toString(u16(c, 0x150)); break;
-                case "rebuildrate": value = Integer.toString(u8(c, 0x13C)); break;
-                case "synchronizationrate": value = Integer.toString(u8(c, 0x13D)); break;
-                case "mediapatrolrate": value = Integer.toString(u8(c, 0x13E)); break;
-                case "onlineexpansionrate": value = Integer.toString(u8(c, 0x13F)); break;
-                case "initializationrate": value = Integer.toString(u8(c, 0x140)); break;
-                case "migrationrate": value = Integer.toString(u8(c, 0x141)); break;
-                case "autorebuildenabled": value = Integer.toString(u8(c, 0x142)); break;
-                case "mediapatrolenabled": value = Integer.toString(u8(c, 0x143)); break;
-                case "smartenabled": value = Integer.toString(u8(c, 0x144)); break;
-                case "smartcheckpollinterval": value = Integer.toString(u8(c, 0x145)); break;
-                case "enclosurepollinterval": value = Integer.toString(u8(c, 0x147)); break;
-                case "slotnumber": value = Integer.toString(u16(c, 0x44)); break;
-                case "memorybuswidth": value = "32"; break;
-                case "maxportsupport": {
+                case 2: value = Integer.toString(u8(c, 0x148)); break;
+                case 3: value = Integer.toString(u8(c, 0x149)); break;
+                case 4: value = Integer.toString(u16(c, 0x14A)); break;
+                case 5: value = Integer.toString(c.getInt(0x14C)); break;
+                case 6: value = Integer.toString(u16(c, 0x15A)); break;
+                case 7: value = Integer.toString(u16(c, 0x150)); break;
+                case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+                    // the six rates, the three switches and the SMART poll interval: bytes 0x13C to 0x145
+                    value = Integer.toString(u8(c, 0x13C + id - 8));
+                    break;
+                case 18: value = Integer.toString(u8(c, 0x147)); break;
+                case 19: value = Integer.toString(u16(c, 0x44)); break;
+                case 20: value = "32"; break;
+                case 21: {
                     int ports = u8(c, 0x17A);
                     value = Integer.toString(ports != 0 ? ports : u16(c, 0x164));
                     break;
                 }
-                case "maxextentperdisk": {
+                case 22: {
                     int extents = u16(c, 0x178);
                     value = Integer.toString(extents != 0 ? extents : 2);
                     break;
                 }
-                case "buzzerenabled": {
-                    byte[] flag = new byte[1];
-                    Vormex.i2_getBuzzerStatus(index, (short) 0, 0, flag, 1);
-                    value = Integer.toString(flag[0] & 0xFF);
+                case 23:
+                    m.flag.setByte(0, (byte) 0);
+                    Vormex.i2_getBuzzerStatus(index, (short) 0, 0, m.flag, 1);
+                    value = Integer.toString(m.flag.getByte(0) & 0xFF);
                     break;
-                }
-                case "batterydetectionenabled": {
-                    int[] list = new int[256];
-                    Vormex.i2_getIgnoreEventList(list, 4 * list.length);
+                case 24: {
+                    m.ignored.clear();
+                    Vormex.i2_getIgnoreEventList(m.ignored, 0x400);
                     boolean ignored = false;
-                    for (int id : list) {
-                        if (id == 0) {
+                    ByteBuffer list = m.ignoredView;
+                    for (int at = 0; at < 0x400; at += 4) {
+                        int event = list.getInt(at);
+                        if (event == 0) {
                             break;
                         }
-                        if (id == BATTERY_DETECTION_EVENT) {
+                        if (event == BATTERY_DETECTION_EVENT) {
                             ignored = true;
                             break;
                         }
@@ -196,49 +256,49 @@ final class JnaTables {
                     value = ignored ? "0" : "1";
                     break;
                 }
-                case "biosversion": value = version(c, 0x12C); break;
-                case "firmwareversion": {
-                    q.putShort(8, (short) 2);
-                    byte[] firmware = new byte[0x58];
-                    int status = Vormex.i2_getControllerInfo(index, (short) 0, 0, query, firmware, firmware.length);
+                case 25: value = version(c, 0x12C); break;
+                case 26: {
+                    m.firmware.clear();
+                    int status = Vormex.i2_getControllerInfo(index, (short) 0, 0, m.firmwareQuery, m.firmware, 0x58);
                     if (status == 0) {
-                        value = version(ByteBuffer.wrap(firmware).order(ByteOrder.LITTLE_ENDIAN), 0x48);
+                        value = version(m.firmwareView, 0x48);
                     }
                     result = status;
                     break;
                 }
-                case "serialnumber": value = text(info, 0x88, 0x12C - 0x88); break;
-                case "autorebuildpolicy": {
-                    byte[] settingsQuery = new byte[10];
-                    ByteBuffer.wrap(settingsQuery).order(ByteOrder.LITTLE_ENDIAN).putInt(0, index & 0xFFFF)
-                            .putInt(4, 1).putShort(8, (short) 0);
-                    byte[] settings = new byte[0x58];
-                    int status = Vormex.i2_getControllerSettings(index, (short) 0, 0, settingsQuery, settings,
-                            settings.length);
-                    value = status == 0 ? Integer.toString(settings[0x52] & 0xFF) : "0";
+                case 27: {
+                    int end = 0;
+                    while (end < m.serial.length && c.get(0x88 + end) != 0) {
+                        end++;
+                    }
+                    c.get(0x88, m.serial, 0, end);
+                    value = new String(m.serial, 0, end, StandardCharsets.UTF_8);
+                    break;
+                }
+                case 28: {
+                    m.settingsQuery.setInt(0, index & 0xFFFF);
+                    m.settings.clear();
+                    int status = Vormex.i2_getControllerSettings(index, (short) 0, 0, m.settingsQuery, m.settings,
+                            0x58);
+                    value = status == 0 ? Integer.toString(m.settings.getByte(0x52) & 0xFF) : "0";
                     result = status;
                     break;
                 }
-                case "portalpe0": case "portalpe1": case "portalpe2": case "portalpe3":
-                case "portalpe4": case "portalpe5": case "portalpe6": case "portalpe7": {
-                    word[0] = 0;
-                    Vormex.i2_getPortALPE((byte) (key.charAt(8) - '0'), word, 4);
-                    value = Integer.toUnsignedString(word[0]);
+                case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36:
+                    m.word.setInt(0, 0);
+                    Vormex.i2_getPortALPE((byte) (id - 29), m.word, 4);
+                    value = Integer.toUnsignedString(m.word.getInt(0));
                     break;
-                }
-                case "porthotplug0": case "porthotplug1": case "porthotplug2": case "porthotplug3":
-                case "porthotplug4": case "porthotplug5": case "porthotplug6": case "porthotplug7": {
-                    word[0] = 0;
-                    Vormex.i2_getPortHotPlug((byte) (key.charAt(11) - '0'), word, 4);
-                    value = Integer.toUnsignedString(word[0]);
+                case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44:
+                    m.word.setInt(0, 0);
+                    Vormex.i2_getPortHotPlug((byte) (id - 37), m.word, 4);
+                    value = Integer.toUnsignedString(m.word.getInt(0));
                     break;
-                }
-                case "3gtransferenabled": {
-                    word[0] = 0;
-                    Vormex.i2_getDataTransferSpeedTX(index, (short) 0, 0, word, 4);
-                    value = Integer.toString(word[0]);
+                case 45:
+                    m.word.setInt(0, 0);
+                    Vormex.i2_getDataTransferSpeedTX(index, (short) 0, 0, m.word, 4);
+                    value = Integer.toString(m.word.getInt(0));
                     break;
-                }
                 default:
                     result = UNKNOWN_KEY;
             }

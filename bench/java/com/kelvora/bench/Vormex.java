@@ -1,8 +1,14 @@
 package com.kelvora.bench;
 
 import com.sun.jna.Native;
+import com.sun.jna.Pointer;
 
-/** The RAID library's functions as JNA's direct mapping binds them. */
+/**
+ * The RAID library's functions as JNA's direct mapping binds them, every
+ * buffer passed as a {@link Pointer} into native memory the caller keeps: the
+ * fastest way JNA offers (a {@code byte[]} or {@code int[]} argument is
+ * copied into native memory and back on every call).
+ */
 final class Vormex {
     static {
         Native.register("vormex");
@@ -11,22 +17,22 @@ final class Vormex {
     private Vormex() {
     }
 
-    static native int i2_getControllerInfo(short ctrl, short z16, int z32, byte[] query, byte[] record, int size);
+    static native int i2_getControllerInfo(short ctrl, short z16, int z32, Pointer query, Pointer record, int size);
 
-    static native int i2_getDriverInfo(short ctrl, short z16, int z32, byte[] record);
+    static native int i2_getDriverInfo(short ctrl, short z16, int z32, Pointer record);
 
-    static native int i2_getControllerSettings(short ctrl, short z16, int z32, byte[] query, byte[] record,
+    static native int i2_getControllerSettings(short ctrl, short z16, int z32, Pointer query, Pointer record,
             int size);
 
-    static native int i2_getBuzzerStatus(short ctrl, short z16, int z32, byte[] flag, int size);
+    static native int i2_getBuzzerStatus(short ctrl, short z16, int z32, Pointer flag, int size);
 
-    static native int i2_getIgnoreEventList(int[] list, int size);
+    static native int i2_getIgnoreEventList(Pointer list, int size);
 
-    static native int i2_getPortALPE(byte port, int[] value, int size);
+    static native int i2_getPortALPE(byte port, Pointer value, int size);
 
-    static native int i2_getPortHotPlug(byte port, int[] value, int size);
+    static native int i2_getPortHotPlug(byte port, Pointer value, int size);
 
-    static native int i2_getDataTransferSpeedTX(short ctrl, short z16, int z32, int[] value, int size);
+    static native int i2_getDataTransferSpeedTX(short ctrl, short z16, int z32, Pointer value, int size);
 
-    static native int i2_getBatteryInfo(short ctrl, short z16, int z32, byte[] target, byte[] record, int size);
+    static native int i2_getBatteryInfo(short ctrl, short z16, int z32, Pointer target, Pointer record, int size);
 }
