@@ -679,6 +679,26 @@ void defineCases() {
 
   scalingCases();
 
+  // The typed API's listing of every controller against the peer discovery
+  // of the same machine (64 subsystems, the same library calls), and the
+  // listing it made before (the subsystems, then each one's controllers).
+  static jmethodID typedDiscovery = driverMethod("typedDiscovery", "(I)I");
+  static jmethodID twoLevels = driverMethod("twoLevelDiscovery", "(I)I");
+  useMachine("hosts64.json");
+  for (auto [name, method] : {std::pair{"typed/discover/controllers", typedDiscovery},
+                              std::pair{"typed/discover/controllers, two levels (before)", twoLevels}}) {
+    jmethodID m = method;
+    jint listed = gEnv->CallStaticIntMethod(gDriver, m, 1);
+    check(name);
+    if (listed != 64) die(std::string(name) + ": listed " + std::to_string(listed) + " controllers, not 64");
+    gCases.push_back({name, "hosts64.json", 4, [m](jint n) { return gEnv->CallStaticIntMethod(gDriver, m, n); }, 64});
+    gListed[name] = 64;
+  }
+  gPairs.push_back({"typed discovery (64 controllers, 64 subsystems)", "typed/discover/controllers", "discover/host",
+                    1.0, "peer"});
+  gPairs.push_back({"typed discovery, two levels (before)", "typed/discover/controllers, two levels (before)",
+                    "discover/host", 0, "peer"});
+
   libraryCase("attributes/battery", batteryCalls);
   libraryCase("attributes/controller", controllerCalls);
   libraryCase("events/controller", eventCalls);
@@ -835,6 +855,7 @@ void summary(const Collector& collected, int repetitions) {
     const char* against = std::strcmp(p.kind, "jna") == 0           ? "the fair JNA table reader"
                           : std::strcmp(p.kind, "typed") == 0       ? "the fair JNA table reader"
                           : std::strcmp(p.kind, "jna-typed") == 0   ? "JNA making the same typed records"
+                          : std::strcmp(p.kind, "peer") == 0        ? "the peer's Host.apiDiscover"
                           : std::strcmp(p.kind, "floor+check") == 0 ? "floor with the key type check"
                                                                     : "floor";
     char target[16] = "";

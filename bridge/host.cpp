@@ -1,5 +1,6 @@
 // Host: the library session and the controller groups of the machine.
 #include <cstdio>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include "bridge/natives.h"
 #include "bridge/subsystem_number.h"
 #include "raidlib/records.h"
+#include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
 #include "raid_version.h"
 
@@ -49,6 +51,37 @@ RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
     if (!result.addUnique(text)) return kJavaException;
   }
   return status;
+}
+
+// The typed discovery: every controller with its subsystem number, in one
+// pass over the controllers (the library calls of the host's discovery, made
+// once), where the peer classes list the subsystems and then each
+// subsystem's controllers, each listing reading every controller again.
+RAID_NATIVE(jbyteArray, api_NativeReads, controllers)(JNIEnv* env, jclass) {
+  namespace cl = controller_list;
+  std::vector<std::uint8_t> bytes(cl::kEntries);
+  std::int32_t status = kOk;
+  std::uint32_t entries = 0;
+  std::uint32_t count = 0;
+  if (i2_discover(1) != 0) {
+    status = kEnumerationFailed;
+  } else if ((status = i2_getNumberOfHBA(&count)) == 0) {
+    std::uint32_t last = count > cl::kMaxEntries ? static_cast<std::uint32_t>(cl::kMaxEntries) : count;
+    bytes.resize(cl::kEntries + cl::kEntrySize * last);
+    MutableByteView out(bytes.data(), bytes.size());
+    for (std::uint32_t i = 0; i < last; ++i) {
+      auto number = subsystemNumber(static_cast<std::uint16_t>(i), status);
+      if (!number) continue;
+      std::size_t at = cl::kEntries + cl::kEntrySize * entries++;
+      out.put<std::uint32_t>(at + cl::kNumber, *number);
+      out.put<std::uint32_t>(at + cl::kIndex, i);
+    }
+  }
+  bytes.resize(cl::kEntries + cl::kEntrySize * entries);
+  MutableByteView out(bytes.data(), bytes.size());
+  out.put<std::int32_t>(cl::kStatus, status);
+  out.put<std::uint32_t>(cl::kCount, entries);
+  return newByteArray(env, bytes.data(), bytes.size());
 }
 
 RAID_NATIVE(jstring, Host, bridgeVersion)(JNIEnv* env, jclass) { return env->NewStringUTF(RAID_VERSION); }

@@ -111,7 +111,8 @@
     (env, clazz, controller, enclosure))                                                                        \
   X(jbyteArray, api_NativeReads, logicalDrive,                                                                  \
     (JNIEnv * env, jclass clazz, jint controller, jint drive, jboolean progress),                               \
-    (env, clazz, controller, drive, progress))
+    (env, clazz, controller, drive, progress))                                                                  \
+  X(jbyteArray, api_NativeReads, controllers, (JNIEnv * env, jclass clazz), (env, clazz))
 
 // Every exported native.
 #define RAID_ALL_NATIVE_METHODS(X) RAID_NATIVE_METHODS(X) RAID_ADDED_NATIVE_METHODS(X)

@@ -100,4 +100,19 @@ inline constexpr std::size_t kBuffer = 12;
 inline constexpr std::size_t kSize = kBuffer + event_log::kBufferSize;
 }  // namespace events_snapshot
 
+// The machine's controllers in one pass: the status the enumeration ended
+// with (as the host's discovery answers it: that of the last library call),
+// the number of entries, then for each controller whose information is
+// readable, in the library's order, its subsystem number and its index.
+namespace controller_list {
+inline constexpr std::size_t kStatus = 0;
+inline constexpr std::size_t kCount = 4;
+inline constexpr std::size_t kEntries = 8;
+inline constexpr std::size_t kEntrySize = 8;
+inline constexpr std::size_t kNumber = 0;
+inline constexpr std::size_t kIndex = 4;
+// Controller indexes are 16-bit: no more can be named.
+inline constexpr std::size_t kMaxEntries = 0x10000;
+}  // namespace controller_list
+
 }  // namespace raidlib

@@ -341,6 +341,14 @@ int main(int argc, char** argv) {
   w.value("Count", events_snapshot::kCount);
   w.value("Buffer", events_snapshot::kBuffer);
   w.close();
+  w.open("ControllerList", "What NativeReads.controllers answers.");
+  w.value("Status", controller_list::kStatus);
+  w.value("Count", controller_list::kCount);
+  w.value("Entries", controller_list::kEntries);
+  w.value("EntrySize", controller_list::kEntrySize);
+  w.value("Number", controller_list::kNumber);
+  w.value("Index", controller_list::kIndex);
+  w.close();
   w.text += "}\n";
 
   std::string path = argv[1];

@@ -93,6 +93,63 @@ TEST_F(TypedReadsTest, FailuresAreStatusesInTheirSectionsAndStopAfterAnUnreadabl
   EXPECT_EQ(u32(s, battery_snapshot::Info::status), 4097u);
 }
 
+// The typed discovery reads every controller once, whatever the number of
+// subsystems: the host's discovery calls, made once (two per controller),
+// where listing the subsystems and then each subsystem's controllers made
+// two per controller per subsystem.
+TEST_F(TypedReadsTest, ControllerListReadsEveryControllerOnce) {
+  auto names = {"i2_discover", "i2_getNumberOfHBA", "i2_getControllerInfo", "i2_getDriverInfo"};
+  for (int n : {1, 64, 2048}) {
+    // Driver variants 0 to 3: four subsystems, 33536 to 33539 (variant 0 adds nothing).
+    std::string machine = R"({"controllers": [)";
+    for (int i = 0; i < n; ++i)
+      machine += std::string(i ? "," : "") + R"({"deviceId": "0x8350", "subsystemId": "0x336", "driverVersion": [3, 2, )" +
+                 std::to_string(i % 4) + ", 18]}";
+    loadMachine(machine + "]}");
+    std::vector<std::uint8_t> list;
+    auto calls = callsOf([&] { list = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controllers(env_, cls_); })); },
+                         names);
+    const std::int64_t each = n;
+    EXPECT_EQ(calls, (std::map<std::string, std::int64_t>{{"i2_discover", 1}, {"i2_getNumberOfHBA", 1},
+                                                          {"i2_getControllerInfo", each}, {"i2_getDriverInfo", each}}))
+        << n << " controllers";
+    ASSERT_EQ(list.size(), 8u + 8u * static_cast<std::size_t>(n)) << n;
+    EXPECT_EQ(u32(list, 0), 0u);
+    EXPECT_EQ(u32(list, 4), static_cast<std::uint32_t>(n));
+    for (int i : {0, 1, 2, 3, n - 1}) {
+      if (i >= n) continue;
+      EXPECT_EQ(u32(list, 8 + 8 * static_cast<std::size_t>(i)), 33536u + static_cast<std::uint32_t>(i % 4)) << i;
+      EXPECT_EQ(u32(list, 12 + 8 * static_cast<std::size_t>(i)), static_cast<std::uint32_t>(i)) << i;
+    }
+  }
+}
+
+// An unreadable controller is left out and its failure is the list's
+// status when it was the last one read, as the host's discovery answers;
+// a failing enumeration lists nothing.
+TEST_F(TypedReadsTest, ControllerListLeavesOutAnUnreadableControllerAndAnswersTheLastStatus) {
+  auto list = [&] { return bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controllers(env_, cls_); })); };
+  ASSERT_EQ(vx_test_fail("i2_getControllerInfo", 4097, 1, -1), 0);
+  auto l = list();
+  ASSERT_EQ(l.size(), 8u + 8u * 2);
+  EXPECT_EQ(u32(l, 0), 0u);
+  EXPECT_EQ(u32(l, 4), 2u);
+  EXPECT_EQ(u32(l, 8 + 4), 0u);
+  EXPECT_EQ(u32(l, 16 + 4), 2u);
+
+  ASSERT_EQ(vx_test_fail("i2_getControllerInfo", 4097, 2, -1), 0);
+  l = list();
+  ASSERT_EQ(l.size(), 8u + 8u * 1);
+  EXPECT_EQ(u32(l, 0), 4097u);
+  EXPECT_EQ(u32(l, 4), 1u);
+
+  ASSERT_EQ(vx_test_fail("i2_discover", 4099, -1, -1), 0);
+  l = list();
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(u32(l, 0), 2u);
+  EXPECT_EQ(u32(l, 4), 0u);
+}
+
 TEST_F(TypedReadsTest, TheControllerReadRewritesTheWholeArrayAndRefusesOneThatCannotHoldIt) {
   // Java reuses one array per thread: a read after another leaves nothing
   // of the earlier one, not even past an unreadable controller's status.

@@ -762,6 +762,10 @@ std::vector<TypedCase> typedCases() {
       {"api_NativeReads.enclosure", {0, 0}, 0, 0, en::kSize,
        fields(u32At(en::Info::status, 0), u32At(en::Status::status, 0), u32At(sensor0 + 4, 3240),
               u32At(sensor0 + 8 + 4, 36))},
+      // Every controller in one pass: status, count, then number and index of each.
+      {"api_NativeReads.controllers", {}, 0, 0, rs::controller_list::kEntries + 3 * rs::controller_list::kEntrySize,
+       fields(u32At(0, 0), u32At(4, 3), u32At(8, 33536), u32At(12, 0), u32At(16, 33536), u32At(20, 1),
+              u32At(24, 13589), u32At(28, 2))},
       {"api_NativeReads.events", {0}, 0, 0, vn::kSize,
        fields(u32At(vn::kStatus, 0), u32At(firstEvent + 0x0C, 65536),
               textAt(firstEvent + 0x54, "Controller started, firmware 2.8.0.1034"))},

@@ -294,6 +294,37 @@ final class Driver {
         return r;
     }
 
+    // Typed discovery ---------------------------------------------------------------
+
+    private static synchronized RaidSystem session() {
+        if (raid == null) {
+            raid = RaidSystem.open();
+        }
+        return raid;
+    }
+
+    /** Every controller of the machine, as the typed API lists them. */
+    static int typedDiscovery(int n) {
+        int r = 0;
+        RaidSystem s = session();
+        for (int i = 0; i < n; i++) {
+            r += s.controllers().size();
+        }
+        return r;
+    }
+
+    /** Every controller, listed the way the typed API listed them before: the subsystems, then each one's. */
+    static int twoLevelDiscovery(int n) {
+        int r = 0;
+        RaidSystem s = session();
+        for (int i = 0; i < n; i++) {
+            for (com.kelvora.raid.api.RaidSubsystem sub : s.subsystems()) {
+                r += sub.controllers().size();
+            }
+        }
+        return r;
+    }
+
     // Threads ---------------------------------------------------------------------
 
     /** Reads from {@code threads} threads, thread t on controller t of the machine. */

@@ -64,4 +64,11 @@ final class NativeReads {
 
     /** The battery snapshot of controller {@code controller}. */
     static native byte[] battery(int controller);
+
+    /**
+     * Every controller whose information is readable, with its subsystem
+     * number, in the library's order, from one pass over the controllers;
+     * with the status the enumeration ended with.
+     */
+    static native byte[] controllers();
 }

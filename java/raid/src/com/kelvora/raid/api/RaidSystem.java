@@ -3,7 +3,10 @@ package com.kelvora.raid.api;
 import com.kelvora.raid.Host;
 import com.kelvora.raid.ResultCode;
 import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Supplier;
@@ -141,11 +144,32 @@ public final class RaidSystem implements AutoCloseable {
      * @throws RaidException when the controllers could not be enumerated
      */
     public List<RaidController> controllers() {
-        List<RaidController> out = new ArrayList<>();
-        for (RaidSubsystem s : subsystems()) {
-            out.addAll(s.controllers());
-        }
-        return List.copyOf(out);
+        return call(() -> {
+            // One pass over the controllers, grouped here by subsystem in the order the
+            // subsystems are first met, each group in index order: what listing the
+            // subsystems and then each one's controllers gives, without reading every
+            // controller again for every subsystem.
+            RecordBytes list = RecordBytes.of(NativeReads.controllers(), Layout.ControllerList.ENTRIES,
+                    "the controller list");
+            int code = list.i32(Layout.ControllerList.STATUS);
+            if (code != ResultCode.SUCCESS) {
+                throw new RaidException(code, "listing the subsystems");
+            }
+            long count = list.u32(Layout.ControllerList.COUNT);
+            Map<Integer, List<RaidController>> groups = new LinkedHashMap<>();
+            Map<Integer, RaidSubsystem> subsystems = new HashMap<>();
+            for (long i = 0; i < count; i++) {
+                int at = Math.toIntExact(Layout.ControllerList.ENTRIES + i * Layout.ControllerList.ENTRY_SIZE);
+                int number = list.i32(at + Layout.ControllerList.NUMBER);
+                int index = list.i32(at + Layout.ControllerList.INDEX);
+                RaidSubsystem subsystem = subsystems.computeIfAbsent(number, n -> new RaidSubsystem(this, n));
+                groups.computeIfAbsent(number, n -> new ArrayList<>())
+                        .add(new RaidController(this, subsystem, index));
+            }
+            List<RaidController> out = new ArrayList<>();
+            groups.values().forEach(out::addAll);
+            return List.copyOf(out);
+        });
     }
 
     /**

@@ -16,6 +16,28 @@ import org.junit.jupiter.api.Test;
 
 /** Handles as keys, and a session closed while its calls are in flight (the only session of this JVM then). */
 class SessionTest {
+    /**
+     * The controllers come from one pass over the machine, grouped by
+     * subsystem as listing the subsystems and then each one's controllers
+     * groups them.
+     */
+    @Test
+    void controllersComeSubsystemBySubsystemAsEachSubsystemListsThem() {
+        try (RaidSystem raid = RaidSystem.open()) {
+            List<String> twoLevels = new ArrayList<>();
+            for (RaidSubsystem s : raid.subsystems()) {
+                for (RaidController c : s.controllers()) {
+                    twoLevels.add(Integer.toUnsignedString(c.subsystem().number()) + "/" + c.index());
+                }
+            }
+            List<String> onePass = raid.controllers().stream()
+                    .map(c -> Integer.toUnsignedString(c.subsystem().number()) + "/" + c.index()).toList();
+            assertEquals(List.of("33536/0", "33536/1", "13589/2"), onePass);
+            assertEquals(twoLevels, onePass);
+            assertEquals(raid.controllers().get(0).subsystem().number(), raid.controllers().get(1).subsystem().number());
+        }
+    }
+
     @Test
     void handlesAreEqualByWhatTheyAddress() {
         try (RaidSystem a = RaidSystem.open(); RaidSystem b = RaidSystem.open()) {
