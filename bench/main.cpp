@@ -608,7 +608,12 @@ std::map<std::string, std::int64_t> libraryCallsOf(const std::function<jint(jint
   static const char* const names[] = {"i2_getBatteryInfo",    "i2_getControllerInfo",     "i2_getDriverInfo",
                                       "i2_getBuzzerStatus",   "i2_getIgnoreEventList",    "i2_getControllerSettings",
                                       "i2_getPortALPE",       "i2_getPortHotPlug",        "i2_getDataTransferSpeedTX",
-                                      "i2_getHBAEvents"};
+                                      "i2_getHBAEvents",      "i2_getLogDrvInfo",         "i2_getLogDrvSettings",
+                                      "i2_getPhyDrvInfo",     "i2_getPhyDrvSettings",     "i2_getHBAMediaPatrolProgress",
+                                      "i2_getPhyDrvLocateStatus", "i2_getHBABSL",         "i2_getDataTransferSpeed",
+                                      "i2_getEnclosureInfo",  "i2_getEnclosureStatus",    "i2_getRebuildProgress",
+                                      "i2_getRedundancyCheckProgress", "i2_getMigrationProgress",
+                                      "i2_getLogDrvInitProgress"};
   std::map<std::string, std::int64_t> before, out;
   for (const char* n : names) before[n] = vx_test_call_count(n);
   run(1);
@@ -678,6 +683,26 @@ void defineCases() {
                 "0", "PD", false, 1.6);
 
   scalingCases();
+
+  // The 256-drive controller's whole tree: read object by object (before),
+  // and in one call, which must make the same library calls.
+  {
+    static jmethodID oneByOne = driverMethod("treeOneByOne", "(I)I");
+    static jmethodID inOne = driverMethod("tree", "(I)I");
+    useMachine("drives256.json");
+    auto before = [](jint n) { return gEnv->CallStaticIntMethod(gDriver, oneByOne, n); };
+    auto after = [](jint n) { return gEnv->CallStaticIntMethod(gDriver, inOne, n); };
+    jint expect = before(1);
+    check("tree, object by object");
+    if (after(1) != expect) die("the tree read answers otherwise than the reads object by object");
+    check("tree");
+    if (libraryCallsOf(before) != libraryCallsOf(after))
+      die("the tree read does not make the library calls of the reads object by object");
+    gCases.push_back({"typed/tree/controller (256 drives), object by object", "drives256.json", 1, before, expect});
+    gCases.push_back({"typed/tree/controller (256 drives)", "drives256.json", 1, after, expect});
+    gPairs.push_back({"typed tree of a 256-drive controller", "typed/tree/controller (256 drives)",
+                      "typed/tree/controller (256 drives), object by object", 0.8, "one-by-one"});
+  }
 
   // The typed API's listing of every controller against the peer discovery
   // of the same machine (64 subsystems, the same library calls), and the
@@ -856,6 +881,7 @@ void summary(const Collector& collected, int repetitions) {
                           : std::strcmp(p.kind, "typed") == 0       ? "the fair JNA table reader"
                           : std::strcmp(p.kind, "jna-typed") == 0   ? "JNA making the same typed records"
                           : std::strcmp(p.kind, "peer") == 0        ? "the peer's Host.apiDiscover"
+                          : std::strcmp(p.kind, "one-by-one") == 0  ? "the same objects read one by one"
                           : std::strcmp(p.kind, "floor+check") == 0 ? "floor with the key type check"
                                                                     : "floor";
     char target[16] = "";

@@ -112,7 +112,9 @@
   X(jbyteArray, api_NativeReads, logicalDrive,                                                                  \
     (JNIEnv * env, jclass clazz, jint controller, jint drive, jboolean progress),                               \
     (env, clazz, controller, drive, progress))                                                                  \
-  X(jbyteArray, api_NativeReads, controllers, (JNIEnv * env, jclass clazz), (env, clazz))
+  X(jbyteArray, api_NativeReads, controllers, (JNIEnv * env, jclass clazz), (env, clazz))                     \
+  X(jbyteArray, api_NativeReads, tree, (JNIEnv * env, jclass clazz, jint subsystem, jint controller),         \
+    (env, clazz, subsystem, controller))
 
 // Every exported native.
 #define RAID_ALL_NATIVE_METHODS(X) RAID_NATIVE_METHODS(X) RAID_ADDED_NATIVE_METHODS(X)

@@ -3,6 +3,7 @@
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "bridge/typed_reads.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
@@ -68,12 +69,17 @@ RAID_NATIVE(jint, Battery, apiSetAttribute)(JNIEnv*, jclass, jstring, jstring, j
 RAID_NATIVE(jint, Battery, apiAction)(JNIEnv*, jclass, jstring, jstring, jstring, jstring) { return kOk; }
 
 // The typed read: the battery record and the status of its read.
-RAID_NATIVE(jbyteArray, api_NativeReads, battery)(JNIEnv* env, jclass, jint controller) {
+void bridge::typed::battery(std::uint16_t index, std::uint8_t* snapshot) {
   using Info = battery_snapshot::Info;
-  std::uint8_t buffer[battery_snapshot::kSize] = {};
+  MutableByteView out(snapshot, battery_snapshot::kSize);
+  out.zero();
   enclosure_target::Record target;
-  std::int32_t status = i2_getBatteryInfo(low16(controller), 0, 0, target.data(), buffer + Info::offset,
-                                          battery_info::kSize);
-  MutableByteView(buffer, sizeof buffer).put<std::int32_t>(Info::status, status);
+  std::int32_t status = i2_getBatteryInfo(index, 0, 0, target.data(), snapshot + Info::offset, battery_info::kSize);
+  out.put<std::int32_t>(Info::status, status);
+}
+
+RAID_NATIVE(jbyteArray, api_NativeReads, battery)(JNIEnv* env, jclass, jint controller) {
+  std::uint8_t buffer[battery_snapshot::kSize];
+  typed::battery(low16(controller), buffer);
   return newByteArray(env, buffer, sizeof buffer);
 }

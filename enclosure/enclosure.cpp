@@ -8,6 +8,7 @@
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "bridge/typed_reads.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
@@ -116,16 +117,20 @@ RAID_NATIVE(jint, Enclosure, apiDiscover)(JNIEnv*, jclass, jstring, jstring, jst
 
 // The typed read: the information and status records with their statuses;
 // the status is not read when the information read failed.
-RAID_NATIVE(jbyteArray, api_NativeReads, enclosure)(JNIEnv* env, jclass, jint controller, jint enclosure) {
+void bridge::typed::enclosure(std::uint16_t c, std::int32_t number, std::uint8_t* buffer) {
   namespace en = enclosure_snapshot;
-  std::uint16_t c = low16(controller);
-  std::uint8_t buffer[en::kSize] = {};
-  MutableByteView out(buffer, sizeof buffer);
-  enclosure_target::Record target = enclosureTarget(enclosure);
+  MutableByteView out(buffer, en::kSize);
+  out.zero();
+  enclosure_target::Record target = enclosureTarget(number);
   i2_status status = i2_getEnclosureInfo(c, 0, 0, target.data(), buffer + en::Info::offset, enclosure_info::kSize);
   out.put<std::int32_t>(en::Info::status, status);
   if (status == 0)
     out.put<std::int32_t>(en::Status::status, i2_getEnclosureStatus(c, 0, 0, target.data(),
                                                                      buffer + en::Status::offset, es::kSize));
+}
+
+RAID_NATIVE(jbyteArray, api_NativeReads, enclosure)(JNIEnv* env, jclass, jint controller, jint enclosure) {
+  std::uint8_t buffer[enclosure_snapshot::kSize];
+  typed::enclosure(low16(controller), enclosure, buffer);
   return newByteArray(env, buffer, sizeof buffer);
 }

@@ -19,6 +19,7 @@
 #include "bridge/decimal.h"
 #include "bridge/java_text.h"
 #include "bridge/natives.h"
+#include "bridge/typed_reads.h"
 #include "bridge/params.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
@@ -587,13 +588,10 @@ static std::uint32_t activityRecord(Progress kind) {
 // record of the running activity, and (with `progress`) the four progress
 // records in the order the progress keys read them, each after the same
 // wait. Reads after a failing information read are not made.
-RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv* env, jclass, jint controller, jint drive,
-                                                       jboolean progress) {
+void bridge::typed::logicalDrive(std::uint16_t index, std::uint8_t number, bool progress, std::uint8_t* buffer) {
   namespace ln = logical_drive_snapshot;
-  std::uint16_t index = low16(controller);
-  std::uint8_t number = low8(drive);
-  alignas(8) std::uint8_t buffer[ln::kSize] = {};
-  MutableByteView out(buffer, sizeof buffer);
+  MutableByteView out(buffer, ln::kSize);
+  out.zero();
 
   logical_drive_info::Record info;
   i2_status status = readInformation(index, number, info);
@@ -623,5 +621,11 @@ RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv* env, jclass, jint
       }
     }
   }
+}
+
+RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv* env, jclass, jint controller, jint drive,
+                                                       jboolean progress) {
+  alignas(8) std::uint8_t buffer[logical_drive_snapshot::kSize];
+  typed::logicalDrive(low16(controller), low8(drive), progress != JNI_FALSE, buffer);
   return newByteArray(env, buffer, sizeof buffer);
 }

@@ -12,6 +12,7 @@
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "bridge/typed_reads.h"
 #include "physicaldrive/drive_records.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
@@ -407,12 +408,10 @@ RAID_NATIVE(jint, PhysicalDrive, apiAction)(JNIEnv* env, jclass, jstring, jstrin
 // of the live keys (media patrol, identify indicator, bad-sector log,
 // transfer speed), each query made once. Nothing after a failing
 // information read is asked.
-RAID_NATIVE(jbyteArray, api_NativeReads, physicalDrive)(JNIEnv* env, jclass, jint controller, jint drive) {
+void bridge::typed::physicalDrive(std::uint16_t c, std::uint8_t number, std::uint8_t* buffer) {
   namespace ps = physical_drive_snapshot;
-  std::uint16_t c = low16(controller);
-  std::uint8_t number = low8(drive);
-  std::uint8_t buffer[ps::kSize] = {};
-  MutableByteView out(buffer, sizeof buffer);
+  MutableByteView out(buffer, ps::kSize);
+  out.zero();
 
   pdi::Record info;
   i2_status status = drive::readInfo(c, number, info);
@@ -440,5 +439,10 @@ RAID_NATIVE(jbyteArray, api_NativeReads, physicalDrive)(JNIEnv* env, jclass, jin
                                                                              firmware.c_str(), &speed, sizeof speed));
     out.put<std::uint32_t>(ps::TransferSpeed::offset, speed);
   }
+}
+
+RAID_NATIVE(jbyteArray, api_NativeReads, physicalDrive)(JNIEnv* env, jclass, jint controller, jint drive) {
+  std::uint8_t buffer[physical_drive_snapshot::kSize];
+  typed::physicalDrive(low16(controller), low8(drive), buffer);
   return newByteArray(env, buffer, sizeof buffer);
 }

@@ -50,11 +50,27 @@ struct EntryField : BlockField<Off, Size * Count> {
   static constexpr std::size_t count = Count;
 };
 
+// Little-endian loads and stores at any alignment. On a little-endian
+// machine they are one word-wide unaligned access (memcpy of the word's
+// size, which compilers emit as one move); elsewhere the word is assembled
+// byte by byte.
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define RAIDLIB_LITTLE_ENDIAN_HOST 1
+#elif defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64) || defined(_M_ARM64))
+#define RAIDLIB_LITTLE_ENDIAN_HOST 1
+#else
+#define RAIDLIB_LITTLE_ENDIAN_HOST 0
+#endif
+
 template <typename T>
 inline T loadLe(const std::uint8_t* p) {
   using U = std::make_unsigned_t<T>;
   U v = 0;
+#if RAIDLIB_LITTLE_ENDIAN_HOST
+  std::memcpy(&v, p, sizeof v);
+#else
   for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<U>(v | (static_cast<U>(p[i]) << (8 * i)));
+#endif
   return static_cast<T>(v);
 }
 
@@ -62,7 +78,11 @@ template <typename T>
 inline void storeLe(std::uint8_t* p, T value) {
   using U = std::make_unsigned_t<T>;
   U v = static_cast<U>(value);
+#if RAIDLIB_LITTLE_ENDIAN_HOST
+  std::memcpy(p, &v, sizeof v);
+#else
   for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+#endif
 }
 
 // Read-only window over bytes; every access is checked against its length.

@@ -115,4 +115,33 @@ inline constexpr std::size_t kIndex = 4;
 inline constexpr std::size_t kMaxEntries = 0x10000;
 }  // namespace controller_list
 
+// A controller's whole tree in one read: the controller's snapshot, its
+// battery's, the listings of its logical drives, physical drives and
+// enclosures (each the status the listing answered and the number listed),
+// then every listed object's number and snapshot: the logical drives (read
+// without their progress records), then the physical drives, then the
+// enclosures, each in the order they were listed.
+namespace controller_tree {
+inline constexpr std::size_t kController = 0;
+inline constexpr std::size_t kBattery = kController + controller_snapshot::kSize;
+inline constexpr std::size_t kLists = kBattery + battery_snapshot::kSize;
+inline constexpr std::size_t kListStatus = 0;
+inline constexpr std::size_t kListCount = 4;
+inline constexpr std::size_t kListSize = 8;
+inline constexpr std::size_t kLogicalList = kLists;
+inline constexpr std::size_t kPhysicalList = kLists + kListSize;
+inline constexpr std::size_t kEnclosureList = kLists + 2 * kListSize;
+inline constexpr std::size_t kObjects = kLists + 3 * kListSize;
+// Each listed object: its number, then its snapshot.
+inline constexpr std::size_t kNumber = 0;
+inline constexpr std::size_t kSnapshot = 4;
+inline constexpr std::size_t kLogicalEntry = kSnapshot + logical_drive_snapshot::kSize;
+inline constexpr std::size_t kPhysicalEntry = kSnapshot + physical_drive_snapshot::kSize;
+inline constexpr std::size_t kEnclosureEntry = kSnapshot + enclosure_snapshot::kSize;
+static_assert(controller_snapshot::kSize % 4 == 0 && battery_snapshot::kSize % 4 == 0 &&
+                  logical_drive_snapshot::kSize % 4 == 0 && physical_drive_snapshot::kSize % 4 == 0 &&
+                  enclosure_snapshot::kSize % 4 == 0,
+              "the tree's parts stay 4-aligned");
+}  // namespace controller_tree
+
 }  // namespace raidlib

@@ -10,6 +10,7 @@
 #include "bridge/attributes.h"
 #include "bridge/decimal.h"
 #include "bridge/natives.h"
+#include "bridge/typed_reads.h"
 #include "logicaldrive/create.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
@@ -421,6 +422,20 @@ constexpr ActionRow<const creation::Request> kActions[] = {
 
 }  // namespace
 
+std::int32_t bridge::typed::children(std::uint16_t index, std::string_view kind, std::uint16_t* ids,
+                                     std::size_t& count) {
+  controller_query::Record query = informationQuery();
+  controller_info::Record info;
+  count = 0;
+  std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), info.data(), controller_info::kSize);
+  if (status != 0) return status;
+  Children found{index, info, {}};
+  status = runAction(kKinds, kind, found, 0);
+  std::copy(found.ids, found.ids + found.count, ids);
+  count = found.count;
+  return status;
+}
+
 RAID_NATIVE(jint, Controller, apiDiscover)(JNIEnv* env, jclass, jstring, jstring controller, jstring kind,
                                            jobject list) {
   Arguments in(env);
@@ -507,22 +522,27 @@ RAID_NATIVE(jstring, Controller, getEvents)(JNIEnv* env, jclass, jstring, jstrin
 // The typed read: every library call the attribute table of all keys makes,
 // written into the caller's array (one per Java thread, reused, so that a
 // read allocates nothing). Each output starts zeroed, as the peer's does,
-// and is filled in place in one zeroed snapshot; the statuses go to Java,
-// which decides what a failure means. Answers the snapshot's size, or 0
-// (nothing written) for a null array or one too short to hold it.
-RAID_NATIVE(jint, api_NativeReads, controller)(JNIEnv* env, jclass, jbyteArray into, jint subsystem,
-                                               jint controller) {
+// and is filled in place in the snapshot; the statuses go to Java, which
+// decides what a failure means. Every byte of the snapshot is written: the
+// outputs zeroed before their calls, the statuses, words and the model name
+// stored, and after an unreadable controller the rest zeroed; nothing is
+// zeroed twice. Answers the snapshot's size, or 0 (nothing written) for a
+// null array or one too short to hold it.
+void bridge::typed::controller(std::uint32_t subsystem, std::uint16_t index, std::uint8_t* snapshot) {
   namespace cn = controller_snapshot;
-  if (into == nullptr || env->GetArrayLength(into) < static_cast<jsize>(cn::kSize)) return 0;
-  std::uint16_t index = low16(controller);
-  Record<cn::kSize> snapshot;
-  MutableByteView out = snapshot.view();
+  MutableByteView out(snapshot, cn::kSize);
   auto call = [&](auto section, std::int32_t status) { out.put<std::int32_t>(decltype(section)::status, status); };
-  auto at = [&](auto section) { return out.mutableData() + decltype(section)::offset; };
+  // A section's output, zeroed up to the next section.
+  auto at = [&](auto section) {
+    using S = decltype(section);
+    out.sub(S::offset, S::end - S::offset).zero();
+    return out.mutableData() + S::offset;
+  };
 
   controller_query::Record query = informationQuery();
   std::int32_t status = i2_getControllerInfo(index, 0, 0, query.data(), at(cn::Info{}), controller_info::kSize);
   call(cn::Info{}, status);
+  if (status != 0) out.sub(cn::Driver::status, cn::kSize - cn::Driver::status).zero();
   if (status == 0) {
     call(cn::Driver{}, i2_getDriverInfo(index, 0, 0, at(cn::Driver{})));
     call(cn::Buzzer{}, i2_getBuzzerStatus(index, 0, 0, at(cn::Buzzer{}), 1));
@@ -553,10 +573,19 @@ RAID_NATIVE(jint, api_NativeReads, controller)(JNIEnv* env, jclass, jbyteArray i
     ValueText model;
     std::uint16_t deviceId =
         getField<controller_info::DeviceId>(out.sub(cn::Info::offset, controller_info::kSize));
-    subsystem::putModelName(static_cast<std::uint32_t>(subsystem), deviceId, model);
-    out.putText(cn::kModelName, cn::kModelNameWidth, model.view(), true);
+    subsystem::putModelName(subsystem, deviceId, model);
+    if (!out.putText(cn::kModelName, cn::kModelNameWidth, model.view(), true))
+      out.sub(cn::kModelName, cn::kModelNameWidth).zero();
   }
-  env->SetByteArrayRegion(into, 0, static_cast<jsize>(cn::kSize), static_cast<const jbyte*>(snapshot.data()));
+}
+
+RAID_NATIVE(jint, api_NativeReads, controller)(JNIEnv* env, jclass, jbyteArray into, jint subsystem,
+                                               jint controller) {
+  namespace cn = controller_snapshot;
+  if (into == nullptr || env->GetArrayLength(into) < static_cast<jsize>(cn::kSize)) return 0;
+  alignas(8) std::uint8_t snapshot[cn::kSize];
+  typed::controller(static_cast<std::uint32_t>(subsystem), low16(controller), snapshot);
+  env->SetByteArrayRegion(into, 0, static_cast<jsize>(cn::kSize), reinterpret_cast<const jbyte*>(snapshot));
   if (pending(env)) return kJavaException;
   return static_cast<jint>(cn::kSize);
 }

@@ -150,6 +150,72 @@ TEST_F(TypedReadsTest, ControllerListLeavesOutAnUnreadableControllerAndAnswersTh
   EXPECT_EQ(u32(l, 4), 0u);
 }
 
+// A controller's tree in one call: the library calls of the controller's
+// and battery's reads, the three listings and every listed object's read,
+// as many of each, and each part the bytes its own read answers.
+TEST_F(TypedReadsTest, TreeIsTheOneObjectReadsInOneCall) {
+  auto names = {"i2_getControllerInfo", "i2_getDriverInfo",      "i2_getBuzzerStatus",   "i2_getIgnoreEventList",
+                "i2_getControllerSettings", "i2_getPortALPE",    "i2_getPortHotPlug",    "i2_getDataTransferSpeedTX",
+                "i2_getBatteryInfo",    "i2_getLogDrvInfo",      "i2_getLogDrvSettings", "i2_getRebuildProgress",
+                "i2_getRedundancyCheckProgress", "i2_getMigrationProgress", "i2_getLogDrvInitProgress",
+                "i2_getPhyDrvInfo",     "i2_getPhyDrvSettings",  "i2_getHBAMediaPatrolProgress",
+                "i2_getPhyDrvLocateStatus", "i2_getHBABSL",      "i2_getDataTransferSpeed", "i2_getEnclosureInfo",
+                "i2_getEnclosureStatus"};
+  for (auto [subsystem, index] : {std::pair{33536, 0}, std::pair{33536, 1}, std::pair{13589, 2}}) {
+    std::vector<std::uint8_t> tree;
+    auto inOne = callsOf(
+        [&] { tree = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_tree(env_, cls_, subsystem, index); })); },
+        names);
+    // The same objects read one at a time.
+    std::vector<std::vector<std::uint8_t>> parts;
+    std::map<std::string, std::vector<int>> listed;
+    auto oneByOne = callsOf(
+        [&] {
+          parts.push_back(controller(subsystem, index));
+          parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_battery(env_, cls_, index); })));
+          for (const char* kind : {"LD", "PD", "EC"}) {
+            List l;
+            EXPECT_EQ(call([&] {
+                        return Java_com_kelvora_raid_Controller_apiDiscover(env_, cls_, nullptr,
+                                                                            js(std::to_string(index).c_str()), js(kind),
+                                                                            l.obj());
+                      }),
+                      0)
+                << kind;
+            for (const std::string& id : l.items()) listed[kind].push_back(std::stoi(id));
+          }
+          for (int n : listed["LD"])
+            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_logicalDrive(env_, cls_, index, n, JNI_FALSE); })));
+          for (int n : listed["PD"])
+            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_physicalDrive(env_, cls_, index, n); })));
+          for (int n : listed["EC"])
+            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_enclosure(env_, cls_, index, n); })));
+        },
+        names);
+    EXPECT_EQ(inOne, oneByOne) << "controller " << index;
+
+    // The layout: controller, battery, the three listings, then each object's number and snapshot.
+    std::vector<std::uint8_t> expected;
+    for (std::size_t i = 0; i < 2; ++i) expected.insert(expected.end(), parts[i].begin(), parts[i].end());
+    auto word = [&](std::uint32_t v) {
+      for (int b = 0; b < 4; ++b) expected.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    };
+    for (const char* kind : {"LD", "PD", "EC"}) {
+      word(0);
+      word(static_cast<std::uint32_t>(listed[kind].size()));
+    }
+    std::size_t part = 2;
+    for (const char* kind : {"LD", "PD", "EC"})
+      for (int n : listed[kind]) {
+        word(static_cast<std::uint32_t>(n));
+        expected.insert(expected.end(), parts[part].begin(), parts[part].end());
+        ++part;
+      }
+    EXPECT_EQ(tree.size(), expected.size()) << "controller " << index;
+    EXPECT_TRUE(tree == expected) << "controller " << index << ": the tree's bytes differ from the one-object reads'";
+  }
+}
+
 TEST_F(TypedReadsTest, TheControllerReadRewritesTheWholeArrayAndRefusesOneThatCannotHoldIt) {
   // Java reuses one array per thread: a read after another leaves nothing
   // of the earlier one, not even past an unreadable controller's status.

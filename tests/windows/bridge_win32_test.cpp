@@ -766,6 +766,18 @@ std::vector<TypedCase> typedCases() {
       {"api_NativeReads.controllers", {}, 0, 0, rs::controller_list::kEntries + 3 * rs::controller_list::kEntrySize,
        fields(u32At(0, 0), u32At(4, 3), u32At(8, 33536), u32At(12, 0), u32At(16, 33536), u32At(20, 1),
               u32At(24, 13589), u32At(28, 2))},
+      // Controller 0's whole tree: its snapshot first, then the battery's, the three listings (3 logical
+      // drives, 12 physical drives, 1 enclosure) and each listed object's number and snapshot.
+      {"api_NativeReads.tree", {33536, 0}, 0, 0,
+       rs::controller_tree::kObjects + 3 * rs::controller_tree::kLogicalEntry +
+           12 * rs::controller_tree::kPhysicalEntry + 1 * rs::controller_tree::kEnclosureEntry,
+       fields(u32At(cn::Info::status, 0), textAt(cn::Info::offset + 0x88, "QZ21-0A4417-0031"),
+              textAt(cn::kModelName, "Quilora Z200"),
+              u16At(rs::controller_tree::kBattery + rs::battery_snapshot::Info::offset + 0x64, 3031),
+              u32At(rs::controller_tree::kLogicalList, 0), u32At(rs::controller_tree::kLogicalList + 4, 3),
+              u32At(rs::controller_tree::kPhysicalList + 4, 12), u32At(rs::controller_tree::kEnclosureList + 4, 1),
+              u32At(rs::controller_tree::kObjects, 0),
+              textAt(rs::controller_tree::kObjects + rs::controller_tree::kSnapshot + ln::Info::offset + 0x74, "System"))},
       {"api_NativeReads.events", {0}, 0, 0, vn::kSize,
        fields(u32At(vn::kStatus, 0), u32At(firstEvent + 0x0C, 65536),
               textAt(firstEvent + 0x54, "Controller started, firmware 2.8.0.1034"))},

@@ -294,6 +294,47 @@ final class Driver {
         return r;
     }
 
+    // A controller's whole tree ----------------------------------------------------
+
+    /** Controller 0's tree read object by object, as the typed API read it before the one-call read. */
+    static int treeOneByOne(int n) {
+        int r = 0;
+        RaidController c = typed(0);
+        for (int i = 0; i < n; i++) {
+            r += c.info().memorySize() + c.batteryInfo().state();
+            for (com.kelvora.raid.api.RaidLogicalDrive d : c.logicalDrives()) {
+                r += d.info().number();
+            }
+            for (com.kelvora.raid.api.RaidPhysicalDrive d : c.physicalDrives()) {
+                r += d.info().number();
+            }
+            for (int e : c.enclosureNumbers()) {
+                r += c.enclosure(e).number();
+            }
+        }
+        return r;
+    }
+
+    /** Controller 0's tree in one call. */
+    static int tree(int n) {
+        int r = 0;
+        RaidController c = typed(0);
+        for (int i = 0; i < n; i++) {
+            com.kelvora.raid.api.ControllerTree t = c.tree();
+            r += t.info().memorySize() + t.battery().state();
+            for (com.kelvora.raid.api.LogicalDriveInfo d : t.logicalDrives()) {
+                r += d.number();
+            }
+            for (com.kelvora.raid.api.PhysicalDriveInfo d : t.physicalDrives()) {
+                r += d.number();
+            }
+            for (com.kelvora.raid.api.EnclosureInfo e : t.enclosures()) {
+                r += e.number();
+            }
+        }
+        return r;
+    }
+
     // Typed discovery ---------------------------------------------------------------
 
     private static synchronized RaidSystem session() {

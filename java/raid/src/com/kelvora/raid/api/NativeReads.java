@@ -71,4 +71,12 @@ final class NativeReads {
      * with the status the enumeration ended with.
      */
     static native byte[] controllers();
+
+    /**
+     * Controller {@code controller}'s whole tree: its snapshot, its
+     * battery's, and the snapshot of every logical drive (without progress
+     * records), physical drive and enclosure it lists, with the listings'
+     * statuses, from one call.
+     */
+    static native byte[] tree(int subsystem, int controller);
 }

@@ -62,6 +62,22 @@ public final class RaidController {
     }
 
     /**
+     * Reads the controller's whole tree in one call: the controller, its
+     * battery record, and every logical drive, physical drive (with its
+     * extents) and enclosure it lists, with the library calls that
+     * {@link #info()}, {@link #batteryInfo()}, the listings and each
+     * object's own read make; a logical drive as {@link RaidLogicalDrive#info()}
+     * reads it (no progress readings). What could not be read or listed is
+     * in {@link ControllerTree#unreadable()}.
+     *
+     * @return the tree
+     * @throws RaidException code 5 when the controller's information record cannot be read
+     */
+    public ControllerTree tree() {
+        return system.call(() -> Snapshots.tree(NativeReads.tree(subsystem.number(), index), this));
+    }
+
+    /**
      * Reads the battery record whether or not a battery is fitted.
      *
      * @return the battery record

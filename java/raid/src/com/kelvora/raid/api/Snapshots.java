@@ -32,6 +32,77 @@ public final class Snapshots {
     }
 
     /**
+     * Decodes a controller's whole tree: each part as the one-object
+     * decoders decode it, what fails to decode (or was not listed) in the
+     * tree's unreadable list.
+     *
+     * @param tree what the bridge answered
+     * @param controller the controller read, for the messages
+     * @return the tree
+     * @throws RaidException code 5 when the controller could not be read
+     */
+    static ControllerTree tree(byte[] tree, RaidController controller) {
+        RecordBytes t = RecordBytes.of(tree, Layout.ControllerTree.OBJECTS, "controller tree");
+        if (t.i32(Layout.ControllerTree.CONTROLLER + Layout.ControllerSnapshot.INFO_STATUS) != 0) {
+            throw new RaidException(ResultCode.CONTROLLER_UNREADABLE, "controller");
+        }
+        List<RaidException> unreadable = new ArrayList<>();
+        ControllerInfo info = null;
+        try {
+            info = controller(java.util.Arrays.copyOfRange(tree, Layout.ControllerTree.CONTROLLER,
+                    Layout.ControllerTree.CONTROLLER + Layout.ControllerSnapshot.SIZE));
+        } catch (RaidException e) {
+            unreadable.add(e);
+        }
+        BatteryInfo battery = null;
+        try {
+            battery = battery(java.util.Arrays.copyOfRange(tree, Layout.ControllerTree.BATTERY,
+                    Layout.ControllerTree.BATTERY + Layout.BatterySnapshot.SIZE));
+        } catch (RaidException e) {
+            unreadable.add(e);
+        }
+        int[] at = {Layout.ControllerTree.OBJECTS};
+        List<LogicalDriveInfo> logical = treeList(t, tree, at, Layout.ControllerTree.LOGICAL_LIST,
+                Layout.ControllerTree.LOGICAL_ENTRY, "logical drives of " + controller, unreadable,
+                (snapshot, n) -> logicalDrive(snapshot, n));
+        List<PhysicalDriveInfo> physical = treeList(t, tree, at, Layout.ControllerTree.PHYSICAL_LIST,
+                Layout.ControllerTree.PHYSICAL_ENTRY, "physical drives of " + controller, unreadable,
+                (snapshot, n) -> physicalDrive(snapshot, n));
+        List<EnclosureInfo> enclosures = treeList(t, tree, at, Layout.ControllerTree.ENCLOSURE_LIST,
+                Layout.ControllerTree.ENCLOSURE_ENTRY, "enclosures of " + controller, unreadable,
+                (snapshot, n) -> enclosure(snapshot, n));
+        return new ControllerTree(info, battery, logical, physical, enclosures, unreadable);
+    }
+
+    private interface Decoder<T> {
+        T decode(byte[] snapshot, int number);
+    }
+
+    /** One listing of the tree and its objects' entries from {@code at[0]} on, which it moves past them. */
+    private static <T> List<T> treeList(RecordBytes t, byte[] tree, int[] at, int list, int entry, String what,
+            List<RaidException> unreadable, Decoder<T> decoder) {
+        int status = t.i32(list + Layout.ControllerTree.LIST_STATUS);
+        long count = t.u32(list + Layout.ControllerTree.LIST_COUNT);
+        if (count > (tree.length - at[0]) / entry) {
+            throw new RaidException(RaidException.MALFORMED_ANSWER, "controller tree");
+        }
+        if (status != 0) {
+            unreadable.add(new RaidException(status, "listing the " + what));
+        }
+        List<T> out = new ArrayList<>((int) count);
+        for (int i = 0; i < count; i++, at[0] += entry) {
+            int number = t.i32(at[0] + Layout.ControllerTree.NUMBER);
+            int from = at[0] + Layout.ControllerTree.SNAPSHOT;
+            try {
+                out.add(decoder.decode(java.util.Arrays.copyOfRange(tree, from, at[0] + entry), number));
+            } catch (RaidException e) {
+                unreadable.add(e);
+            }
+        }
+        return out;
+    }
+
+    /**
      * Decodes a battery information record alone, as the library fills it.
      *
      * @param record the 112-byte record

@@ -51,6 +51,61 @@ class TypedReadsTest {
         raid.close();
     }
 
+
+    /**
+     * A controller's tree read in one call holds what reading the controller,
+     * its battery, its listings and each listed object one at a time gives,
+     * and what one of those could not read.
+     */
+    @Test
+    void treeHoldsWhatTheOneObjectReadsGive() {
+        for (RaidController c : raid.controllers()) {
+            ControllerTree tree = c.tree();
+            List<RaidException> unreadable = new ArrayList<>();
+            assertEquals(read(c::info, unreadable), tree.info(), c.toString());
+            BatteryInfo battery = read(c::batteryInfo, unreadable);
+            assertEquals(battery, tree.battery(), c.toString());
+            List<LogicalDriveInfo> logical = new ArrayList<>();
+            for (RaidLogicalDrive d : listed(c::logicalDrives, unreadable)) {
+                add(logical, read(d::info, unreadable));
+            }
+            List<PhysicalDriveInfo> physical = new ArrayList<>();
+            for (RaidPhysicalDrive d : listed(c::physicalDrives, unreadable)) {
+                add(physical, read(d::info, unreadable));
+            }
+            List<EnclosureInfo> enclosures = new ArrayList<>();
+            for (int n : listed(c::enclosureNumbers, unreadable)) {
+                add(enclosures, read(() -> c.enclosure(n), unreadable));
+            }
+            assertEquals(logical, tree.logicalDrives(), c.toString());
+            assertEquals(physical, tree.physicalDrives(), c.toString());
+            assertEquals(enclosures, tree.enclosures(), c.toString());
+            assertEquals(unreadable.stream().map(RaidException::code).toList(),
+                    tree.unreadable().stream().map(RaidException::code).toList(), c.toString());
+            assertEquals(unreadable.isEmpty(), tree.complete());
+        }
+    }
+
+    private static <T> T read(java.util.function.Supplier<T> read, List<RaidException> unreadable) {
+        try {
+            return read.get();
+        } catch (RaidException e) {
+            unreadable.add(e);
+            return null;
+        }
+    }
+
+    private static <T> List<T> listed(java.util.function.Supplier<List<T>> list, List<RaidException> unreadable) {
+        List<T> out = read(list, unreadable);
+        return out == null ? List.of() : out;
+    }
+
+    private static <T> void add(List<T> to, T value) {
+        if (value != null) {
+            to.add(value);
+        }
+    }
+
     static String flag(boolean b) {
         return b ? "1" : "0";
     }
