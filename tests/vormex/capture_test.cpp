@@ -571,3 +571,20 @@ TEST(CaptureImport, ControllerIndexesEndAt255) {
     EXPECT_EQ(r.machine.controllers[255].serialNumber, k.kept ? "LAST" : "");
   }
 }
+
+TEST(CaptureImport, ACaptureOfAnotherFormatIsRefusedWhole) {
+  struct Case {
+    const char* header;
+    const char* refused;  // "" when read
+  } cases[] = {
+      {R"({"capture":1,"pid":5,"time":1})", ""},
+      {R"({"capture":2,"pid":5,"time":1})", "line 2: a capture of format 2; this library reads format 1 only"},
+      {R"({"capture":"1","pid":5,"time":1})", "line 2: a capture of format \"1\"; this library reads format 1 only"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.header);
+    vx::replay::Import r = importText(count(1) + k.header + "\n" + count(2));
+    EXPECT_EQ(r.refused, k.refused);
+    EXPECT_EQ(r.machine.controllers.size(), *k.refused ? 0u : 2u);
+  }
+}

@@ -71,7 +71,11 @@ bool readLine(const std::string& text, std::size_t number, CapturedCall& call, s
   }
   if (line.contains("capture")) {
     const json& v = line["capture"];
-    if (!v.is_number_integer() || v.get<std::int64_t>() != 1) why = "a capture of another format than 1";
+    if (!v.is_number_integer())
+      why = std::string(kOtherFormat) + " " + v.dump() + "; this library reads format 1 only";
+    else if (v.get<std::int64_t>() != 1)
+      why = std::string(kOtherFormat) + " " + std::to_string(v.get<std::int64_t>()) +
+            "; this library reads format 1 only";
     return false;
   }
   auto fn = line.find("function");

@@ -33,6 +33,10 @@ int importCommand(const std::string& path) {
   std::ifstream in;
   if (!openCapture(path, in)) return 1;
   Import found = importCapture(in);
+  if (!found.refused.empty()) {
+    std::fprintf(stderr, "vormexctl: import: %s: %s; nothing imported\n", path.c_str(), found.refused.c_str());
+    return 1;
+  }
   printNotes("import", found.notes);
   if (!found.complete) {
     std::fprintf(stderr,

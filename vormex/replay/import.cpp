@@ -852,6 +852,12 @@ Import importCapture(std::istream& in) {
       continue;
     }
     if (why.empty()) continue;
+    if (why.rfind(kOtherFormat, 0) == 0) {
+      // Records of another format cannot be read as this one's.
+      Import refused;
+      refused.refused = "line " + std::to_string(number) + ": " + why;
+      return refused;
+    }
     // A writer that died in the middle of its line leaves it without its
     // end, and the next writer's line follows on the same line.
     std::size_t next = std::min(text.find("{\"function\":", 1), text.find("{\"capture\":", 1));

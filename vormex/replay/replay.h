@@ -51,6 +51,10 @@ bool fromHex(const std::string& text, std::vector<std::uint8_t>& out);
 // capture line (false, `why` says what is wrong with it).
 bool readLine(const std::string& text, std::size_t number, CapturedCall& call, std::string& why);
 
+// How `why` begins for a header of a capture format other than 1 (see
+// vormex/capture.schema.json): such a capture is refused whole.
+inline constexpr const char* kOtherFormat = "a capture of format";
+
 // What an import found: the machine, and one note for each record it
 // refused or bounded and for each kind of call it skipped.
 struct Import {
@@ -63,6 +67,9 @@ struct Import {
   std::size_t used = 0;      // successful calls whose records went into the machine
   std::size_t failed = 0;    // calls that failed, and so carry no records
   bool complete = false;     // the capture holds a controller count
+  // Why the capture was refused whole (a header of another format); the
+  // machine is then empty.
+  std::string refused;
 };
 
 // Builds the machine the calls of `in` describe, later answers replacing
