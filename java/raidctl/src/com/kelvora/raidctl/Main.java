@@ -190,7 +190,9 @@ public final class Main implements Callable<Integer> {
     private static Integer plainRun(String[] args, PrintWriter out, PrintWriter err) {
         String only = args.length == 0 ? "show" : args.length == 1 ? args[0] : "";
         if ((only.equals("--help") || only.equals("-h"))) {
-            return helpWidth(args) == HELP_WIDTH && HelpText.print(Visible.guard(out).unguarded()) ? 0 : null;
+            // The help the build wrote is the one of the platform it was built on.
+            return helpWidth(args) == HELP_WIDTH && !windows() && HelpText.print(Visible.guard(out).unguarded())
+                    ? 0 : null;
         }
         if (!only.equals("show") && !only.equals("status") && !only.equals("--version") && !only.equals("-V")) {
             return null;
@@ -369,14 +371,24 @@ public final class Main implements Callable<Integer> {
         lines.add("Environment (the simulating RAID library):");
         String pad = "                  ";
         lines.add("  VORMEX_STATE    the state file that keeps the simulated machine from one");
-        wrap(lines, pad, "run to the next; unset: $XDG_STATE_HOME/vormex/machine.json, else"
-                + " ~/.local/state/vormex/machine.json; set but empty: a machine that lasts only as long as"
-                + " this run", width);
+        if (windows()) {
+            // raidctl.cmd's default; cmd.exe has no variable that is set but empty.
+            wrap(lines, pad, "run to the next; unset: %LOCALAPPDATA%\\vormex\\machine.json", width);
+        } else {
+            wrap(lines, pad, "run to the next; unset: $XDG_STATE_HOME/vormex/machine.json, else"
+                    + " ~/.local/state/vormex/machine.json; set but empty: a machine that lasts only as long as"
+                    + " this run", width);
+        }
         lines.add("  VORMEX_MACHINE  the machine description a new state file is made from");
         lines.add("  VORMEX_CLOCK    'frozen', or milliseconds since 1970: the machine's clock");
         // picocli reads footer lines as format strings.
         lines.replaceAll(line -> line.replace("%", "%%"));
         return lines;
+    }
+
+    /** Whether this JVM runs on Windows, where the launcher keeps its machine elsewhere. */
+    static boolean windows() {
+        return System.getProperty("os.name", "").startsWith("Windows");
     }
 
     /** Adds {@code text} to {@code lines} in lines of at most {@code width} columns, each indented. */

@@ -1,6 +1,7 @@
 package com.kelvora.raidctl;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
@@ -360,6 +361,23 @@ class RaidctlTest {
         assertEquals("", run.out(), run::toString);
         assertTrue(run.err().contains("raidctl: changing the settings of controller 1 failed: result code 4099"),
                 run::toString);
+    }
+
+    @Test
+    void helpNamesTheStateFileOfItsPlatform() {
+        String was = System.getProperty("os.name");
+        try {
+            System.setProperty("os.name", "Windows 10");
+            // The footer's lines are picocli format strings: %% prints %.
+            String windows = String.join("\n", Main.footer()).replace("%%", "%");
+            assertTrue(windows.contains("unset: %LOCALAPPDATA%\\vormex\\machine.json"), windows);
+            assertFalse(windows.contains("XDG_STATE_HOME"), windows);
+            System.setProperty("os.name", "Linux");
+            String linux = String.join("\n", Main.footer()).replace("%%", "%");
+            assertTrue(linux.contains("unset: $XDG_STATE_HOME/vormex/machine.json"), linux);
+        } finally {
+            System.setProperty("os.name", was);
+        }
     }
 
     @Test
