@@ -120,7 +120,6 @@ class PrometheusTest {
                     return false;
                 }
             });
-            int web = freePort();
             Path rules = Path.of(MonitorProcesses.required("kelvora.nativeSources"), "packaging", "prometheus",
                     "raid-alerts.yml");
             Path config = dir.resolve("prometheus.yml");
@@ -128,31 +127,54 @@ class PrometheusTest {
                     + "rule_files:\n  - " + rules + "\n"
                     + "scrape_configs:\n  - job_name: raid\n    static_configs:\n"
                     + "      - targets: ['127.0.0.1:" + port[0] + "']\n");
-            prometheus = new ProcessBuilder(PROMETHEUS.toString(), "--config.file=" + config,
-                    "--storage.tsdb.path=" + dir.resolve("data"), "--web.listen-address=127.0.0.1:" + web)
-                    .redirectErrorStream(true).redirectOutput(dir.resolve("prometheus.log").toFile()).start();
             HttpClient http = HttpClient.newBuilder().connectTimeout(Duration.ofSeconds(5)).build();
+            // A free port, asked for and let go: another program may take it first, so the server is
+            // started again on another when it could not listen.
+            int web = -1;
+            for (int attempt = 0; attempt < 3 && web < 0; attempt++) {
+                int candidate = freePort();
+                prometheus = new ProcessBuilder(PROMETHEUS.toString(), "--config.file=" + config,
+                        "--storage.tsdb.path=" + dir.resolve("data-" + attempt),
+                        "--web.listen-address=127.0.0.1:" + candidate)
+                        .redirectErrorStream(true).redirectOutput(dir.resolve("prometheus.log").toFile()).start();
+                Process started = prometheus;
+                MonitorProcesses.await("Prometheus ready or ended", 60, () -> !started.isAlive()
+                        || call(() -> !query(http, candidate, "up").isEmpty()));
+                if (started.isAlive()) {
+                    web = candidate;
+                }
+            }
+            assertTrue(web > 0, () -> "Prometheus did not start: " + log(dir));
+            int served = web;
             String failed = "raid_physical_drive_state{job=\"raid\",controller=\"0\",physical_drive=\"1\",state=\"failed\"}";
             MonitorProcesses.await("Prometheus scraping drive 1 as working", 90,
-                    () -> call(() -> "0".equals(value(query(http, web, failed)))));
-            assertEquals("1", value(query(http, web, "up{job=\"raid\"}")));
-            assertEquals("1", value(query(http, web,
+                    () -> call(() -> "0".equals(value(query(http, served, failed)))));
+            assertEquals("1", value(query(http, served, "up{job=\"raid\"}")));
+            assertEquals("1", value(query(http, served,
                     "raid_logical_drive_state{job=\"raid\",controller=\"0\",logical_drive=\"0\",state=\"optimal\"}")));
 
             machine.vormexctl("fail-drive", "0", "1");
             MonitorProcesses.await("Prometheus seeing drive 1 failed", 60,
-                    () -> call(() -> "1".equals(value(query(http, web, failed)))));
-            assertEquals("1", value(query(http, web,
+                    () -> call(() -> "1".equals(value(query(http, served, failed)))));
+            assertEquals("1", value(query(http, served,
                     "raid_logical_drive_state{job=\"raid\",controller=\"0\",logical_drive=\"0\",state=\"rebuilding\"}")));
             // and the shipped rule fires on it
             MonitorProcesses.await("the alert RaidDriveFailed firing", 60, () -> call(() -> "1".equals(value(query(http,
-                    web, "ALERTS{alertname=\"RaidDriveFailed\",alertstate=\"firing\",physical_drive=\"1\"}")))));
+                    served, "ALERTS{alertname=\"RaidDriveFailed\",alertstate=\"firing\",physical_drive=\"1\"}")))));
         } finally {
             if (prometheus != null) {
                 prometheus.destroy();
                 prometheus.waitFor();
             }
             monitor.stop();
+        }
+    }
+
+    private static String log(Path dir) {
+        try {
+            return Files.readString(dir.resolve("prometheus.log"));
+        } catch (IOException none) {
+            return "(no log)";
         }
     }
 
