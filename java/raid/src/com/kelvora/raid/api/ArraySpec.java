@@ -13,8 +13,12 @@ import java.util.Set;
  * built from the extents named.
  */
 public final class ArraySpec {
-    /** The longest name, in bytes of UTF-8: the library's name field. */
-    public static final int MAX_NAME_BYTES = 64;
+    /**
+     * The longest name, in bytes of UTF-8: the logical drive record's name
+     * field, which the library keeps (the creation record's field is wider,
+     * but a longer name is refused).
+     */
+    public static final int MAX_NAME_BYTES = 32;
     /** The most members an array takes. */
     public static final int MAX_MEMBERS = 16;
 
@@ -44,11 +48,22 @@ public final class ArraySpec {
         gigabyteBoundary = b.gigabyteBoundary;
     }
 
+    /** Refuses a name longer than the logical drive record holds, naming the limit. */
+    static void checkName(String what, String name) {
+        if (name != null) {
+            int bytes = name.getBytes(java.nio.charset.StandardCharsets.UTF_8).length;
+            if (bytes > MAX_NAME_BYTES) {
+                throw new IllegalArgumentException(what + " is " + bytes + " bytes long: a logical drive's name holds"
+                        + " at most " + MAX_NAME_BYTES + " bytes (UTF-8)");
+            }
+        }
+    }
+
     /**
      * Starts a specification.
      *
      * @param level the RAID level
-     * @param name the array's name: 1 to 64 bytes, no single quote, no control character
+     * @param name the array's name: 1 to 32 bytes of UTF-8, no single quote, no control character
      * @return a builder
      */
     public static Builder builder(RaidLevel level, String name) {
@@ -137,6 +152,7 @@ public final class ArraySpec {
             if (level == null) {
                 throw new IllegalArgumentException("no RAID level given");
             }
+            checkName("the array name", name);
             ParameterText.checkText("the array name", name, MAX_NAME_BYTES);
             this.level = level;
             this.name = name;

@@ -61,13 +61,14 @@ public final class LogicalDriveSettings extends Settings<LogicalDriveSettings> {
     /**
      * Renames the drive.
      *
-     * @param name the new name
+     * @param name the new name: 1 to {@value ArraySpec#MAX_NAME_BYTES} bytes of UTF-8, no NUL
      * @return this builder
      */
     public LogicalDriveSettings withName(String name) {
         if (name.isEmpty() || name.indexOf('\0') >= 0) {
             throw new IllegalArgumentException("a drive name is not empty and holds no NUL");
         }
+        ArraySpec.checkName("the drive name", name);
         return putText("driveName", name);
     }
 }
