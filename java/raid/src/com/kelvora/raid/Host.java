@@ -16,6 +16,14 @@ import java.util.Collection;
  * instead. Every method answers a result code, 0 for success;
  * {@link ResultCode} spells them out.
  *
+ * <p>A JVM binds a native library to the class loader that loaded it. When
+ * these classes are loaded again by another class loader (a server that
+ * redeploys an application, or runs two that each carry the jar), the
+ * bridge is loaded for it from a copy made under a unique name in a new
+ * private temporary folder, so that every loader has the natives; the RAID
+ * library the bridge needs is loaded once and shared. The typed API's
+ * session count and change locks are kept for the whole JVM.
+ *
  * <p>A bridge that cannot be loaded does not make the classes unusable:
  * each native method then raises {@link UnsatisfiedLinkError}, and
  * {@link #requireBridge()} raises one that says what was looked for and
@@ -47,15 +55,31 @@ public final class Host {
                 // bridge's own directory; loaded first from
                 // java.library.path, it is found there.
                 if (windows) {
-                    System.loadLibrary("vormex");
+                    loadShared(() -> System.loadLibrary("vormex"));
                 }
-                System.loadLibrary("raidbridge");
+                try {
+                    System.loadLibrary("raidbridge");
+                } catch (UnsatisfiedLinkError e) {
+                    File found = onLibraryPath(bridge);
+                    if (!loadedElsewhere(e) || found == null) {
+                        throw e;
+                    }
+                    loadCopy(found, e);
+                }
             } else {
                 File dir = new File(folder).getAbsoluteFile();
                 if (windows) {
-                    System.load(new File(dir, System.mapLibraryName("vormex")).getPath());
+                    loadShared(() -> System.load(new File(dir, System.mapLibraryName("vormex")).getPath()));
                 }
-                System.load(new File(dir, bridge).getPath());
+                File file = new File(dir, bridge);
+                try {
+                    System.load(file.getPath());
+                } catch (UnsatisfiedLinkError e) {
+                    if (!loadedElsewhere(e)) {
+                        throw e;
+                    }
+                    loadCopy(file, e);
+                }
             }
             return versionMismatch(folder, bridge);
         } catch (UnsatisfiedLinkError | SecurityException e) {
@@ -74,6 +98,85 @@ public final class Host {
                 why = ": there is no file " + new File(folder, bridge).getAbsolutePath();
             }
             return "cannot load the RAID bridge " + bridge + " from " + where + why + "; " + advice(why, windows);
+        }
+    }
+
+    /**
+     * Whether the JVM refused a library because another class loader loaded
+     * it: a JVM binds a library file to one loader. A web or application
+     * server that loads these classes again for a redeployed application
+     * meets this.
+     */
+    private static boolean loadedElsewhere(UnsatisfiedLinkError e) {
+        return e.getMessage() != null && e.getMessage().contains("already loaded in another classloader");
+    }
+
+    /**
+     * Loads a library that the bridge imports by name: when another class
+     * loader loaded it already, the process has it and the bridge's import
+     * finds it, so that refusal is no failure.
+     */
+    private static void loadShared(Runnable load) {
+        try {
+            load.run();
+        } catch (UnsatisfiedLinkError e) {
+            if (!loadedElsewhere(e)) {
+                throw e;
+            }
+        }
+    }
+
+    /** The bridge's file on java.library.path, or null. */
+    private static File onLibraryPath(String bridge) {
+        for (String dir : System.getProperty("java.library.path", "").split(File.pathSeparator)) {
+            File f = new File(dir.isEmpty() ? "." : dir, bridge);
+            if (f.isFile()) {
+                return f.getAbsoluteFile();
+            }
+        }
+        return null;
+    }
+
+    /**
+     * Loads a copy of the bridge for this class loader, as the JVM refused
+     * the file itself (another loader has it): the copy goes into a folder
+     * of its own that only this user may enter, made afresh with a unique
+     * name, and is loaded from there. The RAID library it needs is already
+     * in the process and is shared. On Linux the copy and its folder are
+     * removed once loaded (the process keeps the mapping); on Windows a
+     * loaded library cannot be removed, and they are removed when the JVM
+     * exits, if it can.
+     */
+    private static void loadCopy(File bridge, UnsatisfiedLinkError refused) {
+        java.nio.file.Path dir = null;
+        java.nio.file.Path copy = null;
+        try {
+            dir = java.nio.file.Files.createTempDirectory("raidbridge-");
+            copy = dir.resolve(bridge.getName());
+            java.nio.file.Files.copy(bridge.toPath(), copy);
+            System.load(copy.toString());
+        } catch (java.io.IOException | UnsupportedOperationException e) {
+            UnsatisfiedLinkError failed = new UnsatisfiedLinkError(refused.getMessage()
+                    + "; a copy for this class loader could not be made (" + e + "): load these classes in one"
+                    + " class loader shared by the applications (a server's common or shared library folder)");
+            failed.initCause(e);
+            throw failed;
+        } finally {
+            boolean windows = System.getProperty("os.name", "").startsWith("Windows");
+            for (java.nio.file.Path p : new java.nio.file.Path[] {copy, dir}) {
+                if (p == null) {
+                    continue;
+                }
+                if (windows) {
+                    p.toFile().deleteOnExit();
+                } else {
+                    try {
+                        java.nio.file.Files.deleteIfExists(p);
+                    } catch (java.io.IOException ignored) {
+                        p.toFile().deleteOnExit();
+                    }
+                }
+            }
         }
     }
 

@@ -15,8 +15,11 @@ import java.util.function.Supplier;
  * A session with the RAID library: the machine's subsystems and controllers.
  *
  * <p>The library has one session per process: the first {@link #open()}
- * initialises it and the last {@link #close()} of the sessions open
- * finalises it, as the peer class {@code Host} does. Everything read is an
+ * initialises it and the last {@link #close()} of the sessions open in the
+ * JVM finalises it, whichever class loader loaded the classes of each (the
+ * count is kept in the system property {@code com.kelvora.raid.api.sessions},
+ * which nothing else should set). Code that opens the library through the
+ * peer class {@code Host} as well keeps its own count. Everything read is an
  * immutable snapshot, and every method may be called from any thread at once.
  *
  * <h2>Changes from several threads</h2>
@@ -50,9 +53,13 @@ import java.util.function.Supplier;
  * }</pre>
  */
 public final class RaidSystem implements AutoCloseable {
-    /** Guards {@link #sessions}, the sessions open in this process. */
-    private static final Object LOCK = new Object();
-    private static int sessions;
+    /**
+     * The system property in which the count of sessions open in this JVM
+     * is kept, where the classes of every class loader see it: the library
+     * has one session per process, which the last session of the JVM to
+     * close finalises, whichever loader opened it.
+     */
+    private static final String SESSIONS = "com.kelvora.raid.api.sessions";
 
     private final AtomicBoolean open = new AtomicBoolean(true);
     /** Set once {@link #close()} starts; no call enters after it. */
@@ -104,14 +111,15 @@ public final class RaidSystem implements AutoCloseable {
      */
     public static RaidSystem open() {
         checkAvailability();
-        synchronized (LOCK) {
+        synchronized (lockOf("the library session")) {
+            int sessions = sessions();
             if (sessions == 0) {
                 int code = Host.apiInitiate();
                 if (code != ResultCode.SUCCESS) {
                     throw new RaidException(code, "Host.apiInitiate", "opening the RAID library");
                 }
             }
-            sessions++;
+            System.setProperty(SESSIONS, Integer.toString(sessions + 1));
             return new RaidSystem();
         }
     }
@@ -170,6 +178,15 @@ public final class RaidSystem implements AutoCloseable {
             groups.values().forEach(out::addAll);
             return List.copyOf(out);
         });
+    }
+
+    /** The sessions open in this JVM; call holding the session lock. */
+    private static int sessions() {
+        try {
+            return Math.max(Integer.parseInt(System.getProperty(SESSIONS, "0")), 0);
+        } catch (NumberFormatException e) {
+            return 0;
+        }
     }
 
     /**
@@ -272,8 +289,10 @@ public final class RaidSystem implements AutoCloseable {
         if (interrupted) {
             Thread.currentThread().interrupt();
         }
-        synchronized (LOCK) {
-            if (--sessions == 0) {
+        synchronized (lockOf("the library session")) {
+            int sessions = Math.max(sessions() - 1, 0);
+            System.setProperty(SESSIONS, Integer.toString(sessions));
+            if (sessions == 0) {
                 int status = Host.apiFinalize();
                 if (status != ResultCode.SUCCESS) {
                     throw new RaidException(status, "Host.apiFinalize", "closing the RAID library");
