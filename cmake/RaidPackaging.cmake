@@ -1,6 +1,9 @@
 # The packages, built by `cpack` in the build folder:
-#   Linux: three Debian packages in packages/, one per install component
-#     libraidbridge-java   the bridge and its jar          (component bridge)
+#   Linux: Debian packages in packages/, one per install component
+#     libraidbridge-jni    the native bridge, architecture-dependent (component bridge)
+#     libraidbridge-java   its jar, architecture-independent, with its pom and
+#                          sources jar in /usr/share/maven-repo   (component java)
+#     libraidbridge-java-doc  Javadoc, docs/api.md and the samples (component doc)
 #     vormex-simulator     the replacement RAID library    (component vormex)
 #     raidctl              the console                     (component console)
 #   32-bit Windows: not cpack but the target windows_zip: one zip of the
@@ -23,7 +26,7 @@ endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL bridge vormex console)
+set(CPACK_COMPONENTS_ALL bridge java doc vormex console)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -33,14 +36,38 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/lib)
 set(_raid_jre "default-jre-headless (>= 2:1.17) | java17-runtime-headless")
 set(_raid_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 
-set(CPACK_DEBIAN_BRIDGE_PACKAGE_NAME libraidbridge-java)
+set(CPACK_DEBIAN_BRIDGE_PACKAGE_NAME libraidbridge-jni)
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_DEPENDS libvormex)
-set(CPACK_DEBIAN_BRIDGE_DESCRIPTION "Java bridge to the RAID controllers of this machine
-The native library libraidbridge.so and its peer classes (kelvora-raid.jar,
-package com.kelvora.raid), through which a Java application lists the
-machine's RAID controllers, reads their attributes and changes their
-settings, arrays and background operations.")
+# The bridge came with the jar in libraidbridge-java before 1.0.0-1's split.
+set(CPACK_DEBIAN_BRIDGE_PACKAGE_BREAKS "libraidbridge-java (<< ${_raid_deb_version})")
+set(CPACK_DEBIAN_BRIDGE_PACKAGE_REPLACES "libraidbridge-java (<< ${_raid_deb_version})")
+set(CPACK_DEBIAN_BRIDGE_DESCRIPTION "Java bridge to the RAID controllers of this machine (native library)
+The native library libraidbridge.so, which the classes of libraidbridge-java
+load to list the machine's RAID controllers, read their attributes and
+change their settings, arrays and background operations.")
+
+set(CPACK_DEBIAN_JAVA_PACKAGE_NAME libraidbridge-java)
+set(CPACK_DEBIAN_JAVA_PACKAGE_SECTION java)
+set(CPACK_DEBIAN_JAVA_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_JAVA_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "libraidbridge-jni (= ${_raid_deb_version})")
+set(CPACK_DEBIAN_JAVA_DESCRIPTION "Java bridge to the RAID controllers of this machine
+The peer classes (package com.kelvora.raid) and the typed API
+(com.kelvora.raid.api) in kelvora-raid.jar, through which a Java
+application lists the machine's RAID controllers, reads their attributes
+and changes their settings, arrays and background operations. The jar is
+also a Maven artifact (com.kelvora:kelvora-raid) in /usr/share/maven-repo,
+with its sources jar.")
+
+set(CPACK_DEBIAN_DOC_PACKAGE_NAME libraidbridge-java-doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DOC_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DOC_DESCRIPTION "Java bridge to the RAID controllers of this machine (documentation)
+The Javadoc of kelvora-raid.jar (the peer classes and the typed API), the
+guide to the typed API and its result codes, and the samples: a program on
+the peer classes and a Maven project on the typed API.")
 
 set(CPACK_DEBIAN_VORMEX_PACKAGE_NAME vormex-simulator)
 set(CPACK_DEBIAN_VORMEX_PACKAGE_SECTION libs)
@@ -80,7 +107,8 @@ redundancy checks.")
 # Each package's /usr/share/doc/<package>: copyright and the changelogs.
 set(_raid_doc_stage ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${_raid_doc_stage})
-foreach(_pair "bridge;libraidbridge-java" "vormex;vormex-simulator" "console;raidctl")
+foreach(_pair "bridge;libraidbridge-jni" "java;libraidbridge-java" "doc;libraidbridge-java-doc" "vormex;vormex-simulator"
+              "console;raidctl")
   list(GET _pair 0 _component)
   list(GET _pair 1 _package)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright

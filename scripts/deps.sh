@@ -15,7 +15,8 @@ packages_for() {
     i686) echo g++-multilib lib32z1 libgtest-dev:i386 ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     bench) echo libbenchmark-dev libjna-java ;;
-    package) echo dpkg-dev lintian ;;
+    package) echo dpkg-dev lintian maven libmaven-compiler-plugin-java libmaven-jar-plugin-java \
+      libmaven-resources-plugin-java libsurefire-java libmaven-install-plugin-java ;;
     prometheus) echo prometheus ;;
     *) echo "unknown package set: $1" >&2; exit 2 ;;
   esac
