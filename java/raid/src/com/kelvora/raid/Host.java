@@ -24,6 +24,9 @@ import java.util.Collection;
  * library the bridge needs is loaded once and shared. The typed API's
  * session count and change locks are kept for the whole JVM.
  *
+ * <p>Why a load failed is also logged, at level {@code DEBUG}, to the
+ * {@link System.Logger} named {@code com.kelvora.raid}.
+ *
  * <p>A bridge that cannot be loaded does not make the classes unusable:
  * each native method then raises {@link UnsatisfiedLinkError}, and
  * {@link #requireBridge()} raises one that says what was looked for and
@@ -97,7 +100,10 @@ public final class Host {
                 // The JVM says no more than that it cannot load it.
                 why = ": there is no file " + new File(folder, bridge).getAbsolutePath();
             }
-            return "cannot load the RAID bridge " + bridge + " from " + where + why + "; " + advice(why, windows);
+            String failure = "cannot load the RAID bridge " + bridge + " from " + where + why + "; "
+                    + advice(why, windows);
+            System.getLogger("com.kelvora.raid").log(System.Logger.Level.DEBUG, failure, e);
+            return failure;
         }
     }
 

@@ -17,7 +17,9 @@ final class Actions {
     /** Throws for a code other than success that the peer method {@code method} answered. */
     static void check(int code, String method, String what) {
         if (code != ResultCode.SUCCESS) {
-            throw new RaidException(code, method, what);
+            RaidException e = new RaidException(code, method, what);
+            System.getLogger("com.kelvora.raid.api").log(System.Logger.Level.DEBUG, e.getMessage());
+            throw e;
         }
     }
 

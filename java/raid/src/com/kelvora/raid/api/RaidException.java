@@ -11,6 +11,10 @@ import java.util.Optional;
  * number alone is ambiguous, the method decides its kind). The message puts
  * the meaning in words and gives the number.
  *
+ * <p>A refusal of a change or action is also logged, at level
+ * {@code DEBUG}, to the {@link System.Logger} named
+ * {@code com.kelvora.raid.api}, with the exception's message.
+ *
  * <h2>Where the numbers come from</h2>
  *
  * <ul>

@@ -160,6 +160,40 @@ class ApiChangesTest {
         assertEquals(RaidException.Kind.WRONG_STATE, idle.kind(), idle.getMessage());
     }
 
+    /** A refusal is logged at DEBUG (java.util.logging's FINE) to com.kelvora.raid.api, with its message. */
+    @Test
+    void refusalsAreLogged() {
+        java.util.logging.Logger log = java.util.logging.Logger.getLogger("com.kelvora.raid.api");
+        List<java.util.logging.LogRecord> records = new java.util.concurrent.CopyOnWriteArrayList<>();
+        java.util.logging.Handler handler = new java.util.logging.Handler() {
+            @Override
+            public void publish(java.util.logging.LogRecord r) {
+                records.add(r);
+            }
+
+            @Override
+            public void flush() {
+            }
+
+            @Override
+            public void close() {
+            }
+        };
+        handler.setLevel(java.util.logging.Level.ALL);
+        java.util.logging.Level was = log.getLevel();
+        log.setLevel(java.util.logging.Level.FINE);
+        log.addHandler(handler);
+        try {
+            RaidException e = assertThrows(RaidException.class, () -> controller.logicalDrive(250).pauseRebuild());
+            assertEquals(1, records.size());
+            assertEquals(java.util.logging.Level.FINE, records.get(0).getLevel());
+            assertEquals(e.getMessage(), records.get(0).getMessage());
+        } finally {
+            log.removeHandler(handler);
+            log.setLevel(was);
+        }
+    }
+
     @Test
     void controllerSettingsAreWrittenInOneCallAndReadBack() {
         ControllerInfo was = controller.info();
