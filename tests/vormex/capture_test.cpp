@@ -588,3 +588,15 @@ TEST(CaptureImport, ACaptureOfAnotherFormatIsRefusedWhole) {
     EXPECT_EQ(r.machine.controllers.size(), *k.refused ? 0u : 2u);
   }
 }
+
+TEST(CaptureRedact, ACaptureOfAnotherFormatIsNotWrittenAtAll) {
+  std::istringstream in(count(1) + R"({"capture":2,"pid":5,"time":1})" + "\n" + count(2));
+  std::ostringstream out;
+  std::vector<std::string> notes;
+  bool refused = false;
+  vx::replay::redactCapture(in, out, notes, &refused);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(out.str(), "");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "line 2: a capture of format 2; this library reads format 1 only; nothing written");
+}

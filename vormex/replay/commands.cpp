@@ -71,14 +71,16 @@ int redactCommand(const std::string& path) {
   if (!openCapture(path, in)) return 1;
   std::vector<std::string> notes;
   std::size_t replaced = 0;
+  bool refused = false;
   try {
-    replaced = redactCapture(in, std::cout, notes);
+    replaced = redactCapture(in, std::cout, notes, &refused);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vormexctl: capture-redact: %s: %s\n", path.c_str(), e.what());
     return 1;
   }
   std::cout.flush();
   printNotes("capture-redact", notes);
+  if (refused) return 1;
   std::fprintf(stderr, "vormexctl: capture-redact: %zu serial numbers and names replaced\n", replaced);
   return std::cout ? 0 : 1;
 }

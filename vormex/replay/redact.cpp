@@ -119,7 +119,8 @@ bool eachBuffer(ordered_json& line, const BufferVisit& visit) {
 
 }  // namespace
 
-std::size_t redactCapture(std::istream& in, std::ostream& out, std::vector<std::string>& notes) {
+std::size_t redactCapture(std::istream& in, std::ostream& out, std::vector<std::string>& notes, bool* refused) {
+  if (refused != nullptr) *refused = false;
   std::vector<ordered_json> lines;
   std::string text;
   std::size_t number = 0;
@@ -129,6 +130,13 @@ std::size_t redactCapture(std::istream& in, std::ostream& out, std::vector<std::
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     ordered_json line = ordered_json::parse(text, nullptr, false);
     bool ok = !line.is_discarded() && line.is_object();
+    // Another format may keep serial numbers where this one does not look.
+    if (ok && line.contains("capture") && !(line["capture"].is_number_integer() && line["capture"].get<std::int64_t>() == 1)) {
+      notes.push_back("line " + std::to_string(number) + ": " + kOtherFormat + " " + line["capture"].dump() +
+                      "; this library reads format 1 only; nothing written");
+      if (refused != nullptr) *refused = true;
+      return 0;
+    }
     if (ok && !line.contains("capture"))
       ok = eachBuffer(line, [&](Fn fn, const std::string& name, std::vector<std::uint8_t>& bytes) {
         Redactor::spots(fn, name, bytes, [&](const Spot& spot, MutableByteView field) {

@@ -82,7 +82,10 @@ Import importCapture(std::istream& in);
 // replaced by a stand-in: the same original always gets the same one.
 // Returns the number of distinct texts replaced; `notes` gets the lines
 // that were copied unchanged because they could not be read.
-std::size_t redactCapture(std::istream& in, std::ostream& out, std::vector<std::string>& notes);
+// A capture with a header of another format is refused whole: nothing is
+// written, `refused` (when given) is set and a note says why.
+std::size_t redactCapture(std::istream& in, std::ostream& out, std::vector<std::string>& notes,
+                          bool* refused = nullptr);
 
 }  // namespace vx::replay
 
