@@ -11,22 +11,26 @@ import java.util.Optional;
 import java.util.OptionalLong;
 
 import com.kelvora.raid.api.ActivityKind;
+import com.kelvora.raid.api.ArrayHealth;
+import com.kelvora.raid.api.ControllerReading;
+import com.kelvora.raid.api.DriveHealth;
+import com.kelvora.raid.api.Health;
+import com.kelvora.raid.api.HealthLimits;
+import com.kelvora.raid.api.MachineReading;
+import com.kelvora.raid.api.MemberHealth;
+import com.kelvora.raid.api.ReadFailure;
 import com.kelvora.raid.api.BadSector;
 import com.kelvora.raid.api.BatteryInfo;
 import com.kelvora.raid.api.ControllerInfo;
 import com.kelvora.raid.api.EnclosureInfo;
 import com.kelvora.raid.api.Event;
 import com.kelvora.raid.api.ExtentInfo;
-import com.kelvora.raid.api.ExtentMaintenance;
 import com.kelvora.raid.api.ExtentUse;
 import com.kelvora.raid.api.LogicalDriveInfo;
-import com.kelvora.raid.api.LogicalDriveStatus;
 import com.kelvora.raid.api.PhysicalDriveInfo;
 import com.kelvora.raid.api.ProgressReadings;
 import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidException;
-import com.kelvora.raid.api.RaidLogicalDrive;
-import com.kelvora.raid.api.RaidPhysicalDrive;
 import com.kelvora.raid.api.RaidSystem;
 
 /**
@@ -41,18 +45,18 @@ final class Data {
     /** The version of the documents' shape; grows when a key changes meaning or goes away. */
     static final int FORMAT_VERSION = 2;
 
-    /** A read of the whole machine: its controllers in index order. */
-    record Machine(List<ControllerData> controllers) {
+    /** A read of the whole machine: its controllers in index order, and its health. */
+    record Machine(List<ControllerData> controllers, Health health) {
     }
 
     /** One controller as read, with its drives; a part that could not be read is null with its error. */
     record ControllerData(RaidController handle, ControllerInfo info, Optional<BatteryInfo> battery,
             List<ArrayData> arrays, List<PhysicalDriveInfo> drives, List<EnclosureInfo> enclosures,
-            List<Map<String, Object>> errors) {
+            List<Map<String, Object>> errors, List<Integer> unreadableDrives) {
     }
 
-    /** One logical drive with the state of each of its members. */
-    record ArrayData(LogicalDriveInfo info, List<Member> members) {
+    /** One logical drive with the state of each of its members, and its health (null when not judged). */
+    record ArrayData(LogicalDriveInfo info, List<Member> members, ArrayHealth health) {
         /** The progress of the running operation in percent, or -1 when none runs or it was not read. */
         int percent() {
             Optional<ProgressReadings> p = info.progress();
@@ -80,12 +84,11 @@ final class Data {
     }
 
     /**
-     * What a member contributes. While an array rebuilds, the library marks
-     * every member extent as rebuilding; the members the rebuild writes onto
-     * (its targets, named by the log's rebuild-started event) are
-     * {@link #REBUILDING}, the others serve as its sources and are
-     * {@link #ONLINE}. A rebuild whose targets the log does not name (one in
-     * place) leaves every working member {@link #REBUILDING}.
+     * What a member contributes, in the documents' words, as the health
+     * model ({@link MemberHealth}) judges it: online (serving, also as a
+     * rebuild's source), rebuilding (a rebuild's target, not yet holding the
+     * array's data), failed, missing, or unreadable (its drive could not be
+     * read: neither missing nor failed, but not known).
      */
     enum MemberState {
         /** Present and working (also a source of a rebuild). */
@@ -95,7 +98,34 @@ final class Data {
         /** Its drive or extent has failed. */
         FAILED,
         /** The drive or the array's extent on it is not there. */
-        MISSING
+        MISSING,
+        /** Its drive could not be read. */
+        UNREADABLE;
+
+        static MemberState of(MemberHealth.State s) {
+            switch (s) {
+                case SERVING:
+                    return ONLINE;
+                case REBUILD_TARGET:
+                    return REBUILDING;
+                case FAILED:
+                    return FAILED;
+                case MISSING:
+                    return MISSING;
+                default:
+                    return UNREADABLE;
+            }
+        }
+    }
+
+    /** The members as the documents list them. */
+    static List<Member> members(List<MemberHealth> members) {
+        List<Member> out = new ArrayList<>();
+        for (MemberHealth m : members) {
+            out.add(new Member(m.drive(), m.extent().isPresent() ? m.extent().getAsInt() : null,
+                    MemberState.of(m.state())));
+        }
+        return out;
     }
 
     private Data() {
@@ -107,59 +137,72 @@ final class Data {
     }
 
     /**
-     * Reads the machine. Parts of a controller that cannot be read are left
-     * out and listed in its errors; the session and the controller list
-     * must be readable (else {@link RaidException}).
+     * Reads the machine and judges its health. Parts of a controller that
+     * cannot be read are left out and listed in its errors; the session and
+     * the controller list must be readable (else {@link RaidException}).
      */
     static Machine read(RaidSystem raid) {
         List<RaidController> all = new ArrayList<>(raid.controllers());
         all.sort(Comparator.comparingInt(RaidController::index));
+        return read(all);
+    }
+
+    /** Reads the controllers given and judges their health. */
+    static Machine read(List<RaidController> controllers) {
+        List<RaidController> all = new ArrayList<>(controllers);
+        all.sort(Comparator.comparingInt(RaidController::index));
+        MachineReading reading = MachineReading.read(all);
+        Health health = Health.judge(reading, HealthLimits.DEFAULTS);
         List<ControllerData> out = new ArrayList<>();
-        for (RaidController c : all) {
-            out.add(read(c));
+        for (int k = 0; k < all.size(); k++) {
+            out.add(controllerData(all.get(k), reading.controllers().get(k), health));
         }
-        return new Machine(out);
+        return new Machine(out, health);
     }
 
     static ControllerData read(RaidController c) {
-        List<Map<String, Object>> errors = new ArrayList<>();
-        ControllerInfo info = attempt(errors, "controller", c::info);
-        Optional<BatteryInfo> battery = attempt(errors, "battery", c::battery);
-        List<PhysicalDriveInfo> drives = new ArrayList<>();
-        List<RaidPhysicalDrive> handles = attempt(errors, "physical drives", c::physicalDrives);
-        for (RaidPhysicalDrive d : handles == null ? List.<RaidPhysicalDrive>of() : handles) {
-            PhysicalDriveInfo p = attempt(errors, "physical drive " + d.number(), d::info);
-            if (p != null) {
-                drives.add(p);
-            }
-        }
-        drives.sort(Comparator.comparingInt(PhysicalDriveInfo::number));
-        List<LogicalDriveInfo> infos = new ArrayList<>();
-        List<RaidLogicalDrive> lds = attempt(errors, "logical drives", c::logicalDrives);
-        for (RaidLogicalDrive d : lds == null ? List.<RaidLogicalDrive>of() : lds) {
-            LogicalDriveInfo l = attempt(errors, "logical drive " + d.number(), d::info);
-            if (l != null) {
-                infos.add(l);
-            }
-        }
-        Map<Integer, List<Integer>> targets = infos.stream().anyMatch(l -> l.activity().kind() == ActivityKind.REBUILD)
-                ? rebuildTargets(c) : Map.of();
-        List<ArrayData> arrays = new ArrayList<>();
-        for (LogicalDriveInfo l : infos) {
-            arrays.add(new ArrayData(l, members(l, drives, targets.getOrDefault(l.number(), List.of()))));
-        }
-        arrays.sort(Comparator.comparingInt(a -> a.info().number()));
-        List<EnclosureInfo> enclosures = attempt(errors, "enclosures", c::enclosures);
-        return new ControllerData(c, info, battery == null ? Optional.empty() : battery, arrays, drives,
-                enclosures == null ? List.of() : enclosures, errors);
+        return read(List.of(c)).controllers().get(0);
     }
 
-    private static <T> T attempt(List<Map<String, Object>> errors, String what, java.util.function.Supplier<T> read) {
-        try {
-            return read.get();
-        } catch (RaidException e) {
-            errors.add(error(what, e.code(), e.getMessage(), Main.EXIT_FAILURE));
-            return null;
+    private static ControllerData controllerData(RaidController c, ControllerReading r, Health health) {
+        List<Map<String, Object>> errors = new ArrayList<>();
+        for (ReadFailure f : r.failures()) {
+            errors.add(error(what(f), f.code(), f.message(), Main.EXIT_FAILURE));
+        }
+        List<ArrayData> arrays = new ArrayList<>();
+        for (ArrayHealth a : health.arrays()) {
+            if (a.controller() == c.index()) {
+                arrays.add(new ArrayData(a.info(), members(a.members()), a));
+            }
+        }
+        List<Integer> unreadable = health.drives().stream()
+                .filter(d -> d.controller() == c.index() && d.state() == DriveHealth.State.UNREADABLE)
+                .map(DriveHealth::number).toList();
+        return new ControllerData(c, r.info().orElse(null), r.battery().filter(BatteryInfo::present), arrays,
+                r.physicalDrives(), r.enclosures(), errors, unreadable);
+    }
+
+    /** What the documents' errors call a part that could not be read. */
+    private static String what(ReadFailure f) {
+        switch (f.part()) {
+            case CONTROLLER:
+                return "controller";
+            case BATTERY:
+                return "battery";
+            case LOGICAL_DRIVE_LIST:
+                return "logical drives";
+            case LOGICAL_DRIVE:
+                return "logical drive " + f.number();
+            case PHYSICAL_DRIVE_LIST:
+                return "physical drives";
+            case PHYSICAL_DRIVE:
+                return "physical drive " + f.number();
+            case ENCLOSURE_LIST:
+                return "enclosures";
+            case ENCLOSURE:
+                return "enclosure " + f.number();
+            default:
+                return "events";
         }
     }
 
@@ -173,44 +216,12 @@ final class Data {
 
     /** {@link #rebuildTargets(RaidController)} inside a session the peer classes opened. */
     static Map<Integer, List<Integer>> rebuildTargets(int controller) {
-        Map<Integer, List<Integer>> out = new java.util.HashMap<>();
         try {
-            for (Event e : Event.readLog(controller)) {
-                if (e.rebuiltLogicalDrive() >= 0) {
-                    out.put(e.rebuiltLogicalDrive(), e.rebuildTargets());
-                }
-            }
+            return MemberHealth.rebuildTargets(Event.readLog(controller));
         } catch (RaidException unreadable) {
             // without the log every member of a rebuilding array reads as being rebuilt
+            return Map.of();
         }
-        return out;
-    }
-
-    /**
-     * The members of an array with the state the drives' extent lists give
-     * them; {@code targets} are the drives a running rebuild writes onto.
-     */
-    static List<Member> members(LogicalDriveInfo array, List<PhysicalDriveInfo> drives, List<Integer> targets) {
-        List<Member> out = new ArrayList<>();
-        for (int number : array.members()) {
-            PhysicalDriveInfo drive = drives.stream().filter(d -> d.number() == number).findFirst().orElse(null);
-            ExtentInfo extent = drive == null ? null : drive.extents().stream()
-                    .filter(e -> e.use() == ExtentUse.IN_ARRAY && e.arrayId() == array.number())
-                    .findFirst().orElse(null);
-            MemberState state;
-            if (extent == null) {
-                state = MemberState.MISSING;
-            } else if (!extent.functional() || extent.maintenance() == ExtentMaintenance.FAILED) {
-                state = MemberState.FAILED;
-            } else if (array.activity().kind() == ActivityKind.REBUILD
-                    && (targets.isEmpty() || targets.contains(number))) {
-                state = MemberState.REBUILDING;
-            } else {
-                state = MemberState.ONLINE;
-            }
-            out.add(new Member(number, extent == null ? null : extent.number(), state));
-        }
-        return out;
     }
 
     /** The error object of the documents. */
@@ -602,10 +613,4 @@ final class Data {
         return m;
     }
 
-    /** Whether any member does not serve. */
-    static boolean degraded(ArrayData a) {
-        return a.info().status() == LogicalDriveStatus.CRITICAL
-                || a.members().stream().anyMatch(m -> m.state() != MemberState.ONLINE
-                        && m.state() != MemberState.REBUILDING);
-    }
 }

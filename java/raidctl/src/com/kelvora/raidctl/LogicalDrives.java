@@ -112,17 +112,33 @@ final class LogicalDrives {
             return "none";
         }
         List<PhysicalDriveInfo> drives = new ArrayList<>();
+        java.util.Set<Integer> unreadable = new java.util.HashSet<>();
+        List<Integer> listed;
+        try {
+            listed = c.physicalDrives().stream().map(d -> d.number()).toList();
+        } catch (RaidException e) {
+            listed = null;  // every member that cannot be read is then unreadable, none missing
+        }
         for (int n : i.members()) {
+            if (listed != null && !listed.contains(n)) {
+                continue;  // not there: missing
+            }
             try {
                 drives.add(c.physicalDrive(n).info());
-            } catch (RaidException | IllegalArgumentException unreadable) {
+            } catch (RaidException e) {
+                unreadable.add(n);
+            } catch (IllegalArgumentException notADrive) {
                 // marked missing
             }
         }
-        List<Integer> targets = i.activity().kind() == ActivityKind.REBUILD
-                ? Data.rebuildTargets(c).getOrDefault(i.number(), List.of()) : List.of();
+        List<com.kelvora.raid.api.Event> log;
+        try {
+            log = c.events();
+        } catch (RaidException e) {
+            log = List.of();  // without the log every member of a rebuilding array reads as being rebuilt
+        }
         List<String> marked = new ArrayList<>();
-        for (Data.Member m : Data.members(i, drives, targets)) {
+        for (Data.Member m : Data.members(com.kelvora.raid.api.MemberHealth.of(i, drives, unreadable, log))) {
             marked.add(m.drive() + switch (m.state()) {
                 case ONLINE -> "";
                 case REBUILDING -> " (rebuild target)";

@@ -30,7 +30,7 @@ import picocli.CommandLine.Spec;
  *
  * <p>Exit status: 0 on success, 1 when the RAID library reported a failure,
  * 2 for a usage error (nothing was changed then); {@code status} has its
- * own (0 healthy, 1 degraded, 2 offline, 4 unreadable). With {@code --json} the
+ * own, a bit mask (1 degraded, 2 an array offline, 4 something unreadable). With {@code --json} the
  * read commands print one JSON document (see {@link Output}), and so do the
  * change commands (see {@link Changes}).
  */
@@ -365,8 +365,10 @@ public final class Main implements Callable<Integer> {
                 + " are printed); 2 a usage error: an unknown command, option, controller, drive, extent or"
                 + " RAID level, too few drives for the level, or a size that does not fit. Arguments are"
                 + " checked before anything is changed: after a usage error the machine is as it was.", width);
-        wrap(lines, "  ", "status: 0 every array online, 1 an array degraded (critical, or a member failed or"
-                + " missing), 2 an array offline, 4 the machine could not be read (or a part of it).", width);
+        wrap(lines, "  ", "status: a bit mask: 0 healthy, 1 degraded (redundancy reduced, a drive failed, no"
+                + " spare left where one was configured, a sensor out of its limits), 2 an array offline or"
+                + " failed, 4 something could not be read; several at once add up (5: degraded and something"
+                + " unreadable). status --nagios: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.", width);
         lines.add("");
         lines.add("Environment (the simulating RAID library):");
         String pad = "                  ";

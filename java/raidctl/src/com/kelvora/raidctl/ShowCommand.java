@@ -190,8 +190,10 @@ final class ShowCommand implements Callable<Integer> {
                 driveCodes.put(d.number(), e.code());
             }
         }
-        Map<Integer, List<Integer>> targets = new LazyTargets(controller);
-        complete &= showArrays(outline, depth, controller, new ArrayList<>(drives.values()), targets);
+        LazyTargets targets = new LazyTargets(controller);
+        java.util.Set<Integer> unreadable = new java.util.HashSet<>(driveCodes.keySet());
+        complete &= showArrays(outline, depth, controller, new ArrayList<>(drives.values()), unreadable,
+                handles == null, targets);
 
         if (handles == null) {
             outline.heading(depth, DriveReport.unreadable("Physical drives", drivesCode));
@@ -227,16 +229,29 @@ final class ShowCommand implements Callable<Integer> {
     /** A controller's rebuild targets, read from its log on the first look. */
     private static final class LazyTargets extends java.util.AbstractMap<Integer, List<Integer>> {
         private final RaidController controller;
+        private List<com.kelvora.raid.api.Event> log;
         private Map<Integer, List<Integer>> read;
 
         LazyTargets(RaidController controller) {
             this.controller = controller;
         }
 
+        /** The controller's log, empty when it cannot be read. */
+        List<com.kelvora.raid.api.Event> log() {
+            if (log == null) {
+                try {
+                    log = controller.events();
+                } catch (RaidException unreadable) {
+                    log = List.of();  // without the log every member of a rebuilding array reads as being rebuilt
+                }
+            }
+            return log;
+        }
+
         @Override
         public java.util.Set<Map.Entry<Integer, List<Integer>>> entrySet() {
             if (read == null) {
-                read = Data.rebuildTargets(controller);
+                read = com.kelvora.raid.api.MemberHealth.rebuildTargets(log());
             }
             return read.entrySet();
         }
@@ -267,7 +282,8 @@ final class ShowCommand implements Callable<Integer> {
 
     /** Each logical drive: its level as users name it, size, status, activity with progress and members. */
     private static boolean showArrays(Outline outline, int depth, RaidController controller,
-            List<PhysicalDriveInfo> drives, Map<Integer, List<Integer>> targets) {
+            List<PhysicalDriveInfo> drives, java.util.Set<Integer> unreadable, boolean noDriveList,
+            LazyTargets targets) {
         List<RaidLogicalDrive> handles;
         try {
             handles = new ArrayList<>(controller.logicalDrives());
@@ -286,9 +302,9 @@ final class ShowCommand implements Callable<Integer> {
                 complete = false;
                 continue;
             }
-            Data.ArrayData array = new Data.ArrayData(info, Data.members(info, drives,
-                    info.activity().kind() == ActivityKind.REBUILD
-                            ? targets.getOrDefault(info.number(), List.of()) : List.of()));
+            java.util.Set<Integer> notRead = noDriveList ? new java.util.HashSet<>(info.members()) : unreadable;
+            Data.ArrayData array = new Data.ArrayData(info, Data.members(com.kelvora.raid.api.MemberHealth.of(info,
+                    drives, notRead, targets.log())), null);
             outline.heading(depth, "Logical drive " + info.number() + ": " + info.name());
             Map<String, String> fields = new LinkedHashMap<>();
             fields.put("RAID level", level(info.raidLevelCode()));
@@ -354,13 +370,15 @@ final class ShowCommand implements Callable<Integer> {
         return String.join(", ", pairs) + " (mirror pairs)";
     }
 
-    /** How a member's state marks it: " (failed)", " (missing)", " (rebuild target)" or nothing. */
+    /** How a member's state marks it: " (failed)", " (missing)", " (unreadable)", " (rebuild target)" or nothing. */
     private static String mark(Data.MemberState state) {
         switch (state) {
             case FAILED:
                 return " (failed)";
             case MISSING:
                 return " (missing)";
+            case UNREADABLE:
+                return " (unreadable)";
             case REBUILDING:
                 return " (rebuild target)";
             default:

@@ -281,7 +281,7 @@ final class WatchCommand implements Callable<Integer> {
                 if (i.activity().kind() == ActivityKind.NONE) {
                     continue;
                 }
-                Data.ArrayData a = new Data.ArrayData(i, List.of());
+                Data.ArrayData a = new Data.ArrayData(i, List.of(), null);
                 found.add(new Operation(c.index(), true, d.number(), i.name(), activity(a.info()),
                         Math.max(0, a.percent()), a.info().activity().state() == 2, Data.word(i.status()),
                         controllers.size() > 1));

@@ -43,6 +43,8 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("--json"), null, 0),
                 Arguments.of(List.of("status", "--json"), null, 1),
                 Arguments.of(List.of("status", "--json"), "empty.json", 0),
+                Arguments.of(List.of("status", "--json"), "health.json", 7),
+                Arguments.of(List.of("show", "--json"), "health.json", 1),
                 Arguments.of(List.of("show", "--json"), "drives.json", 0),
                 Arguments.of(List.of("show", "--json"), "malformed.json", 1),
                 Arguments.of(List.of("status", "--json"), "malformed.json", 4),
@@ -215,12 +217,13 @@ class RaidctlJsonTest {
         assertEquals(1, tabbed.exit(), tabbed::toString);
         String[] lines = tabbed.out().split("\n");
         assertEquals(6, lines.length, tabbed::toString);
+        // the judged state, the redundancy left and the spares follow the fields of format 1
         assertTrue(tabbed.out().startsWith("0|0|System|1|1|online|499289948160|64|512|write-back|true|"
-                + "0:0:online,1:0:online|||||healthy\n"), tabbed::toString);
+                + "0:0:online,1:0:online|||||healthy|optimal|1|9\n"), tabbed::toString);
         assertTrue(tabbed.out().contains("\n1|1|Logs|1|1|critical|999653638144|64|512|write-through|false|"
-                + "6:0:online,7:0:rebuilding|rebuild|running|42|"), tabbed::toString);
+                + "6:0:online,7:0:rebuilding|rebuild|running|42|1766482000|degraded|rebuilding|0|\n"), tabbed::toString);
         for (String line : lines) {
-            assertEquals(17, line.split("\\|", -1).length, line);  // every record has every field
+            assertEquals(20, line.split("\\|", -1).length, line);  // every record has every field
         }
 
         Run export = raidctl(null, state, "C.UTF-8", List.of("ld", "list", "-c", "1", "--export"));
@@ -269,26 +272,114 @@ class RaidctlJsonTest {
     }
 
     @Test
-    void statusExitFollowsTheWorstArray(@TempDir Path dir) throws Exception {
+    void statusFollowsWhatHappensToTheMachine(@TempDir Path dir) throws Exception {
         Path state = dir.resolve("machine.json");
         vormexctl(state, "reset");
         Run start = raidctl(null, state, "C.UTF-8", List.of("status"));
         assertEquals(1, start.exit(), start::toString);
-        assertTrue(start.out().contains("controller 0 logical drive 0 \"System\" RAID 1 465.00 GiB online [UU] drives 0 1\n"), start::toString);
-        assertTrue(start.out().contains("controller 1 logical drive 1 \"Logs\" RAID 1 931.00 GiB critical [UR] drives 6 7(R) rebuild"),
+        assertTrue(start.out().startsWith("WARNING: 1 rebuilding, 1 without a spare; 6 arrays, 24 drives on 3"
+                + " controllers\ncontroller 0 logical drive 0 \"System\" RAID 1 465.00 GiB optimal [UU] drives 0 1\n"),
                 start::toString);
+        assertTrue(start.out().contains("controller 1 logical drive 1 \"Logs\" RAID 1 931.00 GiB rebuilding [UR] drives"
+                + " 6 7(R) rebuild"), start::toString);
         vormexctl(state, "fail-drive", "0", "9"); // the spare, so that nothing replaces drive 3
         vormexctl(state, "fail-drive", "0", "3");
-        Run degraded = raidctl(null, state, "C.UTF-8", List.of("status"));
+        Run degraded = raidctl(null, state, "C.UTF-8", List.of("status", "-q", "0"));
         assertEquals(1, degraded.exit(), degraded::toString);
-        assertTrue(degraded.out().contains("controller 0 logical drive 1 \"Data\" RAID 5 3.63 TiB critical [U_U] drives 2 3(F) 4"),
+        // the controller's one spare failed: every redundant array of it has none left
+        assertEquals("warning: controller 0 physical drive 3: failed (a member of logical drive 1)\n"
+                + "warning: controller 0 physical drive 9: failed (a global spare)\n"
+                + "warning: controller 0 logical drive 0 \"System\": no spare left\n"
+                + "warning: controller 0 logical drive 1 \"Data\": one member failed (drive 3), no spare left to"
+                + " rebuild onto\n"
+                + "warning: controller 0 logical drive 1 \"Data\": no spare left\n"
+                + "warning: controller 0 logical drive 2 \"Scratch\": no spare left\n", degraded.out(),
                 degraded::toString);
         vormexctl(state, "fail-drive", "2", "0");
         Run offline = raidctl(null, state, "C.UTF-8", List.of("status", "--json"));
-        assertEquals(2, offline.exit(), offline::toString);
+        assertEquals(3, offline.exit(), offline::toString);
         assertTrue(offline.out().contains("\"members\":[{\"drive\":0,\"extent\":0,\"state\":\"failed\"},"
                 + "{\"drive\":1,\"extent\":0,\"state\":\"online\"}]"), offline::toString);
-        assertTrue(offline.out().contains("\"exit_status\":2"), offline::toString);
+        assertTrue(offline.out().contains("\"exit_status\":3"), offline::toString);
+        assertTrue(offline.out().contains("\"severity\":\"critical\",\"kind\":\"array_offline\",\"controller\":2,"
+                + "\"subject\":\"logical_drive\",\"number\":0,\"part\":null,\"key\":\"array_offline/2/logical_drive/0\","
+                + "\"reason\":\"controller 2 logical drive 0 \\\"Fast\\\": offline, one member failed (drive 0)\"}"),
+                offline::toString);
+    }
+
+    /**
+     * The exit status as a bit mask over machine states, read failures among
+     * them (machines/health.json has one state per controller), the summary
+     * line first, and a monitoring plugin's status and line.
+     */
+    static Stream<Arguments> exitStatuses() {
+        return Stream.of(
+                Arguments.of("health.json", List.of("0"), 3, "CRITICAL: 1 array offline, 1 drive failed; 1 array,"
+                        + " 3 drives on 1 controller", 2),
+                Arguments.of("health.json", List.of("1"), 1, "WARNING: 1 without a spare, 1 drive failed; 1 array,"
+                        + " 3 drives on 1 controller", 1),
+                Arguments.of("health.json", List.of("2"), 1, "WARNING: 1 drive failed; 1 array, 4 drives on"
+                        + " 1 controller", 1),
+                Arguments.of("health.json", List.of("3"), 2, "CRITICAL: 1 array offline; 1 array, 1 drive on"
+                        + " 1 controller", 2),
+                Arguments.of("health.json", List.of("4"), 4, "UNKNOWN: 1 unreadable; 1 array, 2 drives on 1 controller",
+                        3),
+                // an offline array beside an unreadable controller: both bits, and CRITICAL for a plugin
+                Arguments.of("health.json", List.of("3", "4"), 6, "CRITICAL: 1 array offline, 1 unreadable; 2 arrays,"
+                        + " 3 drives on 2 controllers", 2),
+                Arguments.of("health.json", List.of("5"), 4, "UNKNOWN: 2 unreadable; 1 array, 3 drives on 1 controller",
+                        3),
+                Arguments.of("health.json", List.of("2", "5"), 5, "WARNING: 1 drive failed, 2 unreadable; 2 arrays,"
+                        + " 7 drives on 2 controllers", 1),
+                Arguments.of("health.json", List.of("6"), 1, "WARNING: 1 degraded, 1 rebuild aborted, 1 without a"
+                        + " spare, 2 drives failed; 1 array, 4 drives on 1 controller", 1),
+                Arguments.of("health.json", List.of("7"), 1, "WARNING: 4 sensors out of limits; 1 array, 2 drives on"
+                        + " 1 controller", 1),
+                Arguments.of("health.json", List.of("8"), 0, "OK: healthy; 1 array, 3 drives on 1 controller", 0),
+                Arguments.of("health.json", List.of("9"), 1, "WARNING: 1 rebuilding, 1 without a spare, 1 drive"
+                        + " failed; 1 array, 3 drives on 1 controller", 1),
+                Arguments.of("health.json", List.of(), 7, "CRITICAL: 2 arrays offline, 1 degraded, 1 rebuilding,"
+                        + " 1 rebuild aborted, 3 without a spare, 6 drives failed, 4 sensors out of limits, 3 unreadable;"
+                        + " 10 arrays, 28 drives on 10 controllers", 2),
+                // lists that cannot be read: neither healthy nor "no logical drives"
+                Arguments.of("controller.json", List.of(), 4, "UNKNOWN: 7 unreadable; 0 arrays, 0 drives on"
+                        + " 3 controllers", 3),
+                Arguments.of("logical.json", List.of(), 1, "WARNING: 1 degraded, 1 drive failed; 2 arrays, 8 drives on"
+                        + " 1 controller", 1),
+                Arguments.of("empty.json", List.of(), 0, "OK: healthy; 0 arrays, 0 drives on 0 controllers", 0));
+    }
+
+    @ParameterizedTest(name = "status {1} on {0}: {2}")
+    @MethodSource("exitStatuses")
+    void statusExitsWithItsBitsAndPluginStatus(String machine, List<String> controllers, int exit, String summary,
+            int plugin) throws Exception {
+        List<String> args = new ArrayList<>(List.of("status"));
+        args.addAll(controllers);
+        Run run = raidctl(machine, null, "C.UTF-8", args);
+        assertEquals(exit, run.exit(), run::toString);
+        assertEquals(summary, run.out().split("\n")[0], run::toString);
+        args.add("--nagios");
+        Run check = raidctl(machine, null, "C.UTF-8", args);
+        assertEquals(plugin, check.exit(), check::toString);
+        String word = new String[] {"OK", "WARNING", "CRITICAL", "UNKNOWN"}[plugin];
+        assertTrue(check.out().startsWith("RAID " + word + " - "), check::toString);
+        assertTrue(check.out().split("\n")[0].matches(".* \\| arrays=\\d+ optimal=\\d+ degraded=\\d+ rebuilding=\\d+"
+                + " offline=\\d+ drives=\\d+ failed_drives=\\d+ spares=\\d+ unreadable=\\d+"), check::toString);
+    }
+
+    @Test
+    void aPluginCheckOfAMachineThatCannotBeReadIsUnknown() throws Exception {
+        Run check = raidctl("malformed.json", null, "C.UTF-8", List.of("status", "--nagios"));
+        assertEquals(3, check.exit(), check::toString);
+        assertTrue(check.out().startsWith("RAID UNKNOWN - the machine could not be read: "), check::toString);
+        Run status = raidctl("malformed.json", null, "C.UTF-8", List.of("status", "-q"));
+        assertEquals(4, status.exit(), status::toString);
+        Run quiet = raidctl("health.json", null, "C.UTF-8", List.of("status", "-q", "8"));
+        assertEquals(0, quiet.exit(), quiet::toString);
+        assertEquals("", quiet.out(), quiet::toString);
+        Run healthy = raidctl("health.json", null, "C.UTF-8", List.of("status", "8", "--nagios"));
+        assertEquals("RAID OK - 1 array optimal | arrays=1 optimal=1 degraded=0 rebuilding=0 offline=0 drives=3"
+                + " failed_drives=0 spares=1 unreadable=0\n", healthy.out(), healthy::toString);
     }
 
     /** Runs vormexctl on the state file; it must succeed. Returns what it printed. */

@@ -258,30 +258,7 @@ final class HealthJudge {
         boolean rebuilding = l.activity().kind() == ActivityKind.REBUILD;
         List<Integer> targets = log.targets.getOrDefault(l.number(), List.of());
         boolean aborted = !rebuilding && log.lastRebuildEvent(l.number()) == STOPPED;
-        boolean unrebuilt = aborted && l.status() != LogicalDriveStatus.ONLINE;
-        List<MemberHealth> members = new ArrayList<>();
-        for (int n : l.members()) {
-            if (c.physicalDriveUnreadable(n)) {
-                members.add(new MemberHealth(n, OptionalInt.empty(), MemberHealth.State.UNREADABLE));
-                continue;
-            }
-            ExtentInfo extent = c.physicalDrive(n).flatMap(d -> d.extents().stream()
-                    .filter(e -> e.use() == ExtentUse.IN_ARRAY && e.arrayId() == l.number()).findFirst()).orElse(null);
-            MemberHealth.State s;
-            if (extent == null) {
-                s = MemberHealth.State.MISSING;
-            } else if (extentFailed(extent)) {
-                s = MemberHealth.State.FAILED;
-            } else if (rebuilding && (targets.isEmpty() || targets.contains(n))) {
-                // a rebuild the log names no target of (one in place) may be writing onto any member
-                s = MemberHealth.State.REBUILD_TARGET;
-            } else if (unrebuilt && targets.contains(n)) {
-                s = MemberHealth.State.REBUILD_TARGET;
-            } else {
-                s = MemberHealth.State.SERVING;
-            }
-            members.add(new MemberHealth(n, extent == null ? OptionalInt.empty() : OptionalInt.of(extent.number()), s));
-        }
+        List<MemberHealth> members = members(l, c::physicalDrive, c::physicalDriveUnreadable, log);
         Optional<RaidLevel> level = l.raidLevel();
         boolean unknownTarget = rebuilding && targets.isEmpty();
         OptionalInt left = redundancyLeft(l, level, members, unknownTarget);
@@ -311,6 +288,41 @@ final class HealthJudge {
                 spares, l);
         findings(a, log, targets, aborted, limits, out);
         return a;
+    }
+
+    /**
+     * What each member of an array contributes: see {@link MemberHealth#of}.
+     */
+    static List<MemberHealth> members(LogicalDriveInfo l, java.util.function.IntFunction<Optional<PhysicalDriveInfo>> drive,
+            java.util.function.IntPredicate unreadable, LogFacts log) {
+        boolean rebuilding = l.activity().kind() == ActivityKind.REBUILD;
+        List<Integer> targets = log.targets.getOrDefault(l.number(), List.of());
+        boolean aborted = !rebuilding && log.lastRebuildEvent(l.number()) == STOPPED;
+        boolean unrebuilt = aborted && l.status() != LogicalDriveStatus.ONLINE;
+        List<MemberHealth> members = new ArrayList<>();
+        for (int n : l.members()) {
+            if (unreadable.test(n)) {
+                members.add(new MemberHealth(n, OptionalInt.empty(), MemberHealth.State.UNREADABLE));
+                continue;
+            }
+            ExtentInfo extent = drive.apply(n).flatMap(d -> d.extents().stream()
+                    .filter(e -> e.use() == ExtentUse.IN_ARRAY && e.arrayId() == l.number()).findFirst()).orElse(null);
+            MemberHealth.State s;
+            if (extent == null) {
+                s = MemberHealth.State.MISSING;
+            } else if (extentFailed(extent)) {
+                s = MemberHealth.State.FAILED;
+            } else if (rebuilding && (targets.isEmpty() || targets.contains(n))) {
+                // a rebuild the log names no target of (one in place) may be writing onto any member
+                s = MemberHealth.State.REBUILD_TARGET;
+            } else if (unrebuilt && targets.contains(n)) {
+                s = MemberHealth.State.REBUILD_TARGET;
+            } else {
+                s = MemberHealth.State.SERVING;
+            }
+            members.add(new MemberHealth(n, extent == null ? OptionalInt.empty() : OptionalInt.of(extent.number()), s));
+        }
+        return members;
     }
 
     /**
@@ -582,9 +594,10 @@ final class HealthJudge {
                 continue;
             }
             boolean low = s.low().isPresent() && s.value() < s.low().getAsDouble();
-            String value = number(s.value()) + (s.kind().unit().isEmpty() ? "" : " " + s.kind().unit());
-            String limit = number(low ? s.low().getAsDouble() : s.high().getAsDouble())
-                    + (s.kind().unit().isEmpty() ? "" : " " + s.kind().unit());
+            // the reasons stay ASCII: "C" for degrees Celsius
+            String unit = s.kind().unit().isEmpty() ? "" : " " + s.kind().unit().replace("\u00b0C", "C");
+            String value = number(s.value()) + unit;
+            String limit = number(low ? s.low().getAsDouble() : s.high().getAsDouble()) + unit;
             String reading = s.kind() == SensorReading.Kind.FAN && s.value() == 0 ? "stopped (0 rpm)" : value;
             out.add(new Finding(Finding.Kind.SENSOR_OUT_OF_LIMITS, HealthSeverity.WARNING, ctl,
                     s.enclosure() < 0 ? Finding.Subject.BATTERY : Finding.Subject.ENCLOSURE, s.enclosure(),

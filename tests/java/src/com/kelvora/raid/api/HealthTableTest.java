@@ -79,11 +79,11 @@ class HealthTableTest {
                                 + " (the last was taken by the rebuild onto drive 2)")),
                 Arguments.of(7, "sensors out of their limits", 1, List.of(
                         "warning sensor_out_of_limits/7/battery/-1/battery_temperature | controller 7 battery"
-                                + " temperature: 61 °C, above the limit of 50 °C",
+                                + " temperature: 61 C, above the limit of 50 C",
                         "warning sensor_out_of_limits/7/enclosure/1/fan 0 | controller 7 enclosure 1 fan 0:"
                                 + " stopped (0 rpm), below the limit of 500 rpm",
                         "warning sensor_out_of_limits/7/enclosure/1/temperature 0 | controller 7 enclosure 1"
-                                + " temperature sensor 0: 61 °C, above the limit of 50 °C",
+                                + " temperature sensor 0: 61 C, above the limit of 50 C",
                         "warning sensor_out_of_limits/7/enclosure/1/supply_12v | controller 7 enclosure 1 12 V supply:"
                                 + " 11000 mV, below the limit of 11400 mV")),
                 Arguments.of(8, "healthy, with a spare", 0, List.of()),
