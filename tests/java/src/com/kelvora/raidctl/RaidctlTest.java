@@ -458,7 +458,7 @@ class RaidctlTest {
                 Arguments.of(List.of("--jsn"), "unknown option '--jsn': did you mean '--json'?"),
                 Arguments.of(List.of("events", "--severty=error"), "unknown option '--severty': did you mean '--severity'?"
                         + " (see 'raidctl events --help')"),
-                Arguments.of(List.of("status", "extra"), "unexpected argument 'extra' (see 'raidctl status --help')"),
+                Arguments.of(List.of("status", "extra"), "'extra' is not a controller index (see 'raidctl status --help')"),
                 Arguments.of(List.of("configure", "0", "rebuld-rate=30"), "unknown setting 'rebuld-rate': did you mean"
                         + " 'rebuild-rate'? (the keys are in 'raidctl configure --help')"),
                 Arguments.of(List.of("create", "-c", "7", "-l", "1", "--name", "X", "--drives", "2,3"),
