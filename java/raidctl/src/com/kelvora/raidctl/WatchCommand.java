@@ -11,6 +11,11 @@ import java.util.Map;
 import java.util.concurrent.Callable;
 
 import com.kelvora.raid.api.ActivityKind;
+import com.kelvora.raid.api.ArrayHealth;
+import com.kelvora.raid.api.Event;
+import com.kelvora.raid.api.EventBatch;
+import com.kelvora.raid.api.EventPosition;
+import com.kelvora.raid.api.MemberHealth;
 import com.kelvora.raid.api.LogicalDriveInfo;
 import com.kelvora.raid.api.PhysicalDriveInfo;
 import com.kelvora.raid.api.RaidController;
@@ -38,8 +43,12 @@ import picocli.CommandLine.Spec;
         description = {"Shows the running background operations (rebuild, redundancy check, synchronization,"
                 + " initialization, migration, expansion, media patrol) of controllers (all of them when none"
                 + " is named) with progress bar, speed and time to go, refreshed until all have finished, only"
-                + " paused ones remain, or you press Ctrl-C. An operation that ends is reported with the state"
-                + " of its array.",
+                + " paused ones remain, or you press Ctrl-C. An operation that ends is reported as finished,"
+                + " aborted (with why: its target drive failed, a member failed, stopped) or ended, with the"
+                + " state it left its array in; one that pauses or resumes is reported too.",
+                "Exit status: the health of the controllers watched when the watch ends, as 'raidctl status'"
+                        + " gives it (a bit mask: 0 healthy, 1 degraded, 2 an array offline, 4 something could not"
+                        + " be read).",
                 "On a terminal the lines fit its width and are redrawn in place; otherwise each look is printed"
                         + " with its time (UTC, as 2027-01-02 14:05:09Z)."})
 final class WatchCommand implements Callable<Integer> {
@@ -102,6 +111,15 @@ final class WatchCommand implements Callable<Integer> {
         boolean redraw = !json && System.console() != null;
         try (RaidSystem raid = RaidSystem.open()) {
             List<RaidController> controllers = chosen(raid, indexes, only, cli);
+            // where each log stood when the watch began: what an operation's end was is logged after it
+            Map<Integer, EventPosition> positions = new HashMap<>();
+            for (RaidController c : controllers) {
+                try {
+                    positions.put(c.index(), EventPosition.after(c.events()));
+                } catch (RaidException unreadable) {
+                    // its operations' ends are then told by their arrays' states alone
+                }
+            }
             Map<String, Seen> seen = new HashMap<>();
             Map<String, Operation> before = new LinkedHashMap<>();
             int drawn = 0;
@@ -114,13 +132,18 @@ final class WatchCommand implements Callable<Integer> {
                 List<String> finished = new ArrayList<>();
                 List<Object> finishedJson = new ArrayList<>();
                 for (Operation o : before.values()) {
-                    if (!current.containsKey(o.key())) {
-                        String state = finalState(controllers, o);
-                        finished.add(o.object() + ": " + o.what() + " finished, " + state
-                                + (o.logical() && state.equals("online") && !"online".equals(o.status()) ? " again" : ""));
+                    Operation now2 = current.get(o.key());
+                    if (now2 == null) {
+                        Outcome end = outcome(controllers, o, positions);
+                        finished.add(o.object() + ": " + o.what() + " " + end.words());
                         Map<String, Object> m = operationJson(o, null, null);
-                        m.put("final_state", state);
+                        m.put("final_state", end.state());
+                        m.put("outcome", end.kind());
+                        m.put("reason", end.reason());
                         finishedJson.add(m);
+                    } else if (now2.paused() != o.paused()) {
+                        finished.add(o.object() + ": " + o.what() + (now2.paused() ? " paused at " : " resumed at ")
+                                + now2.percent() + "%");
                     }
                 }
                 boolean onlyPaused = !running.isEmpty() && running.stream().allMatch(Operation::paused);
@@ -158,7 +181,8 @@ final class WatchCommand implements Callable<Integer> {
                 out.flush();
                 first = false;
                 if (ending != null || once) {
-                    return 0;
+                    // the watch ends with the health of what it watched, as status gives it
+                    return Data.read(controllers).health().exitStatus();
                 }
                 before = current;
                 Thread.sleep(Math.round(interval * 1000));
@@ -240,24 +264,129 @@ final class WatchCommand implements Callable<Integer> {
         return "[" + "#".repeat(filled) + ".".repeat(width - filled) + "]";
     }
 
-    /** What the operation left behind: the array's state now, or that it is gone. */
-    private static String finalState(List<RaidController> controllers, Operation o) {
-        for (RaidController c : controllers) {
-            if (c.index() != o.controller()) {
-                continue;
-            }
-            try {
-                if (o.logical()) {
-                    LogicalDriveInfo i = c.logicalDrive(o.number()).info();
-                    return Data.word(i.status()) + (i.activity().kind() == ActivityKind.NONE ? ""
-                            : ", now " + activity(i));
-                }
-                return c.physicalDrive(o.number()).info().patrol().state() == 3 ? "stopped" : "done";
-            } catch (RaidException e) {
-                return "gone (" + e.getMessage() + ")";
+    /**
+     * How an operation that is no longer running ended: finished, aborted
+     * (and why), or ended in a way the log does not tell; and the state it
+     * left its array (or drive) in.
+     *
+     * @param kind "finished", "aborted" or "ended"
+     * @param reason why it was aborted, null otherwise
+     * @param state the array's state now as status judges it ("optimal", "degraded" ...), with the
+     *        operation running now if any; a drive's media patrol "stopped" or "done"; "gone" when the
+     *        object is no longer there
+     */
+    record Outcome(String kind, String reason, String state) {
+        String words() {
+            switch (kind) {
+                case "finished":
+                    return "finished, " + state;
+                case "aborted":
+                    return "aborted: " + reason + "; " + state;
+                default:
+                    return "ended (the log does not say how), " + state;
             }
         }
-        return "gone";
+    }
+
+    /** The event kinds (upper 16 bits of an event id) of the operations, and the two ends of one. */
+    private static final long KIND_INITIALIZATION = 0x3;
+    private static final long KIND_MEDIA_PATROL = 0x4;
+    private static final long KIND_REDUNDANCY_CHECK = 0x6;
+    private static final long KIND_REBUILD = 0x7;
+    private static final long KIND_MIGRATION = 0xA;
+    private static final long KIND_EXPANSION = 0xB;
+    private static final long KIND_SYNCHRONIZATION = 0xC;
+    private static final long COMPLETED = 0x01;
+    private static final long STOPPED = 0x0B;
+
+    private static long eventKind(Operation o) {
+        if (!o.logical()) {
+            return KIND_MEDIA_PATROL;
+        }
+        switch (o.what()) {
+            case "rebuild":
+                return KIND_REBUILD;
+            case "redundancy check":
+                return KIND_REDUNDANCY_CHECK;
+            case "synchronization":
+                return KIND_SYNCHRONIZATION;
+            case "initialization":
+                return KIND_INITIALIZATION;
+            case "expansion":
+                return KIND_EXPANSION;
+            default:
+                return KIND_MIGRATION;
+        }
+    }
+
+    static Outcome outcome(List<RaidController> controllers, Operation o, Map<Integer, EventPosition> positions) {
+        RaidController c = controllers.stream().filter(x -> x.index() == o.controller()).findFirst().orElse(null);
+        if (c == null) {
+            return new Outcome("ended", null, "gone");
+        }
+        Event end = null;
+        EventPosition since = positions.get(c.index());
+        if (since != null) {
+            try {
+                EventBatch batch = c.events(since);
+                for (Event e : batch.events()) {
+                    long code = e.id() & 0xFFFF;
+                    if ((e.id() >>> 16) == eventKind(o) && !e.parameters().isEmpty()
+                            && e.parameters().get(0) == o.number() && (code == COMPLETED || code == STOPPED)) {
+                        end = e;
+                    }
+                }
+            } catch (RaidException unreadable) {
+                // told by the state alone
+            }
+        }
+        if (!o.logical()) {
+            String state;
+            int patrol;
+            try {
+                patrol = c.physicalDrive(o.number()).info().patrol().state();
+                state = patrol == 3 ? "stopped" : "done";
+            } catch (RaidException e) {
+                patrol = -1;
+                state = "gone";
+            }
+            if (end != null ? (end.id() & 0xFFFF) == COMPLETED : patrol == 4) {
+                return new Outcome("finished", null, state);
+            }
+            if (end != null || patrol == 3) {
+                return new Outcome("aborted", "stopped", state);
+            }
+            return new Outcome("ended", null, state);
+        }
+        Data.Machine machine = Data.read(List.of(c));
+        Data.ControllerData read = machine.controllers().get(0);
+        Data.ArrayData array = read.arrays().stream().filter(a -> a.info().number() == o.number()).findFirst()
+                .orElse(null);
+        if (array == null) {
+            return new Outcome("ended", null, "gone");
+        }
+        ArrayHealth h = array.health();
+        String state = h.state().word() + (array.info().activity().kind() == ActivityKind.NONE ? ""
+                : ", now " + activity(array.info()));
+        if (end == null) {
+            return new Outcome("ended", null, state);
+        }
+        if ((end.id() & 0xFFFF) == COMPLETED) {
+            return new Outcome("finished", null, state);
+        }
+        // why: what the health judgement found (a rebuild whose target failed), else a member that failed
+        String key = "rebuild_aborted/" + c.index() + "/logical_drive/" + o.number();
+        String marker = " was aborted: ";
+        String why = machine.health().findings().stream().filter(f -> f.key().equals(key))
+                .map(f -> f.reason().substring(f.reason().indexOf(marker) + marker.length())).findFirst()
+                .orElse(null);
+        if (why == null) {
+            List<Integer> failed = h.membersIn(MemberHealth.State.FAILED);
+            why = !failed.isEmpty() ? (failed.size() == 1 ? "member drive " : "member drives ")
+                    + failed.stream().map(String::valueOf).collect(java.util.stream.Collectors.joining(", "))
+                    + " failed" : "stopped";
+        }
+        return new Outcome("aborted", why, state);
     }
 
     private static String activity(LogicalDriveInfo i) {

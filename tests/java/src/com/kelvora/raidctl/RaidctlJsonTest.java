@@ -61,7 +61,7 @@ class RaidctlJsonTest {
                 Arguments.of(List.of("events", "-n", "2", "--json"), null, 0),
                 Arguments.of(List.of("events", "9", "--json"), null, 2),
                 Arguments.of(List.of("events", "--json"), "malformed.json", 1),
-                Arguments.of(List.of("watch", "--once", "--json"), null, 0),
+                Arguments.of(List.of("watch", "--once", "--json"), null, 1),  // the machine's health: a rebuild runs
                 Arguments.of(List.of("watch", "--once", "--json"), "malformed.json", 1),
                 // The change commands: done, refused before anything changed, and refused by the library.
                 Arguments.of(List.of("create", "-c", "0", "-l", "1", "--name", "New", "--drives", "10,11", "--size", "10G",
@@ -107,7 +107,7 @@ class RaidctlJsonTest {
         if (exit == 0) {
             assertEquals(null, doc.get("error"), run::toString);
             assertTrue(doc.size() > 3, () -> "no data besides the document's head: " + run);
-        } else if (!"status".equals(doc.get("command")) || exit == 4) {
+        } else if (!"status".equals(doc.get("command")) && !"watch".equals(doc.get("command")) || exit == 4) {
             Map<String, Object> error = (Map<String, Object>) doc.get("error");
             assertEquals((long) exit, error.get("exit_status"), run::toString);
         }
@@ -380,6 +380,39 @@ class RaidctlJsonTest {
         Run healthy = raidctl("health.json", null, "C.UTF-8", List.of("status", "8", "--nagios"));
         assertEquals("RAID OK - 1 array optimal | arrays=1 optimal=1 degraded=0 rebuilding=0 offline=0 drives=3"
                 + " failed_drives=0 spares=1 unreadable=0\n", healthy.out(), healthy::toString);
+    }
+
+    /**
+     * watch tells how an operation ended: controller 1's rebuild onto drive 7
+     * (held at 42 % by the frozen clock) is aborted when its target fails, and
+     * the watch ends with the controller's health.
+     */
+    @Test
+    void watchSaysHowAnOperationEnded(@TempDir Path dir) throws Exception {
+        Path state = dir.resolve("machine.json");
+        vormexctl(state, "reset");
+        ProcessBuilder builder = new ProcessBuilder(required("kelvora.raidctl"), "watch", "1", "--interval", "0.2")
+                .redirectErrorStream(true);
+        builder.environment().put("VORMEX_STATE", state.toString());
+        builder.environment().remove("VORMEX_MACHINE");
+        Process process = builder.start();
+        process.getOutputStream().close();
+        java.io.BufferedReader lines = new java.io.BufferedReader(
+                new java.io.InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
+        StringBuilder out = new StringBuilder();
+        boolean failed = false;
+        for (String line = lines.readLine(); line != null; line = lines.readLine()) {
+            out.append(line).append('\n');
+            if (!failed && line.contains("logical drive 1 \"Logs\" rebuild [")) {
+                vormexctl(state, "fail-drive", "1", "7");
+                failed = true;
+            }
+        }
+        assertTrue(process.waitFor(60, TimeUnit.SECONDS), out::toString);
+        assertEquals(1, process.exitValue(), out::toString);
+        assertTrue(out.toString().contains("Z logical drive 1 \"Logs\": rebuild aborted: its target drive 7 failed;"
+                + " degraded\n"), out::toString);
+        assertTrue(out.toString().endsWith("Z All background operations have finished.\n"), out::toString);
     }
 
     /** Runs vormexctl on the state file; it must succeed. Returns what it printed. */

@@ -55,7 +55,7 @@ class WatchTerminalTest {
             assertTrue(line.codePointCount(0, line.length()) < columns, "wider than " + columns + ": " + line);
         }
         String last = looks.get(looks.size() - 1);
-        assertTrue(last.contains("redundancy check finished, online"), run::toString);
+        assertTrue(last.contains("redundancy check finished, optimal"), run::toString);
         assertTrue(last.endsWith("All background operations have finished.\n"), run::toString);
         assertTrue(looks.get(1).matches("(?s).*\\d+% [0-9.]+%/s eta \\S+\n"), run::toString);
     }
