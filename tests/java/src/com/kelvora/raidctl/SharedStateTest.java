@@ -170,7 +170,8 @@ class SharedStateTest {
 
         // One member's share, 2 TB, at 40 000 MB/s x rebuild rate 80: 62.5 s.
         ok(vormexctl("advance", "30"));
-        Run look = ok(raidctl("--json", "watch", "--once", "0", "-d", "1"));
+        Run look = raidctl("--json", "watch", "--once", "0", "-d", "1");
+        assertEquals(1, look.exit(), look::toString);  // the controller's health: rebuilding, a drive failed
         assertTrue(look.out().contains("\"operations\":[{\"controller\":0,\"logical_drive\":1,\"name\":\"Data\","
                 + "\"operation\":\"rebuild\",\"percent\":48,\"state\":\"running\","), look::toString);
 
