@@ -204,7 +204,7 @@ class SharedStateTest {
         Run run = run(Path.of(required("kelvora.raidctl")), env, "watch", "--interval", "0.2");
         assertEquals(0, run.exit(), run::toString);
         assertTrue(run.out().contains("Z logical drive 0 \"Quick\" initialization ["), run::toString);
-        assertTrue(run.out().contains("Z logical drive 0 \"Quick\": initialization finished, online\n"), run::toString);
+        assertTrue(run.out().contains("Z logical drive 0 \"Quick\": initialization finished, optimal\n"), run::toString);
         assertTrue(run.out().endsWith("All background operations have finished.\n"), run::toString);
     }
 
