@@ -158,7 +158,7 @@ final class StatusCommand implements Callable<Integer> {
             return exit;
         }
         if (!quiet) {
-            out.println(summary(health));
+            out.println(summary(health) + simulated());
             if (lines.isEmpty()) {
                 out.println("No logical drives.");
             }
@@ -205,6 +205,17 @@ final class StatusCommand implements Callable<Integer> {
         int controllers = h.controllers().size();
         return h.severity().name() + ": " + h.summary() + "; " + plural(h.arrays().size(), "array") + ", "
                 + plural(h.drives().size(), "drive") + " on " + plural(controllers, "controller");
+    }
+
+    /** What the summary line adds when the machine is the simulated one: no controller is real. */
+    static final String SIMULATED = " (a SIMULATED machine, no real controllers)";
+
+    private static String simulated() {
+        try {
+            return com.kelvora.raid.Host.simulatorVersion() != null ? SIMULATED : "";
+        } catch (LinkageError bridgeWithoutIt) {
+            return "";
+        }
     }
 
     private static String plural(long n, String word) {

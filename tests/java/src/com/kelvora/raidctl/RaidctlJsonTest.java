@@ -278,7 +278,7 @@ class RaidctlJsonTest {
         Run start = raidctl(null, state, "C.UTF-8", List.of("status"));
         assertEquals(1, start.exit(), start::toString);
         assertTrue(start.out().startsWith("WARNING: 1 rebuilding, 1 without a spare; 6 arrays, 24 drives on 3"
-                + " controllers\ncontroller 0 logical drive 0 \"System\" RAID 1 465.00 GiB optimal [UU] drives 0 1\n"),
+                + " controllers (a SIMULATED machine, no real controllers)\ncontroller 0 logical drive 0 \"System\" RAID 1 465.00 GiB optimal [UU] drives 0 1\n"),
                 start::toString);
         assertTrue(start.out().contains("controller 1 logical drive 1 \"Logs\" RAID 1 931.00 GiB rebuilding [UR] drives"
                 + " 6 7(R) rebuild"), start::toString);
@@ -357,7 +357,9 @@ class RaidctlJsonTest {
         args.addAll(controllers);
         Run run = raidctl(machine, null, "C.UTF-8", args);
         assertEquals(exit, run.exit(), run::toString);
-        assertEquals(summary, run.out().split("\n")[0], run::toString);
+        // The machine is the simulated one: the summary line says so.
+        assertEquals(summary + " (a SIMULATED machine, no real controllers)", run.out().split("\n")[0],
+                run::toString);
         args.add("--nagios");
         Run check = raidctl(machine, null, "C.UTF-8", args);
         assertEquals(plugin, check.exit(), check::toString);
