@@ -39,7 +39,7 @@ set(_raid_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_NAME libraidbridge-jni)
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_DEPENDS libvormex)
-# The bridge came with the jar in libraidbridge-java before 1.0.0-1's split.
+# The bridge came with the jar in libraidbridge-java up to 1.0.0-1.
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_BREAKS "libraidbridge-java (<< ${_raid_deb_version})")
 set(CPACK_DEBIAN_BRIDGE_PACKAGE_REPLACES "libraidbridge-java (<< ${_raid_deb_version})")
 set(CPACK_DEBIAN_BRIDGE_DESCRIPTION "Java bridge to the RAID controllers of this machine (native library)
