@@ -1,5 +1,7 @@
 // Host: the library session and the controller groups of the machine.
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -12,6 +14,7 @@
 #include "bridge/attributes.h"
 #include "bridge/natives.h"
 #include "bridge/subsystem_number.h"
+#include "bridge/value_text.h"
 #include "raidlib/records.h"
 #include "raidlib/snapshots.h"
 #include "raidlib/vormex.h"
@@ -108,7 +111,12 @@ RAID_NATIVE(jstring, Host, simulatorVersion)(JNIEnv* env, jclass) {
   version = reinterpret_cast<Version>(dlsym(library, "vx_control_version"));
 #endif
   const char* text = simulating != nullptr && version != nullptr && simulating() != 0 ? version() : nullptr;
-  jstring answer = text != nullptr ? env->NewStringUTF(text) : nullptr;
+  // The library's text as any record text: made valid for NewStringUTF.
+  jstring answer = nullptr;
+  if (text != nullptr) {
+    ValueText converted;
+    answer = newString(env, converted.text(std::string_view(text, std::strlen(text))).c_str());
+  }
 #ifndef _WIN32
   dlclose(library);
 #endif

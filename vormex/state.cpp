@@ -480,8 +480,22 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
     ok = false;
     why = "cannot replace " + path + ": " + systemError(errno);
   }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The new name is durable only once its folder is: a change is
+  // acknowledged after that.
+  std::string::size_type slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0) {
+    why = "cannot write " + folder + " (the folder of " + path + "): " + systemError(errno);
+    if (dir >= 0) ::close(dir);
+    return false;
+  }
+  ::close(dir);
+  return true;
 #endif
 }
 

@@ -98,7 +98,7 @@ final class StatusCommand implements Callable<Integer> {
         } catch (RaidException | LinkageError | IllegalStateException e) {
             int code = e instanceof RaidException r ? r.code() : -1;
             if (nagios) {
-                out.println("RAID UNKNOWN - the machine could not be read: " + e.getMessage());
+                out.println("RAID UNKNOWN - the machine could not be read: " + Visible.text(e.getMessage()));
                 return PLUGIN_UNKNOWN;
             }
             if (Output.json()) {
@@ -108,7 +108,7 @@ final class StatusCommand implements Callable<Integer> {
                 Data.script(out, err, script, List.of(), Data.document("status",
                         Data.error("machine", code, e.getMessage(), UNREADABLE)));
             } else {
-                err.println("raidctl: the machine could not be read: " + e.getMessage());
+                err.println("raidctl: the machine could not be read: " + Visible.text(e.getMessage()));
             }
             return UNREADABLE;
         }
@@ -153,7 +153,7 @@ final class StatusCommand implements Callable<Integer> {
         if (script.active()) {
             script.print(out, arrays.stream().map(Data::steadyRecord).toList());
             for (Finding f : health.findings()) {
-                err.println("raidctl: " + f.severity().word() + ": " + f.reason());
+                err.println("raidctl: " + f.severity().word() + ": " + Visible.text(f.reason()));
             }
             return exit;
         }
@@ -165,7 +165,8 @@ final class StatusCommand implements Callable<Integer> {
             lines.forEach(l -> out.println(l));
         }
         for (Finding f : health.findings()) {
-            out.println(f.severity().word() + ": " + f.reason());
+            // A reason carries the machine's texts (array names, the library's messages).
+            out.println(f.severity().word() + ": " + Visible.text(f.reason()));
         }
         return exit;
     }
@@ -241,7 +242,7 @@ final class StatusCommand implements Callable<Integer> {
                 + " rebuilding=" + rebuilding + " offline=" + offline + " drives=" + h.drives().size()
                 + " failed_drives=" + failed + " spares=" + spares + " unreadable=" + unreadable);
         for (Finding f : h.findings()) {
-            out.println(f.severity().word() + ": " + f.reason().replace('|', '/'));
+            out.println(f.severity().word() + ": " + Visible.text(f.reason()).replace('|', '/'));
         }
     }
 
