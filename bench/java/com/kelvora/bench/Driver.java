@@ -204,7 +204,7 @@ final class Driver {
         int r = 0;
         for (int i = 0; i < n; i++) {
             BatteryInfo b = c.batteryInfo();
-            r += b.temperatureTenthsKelvin() + b.state();
+            r += b.voltageMillivolts() + b.stateCode();
         }
         return r;
     }
@@ -301,7 +301,7 @@ final class Driver {
         int r = 0;
         RaidController c = typed(0);
         for (int i = 0; i < n; i++) {
-            r += c.info().memorySize() + c.batteryInfo().state();
+            r += c.info().memorySize() + c.batteryInfo().stateCode();
             for (com.kelvora.raid.api.RaidLogicalDrive d : c.logicalDrives()) {
                 r += d.info().number();
             }
@@ -321,7 +321,7 @@ final class Driver {
         RaidController c = typed(0);
         for (int i = 0; i < n; i++) {
             com.kelvora.raid.api.ControllerTree t = c.tree();
-            r += t.info().memorySize() + t.battery().state();
+            r += t.info().memorySize() + t.battery().stateCode();
             for (com.kelvora.raid.api.LogicalDriveInfo d : t.logicalDrives()) {
                 r += d.number();
             }

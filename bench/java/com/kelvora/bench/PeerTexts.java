@@ -20,7 +20,7 @@ final class PeerTexts {
             case "batteryExist":
                 return flag(b.present());
             case "batteryState":
-                return Integer.toString(b.state());
+                return Integer.toString(b.stateCode());
             case "batteryTemperature":
                 return JnaTables.fixed2(b.temperatureCelsius());
             case "batteryVoltage":

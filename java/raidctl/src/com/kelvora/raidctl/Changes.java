@@ -197,7 +197,8 @@ final class Changes {
         features.put("transfer_3g", d.transfer3GSupported() == 0 ? null : d.transfer3GState() != 0);
         m.put("features", features);
         Map<String, Object> patrol = new LinkedHashMap<>();
-        patrol.put("state_code", d.patrol().state());
+        patrol.put("state_code", d.patrol().state() == com.kelvora.raid.api.PatrolState.UNKNOWN ? 0
+                : d.patrol().stateCode());
         patrol.put("progress", d.patrol().progress());
         patrol.put("loops", d.patrol().loops());
         patrol.put("errors", d.patrol().errors());

@@ -8,7 +8,6 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Optional;
-import java.util.OptionalLong;
 
 import com.kelvora.raid.api.ActivityKind;
 import com.kelvora.raid.api.ArrayHealth;
@@ -61,7 +60,7 @@ final class Data {
         int percent() {
             Optional<ProgressReadings> p = info.progress();
             if (p.isEmpty()) {
-                return info.activity().progress();
+                return info.activity().progress().orElse(-1);
             }
             switch (info.activity().kind()) {
                 case REDUNDANCY_CHECK:
@@ -277,7 +276,7 @@ final class Data {
     static Map<String, Object> battery(BatteryInfo b) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("present", b.present());
-        m.put("state_code", b.present() ? b.state() : null);
+        m.put("state_code", b.present() ? b.stateCode() : null);
         m.put("temperature_celsius", b.present() ? Math.round(b.temperatureCelsius() * 100) / 100.0 : null);
         m.put("voltage_millivolts", b.present() ? b.voltageMillivolts() : null);
         m.put("remaining_capacity", b.present() ? b.remainingCapacity() : null);
@@ -293,7 +292,7 @@ final class Data {
         m.put("raid_level_code", i.raidLevelCode());
         m.put("status", word(i.status()));
         m.put("size_bytes", i.sizeBytes());
-        m.put("stripe_kib", i.stripeSize());
+        m.put("stripe_kib", i.stripeSizeKib());
         m.put("sector_size_bytes", i.sectorSize());
         m.put("write_cache", i.writeCache().userName());
         m.put("read_ahead", i.readAhead());
@@ -317,11 +316,12 @@ final class Data {
         }
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("kind", word(kind));
-        int state = a.info().activity().state();
+        int state = a.info().activity().stateCode();
         m.put("state", state == 1 ? "running" : state == 2 ? "paused" : "state_" + state);
         int percent = a.percent();
         m.put("percent", percent < 0 ? null : percent);
-        m.put("start_time", a.info().activity().startTime() == 0 ? null : a.info().activity().startTime());
+        java.time.Instant started = a.info().activity().startTime();
+        m.put("start_time", started == null ? null : started.getEpochSecond());
         return m;
     }
 
@@ -375,16 +375,12 @@ final class Data {
         m.put("number", e.number());
         m.put("type_code", e.type());
         m.put("carriers", e.carrierCount());
-        m.put("fan_rpm", e.fanSpeeds());
-        m.put("temperatures_celsius", e.temperatures());
-        m.put("supply_3v3_millivolts", orNull(e.supply3Millivolts()));
-        m.put("supply_5v_millivolts", orNull(e.supply5Millivolts()));
-        m.put("supply_12v_millivolts", orNull(e.supply12Millivolts()));
+        m.put("fan_rpm", e.fanSpeedsRpm());
+        m.put("temperatures_celsius", e.temperaturesCelsius());
+        m.put("supply_3v3_millivolts", e.supply3Millivolts());
+        m.put("supply_5v_millivolts", e.supply5Millivolts());
+        m.put("supply_12v_millivolts", e.supply12Millivolts());
         return m;
-    }
-
-    private static Long orNull(OptionalLong v) {
-        return v.isPresent() ? v.getAsLong() : null;
     }
 
     /** What a listing puts into its document from the controllers it read. */

@@ -159,8 +159,8 @@ final class DriveReport {
         StringBuilder text = new StringBuilder(p.stateDescription()).append(", ").append(p.progress())
                 .append("% done; ").append(p.loops()).append(" loops completed, ").append(p.errors())
                 .append(" errors");
-        if (p.startTime() > 0) {
-            text.append("; started ").append(TIME.format(Instant.ofEpochSecond(p.startTime())));
+        if (p.startTime() != null) {
+            text.append("; started ").append(TIME.format(p.startTime()));
         }
         return text.toString();
     }

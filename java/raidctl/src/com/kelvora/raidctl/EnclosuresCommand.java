@@ -100,16 +100,16 @@ final class EnclosuresCommand implements Callable<Integer> {
         fields.put("fans", Integer.toString(e.fanCount()));
         fields.put("temperature sensors", Integer.toString(e.temperatureCount()));
         fields.put("voltage sensors", Integer.toString(e.voltageCount()));
-        for (int i = 0; i < e.fanSpeeds().size(); i++) {
+        for (int i = 0; i < e.fanSpeedsRpm().size(); i++) {
             // Numbered from 1, as the enclosure's event texts name them ("fan 2 below 2000 rpm").
-            fields.put("fan " + (i + 1), e.fanSpeeds().get(i) + " " + EnclosureInfo.FAN_SPEED_UNIT);
+            fields.put("fan " + (i + 1), e.fanSpeedsRpm().get(i) + " " + EnclosureInfo.FAN_SPEED_UNIT);
         }
-        for (int i = 0; i < e.temperatures().size(); i++) {
-            fields.put("temperature " + (i + 1), e.temperatures().get(i) + " " + Console.celsius());
+        for (int i = 0; i < e.temperaturesCelsius().size(); i++) {
+            fields.put("temperature " + (i + 1), e.temperaturesCelsius().get(i) + " " + Console.celsius());
         }
-        supply(fields, "3.3 V supply", e.supply3Millivolts());
-        supply(fields, "5 V supply", e.supply5Millivolts());
-        supply(fields, "12 V supply", e.supply12Millivolts());
+        supply(fields, "3.3 V supply", e.supply3());
+        supply(fields, "5 V supply", e.supply5());
+        supply(fields, "12 V supply", e.supply12());
         return fields;
     }
 

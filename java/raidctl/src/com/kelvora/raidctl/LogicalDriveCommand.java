@@ -427,7 +427,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
          */
         private ArraySpec array(RaidLevel raid, WriteCacheMode cache, List<LogicalDrives.DriveRef> members, Long asked) {
             try {
-                ArraySpec.Builder b = ArraySpec.builder(raid, name).writeCache(cache).stripeKib(stripe)
+                ArraySpec.Builder b = ArraySpec.builder(raid, name).writeCache(cache).stripeSizeKib(stripe)
                         .sectorSize(sectorSize).initMethod(init).gigabyteBoundary(gigabyteBoundary);
                 if (subArrays != null) {
                     b.subArrays(subArrays);
@@ -616,7 +616,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
             RaidLogicalDrive drive = drive(target);
             LogicalDriveInfo a = LogicalDrives.info(drive.controller(), drive.number());
             boolean runs = operation.activities.contains(a.activity().kind());
-            int state = a.activity().state();
+            int state = a.activity().stateCode();
             String why = !runs ? "runs no " + operation
                     : done.equals("paused") && state == 2 ? "has its " + operation + " paused already"
                     : done.equals("resumed") && state == 1 ? "has its " + operation + " running, not paused"

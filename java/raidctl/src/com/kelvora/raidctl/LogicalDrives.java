@@ -65,7 +65,7 @@ final class LogicalDrives {
         fields.put("status", status(i));
         fields.put("activity", activity(c, i));
         fields.put("members", members(c, i));
-        fields.put("stripe size", i.stripeSize() + " KiB");
+        fields.put("stripe size", i.stripeSizeKib() + " KiB");
         fields.put("sector size", i.sectorSize() + " bytes");
         fields.put("write cache", writeCache(i));
         fields.put("read-ahead", i.readAhead() ? "on" : "off");
@@ -96,8 +96,8 @@ final class LogicalDrives {
         String name = kind != ActivityKind.MIGRATION ? Data.word(kind).replace('_', ' ')
                 : i.targetRaidMode() == i.raidLevelCode() ? "expansion"
                 : "migration to RAID " + levelName(i.targetRaidMode());
-        String percent = i.activity().progress() + "%";
-        int state = i.activity().state();
+        String percent = i.activity().progress().orElse(-1) + "%";
+        int state = i.activity().stateCode();
         String stateName = state == 1 ? "running" : state == 2 ? "paused" : "state " + state;
         return name + ": " + percent + ", " + stateName;
     }

@@ -270,7 +270,7 @@ final class ShowCommand implements Callable<Integer> {
         Map<String, String> fields = new LinkedHashMap<>();
         fields.put("present", b.present() ? "yes" : "no");
         if (b.present()) {
-            fields.put("state code", Integer.toString(b.state()));  // the library names no states
+            fields.put("state code", Integer.toString(b.stateCode()));  // the maker's library names no states
             fields.put("temperature", Units.twoDecimals(b.temperatureCelsius()) + " " + Console.celsius());
             fields.put("voltage", Units.twoDecimals(b.voltageVolts()) + " V");
             // The record's raw units are thousandths of a unit the library does not name.

@@ -344,7 +344,7 @@ final class WatchCommand implements Callable<Integer> {
             String state;
             int patrol;
             try {
-                patrol = c.physicalDrive(o.number()).info().patrol().state();
+                patrol = c.physicalDrive(o.number()).info().patrol().state().code();
                 state = patrol == 3 ? "stopped" : "done";
             } catch (RaidException e) {
                 patrol = -1;
@@ -412,7 +412,7 @@ final class WatchCommand implements Callable<Integer> {
                 }
                 Data.ArrayData a = new Data.ArrayData(i, List.of(), null);
                 found.add(new Operation(c.index(), true, d.number(), i.name(), activity(a.info()),
-                        Math.max(0, a.percent()), a.info().activity().state() == 2, Data.word(i.status()),
+                        Math.max(0, a.percent()), a.info().activity().stateCode() == 2, Data.word(i.status()),
                         controllers.size() > 1));
             }
             if (only != null) {
@@ -420,7 +420,7 @@ final class WatchCommand implements Callable<Integer> {
             }
             for (RaidPhysicalDrive d : c.physicalDrives()) {
                 PhysicalDriveInfo p = d.info();
-                int state = p.patrol().state();
+                int state = p.patrol().state().code();
                 if (state == 1 || state == 2) {
                     found.add(new Operation(c.index(), false, d.number(), "", "media patrol",
                             p.patrol().progress(), state == 2, null, controllers.size() > 1));

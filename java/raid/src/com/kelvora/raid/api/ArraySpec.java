@@ -26,7 +26,7 @@ public final class ArraySpec {
     private final RaidLevel level;
     private final List<DriveRef> members;
     private final long sizeBytes;
-    private final int stripeKib;
+    private final int stripeSizeKib;
     private final WriteCacheMode writeCache;
     private final int initMethod;
     private final int subArrays;
@@ -39,7 +39,7 @@ public final class ArraySpec {
         level = b.level;
         members = List.copyOf(b.members);
         sizeBytes = b.sizeBytes;
-        stripeKib = b.stripeKib;
+        stripeSizeKib = b.stripeSizeKib;
         writeCache = b.writeCache;
         initMethod = b.initMethod;
         subArrays = b.subArrays;
@@ -120,7 +120,7 @@ public final class ArraySpec {
         if (bySize()) {
             p.number("sectorSize", sectorSize);
         }
-        p.number("stripeBlockSize", stripeKib).number("writeCache", writeCache.code())
+        p.number("stripeBlockSize", stripeSizeKib).number("writeCache", writeCache.code())
                 .number("gigabyteBoundary", gigabyteBoundary ? 1 : 0).number("initMethod", initMethod);
         if (bySize()) {
             p.number("arraySize", sizeBytes);
@@ -140,7 +140,7 @@ public final class ArraySpec {
         private final String name;
         private final List<DriveRef> members = new ArrayList<>();
         private long sizeBytes = -1;
-        private int stripeKib = 64;
+        private int stripeSizeKib = 64;
         private WriteCacheMode writeCache = WriteCacheMode.WRITE_BACK;
         private int initMethod;
         private int subArrays = 2;
@@ -202,11 +202,11 @@ public final class ArraySpec {
          * @param kib the stripe size in KiB
          * @return this builder
          */
-        public Builder stripeKib(int kib) {
+        public Builder stripeSizeKib(int kib) {
             if (kib <= 0) {
                 throw new IllegalArgumentException("the stripe size must be positive");
             }
-            stripeKib = kib;
+            stripeSizeKib = kib;
             return this;
         }
 

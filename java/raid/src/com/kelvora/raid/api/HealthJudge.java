@@ -1,5 +1,6 @@
 package com.kelvora.raid.api;
 
+import java.time.Duration;
 import java.time.Instant;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -391,9 +392,9 @@ final class HealthJudge {
         if (act.kind() == ActivityKind.NONE) {
             return Optional.empty();
         }
-        int percent = act.progress();
-        if (l.progress().isPresent()) {
-            ProgressReadings p = l.progress().get();
+        Integer percent = act.percent();
+        if (l.progressReadings() != null) {
+            ProgressReadings p = l.progressReadings();
             switch (act.kind()) {
                 case REDUNDANCY_CHECK:
                 case SYNCHRONIZATION:
@@ -419,12 +420,15 @@ final class HealthJudge {
         } else {
             what = act.kind().description();
         }
-        boolean paused = act.state() == 2;
-        OptionalLong toGo = OptionalLong.empty();
-        long since = Math.max(act.startTime(), act.lastResumeTime());
-        long elapsed = now.getEpochSecond() - since;
-        if (!paused && since > 0 && percent > 0 && percent < 100 && elapsed > 0 && act.lastResumeTime() == 0) {
-            toGo = OptionalLong.of(Math.round(elapsed * (100.0 - percent) / percent));
+        boolean paused = act.state() == ActivityState.PAUSED;
+        Duration toGo = null;
+        // Estimated from the start only while the operation has not been paused and resumed.
+        if (!paused && act.startTime() != null && act.lastResumeTime() == null && percent != null && percent > 0
+                && percent < 100) {
+            long elapsed = now.getEpochSecond() - act.startTime().getEpochSecond();
+            if (elapsed > 0) {
+                toGo = Duration.ofSeconds(Math.round(elapsed * (100.0 - percent) / percent));
+            }
         }
         return Optional.of(new OperationProgress(act.kind(), what, paused, percent, act.startTime(), toGo));
     }
@@ -500,11 +504,11 @@ final class HealthJudge {
                 if (!onto.isEmpty()) {
                     why.append(" onto ").append(drives("drive", onto));
                 }
-                why.append(op.percent() < 0 ? "" : ", " + op.percent() + "%");
+                why.append(op.percent() == null ? "" : ", " + op.percent() + "%");
                 if (op.paused()) {
                     why.append(", paused");
-                } else if (op.secondsToGo().isPresent()) {
-                    why.append(", about ").append(duration(op.secondsToGo().getAsLong())).append(" to go");
+                } else if (op.timeToGo() != null) {
+                    why.append(", about ").append(duration(op.timeToGo().getSeconds())).append(" to go");
                 }
                 if (!lost.isEmpty()) {
                     why.append("; ").append(String.join(", ", lost));
@@ -577,17 +581,17 @@ final class HealthJudge {
                     HealthLimits.limit(limits.batteryCapacityMin()), OptionalDouble.empty()));
         }
         for (EnclosureInfo e : c.enclosures()) {
-            for (int i = 0; i < e.fanSpeeds().size(); i++) {
-                list.add(new SensorReading(ctl, SensorReading.Kind.FAN, e.number(), i, e.fanSpeeds().get(i),
+            for (int i = 0; i < e.fanSpeedsRpm().size(); i++) {
+                list.add(new SensorReading(ctl, SensorReading.Kind.FAN, e.number(), i, e.fanSpeedsRpm().get(i),
                         HealthLimits.limit(limits.fanRpmMin()), OptionalDouble.empty()));
             }
-            for (int i = 0; i < e.temperatures().size(); i++) {
-                list.add(new SensorReading(ctl, SensorReading.Kind.TEMPERATURE, e.number(), i, e.temperatures().get(i),
+            for (int i = 0; i < e.temperaturesCelsius().size(); i++) {
+                list.add(new SensorReading(ctl, SensorReading.Kind.TEMPERATURE, e.number(), i, e.temperaturesCelsius().get(i),
                         OptionalDouble.empty(), HealthLimits.limit(limits.enclosureTemperatureMax())));
             }
-            supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_3V3, e.supply3Millivolts(), 3300, limits);
-            supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_5V, e.supply5Millivolts(), 5000, limits);
-            supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_12V, e.supply12Millivolts(), 12000, limits);
+            supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_3V3, e.supply3(), 3300, limits);
+            supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_5V, e.supply5(), 5000, limits);
+            supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_12V, e.supply12(), 12000, limits);
         }
         for (SensorReading s : list) {
             if (s.withinLimits()) {

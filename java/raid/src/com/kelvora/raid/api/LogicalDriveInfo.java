@@ -12,7 +12,7 @@ import java.util.Optional;
  * @param raidLevelCode the library's RAID level code (see {@link #raidLevel()})
  * @param targetRaidMode the library's code of the level a migration leads to
  * @param sectorSize the sector size in bytes
- * @param stripeSize the stripe size as the library gives it (KiB)
+ * @param stripeSizeKib the stripe size in KiB, as the library gives it
  * @param parityCount the parity count
  * @param subArrayCount the sub-array count
  * @param sizeBytes the size in bytes (unsigned)
@@ -26,13 +26,14 @@ import java.util.Optional;
  * @param writeCacheState the write cache mode in effect, {@link WriteCacheMode#AUTO} never
  * @param writeCacheAutoSwitch whether the controller switches the write cache itself
  * @param readAhead whether the drive reads ahead
- * @param progress the progress of each kind of operation, when it was read
+ * @param progressReadings the progress of each kind of operation, or null when it was not read
+ *        ({@link RaidLogicalDrive#info()} does not read it; see {@link #progress()})
  */
 public record LogicalDriveInfo(int number, String name, String serialNumber, int raidLevelCode, int targetRaidMode,
-        int sectorSize, int stripeSize, int parityCount, int subArrayCount, long sizeBytes, long memberSizeBytes,
+        int sectorSize, int stripeSizeKib, int parityCount, int subArrayCount, long sizeBytes, long memberSizeBytes,
         LogicalDriveStatus status, boolean configured, BackgroundActivity activity, List<Integer> members,
         WriteCacheMode writeCache, WriteCacheMode writeCacheState, boolean writeCacheAutoSwitch, boolean readAhead,
-        Optional<ProgressReadings> progress) {
+        ProgressReadings progressReadings) {
     /**
      * Keeps the member list immutable.
      *
@@ -42,7 +43,7 @@ public record LogicalDriveInfo(int number, String name, String serialNumber, int
      * @param raidLevelCode the library's RAID level code
      * @param targetRaidMode the library's code of the level a migration leads to
      * @param sectorSize the sector size in bytes
-     * @param stripeSize the stripe size as the library gives it
+     * @param stripeSizeKib the stripe size in KiB
      * @param parityCount the parity count
      * @param subArrayCount the sub-array count
      * @param sizeBytes the size in bytes
@@ -55,10 +56,20 @@ public record LogicalDriveInfo(int number, String name, String serialNumber, int
      * @param writeCacheState the write cache mode in effect
      * @param writeCacheAutoSwitch whether the controller switches the write cache itself
      * @param readAhead whether the drive reads ahead
-     * @param progress the progress readings, when read
+     * @param progressReadings the progress readings, or null when not read
      */
     public LogicalDriveInfo {
         members = List.copyOf(members);
+    }
+
+    /**
+     * The progress of each kind of operation, when it was read
+     * ({@link RaidLogicalDrive#infoWithProgress()}).
+     *
+     * @return {@link #progressReadings()}, empty when it is null
+     */
+    public Optional<ProgressReadings> progress() {
+        return Optional.ofNullable(progressReadings);
     }
 
     /**

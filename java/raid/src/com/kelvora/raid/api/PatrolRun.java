@@ -32,14 +32,14 @@ public final class PatrolRun {
     }
 
     /**
-     * Whether the patrol runs or is paused (states 1 and 2).
+     * Whether the patrol runs or is paused.
      *
      * @return true while it does
      * @throws RaidException with the library's status when the drive cannot be read
      */
     public boolean isActive() {
-        int state = patrol().state();
-        return state == 1 || state == 2;
+        PatrolState state = patrol().state();
+        return state == PatrolState.RUNNING || state == PatrolState.PAUSED;
     }
 
     @Override

@@ -1,6 +1,7 @@
 package com.kelvora.raid.api;
 
 import com.kelvora.raid.ResultCode;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -115,7 +116,7 @@ public final class Snapshots {
 
     private static BatteryInfo batteryRecord(RecordBytes b) {
         int presence = b.u8(Layout.BatteryInfo.PRESENCE_STATE);
-        return new BatteryInfo((presence & Layout.BatteryInfo.PRESENT) != 0, presence & 0x7F,
+        return BatteryInfo.ofRecord((presence & Layout.BatteryInfo.PRESENT) != 0, presence & 0x7F,
                 b.u16(Layout.BatteryInfo.TEMPERATURE), b.u16(Layout.BatteryInfo.VOLTAGE),
                 b.u16(Layout.BatteryInfo.CAPACITY));
     }
@@ -309,22 +310,23 @@ public final class Snapshots {
         long start = d.u32(Layout.LogicalDriveInfo.ACTIVITY_START);
         long resume = d.u32(Layout.LogicalDriveInfo.ACTIVITY_LAST_RESUME);
         int activityRecord = flags >>> Layout.LogicalDriveSnapshot.ACTIVITY_SHIFT & 0xFF;
-        BackgroundActivity activity = new BackgroundActivity(activityKind(status),
-                activityField(s, activityRecord, false),
-                start <= 10000 ? 0 : start, resume <= 10000 || resume == 0xFFFF_FFFFL ? 0 : resume,
-                activityField(s, activityRecord, true));
+        int percent = activityField(s, activityRecord, true);
+        BackgroundActivity activity = new BackgroundActivity(activityKind(status), null,
+                activityField(s, activityRecord, false), start <= 10000 ? null : Instant.ofEpochSecond(start),
+                resume <= 10000 || resume == 0xFFFF_FFFFL ? null : Instant.ofEpochSecond(resume),
+                percent < 0 ? null : percent);
 
-        java.util.Optional<ProgressReadings> progress = java.util.Optional.empty();
+        ProgressReadings progress = null;
         if ((flags & Layout.LogicalDriveSnapshot.PROGRESS_READ) != 0) {
             checkStatus(s, Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK_STATUS, what, " redundancy check progress");
             checkStatus(s, Layout.LogicalDriveSnapshot.REBUILD_STATUS, what, " rebuild progress");
             checkStatus(s, Layout.LogicalDriveSnapshot.MIGRATION_STATUS, what, " migration progress");
             checkStatus(s, Layout.LogicalDriveSnapshot.INITIALIZATION_STATUS, what, " initialization progress");
-            progress = java.util.Optional.of(new ProgressReadings(
+            progress = new ProgressReadings(
                     s.u8(Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK + Layout.RedundancyProgress.PERCENT),
                     s.u8(Layout.LogicalDriveSnapshot.REBUILD + Layout.RebuildProgress.PERCENT),
                     s.u16(Layout.LogicalDriveSnapshot.MIGRATION + Layout.MigrationProgress.PERCENT),
-                    s.u8(Layout.LogicalDriveSnapshot.INITIALIZATION + Layout.InitProgress.PERCENT)));
+                    s.u8(Layout.LogicalDriveSnapshot.INITIALIZATION + Layout.InitProgress.PERCENT));
         }
 
         return new LogicalDriveInfo(number,
@@ -364,7 +366,7 @@ public final class Snapshots {
             for (int i = 0; i < parameters.length; i++) {
                 parameters[i] = r.u32(Layout.EventLog.PARAMETERS + 4 * i);
             }
-            out.add(new Event(java.time.Instant.ofEpochSecond(r.u32(Layout.EventLog.TIME)), id,
+            out.add(new Event(Instant.ofEpochSecond(r.u32(Layout.EventLog.TIME)), id,
                     Severity.ofEventId(id), r.text(Layout.EventLog.ARRAY_NAME, Layout.EventLog.ARRAY_NAME_WIDTH),
                     List.of(parameters), r.text(Layout.EventLog.INFO, Layout.EventLog.INFO_WIDTH)));
         }
@@ -408,8 +410,8 @@ public final class Snapshots {
                 fans, temperatures, supply(supplies[0]), supply(supplies[1]), supply(supplies[2]));
     }
 
-    private static java.util.OptionalLong supply(long millivolts) {
-        return millivolts < 0 ? java.util.OptionalLong.empty() : java.util.OptionalLong.of(millivolts);
+    private static Long supply(long millivolts) {
+        return millivolts < 0 ? null : millivolts;
     }
 
     /**
@@ -471,9 +473,9 @@ public final class Snapshots {
         int patrolState = p.u16(Layout.PatrolProgress.STATE);
         long start = p.u32(Layout.PatrolProgress.START_TIME);
         long resume = p.u32(Layout.PatrolProgress.LAST_RESUME_TIME);
-        MediaPatrol patrol = new MediaPatrol(patrolState >= 1 && patrolState <= 4 ? patrolState : 0,
-                p.u16(Layout.PatrolProgress.PROGRESS), (int) start > 10000 ? start : 0,
-                (int) resume > 10000 ? resume : 0, p.u64(Layout.PatrolProgress.WATERMARK),
+        MediaPatrol patrol = new MediaPatrol(null, patrolState,
+                p.u16(Layout.PatrolProgress.PROGRESS), (int) start > 10000 ? Instant.ofEpochSecond(start) : null,
+                (int) resume > 10000 ? Instant.ofEpochSecond(resume) : null, p.u64(Layout.PatrolProgress.WATERMARK),
                 p.u16(Layout.PatrolProgress.LOOPS), p.u16(Layout.PatrolProgress.ERRORS));
 
         return new PhysicalDriveInfo(number,

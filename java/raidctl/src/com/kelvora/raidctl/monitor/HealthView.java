@@ -368,7 +368,7 @@ public final class HealthView implements MachineView {
             c.battery().ifPresent(b -> {
                 m.sample("raid_battery_present", b.present() ? 1 : 0, "controller", ctl);
                 if (b.present()) {
-                    m.sample("raid_battery_state_code", b.state(), "controller", ctl);
+                    m.sample("raid_battery_state_code", b.stateCode(), "controller", ctl);
                 }
             });
             for (SensorReading s : c.sensors()) {
@@ -439,7 +439,7 @@ public final class HealthView implements MachineView {
             if (op.isPresent()) {
                 OperationProgress o = op.get();
                 String kind = o.kind().description().replace(' ', '_');
-                if (o.percent() >= 0) {
+                if (o.percent() != null) {
                     if (o.kind() == ActivityKind.REBUILD) {
                         m.sample("raid_rebuild_progress_ratio", o.percent() / 100.0, "controller", ctl,
                                 "logical_drive", ld);
@@ -447,8 +447,8 @@ public final class HealthView implements MachineView {
                     m.sample("raid_operation_progress_ratio", o.percent() / 100.0, "controller", ctl,
                             "logical_drive", ld, "operation", kind);
                 }
-                o.secondsToGo().ifPresent(s -> m.sample("raid_operation_remaining_seconds", s, "controller", ctl,
-                        "logical_drive", ld, "operation", kind));
+                o.remaining().ifPresent(s -> m.sample("raid_operation_remaining_seconds", s.getSeconds(), "controller",
+                        ctl, "logical_drive", ld, "operation", kind));
                 m.sample("raid_operation_paused", o.paused() ? 1 : 0, "controller", ctl, "logical_drive", ld,
                         "operation", kind);
             }

@@ -7,6 +7,8 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.Random;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
 /**
  * The decoder on hand-made answers: records written at the offsets the
@@ -148,13 +150,16 @@ class SnapshotDecoderTest {
         r[0x6E] = (byte) 0x83;
         BatteryInfo b = Snapshots.batteryRecord(r);
         assertEquals(true, b.present());
-        assertEquals(3, b.state());
+        assertEquals(BatteryState.FAILED, b.state());
+        assertEquals(3, b.stateCode());
+        assertEquals(2700, b.temperatureTenthsKelvin());
         assertEquals("-3.10", TypedReadsTest.fixed2(b.temperatureCelsius()));
         assertEquals("0.50", TypedReadsTest.fixed2(b.voltageVolts()));
         assertEquals("1.85", TypedReadsTest.fixed2(b.remainingCapacity()));
         r[0x6E] = 0x05;
         assertEquals(false, Snapshots.batteryRecord(r).present());
-        assertEquals(5, Snapshots.batteryRecord(r).state());
+        assertEquals(BatteryState.UNKNOWN, Snapshots.batteryRecord(r).state());
+        assertEquals(5, Snapshots.batteryRecord(r).stateCode());
     }
 
     @Test
@@ -195,6 +200,31 @@ class SnapshotDecoderTest {
                 // a failing status or a malformed answer
             }
         }
+    }
+
+    /**
+     * The activity's times at 0xF0 and 0xF4 of the logical drive record: a
+     * time only above 10000 seconds, the resume time not at 0xFFFFFFFF; an
+     * absent time is null, never 0. Nothing runs: no progress, state 0.
+     */
+    @ParameterizedTest
+    @CsvSource({
+        "0,          0,          ,           ",
+        "10000,      10000,      ,           ",
+        "10001,      10001,      10001,      10001",
+        "4294967295, 4294967295, 4294967295, ",
+        "1767225600, 4294967294, 1767225600, 4294967294"})
+    void activityTimesAreInstantsOrNull(long start, long resume, Long startSeconds, Long resumeSeconds) {
+        byte[] ld = new byte[0x108];
+        putLe(ld, 0xF0, start, 4);
+        putLe(ld, 0xF4, resume, 4);
+        BackgroundActivity a = Snapshots.logicalDriveRecord(ld, 0).activity();
+        assertEquals(startSeconds == null ? null : java.time.Instant.ofEpochSecond(startSeconds), a.startTime());
+        assertEquals(resumeSeconds == null ? null : java.time.Instant.ofEpochSecond(resumeSeconds), a.lastResumeTime());
+        assertEquals(null, a.percent());
+        assertEquals(java.util.OptionalInt.empty(), a.progress());
+        assertEquals(ActivityState.NONE, a.state());
+        assertEquals(0, a.stateCode());
     }
 
     @Test
@@ -255,8 +285,10 @@ class SnapshotDecoderTest {
         status[0x44 + 8] = 4;                 // the 12 V supply
         putLe(status, 0x44 + 12, 12_100, 4);
         EnclosureInfo enclosure = Snapshots.enclosureRecords(info, status, 0);
-        assertEquals(java.util.List.of(-3), enclosure.temperatures());
-        assertEquals(12_100, enclosure.supply12Millivolts().getAsLong());
-        assertEquals(false, enclosure.supply5Millivolts().isPresent());
+        assertEquals(java.util.List.of(-3), enclosure.temperaturesCelsius());
+        assertEquals(12_100, enclosure.supply12().getAsLong());
+        assertEquals(12_100L, enclosure.supply12Millivolts());
+        assertEquals(false, enclosure.supply5().isPresent());
+        assertEquals(null, enclosure.supply5Millivolts());
     }
 }

@@ -162,6 +162,11 @@ class TypedReadsTest {
         return n < readings.size() ? Integer.toString(readings.get(n)) : "";
     }
 
+    /** A time as the peer prints it: seconds since 1970, "0" for none. */
+    static String seconds(java.time.Instant time) {
+        return time == null ? "0" : Long.toString(time.getEpochSecond());
+    }
+
     static String volts(java.util.OptionalLong millivolts) {
         return millivolts.isPresent() ? fixed2(millivolts.getAsLong() * 0.001) : "";
     }
@@ -185,10 +190,11 @@ class TypedReadsTest {
 
     static {
         Map<String, Function<PhysicalDriveInfo, String>> pd = PHYSICAL;
-        pd.put("patrolState", d -> Integer.toString(d.patrol().state()));
+        pd.put("patrolState", d -> d.patrol().state() == PatrolState.UNKNOWN ? "0"
+                : Integer.toString(d.patrol().state().code()));
         pd.put("patrolProgress", d -> Integer.toString(d.patrol().progress()));
-        pd.put("patrolStartTime", d -> Long.toString(d.patrol().startTime()));
-        pd.put("patrolLastResumeTime", d -> Long.toString(d.patrol().lastResumeTime()));
+        pd.put("patrolStartTime", d -> seconds(d.patrol().startTime()));
+        pd.put("patrolLastResumeTime", d -> seconds(d.patrol().lastResumeTime()));
         pd.put("patrolWatermark", d -> Long.toUnsignedString(d.patrol().watermark()));
         pd.put("patrolLoopCount", d -> Integer.toString(d.patrol().loops()));
         pd.put("patrolErrorCount", d -> Integer.toString(d.patrol().errors()));
@@ -276,7 +282,7 @@ class TypedReadsTest {
         l.put("driveName", LogicalDriveInfo::name);
         l.put("raidLevel", d -> Integer.toString(d.raidLevelCode()));
         l.put("sectorSize", d -> Integer.toString(d.sectorSize()));
-        l.put("stripeSize", d -> Integer.toString(d.stripeSize()));
+        l.put("stripeSize", d -> Integer.toString(d.stripeSizeKib()));
         l.put("parityCount", d -> Integer.toString(d.parityCount()));
         l.put("subArrayCount", d -> Integer.toString(d.subArrayCount()));
         l.put("driveSize", d -> Long.toUnsignedString(d.sizeBytes()));
@@ -284,12 +290,12 @@ class TypedReadsTest {
         l.put("driveStatus", d -> Integer.toString(d.status().code()));
         l.put("driveConfig", d -> flag(d.configured()));
         l.put("driveActivity", d -> Integer.toString(d.activity().kind().code()));
-        l.put("driveActivityState", d -> Integer.toString(d.activity().state()));
+        l.put("driveActivityState", d -> Integer.toString(d.activity().stateCode()));
         l.put("drivesInLogicalDrive", TypedReadsTest::members);
         l.put("drivesMapping", TypedReadsTest::members);
         l.put("targetRaidMode", d -> Integer.toString(d.targetRaidMode()));
-        l.put("bgaStartTime", d -> Long.toString(d.activity().startTime()));
-        l.put("bgaLastResumeTime", d -> Long.toString(d.activity().lastResumeTime()));
+        l.put("bgaStartTime", d -> seconds(d.activity().startTime()));
+        l.put("bgaLastResumeTime", d -> seconds(d.activity().lastResumeTime()));
         l.put("serialNumber", LogicalDriveInfo::serialNumber);
         l.put("driverWriteCache", d -> Integer.toString(d.writeCache().code()));
         l.put("driverWriteCacheState", d -> Integer.toString(d.writeCacheState().code()));
@@ -303,16 +309,16 @@ class TypedReadsTest {
         PROGRESS.put("initProgress", d -> Integer.toString(d.progress().get().initialization()));
 
         Map<String, Function<EnclosureInfo, String>> e = ENCLOSURE;
-        e.put("fanSpeed", x -> nth(x.fanSpeeds(), 0));
-        e.put("temperature", x -> nth(x.temperatures(), 0));
+        e.put("fanSpeed", x -> nth(x.fanSpeedsRpm(), 0));
+        e.put("temperature", x -> nth(x.temperaturesCelsius(), 0));
         for (int i = 0; i < 3; i++) {
             int n = i;
-            e.put("fanSpeed" + n, x -> nth(x.fanSpeeds(), n));
-            e.put("temperature" + n, x -> nth(x.temperatures(), n));
+            e.put("fanSpeed" + n, x -> nth(x.fanSpeedsRpm(), n));
+            e.put("temperature" + n, x -> nth(x.temperaturesCelsius(), n));
         }
-        e.put("voltage3", x -> volts(x.supply3Millivolts()));
-        e.put("voltage5", x -> volts(x.supply5Millivolts()));
-        e.put("voltage12", x -> volts(x.supply12Millivolts()));
+        e.put("voltage3", x -> volts(x.supply3()));
+        e.put("voltage5", x -> volts(x.supply5()));
+        e.put("voltage12", x -> volts(x.supply12()));
         e.put("enclosureType", x -> Integer.toString(x.type()));
         e.put("numberOfFan", x -> Integer.toString(x.fanCount()));
         e.put("numberOfTemperature", x -> Integer.toString(x.temperatureCount()));
@@ -328,7 +334,7 @@ class TypedReadsTest {
         EXTENT.put("maintenanceStatus", x -> Integer.toString(x.maintenance().code()));
 
         BATTERY.put("batteryExist", b -> flag(b.present()));
-        BATTERY.put("batteryState", b -> Integer.toString(b.state()));
+        BATTERY.put("batteryState", b -> Integer.toString(b.stateCode()));
         BATTERY.put("batteryTemperature", b -> fixed2(b.temperatureCelsius()));
         BATTERY.put("batteryVoltage", b -> fixed2(b.voltageVolts()));
         BATTERY.put("remainingCapacity", b -> fixed2(b.remainingCapacity()));
@@ -589,7 +595,7 @@ class TypedReadsTest {
                 }
                 BackgroundActivity a = before.activity();
                 if (a.kind() == ActivityKind.NONE) {
-                    assertEquals(-1, a.progress(), d + ": nothing runs");
+                    assertTrue(a.progress().isEmpty(), d + ": nothing runs");
                     continue;
                 }
                 running++;
@@ -604,7 +610,8 @@ class TypedReadsTest {
                     case INITIALIZATION -> r.initialization();
                     default -> r.redundancyCheck();
                 };
-                assertTrue(a.progress() >= 0 && a.progress() <= reading, d + ": " + a.progress() + "% then " + reading + "%");
+                int percent = a.progress().orElseThrow();
+                assertTrue(percent >= 0 && percent <= reading, d + ": " + percent + "% then " + reading + "%");
             }
         }
         if (System.getenv("VORMEX_MACHINE") == null || System.getenv("VORMEX_MACHINE").isEmpty()) {
