@@ -1,21 +1,17 @@
 package com.kelvora.raidctl;
 
 import java.io.PrintWriter;
-import java.io.Writer;
 import java.lang.reflect.Method;
 import java.util.ArrayList;
 import java.util.Collection;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.function.Supplier;
 
-import com.kelvora.raid.Host;
 import com.kelvora.raid.api.ControllerInfo;
 import com.kelvora.raid.api.PhysicalDriveInfo;
 import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidException;
-import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Model.CommandSpec;
@@ -23,9 +19,8 @@ import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.ParseResult;
 
 /**
- * What the change commands share: the typed API's session they work in, its
- * refusals turned into the console's failures, and their {@code --json}
- * document. With {@code --json} a change command prints one document on
+ * What the change commands share: their {@code --json} document, and the
+ * objects they changed as read back for it. With {@code --json} a change command prints one document on
  * stdout, as the read commands do: on success with what it changed as read
  * back afterwards, on a refusal (exit 2) or a failure (exit 1) with the
  * error; its text output is not printed.
@@ -34,9 +29,6 @@ final class Changes {
     /** Marks a change command (or the class of a change command's subcommand methods). */
     interface Command {
     }
-
-    private static RaidSystem raid;
-    private static Map<String, Object> document;
 
     private Changes() {
     }
@@ -61,14 +53,13 @@ final class Changes {
      * Runs a change command with {@code --json}: prints its document and
      * answers its exit status.
      */
-    static int execute(ParseResult parsed, CommandLine last) {
-        Output.begin(true);
+    static int execute(Run run, ParseResult parsed, CommandLine last) {
         CommandLine root = parsed.commandSpec().commandLine();
         PrintWriter out = root.getOut();
-        document = Data.document(name(last.getCommandSpec()), null);
-        Map<String, Object> doc = document;
+        Map<String, Object> doc = Data.document(name(last.getCommandSpec()), null);
+        run.document(doc);
         int status;
-        root.setOut(new PrintWriter(Writer.nullWriter()));
+        root.setOut(run.out());
         try {
             status = new CommandLine.RunLast().execute(parsed);
         } catch (ParameterException refused) {
@@ -88,7 +79,7 @@ final class Changes {
             status = Main.EXIT_FAILURE;
             doc.put("error", Data.error(name(last.getCommandSpec()), code, cause.getMessage(), status));
         } finally {
-            document = null;
+            run.document(null);
             root.setOut(out);
         }
         out.println(Json.write(doc));
@@ -99,78 +90,6 @@ final class Changes {
     private static int refuse(Map<String, Object> doc, ParameterException refused) {
         doc.put("error", UsageErrors.document(refused).get("error"));
         return Main.EXIT_USAGE;
-    }
-
-    /** Whether a document is being built: only then does a command read back what it changed for it. */
-    static boolean json() {
-        return document != null;
-    }
-
-    /** Puts what the command changed into its document (nothing without {@code --json}). */
-    static void put(String key, Object value) {
-        if (document != null) {
-            document.put(key, value);
-        }
-    }
-
-    /** Runs {@code body} in a session of the typed API; a library that does not start is a failure. */
-    static void inSession(Runnable body) {
-        try {
-            Host.requireBridge();
-        } catch (LinkageError missing) {
-            throw new BridgeFailure(missing.getMessage());
-        }
-        RaidSystem opened;
-        try {
-            opened = RaidSystem.open();
-        } catch (RaidException e) {
-            throw new BridgeFailure("cannot open the RAID library session", e.code());
-        }
-        RaidSystem before = raid;
-        raid = opened;
-        try {
-            body.run();
-        } finally {
-            raid = before;
-            try {
-                opened.close();
-            } catch (RaidException ignored) {
-                // what the command did is done; the library ends its session with the process
-            }
-        }
-    }
-
-    /** The controller of this index in the open session (its existence is checked beforehand). */
-    static RaidController controller(String controller) {
-        int index;
-        try {
-            index = Integer.parseInt(controller.trim());
-        } catch (NumberFormatException notANumber) {
-            throw new BridgeFailure("no controller " + controller + " on this machine");
-        }
-        for (RaidController c : call("cannot list the controllers", raid::controllers)) {
-            if (c.index() == index) {
-                return c;
-            }
-        }
-        throw new BridgeFailure("no controller " + controller + " on this machine");
-    }
-
-    /** Runs a typed API call; its refusal is a failure naming {@code what}, with the library's code. */
-    static <T> T call(String what, Supplier<T> call) {
-        try {
-            return call.get();
-        } catch (RaidException e) {
-            throw new BridgeFailure(what, e.code());
-        }
-    }
-
-    /** {@link #call(String, Supplier)} for a call that answers nothing. */
-    static void run(String what, Runnable call) {
-        call(what, () -> {
-            call.run();
-            return null;
-        });
     }
 
     /** The logical drives of these numbers as the listings show them, with their controller. */
@@ -184,7 +103,7 @@ final class Changes {
      * switches, media patrol and identify indicator the drive commands change.
      */
     static Map<String, Object> physicalDrive(RaidController c, int drive) {
-        PhysicalDriveInfo d = call("cannot read physical drive " + drive + " on controller " + c.index(),
+        PhysicalDriveInfo d = Run.call("cannot read physical drive " + drive + " on controller " + c.index(),
                 () -> c.physicalDrive(drive).info());
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("controller", c.index());
@@ -208,12 +127,11 @@ final class Changes {
     }
 
     /** The controller's settings as read back, with its ports' switches. */
-    static void controllerSettings(RaidController c) {
-        ControllerInfo info = call("the settings of controller " + c.index() + " were changed but cannot be read back",
+    static void controllerSettings(Run run, RaidController c) {
+        ControllerInfo info = Run.call("the settings of controller " + c.index() + " were changed but cannot be read back",
                 c::info);
-        put("controller", c.index());
-        Map<String, Object> settings = Data.settings(info);
-        put("settings", settings);
+        run.put("controller", c.index());
+        run.put("settings", Data.settings(info));
         List<Object> ports = new ArrayList<>();
         for (int p = 0; p < info.portAlpe().size() && p < info.portHotPlug().size(); p++) {
             Map<String, Object> port = new LinkedHashMap<>();
@@ -222,6 +140,6 @@ final class Changes {
             port.put("hot_plug", info.portHotPlug().get(p));
             ports.add(port);
         }
-        put("ports", ports);
+        run.put("ports", ports);
     }
 }

@@ -33,17 +33,17 @@ final class Checks {
     }
 
     /** The numbers of the controller's logical drives, as text. */
-    private static List<String> logicalDrives(String controller) {
+    private static List<String> logicalDrives(Run run, String controller) {
         List<String> ids = new ArrayList<>();
-        LogicalDrives.numbers(Changes.controller(controller)).forEach(n -> ids.add(Integer.toString(n)));
+        LogicalDrives.numbers(run.controller(controller)).forEach(n -> ids.add(Integer.toString(n)));
         return ids;
     }
 
     /** The numbers of the controller's physical drives, as text. */
-    private static List<String> physicalDrives(String controller) {
+    private static List<String> physicalDrives(Run run, String controller) {
         List<String> ids = new ArrayList<>();
-        RaidController c = Changes.controller(controller);
-        for (RaidPhysicalDrive d : Changes.call("cannot list the physical drives of controller " + controller,
+        RaidController c = run.controller(controller);
+        for (RaidPhysicalDrive d : Run.call("cannot list the physical drives of controller " + controller,
                 c::physicalDrives)) {
             ids.add(Integer.toString(d.number()));
         }
@@ -53,9 +53,9 @@ final class Checks {
     /** The extents of one physical drive, as its information record lists them. */
     record Space(List<ExtentInfo> extents) {
         /** Reads the drive's extents, or throws when the drive cannot be read. */
-        static Space read(String controller, String drive) {
-            RaidController c = Changes.controller(controller);
-            return new Space(Changes.call("cannot read physical drive " + Ids.show(drive) + " of controller "
+        static Space read(Run run, String controller, String drive) {
+            RaidController c = run.controller(controller);
+            return new Space(Run.call("cannot read physical drive " + Ids.show(drive) + " of controller "
                     + Ids.show(controller), () -> c.physicalDrive(Integer.parseInt(drive.trim())).info()).extents());
         }
 
@@ -108,7 +108,7 @@ final class Checks {
 
     /** The controller exists on this machine (the session is open). */
     static void controller(CommandSpec spec, String controller) {
-        Set<String> all = Session.listControllers().keySet();
+        List<String> all = Run.of(spec).controllers().stream().map(c -> Integer.toString(c.index())).toList();
         if (!all.contains(controller.trim())) {
             throw refuse(spec, "no controller " + controller + " on this machine"
                     + (all.isEmpty() ? "" : " (controllers: " + String.join(", ", all) + ")"));
@@ -118,7 +118,7 @@ final class Checks {
     /** The controller exists and has this logical drive. */
     static void logicalDrive(CommandSpec spec, String controller, String drive) {
         controller(spec, controller);
-        List<String> ids = logicalDrives(controller);
+        List<String> ids = logicalDrives(Run.of(spec), controller);
         if (!contains(ids, drive)) {
             throw refuse(spec, "no logical drive " + Ids.show(drive) + " on controller " + Ids.show(controller)
                     + " (logical drives: " + listed(ids) + ")");
@@ -128,7 +128,7 @@ final class Checks {
     /** The controller exists and has this physical drive. */
     static void physicalDrive(CommandSpec spec, String controller, String drive) {
         controller(spec, controller);
-        List<String> ids = physicalDrives(controller);
+        List<String> ids = physicalDrives(Run.of(spec), controller);
         if (!contains(ids, drive)) {
             throw refuse(spec, "no physical drive " + Ids.show(drive) + " on controller " + Ids.show(controller)
                     + " (physical drives: " + listed(ids) + ")");
@@ -139,7 +139,7 @@ final class Checks {
     static void extent(CommandSpec spec, String controller, String drive, String extent) {
         physicalDrive(spec, controller, drive);
         int position = position(spec, extent);
-        int count = Space.read(controller, drive).count();
+        int count = Space.read(Run.of(spec), controller, drive).count();
         if (position >= count) {
             throw refuse(spec, "physical drive " + Ids.show(drive) + " of controller " + Ids.show(controller)
                     + " has no extent " + position + " (extents: " + (count == 0 ? "none" : "0 to " + (count - 1))
@@ -201,9 +201,9 @@ final class Checks {
     }
 
     /** The controller's information, or null when it cannot be read (its limits are then not checked here). */
-    private static ControllerInfo limits(String controller) {
+    private static ControllerInfo limits(Run run, String controller) {
         try {
-            return Changes.controller(controller).info();
+            return run.controller(controller).info();
         } catch (RaidException unreadable) {
             return null;
         }
@@ -228,14 +228,14 @@ final class Checks {
         if (wrong != null) {
             throw refuse(spec, wrong);
         }
-        ControllerInfo limits = limits(controller);
+        ControllerInfo limits = limits(Run.of(spec), controller);
         int most = limits == null ? 0 : limits.maxLogicalDrives();
-        int arrays = logicalDrives(controller).size();
+        int arrays = logicalDrives(Run.of(spec), controller).size();
         if (most > 0 && arrays >= most) {
             throw refuse(spec, "controller " + Ids.show(controller) + " already has " + arrays
                     + (arrays == 1 ? " logical drive" : " logical drives") + ", the most it keeps: delete one first");
         }
-        List<String> ids = physicalDrives(controller);
+        List<String> ids = physicalDrives(Run.of(spec), controller);
         Set<Integer> seen = new HashSet<>();
         long common = Long.MAX_VALUE;
         List<Space> listings = new ArrayList<>();
@@ -248,7 +248,7 @@ final class Checks {
             if (!seen.add(d.drive())) {
                 throw refuse(spec, "physical drive " + drive + " is named twice");
             }
-            Space extents = Space.read(controller, drive);
+            Space extents = Space.read(Run.of(spec), controller, drive);
             listings.add(extents);
             if (extents.failed()) {
                 throw refuse(spec, "physical drive " + drive + " has failed: build the array from working drives"
@@ -309,7 +309,7 @@ final class Checks {
      */
     static RaidLevel migration(CommandSpec spec, String controller, String drive, RaidLevel target,
             Integer subArrays, int added) {
-        LogicalDriveInfo info = LogicalDrives.info(Changes.controller(controller), Integer.parseInt(drive.trim()));
+        LogicalDriveInfo info = LogicalDrives.info(Run.of(spec).controller(controller), Integer.parseInt(drive.trim()));
         int members = info.members().size();
         RaidLevel now = info.raidLevel().orElse(null);
         if (now == null) {
@@ -352,12 +352,12 @@ final class Checks {
 
 
     /** Why creating an array from these drives was refused, as far as the machine shows it; null if it does not. */
-    static String createReason(String controller, List<LogicalDrives.DriveRef> drives, int code) {
+    static String createReason(Run run, String controller, List<LogicalDrives.DriveRef> drives, int code) {
         LibraryStatus status = LibraryStatus.of(code).orElse(null);
         for (LogicalDrives.DriveRef d : drives) {
             Space extents;
             try {
-                extents = Space.read(controller, Integer.toString(d.drive()));
+                extents = Space.read(run, controller, Integer.toString(d.drive()));
             } catch (BridgeFailure unreadable) {
                 return "physical drive " + d.drive() + " cannot be read";
             }
@@ -384,10 +384,10 @@ final class Checks {
      * far as the machine shows it: smaller than the members it would stand in
      * for ("too small (200.00 GB for a 465.00 GiB mirror)"); null when it is not.
      */
-    static String spareReason(String controller, String drive, int position, int logicalDrive) {
-        RaidController c = Changes.controller(controller);
+    static String spareReason(Run run, String controller, String drive, int position, int logicalDrive) {
+        RaidController c = run.controller(controller);
         try {
-            ExtentInfo spare = Space.read(controller, drive).at(position);
+            ExtentInfo spare = Space.read(run, controller, drive).at(position);
             LogicalDriveInfo array = LogicalDrives.info(c, logicalDrive);
             long needed = 0;
             for (int member : array.members()) {
@@ -412,8 +412,8 @@ final class Checks {
     }
 
     /** Why an operation on a logical drive was refused, from the drive's status and activity; null if unknown. */
-    static String operationReason(String controller, String drive, int code) {
-        RaidController c = Changes.controller(controller);
+    static String operationReason(Run run, String controller, String drive, int code) {
+        RaidController c = run.controller(controller);
         LogicalDriveInfo a;
         try {
             a = LogicalDrives.info(c, Integer.parseInt(drive.trim()));
@@ -433,14 +433,14 @@ final class Checks {
 
     /** Each named extent is on a drive of the controller and free (the new drives of a migration or expansion). */
     static void freeExtents(CommandSpec spec, String controller, List<LogicalDrives.DriveRef> drives) {
-        List<String> ids = physicalDrives(controller);
+        List<String> ids = physicalDrives(Run.of(spec), controller);
         for (LogicalDrives.DriveRef d : drives) {
             String drive = Integer.toString(d.drive());
             if (!contains(ids, drive)) {
                 throw refuse(spec, "no physical drive " + drive + " on controller " + Ids.show(controller)
                         + " (physical drives: " + listed(ids) + ")");
             }
-            Space extents = Space.read(controller, drive);
+            Space extents = Space.read(Run.of(spec), controller, drive);
             if (d.extent() >= extents.count() || !extents.free(d.extent())) {
                 throw refuse(spec, "physical drive " + drive + " has no free extent " + d.extent());
             }

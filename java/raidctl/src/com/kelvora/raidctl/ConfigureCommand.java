@@ -147,23 +147,22 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
                     + " 'raidctl configure --help')");
         }
         Map<Setting, Integer> settings = parse(cli, assignments);
-        PrintWriter out = cli.getOut();
+        Run run = Run.of(spec);
+        PrintWriter out = run.out();
         String named = controller;
-        Changes.inSession(() -> {
-            Checks.controller(spec, named);
-            RaidController c = Changes.controller(named);
-            confirmRisks(c, settings);
-            ControllerSettings change = c.settings();
-            settings.forEach((s, v) -> s.write().accept(change, v));
-            Changes.run("changing the settings of controller " + named + " failed", change::apply);
-            if (Changes.json()) {
-                Changes.controllerSettings(c);
-                return;
-            }
-            ControllerInfo back = Changes.call("the settings of controller " + named
-                    + " were changed but cannot be read back", c::info);
-            print(new Outline(out), named, settings, back);
-        });
+        Checks.controller(spec, named);
+        RaidController c = run.controller(named);
+        confirmRisks(c, settings);
+        ControllerSettings change = c.settings();
+        settings.forEach((s, v) -> s.write().accept(change, v));
+        Run.run("changing the settings of controller " + named + " failed", change::apply);
+        if (run.changes()) {
+            Changes.controllerSettings(run, c);
+            return 0;
+        }
+        ControllerInfo back = Run.call("the settings of controller " + named
+                + " were changed but cannot be read back", c::info);
+        print(new Outline(out), named, settings, back);
         out.flush();
         return 0;
     }

@@ -41,8 +41,9 @@ final class ControllerCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         List<String> wanted = controllers.named();
-        if (Output.json()) {
-            return Data.print(spec.commandLine().getOut(), "controller", Data.indexes(spec.commandLine(), wanted), (doc, read) -> {
+        Run run = Run.of(spec);
+        if (run.json()) {
+            return Data.print(run, "controller", Data.indexes(spec.commandLine(), wanted), (doc, read) -> {
                         List<Object> list = new ArrayList<>();
                         for (Data.ControllerData c : read) {
                             Map<String, Object> m = Data.controller(c);
@@ -55,19 +56,17 @@ final class ControllerCommand implements Callable<Integer> {
                         return null;
                     });
         }
-        PrintWriter out = spec.commandLine().getOut();
+        PrintWriter out = run.out();
         Outline outline = new Outline(out);
         boolean complete = true;
-        try (Session session = Session.open()) {
-            Map<String, String> controllers = session.controllers(wanted, spec.commandLine());
-            if (controllers.isEmpty()) {
-                out.println("No RAID controllers found.");
-            }
-            for (Map.Entry<String, String> c : controllers.entrySet()) {
-                complete &= show(outline, session.controller(c.getKey()), c.getValue());
-            }
+        List<RaidController> controllers = run.controllers(spec.commandLine(), wanted);
+        if (controllers.isEmpty()) {
+            out.println("No RAID controllers found.");
         }
-        return DrivesCommand.finish(spec, complete);
+        for (RaidController c : controllers) {
+            complete &= show(outline, c, Integer.toUnsignedString(c.subsystem().number()));
+        }
+        return DrivesCommand.finish(run, complete);
     }
 
     /** Prints one controller; false when any part could not be read. */

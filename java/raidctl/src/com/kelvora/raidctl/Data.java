@@ -233,6 +233,12 @@ final class Data {
         return m;
     }
 
+    /** The error of a document whose machine could not be read at all: the session or the controller list. */
+    static Map<String, Object> machineError(RuntimeException e) {
+        int code = e instanceof RaidException r ? r.code() : e instanceof BridgeFailure b ? b.code() : -1;
+        return error("machine", code, e.getMessage(), Main.EXIT_FAILURE);
+    }
+
     /** The top of every document: its format, the command, and the error that ended it (or null). */
     static Map<String, Object> document(String command, Map<String, Object> error) {
         Map<String, Object> m = new LinkedHashMap<>();
@@ -402,10 +408,10 @@ final class Data {
      *
      * @return the exit status
      */
-    static int print(PrintWriter out, String command, List<Integer> controllers, Fill fill) {
+    static int print(Run run, String command, List<Integer> controllers, Fill fill) {
         Map<String, Object> doc = document(command, null);
-        int exit = build(doc, controllers, fill);
-        out.println(Json.write(doc));
+        int exit = build(run, doc, controllers, fill);
+        run.out().println(Json.write(doc));
         return exit;
     }
 
@@ -416,12 +422,12 @@ final class Data {
      *
      * @return the exit status
      */
-    static int print(PrintWriter out, PrintWriter err, String command, List<Integer> controllers,
+    static int print(Run run, String command, List<Integer> controllers,
             Output.Script script, String listKey, Fill fill) {
         Map<String, Object> doc = document(command, null);
-        int exit = build(doc, controllers, fill);
+        int exit = build(run, doc, controllers, fill);
         Object list = doc.get(listKey);
-        script(out, err, script, list instanceof List<?> l ? l : List.of(), doc);
+        script(run.out(), run.err(), script, list instanceof List<?> l ? l : List.of(), doc);
         return exit;
     }
 
@@ -502,9 +508,10 @@ final class Data {
         return m;
     }
 
-    private static int build(Map<String, Object> doc, List<Integer> controllers, Fill fill) {
+    private static int build(Run run, Map<String, Object> doc, List<Integer> controllers, Fill fill) {
         int exit = 0;
-        try (RaidSystem raid = RaidSystem.open()) {
+        try {
+            RaidSystem raid = run.session();
             List<RaidController> all = new ArrayList<>(raid.controllers());
             all.sort(Comparator.comparingInt(RaidController::index));
             List<ControllerData> read = new ArrayList<>();
@@ -535,9 +542,8 @@ final class Data {
                     exit = Main.EXIT_FAILURE;
                 }
             }
-        } catch (RaidException | LinkageError e) {
-            doc.put("error", error("machine", e instanceof RaidException r ? r.code() : -1, e.getMessage(),
-                    Main.EXIT_FAILURE));
+        } catch (BridgeFailure | RaidException e) {
+            doc.put("error", machineError(e));
             exit = Main.EXIT_FAILURE;
         }
         return exit;

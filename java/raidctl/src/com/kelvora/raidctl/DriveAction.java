@@ -13,14 +13,9 @@ final class DriveAction {
     private DriveAction() {
     }
 
-    /** Runs {@code body} inside a library session. */
-    static void inSession(Runnable body) {
-        Changes.inSession(body);
-    }
-
     /** The physical drive of the typed API (its existence is checked beforehand). */
-    static RaidPhysicalDrive drive(String controller, String drive) {
-        return Changes.controller(controller).physicalDrive(Integer.parseInt(drive.trim()));
+    static RaidPhysicalDrive drive(Run run, String controller, String drive) {
+        return run.controller(controller).physicalDrive(Integer.parseInt(drive.trim()));
     }
 
     /**
@@ -31,8 +26,8 @@ final class DriveAction {
     static void run(CommandSpec spec, String controller, String drive, Consumer<RaidPhysicalDrive> action,
             String what) {
         Checks.physicalDrive(spec, controller, drive);
-        RaidPhysicalDrive d = drive(controller, drive);
-        Changes.run("cannot " + what + " of physical drive " + Ids.show(drive) + " on controller "
+        RaidPhysicalDrive d = drive(Run.of(spec), controller, drive);
+        Run.run("cannot " + what + " of physical drive " + Ids.show(drive) + " on controller "
                 + Ids.show(controller), () -> action.accept(d));
     }
 
@@ -46,39 +41,33 @@ final class DriveAction {
         String controller = target.controller();
         String drive = target.drive();
         CommandSpec spec = target.mixee;
-        inSession(() -> {
-            run(spec, controller, drive, action, what);
-            showPart(spec, controller, drive, label, part);
-        });
+        run(spec, controller, drive, action, what);
+        showPart(spec, controller, drive, label, part);
         return 0;
     }
 
     /** Puts the drive as read back into the document of a --json run. */
-    static void document(String controller, String drive) {
-        Changes.put("physical_drives", java.util.List.of(Changes.physicalDrive(Changes.controller(controller),
+    static void document(Run run, String controller, String drive) {
+        run.put("physical_drives", java.util.List.of(Changes.physicalDrive(run.controller(controller),
                 Integer.parseInt(drive.trim()))));
     }
 
     /** Reads the drive's report and prints one part of it, as {@code label}. */
     static void showPart(CommandSpec spec, String controller, String drive, String label,
             Function<DriveReport, String> part) {
-        if (Changes.json()) {
-            document(controller, drive);
+        Run run = Run.of(spec);
+        if (run.changes()) {
+            document(run, controller, drive);
             return;
         }
         DriveReport report = DriveReport.require(controller, drive);
-        show(spec, controller, drive, Map.of(label, part.apply(report)));
-    }
-
-    /** Prints the drive's heading and the given fields of it. */
-    static void show(CommandSpec spec, String controller, String drive, Map<String, String> fields) {
-        headed(spec, controller, drive).fields(2, fields);
-        spec.commandLine().getOut().flush();
+        headed(run, controller, drive).fields(2, Map.of(label, part.apply(report)));
+        run.out().flush();
     }
 
     /** Prints the controller and drive headings; what follows about the drive goes at depth 2. */
-    static Outline headed(CommandSpec spec, String controller, String drive) {
-        Outline outline = new Outline(spec.commandLine().getOut());
+    static Outline headed(Run run, String controller, String drive) {
+        Outline outline = new Outline(run.out());
         outline.heading(0, "Controller " + Ids.show(controller));
         outline.heading(1, "Physical drive " + Ids.show(drive));
         return outline;

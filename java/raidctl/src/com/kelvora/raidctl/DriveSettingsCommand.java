@@ -53,28 +53,26 @@ final class DriveSettingsCommand implements Callable<Integer>, Changes.Command {
         }
         String controller = target.controller();
         String drive = target.drive();
-        DriveAction.inSession(() -> {
-            Checks.physicalDrive(spec, controller, drive);
-            PhysicalDriveSettings settings = DriveAction.drive(controller, drive).settings();
-            if (writeCache != null) {
-                settings.withWriteCache(writeCache == Switch.on);
-            }
-            if (smart != null) {
-                settings.withSmart(smart == Switch.on);
-            }
-            if (ncq != null) {
-                settings.withNcq(ncq == Switch.on);
-            }
-            if (tcq != null) {
-                settings.withTcq(tcq == Switch.on);
-            }
-            if (transfer3G != null) {
-                settings.withThreeGigabitTransfer(transfer3G == Switch.on);
-            }
-            Changes.run("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
-                    + Ids.show(controller), settings::apply);
-            DriveAction.showPart(spec, controller, drive, "features", DriveReport::features);
-        });
+        Checks.physicalDrive(spec, controller, drive);
+        PhysicalDriveSettings settings = DriveAction.drive(Run.of(spec), controller, drive).settings();
+        if (writeCache != null) {
+            settings.withWriteCache(writeCache == Switch.on);
+        }
+        if (smart != null) {
+            settings.withSmart(smart == Switch.on);
+        }
+        if (ncq != null) {
+            settings.withNcq(ncq == Switch.on);
+        }
+        if (tcq != null) {
+            settings.withTcq(tcq == Switch.on);
+        }
+        if (transfer3G != null) {
+            settings.withThreeGigabitTransfer(transfer3G == Switch.on);
+        }
+        Run.run("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
+                + Ids.show(controller), settings::apply);
+        DriveAction.showPart(spec, controller, drive, "features", DriveReport::features);
         return 0;
     }
 }

@@ -45,8 +45,9 @@ final class DrivesCommand implements Callable<Integer> {
         if (drive != null && controller == null) {
             throw new picocli.CommandLine.ParameterException(spec.commandLine(), "name the drive's controller with -c");
         }
-        PrintWriter out = spec.commandLine().getOut();
-        if (Output.json() || script.active()) {
+        Run run = Run.of(spec);
+        PrintWriter out = run.out();
+        if (run.json() || script.active()) {
             Data.Fill fill = (doc, read) -> {
                         doc.put("physical_drives", Data.placed(read, c -> c.drives().stream()
                                 .filter(d -> drive == null || String.valueOf(d.number()).equals(drive.trim()))
@@ -57,51 +58,48 @@ final class DrivesCommand implements Callable<Integer> {
                     };
             List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
             return script.active()
-                    ? Data.print(out, spec.commandLine().getErr(), "drives", indexes, script, "physical_drives",
-                            fill)
-                    : Data.print(out, "drives", indexes, fill);
+                    ? Data.print(run, "drives", indexes, script, "physical_drives", fill)
+                    : Data.print(run, "drives", indexes, fill);
         }
         Outline outline = new Outline(out);
         boolean complete = true;
-        try (Session session = Session.open()) {
-            for (RaidController c : session.controllers(spec.commandLine(), controller)) {
-                outline.heading(0, "Controller " + c.index());
-                List<String> drives = new ArrayList<>();
-                if (drive != null) {
-                    drives.add(drive);
-                } else {
-                    try {
-                        c.physicalDrives().forEach(d -> drives.add(Integer.toString(d.number())));
-                    } catch (RaidException e) {
-                        outline.heading(1, DriveReport.unreadable("Physical drives", e.code()));
-                        complete = false;
-                        continue;
-                    }
-                    drives.sort(ShowCommand.NUMERIC);
-                    if (drives.isEmpty()) {
-                        outline.heading(1, "Physical drives: none");
-                    }
+        for (RaidController c : run.controllers(spec.commandLine(), controller)) {
+            outline.heading(0, "Controller " + c.index());
+            List<String> drives = new ArrayList<>();
+            if (drive != null) {
+                drives.add(drive);
+            } else {
+                try {
+                    c.physicalDrives().forEach(d -> drives.add(Integer.toString(d.number())));
+                } catch (RaidException e) {
+                    outline.heading(1, DriveReport.unreadable("Physical drives", e.code()));
+                    complete = false;
+                    continue;
                 }
-                for (String d : drives) {
-                    DriveReport report = DriveReport.read(Integer.toString(c.index()), d);
-                    if (!report.readable()) {
-                        outline.heading(1, DriveReport.unreadable("Physical drive " + Ids.show(d), report.code()));
-                    } else {
-                        report.print(outline, 1, d);
-                    }
-                    complete &= report.code() == ResultCode.SUCCESS;
+                drives.sort(ShowCommand.NUMERIC);
+                if (drives.isEmpty()) {
+                    outline.heading(1, "Physical drives: none");
                 }
             }
+            for (String d : drives) {
+                DriveReport report = DriveReport.read(Integer.toString(c.index()), d);
+                if (!report.readable()) {
+                    outline.heading(1, DriveReport.unreadable("Physical drive " + Ids.show(d), report.code()));
+                } else {
+                    report.print(outline, 1, d);
+                }
+                complete &= report.code() == ResultCode.SUCCESS;
+            }
         }
-        return finish(spec, complete);
+        return finish(run, complete);
     }
 
     /** The exit status of a report: 0, or {@link Main#EXIT_FAILURE} with a note when parts were unreadable. */
-    static int finish(CommandSpec spec, boolean complete) {
-        return finish(spec.commandLine().getOut(), spec.commandLine().getErr(), complete);
+    static int finish(Run run, boolean complete) {
+        return finish(run.out(), run.err(), complete);
     }
 
-    /** {@link #finish(CommandSpec, boolean)} for a report written to {@code out} and {@code err}. */
+    /** {@link #finish(Run, boolean)} for a report written to {@code out} and {@code err}. */
     static int finish(PrintWriter out, PrintWriter err, boolean complete) {
         out.flush();
         if (complete) {

@@ -42,39 +42,38 @@ final class EnclosuresCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         controller = Targets.either(spec, "controller", controller, controllerOption);
-        if (Output.json() || script.active()) {
+        Run run = Run.of(spec);
+        if (run.json() || script.active()) {
             Data.Fill fill = (doc, read) -> {
                 doc.put("enclosures", Data.placed(read, c -> c.enclosures().stream().map(Data::enclosure).toList()));
                 return null;
             };
             List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
             return script.active()
-                    ? Data.print(spec.commandLine().getOut(), spec.commandLine().getErr(), "enclosures", indexes, script, "enclosures", fill)
-                    : Data.print(spec.commandLine().getOut(), "enclosures", indexes, fill);
+                    ? Data.print(run, "enclosures", indexes, script, "enclosures", fill)
+                    : Data.print(run, "enclosures", indexes, fill);
         }
-        Outline outline = new Outline(spec.commandLine().getOut());
+        Outline outline = new Outline(run.out());
         boolean complete = true;
-        try (Session session = Session.open()) {
-            for (RaidController c : session.controllers(spec.commandLine(), controller)) {
-                outline.heading(0, "Controller " + c.index());
-                List<Integer> enclosures;
-                try {
-                    enclosures = new ArrayList<>(c.enclosureNumbers());
-                } catch (RaidException e) {
-                    outline.heading(1, DriveReport.unreadable("Enclosures", e.code()));
-                    complete = false;
-                    continue;
-                }
-                enclosures.sort(null);
-                if (enclosures.isEmpty()) {
-                    outline.heading(1, "Enclosures: none");
-                }
-                for (int enclosure : enclosures) {
-                    complete &= show(outline, 1, c, enclosure);
-                }
+        for (RaidController c : run.controllers(spec.commandLine(), controller)) {
+            outline.heading(0, "Controller " + c.index());
+            List<Integer> enclosures;
+            try {
+                enclosures = new ArrayList<>(c.enclosureNumbers());
+            } catch (RaidException e) {
+                outline.heading(1, DriveReport.unreadable("Enclosures", e.code()));
+                complete = false;
+                continue;
+            }
+            enclosures.sort(null);
+            if (enclosures.isEmpty()) {
+                outline.heading(1, "Enclosures: none");
+            }
+            for (int enclosure : enclosures) {
+                complete &= show(outline, 1, c, enclosure);
             }
         }
-        return DrivesCommand.finish(spec, complete);
+        return DrivesCommand.finish(run, complete);
     }
 
     /** Prints one enclosure under a heading at {@code depth}; false when it could not be read. */

@@ -80,7 +80,8 @@ final class EventsCommand implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        PrintWriter out = spec.commandLine().getOut();
+        Run run = Run.of(spec);
+        PrintWriter out = run.out();
         List<String> named = new ArrayList<>(wanted);
         named.addAll(controllerOption);
         List<Integer> indexes = Data.indexes(spec.commandLine(), named);
@@ -94,8 +95,8 @@ final class EventsCommand implements Callable<Integer> {
                     "--interval must be between 0.1 and 3600 seconds, --for 0 or more");
         }
         int keep = this.all ? Integer.MAX_VALUE : count != null ? count : RECENT;
-        if (Output.json() && follow) {
-            return followJson(out, indexes, least, keep);
+        if (run.json() && follow) {
+            return followJson(run, indexes, least, keep);
         }
         if (script.active() && follow) {
             throw new picocli.CommandLine.ParameterException(spec.commandLine(),
@@ -112,14 +113,15 @@ final class EventsCommand implements Callable<Integer> {
             return null;
         };
         if (script.active()) {
-            return Data.print(out, spec.commandLine().getErr(), "events", indexes, script, "events", fill);
+            return Data.print(run, "events", indexes, script, "events", fill);
         }
-        if (Output.json()) {
-            return Data.print(out, "events", indexes, fill);
+        if (run.json()) {
+            return Data.print(run, "events", indexes, fill);
         }
         Outline outline = new Outline(out);
         java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
-        try (RaidSystem raid = RaidSystem.open()) {
+        try {
+            RaidSystem raid = run.session();
             List<RaidController> all = new ArrayList<>(raid.controllers());
             all.sort(java.util.Comparator.comparingInt(RaidController::index));
             if (all.isEmpty()) {
@@ -229,9 +231,10 @@ final class EventsCommand implements Callable<Integer> {
     }
 
     /** --follow with --json: the usual document, then one document per look that found new events. */
-    private int followJson(PrintWriter out, List<Integer> indexes, Severity least, int keep) {
+    private int followJson(Run run, List<Integer> indexes, Severity least, int keep) {
+        PrintWriter out = run.out();
         java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
-        int exit = Data.print(out, "events", indexes, (doc, read) -> {
+        int exit = Data.print(run, "events", indexes, (doc, read) -> {
             List<Object> events = new ArrayList<>();
             for (Data.ControllerData c : read) {
                 List<Event> log = events(c);
@@ -247,8 +250,8 @@ final class EventsCommand implements Callable<Integer> {
         if (exit != 0) {
             return exit;
         }
-        try (RaidSystem raid = RaidSystem.open()) {
-            follow(raid, indexes, least, newest, (c, e) -> {
+        try {
+            follow(run.session(), indexes, least, newest, (c, e) -> {
                 java.util.Map<String, Object> doc = Data.document("events", null);
                 doc.put("events", List.of(Data.event(c, e)));
                 out.println(Json.write(doc));

@@ -109,30 +109,30 @@ final class ExtentCommand implements Changes.Command {
         String drive = target.drive();
         String extent = target.extent();
         CommandSpec at = target.mixee;
-        DriveAction.inSession(() -> {
-            Checks.extent(at, controller, drive, extent);
-            int position = Integer.parseInt(extent.trim());
-            if ("free".equals(what)) {
-                confirmFree(at, controller, drive, position, yes);
-            }
-            RaidExtent changed = DriveAction.drive(controller, drive).extent(position);
-            String failed = "cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
-                    + Ids.show(drive) + " on controller " + Ids.show(controller);
-            try {
-                action.accept(changed);
-            } catch (RaidException refused) {
-                String reason = spareFor == null ? null : Checks.spareReason(controller, drive, position, spareFor);
-                throw reason == null ? new BridgeFailure(failed, refused.code())
-                        : Checks.refused(failed, refused.code(), reason);
-            }
-            if (Changes.json()) {
-                DriveAction.document(controller, drive);
-                return;
-            }
-            DriveReport report = DriveReport.require(controller, drive);
-            report.printExtents(DriveAction.headed(spec, controller, drive), 2);
-            spec.commandLine().getOut().flush();
-        });
+        Run run = Run.of(at);
+        Checks.extent(at, controller, drive, extent);
+        int position = Integer.parseInt(extent.trim());
+        if ("free".equals(what)) {
+            confirmFree(run, at, controller, drive, position, yes);
+        }
+        RaidExtent changed = DriveAction.drive(run, controller, drive).extent(position);
+        String failed = "cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
+                + Ids.show(drive) + " on controller " + Ids.show(controller);
+        try {
+            action.accept(changed);
+        } catch (RaidException refused) {
+            String reason = spareFor == null ? null
+                    : Checks.spareReason(run, controller, drive, position, spareFor);
+            throw reason == null ? new BridgeFailure(failed, refused.code())
+                    : Checks.refused(failed, refused.code(), reason);
+        }
+        if (run.changes()) {
+            DriveAction.document(run, controller, drive);
+            return 0;
+        }
+        DriveReport report = DriveReport.require(controller, drive);
+        report.printExtents(DriveAction.headed(run, controller, drive), 2);
+        run.out().flush();
         return 0;
     }
 
@@ -140,8 +140,9 @@ final class ExtentCommand implements Changes.Command {
      * Freeing an array member is refused (the array would lose it); freeing
      * a spare takes the spare from the arrays it guards, so it is confirmed.
      */
-    private static void confirmFree(CommandSpec at, String controller, String drive, int position, boolean yes) {
-        ExtentInfo e = Checks.Space.read(controller, drive).at(position);
+    private static void confirmFree(Run run, CommandSpec at, String controller, String drive, int position,
+            boolean yes) {
+        ExtentInfo e = Checks.Space.read(run, controller, drive).at(position);
         ExtentUse use = e.use();
         String which = "extent " + position + " of physical drive " + Ids.show(drive);
         if (use == ExtentUse.IN_ARRAY) {

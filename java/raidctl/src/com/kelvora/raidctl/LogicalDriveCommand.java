@@ -94,14 +94,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    /** Runs {@code body} inside an open library session. */
-    static void inSession(Runnable body) {
-        Changes.inSession(body);
-    }
-
     /** The target logical drive (its existence is checked beforehand). */
-    static RaidLogicalDrive drive(Target target) {
-        return Changes.controller(target.controller).logicalDrive(Integer.parseInt(target.drive.trim()));
+    static RaidLogicalDrive drive(Run run, Target target) {
+        return run.controller(target.controller).logicalDrive(Integer.parseInt(target.drive.trim()));
     }
 
     /**
@@ -111,14 +106,15 @@ final class LogicalDriveCommand implements Callable<Integer> {
      */
     static int act(CommandSpec spec, Target target, Consumer<RaidLogicalDrive> action, String what, Runnable checks,
             boolean show) {
+        Run run = Run.of(spec);
         return onDrive(spec, target, () -> {
             checks.run();
             try {
-                action.accept(drive(target));
+                action.accept(drive(run, target));
             } catch (RaidException refused) {
                 throw Checks.refused(what + " on logical drive " + Ids.show(target.drive) + " of controller "
                         + Ids.show(target.controller) + " failed", refused.code(),
-                        Checks.operationReason(target.controller, target.drive, refused.code()));
+                        Checks.operationReason(run, target.controller, target.drive, refused.code()));
             } catch (IllegalArgumentException bad) {
                 throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
             }
@@ -131,20 +127,19 @@ final class LogicalDriveCommand implements Callable<Integer> {
      * (with --json: puts it into the document).
      */
     static int onDrive(CommandSpec spec, Target target, Runnable change, boolean show) {
-        PrintWriter out = spec.commandLine().getOut();
-        inSession(() -> {
-            Checks.logicalDrive(spec, target.controller, target.drive);
-            change.run();
-            if (show) {
-                RaidController c = Changes.controller(target.controller);
-                int number = Integer.parseInt(target.drive.trim());
-                if (Changes.json()) {
-                    Changes.put("logical_drives", Changes.logicalDrives(c, List.of(number)));
-                } else {
-                    LogicalDrives.print(new Outline(out), 0, c, number);
-                }
+        Run run = Run.of(spec);
+        PrintWriter out = run.out();
+        Checks.logicalDrive(spec, target.controller, target.drive);
+        change.run();
+        if (show) {
+            RaidController c = run.controller(target.controller);
+            int number = Integer.parseInt(target.drive.trim());
+            if (run.changes()) {
+                run.put("logical_drives", Changes.logicalDrives(c, List.of(number)));
+            } else {
+                LogicalDrives.print(new Outline(out), 0, c, number);
             }
-        });
+        }
         out.flush();
         return 0;
     }
@@ -190,9 +185,10 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
 
         static int listAll(CommandLine cli, String only) {
-            PrintWriter out = cli.getOut();
-            if (Output.json()) {
-                return Data.print(out, "ld list", Data.indexes(cli, java.util.Arrays.asList(only)),
+            Run run = Run.of(cli.getCommandSpec());
+            PrintWriter out = run.out();
+            if (run.json()) {
+                return Data.print(run, "ld list", Data.indexes(cli, java.util.Arrays.asList(only)),
                         (doc, read) -> {
                             doc.put("logical_drives", Data.placed(read,
                                     c -> c.arrays().stream().map(Data::array).toList()));
@@ -200,21 +196,19 @@ final class LogicalDriveCommand implements Callable<Integer> {
                         });
             }
             Outline outline = new Outline(out);
-            inSession(() -> {
-                List<String> controllers = only != null ? List.of(only)
-                        : new ArrayList<>(Session.listControllers().keySet());
-                for (String controller : controllers) {
-                    outline.heading(0, "Controller " + controller);
-                    RaidController c = Changes.controller(controller);
-                    List<Integer> numbers = LogicalDrives.numbers(c);
-                    if (numbers.isEmpty()) {
-                        outline.heading(1, "No logical drives.");
-                    }
-                    for (int number : numbers) {
-                        LogicalDrives.print(outline, 1, c, number);
-                    }
+            List<String> controllers = only != null ? List.of(only)
+                    : run.controllers().stream().map(c -> Integer.toString(c.index())).toList();
+            for (String controller : controllers) {
+                outline.heading(0, "Controller " + controller);
+                RaidController c = run.controller(controller);
+                List<Integer> numbers = LogicalDrives.numbers(c);
+                if (numbers.isEmpty()) {
+                    outline.heading(1, "No logical drives.");
                 }
-            });
+                for (int number : numbers) {
+                    LogicalDrives.print(outline, 1, c, number);
+                }
+            }
             out.flush();
             return 0;
         }
@@ -231,8 +225,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            if (Output.json()) {
-                return Data.print(spec.commandLine().getOut(), "ld show",
+            Run run = Run.of(spec);
+            if (run.json()) {
+                return Data.print(run, "ld show",
                         Data.indexes(spec.commandLine(), List.of(target.controller)), (doc, read) -> {
                             List<Object> found = Data.placed(read, c -> c.arrays().stream()
                                     .filter(a -> String.valueOf(a.info().number()).equals(Ids.show(target.drive)))
@@ -384,38 +379,37 @@ final class LogicalDriveCommand implements Callable<Integer> {
             }
             List<LogicalDrives.DriveRef> members = drives(spec, drives);
 
-            PrintWriter out = spec.commandLine().getOut();
+            Run run = Run.of(spec);
+            PrintWriter out = run.out();
             Long asked = bySize ? bytes : null;
-            inSession(() -> {
-                Checks.newArray(spec, controller, raid, subArrays, members, asked, gigabyteBoundary);
-                RaidController c = Changes.controller(controller);
-                String battery = Checks.noBattery(c);
-                WriteCacheMode cache = named != null ? named
-                        : battery == null ? WriteCacheMode.WRITE_BACK : WriteCacheMode.WRITE_THROUGH;
-                if (cache == WriteCacheMode.WRITE_BACK && battery != null) {
-                    Confirm.ask(spec, confirm.yes, "create the array with a write-back cache on controller "
-                            + Ids.show(controller) + ", which " + battery, Checks.WRITE_BACK_LOSS);
-                }
-                ArraySpec array = array(raid, cache, members, asked);
-                List<Integer> before = LogicalDrives.numbers(c);
-                try {
-                    c.createArray(array);
-                } catch (RaidException refused) {
-                    throw Checks.refused("cannot create the array on controller " + Ids.show(controller),
-                            refused.code(), Checks.createReason(controller, members, refused.code()));
-                }
-                List<Integer> created = LogicalDrives.numbers(c);
-                created.removeAll(before);
-                if (Changes.json()) {
-                    Changes.put("logical_drives", Changes.logicalDrives(c, created));
-                    return;
-                }
-                Outline outline = new Outline(out);
-                outline.heading(0, "Created on controller " + controller + ":");
-                for (int number : created) {
-                    LogicalDrives.print(outline, 1, c, number);
-                }
-            });
+            Checks.newArray(spec, controller, raid, subArrays, members, asked, gigabyteBoundary);
+            RaidController c = run.controller(controller);
+            String battery = Checks.noBattery(c);
+            WriteCacheMode cache = named != null ? named
+                    : battery == null ? WriteCacheMode.WRITE_BACK : WriteCacheMode.WRITE_THROUGH;
+            if (cache == WriteCacheMode.WRITE_BACK && battery != null) {
+                Confirm.ask(spec, confirm.yes, "create the array with a write-back cache on controller "
+                        + Ids.show(controller) + ", which " + battery, Checks.WRITE_BACK_LOSS);
+            }
+            ArraySpec array = array(raid, cache, members, asked);
+            List<Integer> before = LogicalDrives.numbers(c);
+            try {
+                c.createArray(array);
+            } catch (RaidException refused) {
+                throw Checks.refused("cannot create the array on controller " + Ids.show(controller),
+                        refused.code(), Checks.createReason(run, controller, members, refused.code()));
+            }
+            List<Integer> created = LogicalDrives.numbers(c);
+            created.removeAll(before);
+            if (run.changes()) {
+                run.put("logical_drives", Changes.logicalDrives(c, created));
+                return 0;
+            }
+            Outline outline = new Outline(out);
+            outline.heading(0, "Created on controller " + controller + ":");
+            for (int number : created) {
+                LogicalDrives.print(outline, 1, c, number);
+            }
             out.flush();
             return 0;
         }
@@ -463,9 +457,10 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
+            Run run = Run.of(spec);
             Map<String, Object> deleted = new LinkedHashMap<>();
             act(spec, target, RaidLogicalDrive::delete, "delete", () -> {
-                RaidLogicalDrive drive = drive(target);
+                RaidLogicalDrive drive = drive(run, target);
                 String name = LogicalDrives.info(drive.controller(), drive.number()).name();
                 Confirm.ask(spec, confirm.yes, "delete logical drive " + Ids.show(target.drive) + " \""
                         + Visible.text(name) + "\" of controller " + Ids.show(target.controller), "the data on it is lost");
@@ -473,10 +468,10 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 deleted.put("number", drive.number());
                 deleted.put("name", name);
             }, false);
-            Changes.put("deleted", deleted);
-            spec.commandLine().getOut().println("Deleted logical drive " + LogicalDrives.id(target.drive) + " of controller "
+            run.put("deleted", deleted);
+            run.out().println("Deleted logical drive " + LogicalDrives.id(target.drive) + " of controller "
                     + target.controller + ".");
-            spec.commandLine().getOut().flush();
+            run.out().flush();
             return 0;
         }
     }
@@ -613,7 +608,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         /** Pausing, resuming or stopping what the drive does not run, or runs already so, changes nothing. */
         private void refuseIdle() {
-            RaidLogicalDrive drive = drive(target);
+            RaidLogicalDrive drive = drive(Run.of(spec), target);
             LogicalDriveInfo a = LogicalDrives.info(drive.controller(), drive.number());
             boolean runs = operation.activities.contains(a.activity().kind());
             int state = a.activity().stateCode();
@@ -705,7 +700,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
             }
             return onDrive(spec, target, () -> {
                 if (mode == WriteCacheMode.WRITE_BACK) {
-                    RaidController c = Changes.controller(target.controller);
+                    RaidController c = Run.of(spec).controller(target.controller);
                     String battery = Checks.noBattery(c);
                     if (battery != null && LogicalDrives.info(c, Integer.parseInt(target.drive.trim())).writeCache()
                             != WriteCacheMode.WRITE_BACK) {
@@ -716,7 +711,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 }
                 LogicalDriveSettings settings;
                 try {
-                    settings = drive(target).settings();
+                    settings = drive(Run.of(spec), target).settings();
                     if (mode != null) {
                         settings.withWriteCache(mode);
                     }
@@ -729,7 +724,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 } catch (IllegalArgumentException bad) {
                     throw new CommandLine.ParameterException(spec.commandLine(), "--name: " + bad.getMessage());
                 }
-                Changes.run("changing logical drive " + target.drive + " of controller " + target.controller
+                Run.run("changing logical drive " + target.drive + " of controller " + target.controller
                         + " failed", settings::apply);
             }, true);
         }

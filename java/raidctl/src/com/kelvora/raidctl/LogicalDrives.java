@@ -30,7 +30,7 @@ final class LogicalDrives {
 
     /** {@code ld list} for a script: one record per logical drive, as its {@code --json} lists them. */
     static int script(picocli.CommandLine cli, String only, Output.Script script) {
-        return Data.print(cli.getOut(), cli.getErr(), "ld list", Data.indexes(cli, java.util.Arrays.asList(only)), script, "logical_drives", (doc, read) -> {
+        return Data.print(Run.of(cli.getCommandSpec()), "ld list", Data.indexes(cli, java.util.Arrays.asList(only)), script, "logical_drives", (doc, read) -> {
                     doc.put("logical_drives", Data.placed(read, c -> c.arrays().stream().map(Data::array).toList()));
                     return null;
                 });
@@ -39,7 +39,7 @@ final class LogicalDrives {
     /** The logical drive numbers of a controller, in the library's order. */
     static List<Integer> numbers(RaidController c) {
         List<Integer> out = new ArrayList<>();
-        for (RaidLogicalDrive d : Changes.call("cannot list the logical drives of controller " + c.index(),
+        for (RaidLogicalDrive d : Run.call("cannot list the logical drives of controller " + c.index(),
                 c::logicalDrives)) {
             out.add(d.number());
         }
@@ -48,7 +48,7 @@ final class LogicalDrives {
 
     /** Reads one logical drive; throws when the library cannot. */
     static LogicalDriveInfo info(RaidController c, int number) {
-        return Changes.call("cannot read logical drive " + number + " of controller " + c.index(),
+        return Run.call("cannot read logical drive " + number + " of controller " + c.index(),
                 () -> c.logicalDrive(number).info());
     }
 

@@ -14,7 +14,6 @@ import java.util.stream.Collectors;
 import com.kelvora.raid.Host;
 import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidLevel;
-import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
@@ -91,10 +90,20 @@ public final class Main implements Callable<Integer> {
                     + " failed, missing and offline states are red, critical and degraded ones yellow.")
     private boolean noColor;
 
+    /** The run this command line belongs to: given by {@link #run}, else one on the command line's writers. */
+    private Run run;
+
     @Override
     public Integer call() {
-        CommandLine cli = spec.commandLine();
-        return ShowCommand.show(cli.getOut(), cli.getErr());
+        return ShowCommand.show(Run.of(spec));
+    }
+
+    /** The run of this command line (one on {@code cli}'s writers when none was given). */
+    Run run(CommandLine cli) {
+        if (run == null) {
+            run = new Run(cli.getOut(), cli.getErr());
+        }
+        return run;
     }
 
     /**
@@ -106,11 +115,19 @@ public final class Main implements Callable<Integer> {
         args = helpAsOption(args);
         Visible.Guarded out = Visible.guard(given);
         Visible.Guarded err = Visible.guard(givenErr);
-        Integer plain = plainRun(args, out, err);
+        try (Run run = new Run(out, err)) {
+            return run(args, run, given, out, err);
+        }
+    }
+
+    /** {@link #run(String[], PrintWriter, PrintWriter)} in the run given. */
+    private static int run(String[] args, Run run, PrintWriter given, Visible.Guarded out, Visible.Guarded err) {
+        Integer plain = plainRun(args, run);
         if (plain != null) {
             return wrote(plain, given, out, err);
         }
         CommandLine cli = commandLine(args);
+        ((Main) cli.getCommand()).run = run;
         cli.setOut(out);
         cli.setErr(err);
         cli.setExecutionExceptionHandler((ex, commandLine, parseResult) -> {
@@ -187,7 +204,9 @@ public final class Main implements Callable<Integer> {
      * more than the run's own work. Any other arguments: null, and the
      * command model runs them.
      */
-    private static Integer plainRun(String[] args, PrintWriter out, PrintWriter err) {
+    private static Integer plainRun(String[] args, Run run) {
+        PrintWriter out = run.out();
+        PrintWriter err = run.err();
         String only = args.length == 0 ? "show" : args.length == 1 ? args[0] : "";
         if ((only.equals("--help") || only.equals("-h"))) {
             // The help the build wrote is the one of the platform it was built on.
@@ -197,16 +216,15 @@ public final class Main implements Callable<Integer> {
         if (!only.equals("show") && !only.equals("status") && !only.equals("--version") && !only.equals("-V")) {
             return null;
         }
-        Output.begin(false);
         Visible.guard(out).colour(Visible.colourWanted(false));
         try {
             switch (only) {
                 case "show":
-                    return ShowCommand.show(out, err);
+                    return ShowCommand.show(run);
                 case "status":
-                    return StatusCommand.status(out, err, new Output.Script());
+                    return StatusCommand.status(run, new Output.Script());
                 default:
-                    for (String line : new Version().getVersion()) {
+                    for (String line : Version.lines(run)) {
                         out.println(line);
                     }
                     return 0;
@@ -425,6 +443,7 @@ public final class Main implements Callable<Integer> {
             last = p.commandSpec().commandLine();
         }
         CommandLine top = parsed.commandSpec().commandLine();
+        Run run = Run.of(parsed.commandSpec());
         if (top.getOut() instanceof Visible.Guarded guarded) {
             guarded.colour(!asJson && Visible.colourWanted(noColor));
             if (help && !asJson) {
@@ -439,15 +458,25 @@ public final class Main implements Callable<Integer> {
         }
         if (asJson && version) {
             PrintWriter out = parsed.commandSpec().commandLine().getOut();
-            out.println(Json.write(Version.document()));
+            out.println(Json.write(Version.document(run)));
             out.flush();
             return 0;
         }
+        run.mode(asJson ? Run.Mode.JSON : scripted(parsed) ? Run.Mode.SCRIPT : Run.Mode.TEXT);
         if (asJson && Changes.isChange(last)) {
-            return Changes.execute(parsed, last);
+            return Changes.execute(run, parsed, last);
         }
-        Output.begin(asJson);
         return new CommandLine.RunLast().execute(parsed);
+    }
+
+    /** Whether the run asks for script records (-t SEP or --export). */
+    private static boolean scripted(ParseResult parsed) {
+        for (ParseResult p = parsed; p != null; p = p.subcommand()) {
+            if (p.hasMatchedOption("--separator") || p.hasMatchedOption("--export")) {
+                return true;
+            }
+        }
+        return false;
     }
 
     public static void main(String[] args) {
@@ -460,15 +489,28 @@ public final class Main implements Callable<Integer> {
      * runtime it runs on.
      */
     static final class Version implements CommandLine.IVersionProvider {
+        @Spec
+        private CommandSpec spec;
+
         @Override
         public String[] getVersion() {
+            if (spec != null) {
+                return lines(Run.of(spec));
+            }
+            try (Run own = new Run(null, null)) {
+                return lines(own);
+            }
+        }
+
+        /** The version lines, the drivers read in {@code run}'s session. */
+        static String[] lines(Run run) {
             String own = Main.class.getPackage().getImplementationVersion();
             List<String> lines = new ArrayList<>();
             lines.add("raidctl " + orUnknown(own));
             try {
                 Host.requireBridge();
                 lines.add("bridge " + Host.bridgeVersion() + ", peer classes " + orUnknown(Host.version()));
-                lines.add(library());
+                lines.add(library(run));
             } catch (LinkageError missing) {
                 lines.add("bridge not loaded: " + missing.getMessage());
             }
@@ -482,7 +524,7 @@ public final class Main implements Callable<Integer> {
          * library's controllers report (null when it could not be read), and
          * the Java runtime's.
          */
-        static Map<String, Object> document() {
+        static Map<String, Object> document(Run run) {
             Map<String, Object> doc = Data.document("version", null);
             Map<String, Object> v = new LinkedHashMap<>();
             v.put("raidctl", Main.class.getPackage().getImplementationVersion());
@@ -492,7 +534,7 @@ public final class Main implements Callable<Integer> {
                 v.put("bridge", Host.bridgeVersion());
                 v.put("peer_classes", Host.version());
                 v.put("simulator", Host.simulatorVersion());
-                drivers = drivers();
+                drivers = drivers(run);
             } catch (LinkageError missing) {
                 v.put("bridge", null);
                 v.put("peer_classes", null);
@@ -509,27 +551,25 @@ public final class Main implements Callable<Integer> {
         }
 
         /** The driver versions the controllers report, each once, in order. */
-        private static List<String> drivers() {
-            try (RaidSystem raid = RaidSystem.open()) {
-                Set<String> drivers = new TreeSet<>();
-                for (RaidController controller : raid.controllers()) {
-                    drivers.add(controller.info().driverVersion().toString());
-                }
-                return new ArrayList<>(drivers);
+        private static List<String> drivers(Run run) {
+            Set<String> drivers = new TreeSet<>();
+            for (RaidController controller : run.session().controllers()) {
+                drivers.add(controller.info().driverVersion().toString());
             }
+            return new ArrayList<>(drivers);
         }
 
         /**
          * The RAID library's line: whether the machine is simulated, and the
          * driver versions its controllers report.
          */
-        private static String library() {
+        private static String library(Run run) {
             String simulator = Host.simulatorVersion();
             String prefix = simulator == null ? "RAID library: "
                     : "RAID library: SIMULATED machine (the replacement RAID library " + simulator
                             + ", no real controllers); ";
             try {
-                List<String> drivers = drivers();
+                List<String> drivers = drivers(run);
                 if (drivers.isEmpty()) {
                     return prefix + "no controllers";
                 }

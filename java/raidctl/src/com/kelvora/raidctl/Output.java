@@ -8,24 +8,11 @@ import java.util.Locale;
 import java.util.Map;
 
 /**
- * How a run prints what it read: as text (the default), as one JSON
- * document ({@code --json}, see {@link Data} and {@link Changes}), or as
- * script records ({@link Script}).
+ * The options of a run's script records ({@link Script}); whether a run
+ * prints text, JSON or records is its {@link Run#mode()}.
  */
 final class Output {
-    private static boolean json;
-
     private Output() {
-    }
-
-    /** Whether this run answers in JSON. */
-    static boolean json() {
-        return json;
-    }
-
-    /** Starts a run: in JSON or not. */
-    static void begin(boolean asJson) {
-        json = asJson;
     }
 
     /**

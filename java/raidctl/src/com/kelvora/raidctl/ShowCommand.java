@@ -20,7 +20,6 @@ import com.kelvora.raid.api.RaidLevel;
 import com.kelvora.raid.api.RaidLogicalDrive;
 import com.kelvora.raid.api.RaidPhysicalDrive;
 import com.kelvora.raid.api.RaidSubsystem;
-import com.kelvora.raid.api.RaidSystem;
 
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Model.CommandSpec;
@@ -52,27 +51,29 @@ final class ShowCommand implements Callable<Integer> {
 
     @Override
     public Integer call() {
+        Run run = Run.of(spec);
         if (script.active()) {
-            return showScript(spec.commandLine().getOut(), spec.commandLine().getErr(), script);
+            return showScript(run, script);
         }
-        return show(spec.commandLine().getOut(), spec.commandLine().getErr());
+        return show(run);
     }
 
     /**
      * Prints the machine for a script: a record per controller, logical
      * drive, physical drive and enclosure (see {@link Data#records}).
      */
-    static int showScript(PrintWriter out, PrintWriter err, Output.Script script) {
-        try (RaidSystem raid = RaidSystem.open()) {
-            Data.Machine machine = Data.read(raid);
+    static int showScript(Run run, Output.Script script) {
+        PrintWriter out = run.out();
+        PrintWriter err = run.err();
+        try {
+            Data.Machine machine = Data.read(run.session());
             boolean complete = machine.controllers().stream().allMatch(c -> c.errors().isEmpty());
             Map<String, Object> doc = Data.document("show", complete ? null
                     : Data.error("controller", -1, "some of the information could not be read", Main.EXIT_FAILURE));
             Data.script(out, err, script, Data.records(machine), doc);
             return complete ? 0 : Main.EXIT_FAILURE;
-        } catch (RaidException | LinkageError e) {
-            Data.script(out, err, script, List.of(), Data.document("show", Data.error("machine",
-                    e instanceof RaidException r ? r.code() : -1, e.getMessage(), Main.EXIT_FAILURE)));
+        } catch (BridgeFailure | RaidException e) {
+            Data.script(out, err, script, List.of(), Data.document("show", Data.machineError(e)));
             return Main.EXIT_FAILURE;
         }
     }
@@ -81,9 +82,10 @@ final class ShowCommand implements Callable<Integer> {
      * Prints the machine as one JSON document of data (see {@link Data});
      * when it cannot be read, the document carries the error.
      */
-    static int showJson(PrintWriter out) {
-        try (RaidSystem raid = RaidSystem.open()) {
-            Data.Machine machine = Data.read(raid);
+    static int showJson(Run run) {
+        PrintWriter out = run.out();
+        try {
+            Data.Machine machine = Data.read(run.session());
             boolean complete = machine.controllers().stream().allMatch(c -> c.errors().isEmpty());
             Map<String, Object> doc = Data.machine(machine);
             if (!complete) {
@@ -92,10 +94,8 @@ final class ShowCommand implements Callable<Integer> {
             }
             out.println(Json.write(doc));
             return complete ? 0 : Main.EXIT_FAILURE;
-        } catch (RaidException | LinkageError e) {
-            Map<String, Object> doc = Data.document("show",
-                    Data.error("machine", e instanceof RaidException r ? r.code() : -1, e.getMessage(),
-                            Main.EXIT_FAILURE));
+        } catch (BridgeFailure | RaidException e) {
+            Map<String, Object> doc = Data.document("show", Data.machineError(e));
             doc.put("controllers", List.of());
             out.println(Json.write(doc));
             return Main.EXIT_FAILURE;
@@ -107,51 +107,50 @@ final class ShowCommand implements Callable<Integer> {
      * make the exit status {@link Main#EXIT_FAILURE}; failing to open the
      * session or to list the subsystems throws {@link BridgeFailure}.
      */
-    static int show(PrintWriter out, PrintWriter err) {
-        if (Output.json()) {
-            return showJson(out);
+    static int show(Run run) {
+        if (run.json()) {
+            return showJson(run);
         }
+        PrintWriter out = run.out();
         Outline outline = new Outline(out);
         boolean complete = true;
-        try (Session session = Session.open()) {
-            List<RaidSubsystem> subsystems = new ArrayList<>(session.subsystemList());
-            if (subsystems.isEmpty()) {
-                out.println("No RAID subsystems found.");
+        List<RaidSubsystem> subsystems = new ArrayList<>(run.subsystems());
+        if (subsystems.isEmpty()) {
+            out.println("No RAID subsystems found.");
+        }
+        // Controllers in index order: each subsystem where its first controller comes.
+        Map<RaidSubsystem, List<RaidController>> groups = new LinkedHashMap<>();
+        Map<RaidSubsystem, Integer> codes = new LinkedHashMap<>();
+        for (RaidSubsystem subsystem : subsystems) {
+            List<RaidController> controllers = new ArrayList<>();
+            int code = ResultCode.SUCCESS;
+            try {
+                controllers.addAll(subsystem.controllers());
+            } catch (RaidException e) {
+                code = e.code();
             }
-            // Controllers in index order: each subsystem where its first controller comes.
-            Map<RaidSubsystem, List<RaidController>> groups = new LinkedHashMap<>();
-            Map<RaidSubsystem, Integer> codes = new LinkedHashMap<>();
-            for (RaidSubsystem subsystem : subsystems) {
-                List<RaidController> controllers = new ArrayList<>();
-                int code = ResultCode.SUCCESS;
-                try {
-                    controllers.addAll(subsystem.controllers());
-                } catch (RaidException e) {
-                    code = e.code();
-                }
-                controllers.sort(Comparator.comparingInt(RaidController::index));
-                groups.put(subsystem, controllers);
-                codes.put(subsystem, code);
+            controllers.sort(Comparator.comparingInt(RaidController::index));
+            groups.put(subsystem, controllers);
+            codes.put(subsystem, code);
+        }
+        subsystems.sort(Comparator.comparing((RaidSubsystem s) -> groups.get(s).isEmpty() ? null
+                : groups.get(s).get(0).index(), Comparator.nullsLast(Comparator.<Integer>naturalOrder()))
+                .thenComparing(s -> Integer.toUnsignedLong(s.number())));
+        for (RaidSubsystem subsystem : subsystems) {
+            outline.heading(0, "Subsystem " + Integer.toUnsignedString(subsystem.number()));
+            complete &= showModel(outline, 1, subsystem);
+            int code = codes.get(subsystem);
+            if (code != ResultCode.SUCCESS) {
+                outline.heading(1, "Controllers: unreadable, result code " + BridgeFailure.format(code));
+                complete = false;
+                continue;
             }
-            subsystems.sort(Comparator.comparing((RaidSubsystem s) -> groups.get(s).isEmpty() ? null
-                    : groups.get(s).get(0).index(), Comparator.nullsLast(Comparator.<Integer>naturalOrder()))
-                    .thenComparing(s -> Integer.toUnsignedLong(s.number())));
-            for (RaidSubsystem subsystem : subsystems) {
-                outline.heading(0, "Subsystem " + Integer.toUnsignedString(subsystem.number()));
-                complete &= showModel(outline, 1, subsystem);
-                int code = codes.get(subsystem);
-                if (code != ResultCode.SUCCESS) {
-                    outline.heading(1, "Controllers: unreadable, result code " + BridgeFailure.format(code));
-                    complete = false;
-                    continue;
-                }
-                for (RaidController controller : groups.get(subsystem)) {
-                    outline.heading(1, "Controller " + controller.index());
-                    complete &= showController(outline, 2, controller);
-                }
+            for (RaidController controller : groups.get(subsystem)) {
+                outline.heading(1, "Controller " + controller.index());
+                complete &= showController(outline, 2, controller);
             }
         }
-        return DrivesCommand.finish(out, err, complete);
+        return DrivesCommand.finish(out, run.err(), complete);
     }
 
     /** Prints a subsystem's model name and UI schema file; false when the name could not be read. */

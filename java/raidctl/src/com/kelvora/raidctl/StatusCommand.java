@@ -82,26 +82,28 @@ final class StatusCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         CommandLine cli = spec.commandLine();
-        return status(cli.getOut(), cli.getErr(), script, Data.indexes(cli, controllers.named()), quiet, nagios, cli);
+        return status(Run.of(spec), script, Data.indexes(cli, controllers.named()), quiet, nagios, cli);
     }
 
     /** {@code raidctl status} alone. */
-    static int status(PrintWriter out, PrintWriter err, Output.Script script) {
-        return status(out, err, script, List.of(), false, false, null);
+    static int status(Run run, Output.Script script) {
+        return status(run, script, List.of(), false, false, null);
     }
 
-    private static int status(PrintWriter out, PrintWriter err, Output.Script script, List<Integer> wanted,
+    private static int status(Run run, Output.Script script, List<Integer> wanted,
             boolean quiet, boolean nagios, CommandLine cli) {
+        PrintWriter out = run.out();
+        PrintWriter err = run.err();
         Data.Machine machine;
-        try (RaidSystem raid = RaidSystem.open()) {
-            machine = Data.read(chosen(raid, wanted, cli));
-        } catch (RaidException | LinkageError | IllegalStateException e) {
-            int code = e instanceof RaidException r ? r.code() : -1;
+        try {
+            machine = Data.read(chosen(run.session(), wanted, cli));
+        } catch (BridgeFailure | RaidException | IllegalStateException e) {
+            int code = e instanceof RaidException r ? r.code() : e instanceof BridgeFailure b ? b.code() : -1;
             if (nagios) {
                 out.println("RAID UNKNOWN - the machine could not be read: " + Visible.text(e.getMessage()));
                 return PLUGIN_UNKNOWN;
             }
-            if (Output.json()) {
+            if (run.json()) {
                 out.println(Json.write(Data.document("status",
                         Data.error("machine", code, e.getMessage(), UNREADABLE))));
             } else if (script.active()) {
@@ -136,7 +138,7 @@ final class StatusCommand implements Callable<Integer> {
                 lines.add(line(c.handle().index(), a));
             }
         }
-        if (Output.json()) {
+        if (run.json()) {
             Map<String, Object> doc = Data.document("status", errors.isEmpty() ? null
                     : Data.error("controller", errors.get(0).get("code") instanceof Integer i ? i : -1,
                             "some of the machine could not be read", exit));

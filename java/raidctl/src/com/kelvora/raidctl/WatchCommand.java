@@ -106,11 +106,12 @@ final class WatchCommand implements Callable<Integer> {
         }
         List<Integer> indexes = Data.indexes(cli, wanted);
         Integer only = drive == null ? null : Data.indexes(cli, List.of(drive)).get(0);
-        PrintWriter out = cli.getOut();
-        boolean json = Output.json();
+        Run run = Run.of(spec);
+        PrintWriter out = run.out();
+        boolean json = run.json();
         boolean redraw = !json && System.console() != null;
-        try (RaidSystem raid = RaidSystem.open()) {
-            List<RaidController> controllers = chosen(raid, indexes, only, cli);
+        try {
+            List<RaidController> controllers = chosen(run.session(), indexes, only, cli);
             // where each log stood when the watch began: what an operation's end was is logged after it
             Map<Integer, EventPosition> positions = new HashMap<>();
             for (RaidController c : controllers) {
@@ -187,15 +188,14 @@ final class WatchCommand implements Callable<Integer> {
                 before = current;
                 Thread.sleep(Math.round(interval * 1000));
             }
-        } catch (RaidException e) {
+        } catch (BridgeFailure | RaidException e) {
             if (json) {
-                Map<String, Object> doc = Data.document("watch", Data.error("machine", e.code(), e.getMessage(),
-                        Main.EXIT_FAILURE));
+                Map<String, Object> doc = Data.document("watch", Data.machineError(e));
                 out.println(Json.write(doc));
                 out.flush();
                 return Main.EXIT_FAILURE;
             }
-            throw new BridgeFailure(e.getMessage());
+            throw e instanceof BridgeFailure b ? b : new BridgeFailure(e.getMessage());
         }
     }
 

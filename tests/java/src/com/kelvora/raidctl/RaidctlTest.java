@@ -271,6 +271,44 @@ class RaidctlTest {
         }
     }
 
+
+    /**
+     * Runs in one JVM, one after the other and side by side, each answer in
+     * its own form: a JSON run does not turn the next (or a parallel) text
+     * run into JSON, a change command's document under --json takes nothing
+     * from a text run beside it, and no run works in a session another run
+     * opened and closed.
+     */
+    @Test
+    void runsInOneJvmKeepToThemselves() throws Exception {
+        record Case(List<String> args, int exit, String starts) {
+        }
+        List<Case> cases = List.of(
+                new Case(List.of("ld", "list", "-c", "0", "--json"), 0,
+                        "{\"format_version\":2,\"command\":\"ld list\",\"error\":null,\"logical_drives\":[{\"controller\":0,"),
+                new Case(List.of("ld", "list", "-c", "0"), 0, "Controller 0\n  Logical drive 0: System\n"),
+                new Case(List.of("ld", "delete", "-c", "0", "-d", "99", "--json"), 2,
+                        "{\"format_version\":2,\"command\":\"ld delete\",\"error\":{\"what\":"),
+                new Case(List.of("ld", "show", "-c", "0", "-d", "1"), 0, "Logical drive 1: Data\n"),
+                new Case(List.of("drives", "0", "2", "-t", ","), 0, "0,2,"),
+                new Case(List.of("--json", "--version"), 0, "{\"format_version\":2,\"command\":\"version\""));
+        for (Case c : cases) {
+            Run run = here(c.args());
+            assertEquals(c.exit(), run.exit(), run::toString);
+            assertTrue(run.out().startsWith(c.starts()), () -> c.args() + " alone\n" + run);
+        }
+        List<CompletableFuture<Void>> running = new ArrayList<>();
+        for (Case c : cases) {
+            running.add(CompletableFuture.runAsync(() -> {
+                for (int i = 0; i < 8; i++) {
+                    Run run = here(c.args());
+                    assertEquals(c.exit(), run.exit(), () -> c.args() + " beside the others\n" + run);
+                    assertTrue(run.out().startsWith(c.starts()), () -> c.args() + " beside the others\n" + run);
+                }
+            }));
+        }
+        CompletableFuture.allOf(running.toArray(CompletableFuture[]::new)).get(120, TimeUnit.SECONDS);
+    }
     /** Readings print with two decimals as the bridge rounds them: the binary value, ties to even. */
     @ParameterizedTest(name = "{0} is {1}")
     @MethodSource("twoDecimalCases")

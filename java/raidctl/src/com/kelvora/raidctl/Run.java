@@ -1,0 +1,271 @@
+package com.kelvora.raidctl;
+
+import java.io.PrintWriter;
+import java.io.Writer;
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Supplier;
+
+import com.kelvora.raid.Host;
+import com.kelvora.raid.api.RaidController;
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.RaidSubsystem;
+import com.kelvora.raid.api.RaidSystem;
+
+import picocli.CommandLine;
+import picocli.CommandLine.Model.CommandSpec;
+
+/**
+ * One run of the console: how it answers (text, one JSON document, or
+ * script records), the writers it prints on, the document a change command
+ * fills under {@code --json}, and the library session every command of the
+ * run reads and changes the machine through. Made by {@link Main#run} for
+ * each run and closed at its end; nothing of a run outlives it, so two runs
+ * in one JVM see nothing of each other.
+ *
+ * <p>The session is opened once, on the first command that asks for it,
+ * and a library that does not start (or a bridge that did not load) is one
+ * failure for every command: a {@link BridgeFailure}, exit status 1, and in
+ * a document the error "machine".
+ */
+final class Run implements AutoCloseable {
+    /** How a run answers. */
+    enum Mode {
+        /** Text for people (the default). */
+        TEXT,
+        /** One JSON document ({@code --json}). */
+        JSON,
+        /** Records for scripts ({@code -t SEP}, {@code --export}). */
+        SCRIPT
+    }
+
+    private final PrintWriter out;
+    private final PrintWriter err;
+    private PrintWriter text;
+    private Mode mode = Mode.TEXT;
+    private Map<String, Object> document;
+    private RaidSystem raid;
+    private int opened;
+
+    /** A run printing on {@code out} and {@code err}. */
+    Run(PrintWriter out, PrintWriter err) {
+        this.out = out;
+        this.err = err;
+        this.text = out;
+    }
+
+    /** The run a command of this command line belongs to. */
+    static Run of(CommandSpec spec) {
+        CommandSpec root = spec.root();
+        return ((Main) root.userObject()).run(root.commandLine());
+    }
+
+    /** Where the run's text goes: standard output, or nowhere while a change command fills its document. */
+    PrintWriter out() {
+        return text;
+    }
+
+    /** Where the run's messages go. */
+    PrintWriter err() {
+        return err;
+    }
+
+    /** Standard output itself, also while the text is not printed. */
+    PrintWriter stdout() {
+        return out;
+    }
+
+    Mode mode() {
+        return mode;
+    }
+
+    void mode(Mode mode) {
+        this.mode = mode;
+    }
+
+    /** Whether this run answers in JSON. */
+    boolean json() {
+        return mode == Mode.JSON;
+    }
+
+    /**
+     * A change command's document, filled while the command runs: its text
+     * is not printed meanwhile. Null ends the document and prints text again.
+     */
+    void document(Map<String, Object> doc) {
+        this.document = doc;
+        this.text = doc == null ? out : new PrintWriter(Writer.nullWriter());
+    }
+
+    /** Whether a change command fills a document: only then does it read back what it changed for it. */
+    boolean changes() {
+        return document != null;
+    }
+
+    /** Puts what the command changed into its document (nothing without {@code --json}). */
+    void put(String key, Object value) {
+        if (document != null) {
+            document.put(key, value);
+        }
+    }
+
+    /**
+     * The library session of this run, opened on the first call.
+     *
+     * @throws BridgeFailure when the bridge did not load or the library does not start
+     */
+    RaidSystem session() {
+        if (raid == null) {
+            try {
+                Host.requireBridge();
+            } catch (LinkageError missing) {
+                throw new BridgeFailure(missing.getMessage());
+            }
+            try {
+                raid = RaidSystem.open();
+            } catch (RaidException e) {
+                throw new BridgeFailure("cannot open the RAID library session", e.code());
+            }
+            opened++;
+        }
+        return raid;
+    }
+
+    /** How many times this run opened a session (once at most). */
+    int sessionsOpened() {
+        return opened;
+    }
+
+    /**
+     * The controllers of this machine in index order, subsystem by
+     * subsystem; a subsystem whose controllers cannot be listed contributes
+     * none. Throws when the subsystems cannot be listed.
+     */
+    List<RaidController> controllers() {
+        List<RaidController> found = new ArrayList<>();
+        for (RaidSubsystem subsystem : subsystems()) {
+            try {
+                for (RaidController c : subsystem.controllers()) {
+                    if (found.stream().noneMatch(f -> f.index() == c.index())) {
+                        found.add(c);
+                    }
+                }
+            } catch (RaidException unlisted) {
+                // a subsystem without listable controllers has none to show
+            }
+        }
+        found.sort(Comparator.comparingInt(RaidController::index));
+        return found;
+    }
+
+    /** The subsystems of this machine, in the library's order; throws when they cannot be listed. */
+    List<RaidSubsystem> subsystems() {
+        return call("cannot list the RAID subsystems", session()::subsystems);
+    }
+
+    /** The controller of this index, or null when the machine has none such. */
+    RaidController find(int index) {
+        for (RaidController c : controllers()) {
+            if (c.index() == index) {
+                return c;
+            }
+        }
+        return null;
+    }
+
+    /** The controller of this index (its existence is checked beforehand). */
+    RaidController controller(int index) {
+        RaidController c = find(index);
+        if (c == null) {
+            throw new BridgeFailure("no controller " + index + " on this machine");
+        }
+        return c;
+    }
+
+    /** {@link #controller(int)} of an index as typed. */
+    RaidController controller(String index) {
+        try {
+            return controller(Integer.parseInt(index.trim()));
+        } catch (NumberFormatException notANumber) {
+            throw new BridgeFailure("no controller " + index + " on this machine");
+        }
+    }
+
+    /**
+     * The controllers named, in the order given, each once; every
+     * controller when none is. A controller this machine does not have is a
+     * usage error naming the ones it has.
+     */
+    List<RaidController> controllers(CommandLine cli, List<String> wanted) {
+        List<RaidController> all = controllers();
+        if (wanted == null || wanted.isEmpty()) {
+            return all;
+        }
+        List<RaidController> chosen = new ArrayList<>();
+        for (String index : wanted) {
+            RaidController c = all.stream().filter(x -> Integer.toString(x.index()).equals(Ids.show(index.trim())))
+                    .findFirst().orElse(null);
+            if (c == null) {
+                throw new CommandLine.ParameterException(cli, "no controller " + index + " on this machine"
+                        + (all.isEmpty() ? "" : " (controllers: " + String.join(", ",
+                                all.stream().map(x -> Integer.toString(x.index())).toList()) + ")"));
+            }
+            if (!chosen.contains(c)) {
+                chosen.add(c);
+            }
+        }
+        return chosen;
+    }
+
+    /**
+     * The controller named, or every controller when none is.
+     *
+     * @throws CommandLine.ParameterException (a usage error) when the machine has no such controller
+     */
+    List<RaidController> controllers(CommandLine cli, String index) {
+        if (index == null) {
+            return controllers();
+        }
+        for (RaidController c : controllers()) {
+            if (Integer.toString(c.index()).equals(Ids.show(index.trim()))) {
+                return List.of(c);
+            }
+        }
+        throw new CommandLine.ParameterException(cli, "no controller " + index + " on this machine");
+    }
+
+    /** Runs a typed API call; its refusal is a failure naming {@code what}, with the library's code. */
+    static <T> T call(String what, Supplier<T> call) {
+        try {
+            return call.get();
+        } catch (RaidException e) {
+            throw new BridgeFailure(what, e.code());
+        }
+    }
+
+    /** {@link #call(String, Supplier)} for a call that answers nothing. */
+    static void run(String what, Runnable call) {
+        call(what, () -> {
+            call.run();
+            return null;
+        });
+    }
+
+    /**
+     * Ends the run's session. What the commands did is done: a session that
+     * does not close cleanly is ended by the library with the process.
+     */
+    @Override
+    public void close() {
+        if (raid != null) {
+            try {
+                raid.close();
+            } catch (RaidException ignored) {
+                // the library ends its session with the process
+            }
+            raid = null;
+        }
+    }
+}
