@@ -60,7 +60,7 @@ RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
 // pass over the controllers (the library calls of the host's discovery, made
 // once), where the peer classes list the subsystems and then each
 // subsystem's controllers, each listing reading every controller again.
-RAID_NATIVE(jbyteArray, api_NativeReads, controllers)(JNIEnv* env, jclass) {
+RAID_NATIVE(jbyteArray, internal_NativeReads, controllers)(JNIEnv* env, jclass) {
   namespace cl = controller_list;
   std::vector<std::uint8_t> bytes(cl::kEntries);
   std::int32_t status = kOk;

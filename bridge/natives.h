@@ -100,20 +100,20 @@
 #define RAID_ADDED_NATIVE_METHODS(X)                                                                            \
   X(jstring, Host, bridgeVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                   \
   X(jstring, Host, simulatorVersion, (JNIEnv * env, jclass clazz), (env, clazz))                                \
-  X(jint, api_NativeReads, controller,                                                                         \
+  X(jint, internal_NativeReads, controller,                                                                         \
     (JNIEnv * env, jclass clazz, jbyteArray into, jint subsystem, jint controller),                             \
     (env, clazz, into, subsystem, controller))                                                                  \
-  X(jbyteArray, api_NativeReads, battery, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller)) \
-  X(jbyteArray, api_NativeReads, events, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller))  \
-  X(jbyteArray, api_NativeReads, physicalDrive, (JNIEnv * env, jclass clazz, jint controller, jint drive),      \
+  X(jbyteArray, internal_NativeReads, battery, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller)) \
+  X(jbyteArray, internal_NativeReads, events, (JNIEnv * env, jclass clazz, jint controller), (env, clazz, controller))  \
+  X(jbyteArray, internal_NativeReads, physicalDrive, (JNIEnv * env, jclass clazz, jint controller, jint drive),      \
     (env, clazz, controller, drive))                                                                            \
-  X(jbyteArray, api_NativeReads, enclosure, (JNIEnv * env, jclass clazz, jint controller, jint enclosure),      \
+  X(jbyteArray, internal_NativeReads, enclosure, (JNIEnv * env, jclass clazz, jint controller, jint enclosure),      \
     (env, clazz, controller, enclosure))                                                                        \
-  X(jbyteArray, api_NativeReads, logicalDrive,                                                                  \
+  X(jbyteArray, internal_NativeReads, logicalDrive,                                                                  \
     (JNIEnv * env, jclass clazz, jint controller, jint drive, jboolean progress),                               \
     (env, clazz, controller, drive, progress))                                                                  \
-  X(jbyteArray, api_NativeReads, controllers, (JNIEnv * env, jclass clazz), (env, clazz))                     \
-  X(jbyteArray, api_NativeReads, tree, (JNIEnv * env, jclass clazz, jint subsystem, jint controller),         \
+  X(jbyteArray, internal_NativeReads, controllers, (JNIEnv * env, jclass clazz), (env, clazz))                     \
+  X(jbyteArray, internal_NativeReads, tree, (JNIEnv * env, jclass clazz, jint subsystem, jint controller),         \
     (env, clazz, subsystem, controller))
 
 // Every exported native.

@@ -78,7 +78,7 @@ void bridge::typed::battery(std::uint16_t index, std::uint8_t* snapshot) {
   out.put<std::int32_t>(Info::status, status);
 }
 
-RAID_NATIVE(jbyteArray, api_NativeReads, battery)(JNIEnv* env, jclass, jint controller) {
+RAID_NATIVE(jbyteArray, internal_NativeReads, battery)(JNIEnv* env, jclass, jint controller) {
   std::uint8_t buffer[battery_snapshot::kSize];
   typed::battery(low16(controller), buffer);
   return newByteArray(env, buffer, sizeof buffer);

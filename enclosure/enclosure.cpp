@@ -129,7 +129,7 @@ void bridge::typed::enclosure(std::uint16_t c, std::int32_t number, std::uint8_t
                                                                      buffer + en::Status::offset, es::kSize));
 }
 
-RAID_NATIVE(jbyteArray, api_NativeReads, enclosure)(JNIEnv* env, jclass, jint controller, jint enclosure) {
+RAID_NATIVE(jbyteArray, internal_NativeReads, enclosure)(JNIEnv* env, jclass, jint controller, jint enclosure) {
   std::uint8_t buffer[enclosure_snapshot::kSize];
   typed::enclosure(low16(controller), enclosure, buffer);
   return newByteArray(env, buffer, sizeof buffer);

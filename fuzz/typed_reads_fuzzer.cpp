@@ -1,4 +1,4 @@
-// The typed reads (com.kelvora.raid.api.NativeReads) fed hostile answers by
+// The typed reads (com.kelvora.raid.internal.NativeReads) fed hostile answers by
 // the RAID library: every function a read calls may fail with any status or
 // fill any of its pointer arguments with the fuzzer's bytes, raw or as a
 // pattern repeated over the whole record (counts and lengths far beyond
@@ -46,37 +46,37 @@ const Read kReads[] = {
      // The controller's read fills the caller's array and answers its size.
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
        jbyteArray into = javaEnv().byteArray(controller_snapshot::kSize);
-       jint written = Java_com_kelvora_raid_api_NativeReads_controller(
+       jint written = Java_com_kelvora_raid_internal_NativeReads_controller(
            e, c, into, static_cast<jint>(in.integral<std::uint32_t>()), index(in));
        return written == static_cast<jint>(controller_snapshot::kSize) ? into : nullptr;
      }},
     {battery_snapshot::kSize,
      {"i2_getBatteryInfo"},
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
-       return Java_com_kelvora_raid_api_NativeReads_battery(e, c, index(in));
+       return Java_com_kelvora_raid_internal_NativeReads_battery(e, c, index(in));
      }},
     {logical_drive_snapshot::kSize,
      {"i2_getLogDrvInfo", "i2_getLogDrvSettings", "i2_getRebuildProgress", "i2_getRedundancyCheckProgress",
       "i2_getMigrationProgress", "i2_getLogDrvInitProgress"},
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
-       return Java_com_kelvora_raid_api_NativeReads_logicalDrive(e, c, index(in), index(in),
+       return Java_com_kelvora_raid_internal_NativeReads_logicalDrive(e, c, index(in), index(in),
                                                                  in.flag() ? JNI_TRUE : JNI_FALSE);
      }},
     {physical_drive_snapshot::kSize,
      {"i2_getPhyDrvInfo", "i2_getPhyDrvSettings", "i2_getHBAMediaPatrolProgress", "i2_getPhyDrvLocateStatus",
       "i2_getHBABSL", "i2_getDataTransferSpeed"},
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
-       return Java_com_kelvora_raid_api_NativeReads_physicalDrive(e, c, index(in), index(in));
+       return Java_com_kelvora_raid_internal_NativeReads_physicalDrive(e, c, index(in), index(in));
      }},
     {enclosure_snapshot::kSize,
      {"i2_getEnclosureInfo", "i2_getEnclosureStatus"},
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
-       return Java_com_kelvora_raid_api_NativeReads_enclosure(e, c, index(in), index(in));
+       return Java_com_kelvora_raid_internal_NativeReads_enclosure(e, c, index(in), index(in));
      }},
     {events_snapshot::kSize,
      {"i2_getHBAEvents"},
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
-       return Java_com_kelvora_raid_api_NativeReads_events(e, c, index(in));
+       return Java_com_kelvora_raid_internal_NativeReads_events(e, c, index(in));
      }},
 };
 

@@ -623,7 +623,7 @@ void bridge::typed::logicalDrive(std::uint16_t index, std::uint8_t number, bool 
   }
 }
 
-RAID_NATIVE(jbyteArray, api_NativeReads, logicalDrive)(JNIEnv* env, jclass, jint controller, jint drive,
+RAID_NATIVE(jbyteArray, internal_NativeReads, logicalDrive)(JNIEnv* env, jclass, jint controller, jint drive,
                                                        jboolean progress) {
   alignas(8) std::uint8_t buffer[logical_drive_snapshot::kSize];
   typed::logicalDrive(low16(controller), low8(drive), progress != JNI_FALSE, buffer);

@@ -441,7 +441,7 @@ void bridge::typed::physicalDrive(std::uint16_t c, std::uint8_t number, std::uin
   }
 }
 
-RAID_NATIVE(jbyteArray, api_NativeReads, physicalDrive)(JNIEnv* env, jclass, jint controller, jint drive) {
+RAID_NATIVE(jbyteArray, internal_NativeReads, physicalDrive)(JNIEnv* env, jclass, jint controller, jint drive) {
   std::uint8_t buffer[physical_drive_snapshot::kSize];
   typed::physicalDrive(low16(controller), low8(drive), buffer);
   return newByteArray(env, buffer, sizeof buffer);

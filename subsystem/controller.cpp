@@ -579,7 +579,7 @@ void bridge::typed::controller(std::uint32_t subsystem, std::uint16_t index, std
   }
 }
 
-RAID_NATIVE(jint, api_NativeReads, controller)(JNIEnv* env, jclass, jbyteArray into, jint subsystem,
+RAID_NATIVE(jint, internal_NativeReads, controller)(JNIEnv* env, jclass, jbyteArray into, jint subsystem,
                                                jint controller) {
   namespace cn = controller_snapshot;
   if (into == nullptr || env->GetArrayLength(into) < static_cast<jsize>(cn::kSize)) return 0;

@@ -137,7 +137,7 @@ jstring eventDocument(JNIEnv* env, std::uint16_t index) {
 
 // The typed read: the log as the library filled it, its own time stamps
 // kept. The buffer is too large for the stack and is taken from the heap.
-RAID_NATIVE(jbyteArray, api_NativeReads, events)(JNIEnv* env, jclass, jint controller) {
+RAID_NATIVE(jbyteArray, internal_NativeReads, events)(JNIEnv* env, jclass, jint controller) {
   namespace es = events_snapshot;
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[es::kSize]());
   if (!buffer) {

@@ -26,7 +26,7 @@ struct Listed {
 
 }  // namespace
 
-RAID_NATIVE(jbyteArray, api_NativeReads, tree)(JNIEnv* env, jclass, jint subsystem, jint controller) {
+RAID_NATIVE(jbyteArray, internal_NativeReads, tree)(JNIEnv* env, jclass, jint subsystem, jint controller) {
   namespace ct = controller_tree;
   std::uint16_t index = low16(controller);
   Listed logical, physical, enclosures;

@@ -30,7 +30,7 @@ class TypedReadsTest : public JniTest {
   // snapshot's size.
   std::vector<std::uint8_t> controller(jint subsystem, jint index) {
     jbyteArray into = env_->NewByteArray(static_cast<jsize>(controller_snapshot::kSize));
-    jint written = call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, into, subsystem, index); });
+    jint written = call([&] { return Java_com_kelvora_raid_internal_NativeReads_controller(env_, cls_, into, subsystem, index); });
     EXPECT_EQ(written, static_cast<jint>(controller_snapshot::kSize));
     return bytes(into);
   }
@@ -89,7 +89,7 @@ TEST_F(TypedReadsTest, FailuresAreStatusesInTheirSectionsAndStopAfterAnUnreadabl
   EXPECT_EQ(vx_test_call_count("i2_getDriverInfo"), driver);
 
   ASSERT_EQ(vx_test_fail("i2_getBatteryInfo", 4097, 0, -1), 0);
-  s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_battery(env_, cls_, 0); }));
+  s = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_battery(env_, cls_, 0); }));
   EXPECT_EQ(u32(s, battery_snapshot::Info::status), 4097u);
 }
 
@@ -107,7 +107,7 @@ TEST_F(TypedReadsTest, ControllerListReadsEveryControllerOnce) {
                  std::to_string(i % 4) + ", 18]}";
     loadMachine(machine + "]}");
     std::vector<std::uint8_t> list;
-    auto calls = callsOf([&] { list = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controllers(env_, cls_); })); },
+    auto calls = callsOf([&] { list = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_controllers(env_, cls_); })); },
                          names);
     const std::int64_t each = n;
     EXPECT_EQ(calls, (std::map<std::string, std::int64_t>{{"i2_discover", 1}, {"i2_getNumberOfHBA", 1},
@@ -128,7 +128,7 @@ TEST_F(TypedReadsTest, ControllerListReadsEveryControllerOnce) {
 // status when it was the last one read, as the host's discovery answers;
 // a failing enumeration lists nothing.
 TEST_F(TypedReadsTest, ControllerListLeavesOutAnUnreadableControllerAndAnswersTheLastStatus) {
-  auto list = [&] { return bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_controllers(env_, cls_); })); };
+  auto list = [&] { return bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_controllers(env_, cls_); })); };
   ASSERT_EQ(vx_test_fail("i2_getControllerInfo", 4097, 1, -1), 0);
   auto l = list();
   ASSERT_EQ(l.size(), 8u + 8u * 2);
@@ -164,7 +164,7 @@ TEST_F(TypedReadsTest, TreeIsTheOneObjectReadsInOneCall) {
   for (auto [subsystem, index] : {std::pair{33536, 0}, std::pair{33536, 1}, std::pair{13589, 2}}) {
     std::vector<std::uint8_t> tree;
     auto inOne = callsOf(
-        [&] { tree = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_tree(env_, cls_, subsystem, index); })); },
+        [&] { tree = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_tree(env_, cls_, subsystem, index); })); },
         names);
     // The same objects read one at a time.
     std::vector<std::vector<std::uint8_t>> parts;
@@ -172,7 +172,7 @@ TEST_F(TypedReadsTest, TreeIsTheOneObjectReadsInOneCall) {
     auto oneByOne = callsOf(
         [&] {
           parts.push_back(controller(subsystem, index));
-          parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_battery(env_, cls_, index); })));
+          parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_battery(env_, cls_, index); })));
           for (const char* kind : {"LD", "PD", "EC"}) {
             List l;
             EXPECT_EQ(call([&] {
@@ -185,11 +185,11 @@ TEST_F(TypedReadsTest, TreeIsTheOneObjectReadsInOneCall) {
             for (const std::string& id : l.items()) listed[kind].push_back(std::stoi(id));
           }
           for (int n : listed["LD"])
-            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_logicalDrive(env_, cls_, index, n, JNI_FALSE); })));
+            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_logicalDrive(env_, cls_, index, n, JNI_FALSE); })));
           for (int n : listed["PD"])
-            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_physicalDrive(env_, cls_, index, n); })));
+            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_physicalDrive(env_, cls_, index, n); })));
           for (int n : listed["EC"])
-            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_enclosure(env_, cls_, index, n); })));
+            parts.push_back(bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_enclosure(env_, cls_, index, n); })));
         },
         names);
     EXPECT_EQ(inOne, oneByOne) << "controller " << index;
@@ -223,17 +223,17 @@ TEST_F(TypedReadsTest, TheControllerReadRewritesTheWholeArrayAndRefusesOneThatCa
   jbyteArray into = env_->NewByteArray(size);
   std::vector<jbyte> stale(controller_snapshot::kSize, static_cast<jbyte>(0xEE));
   env_->SetByteArrayRegion(into, 0, size, stale.data());
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, into, 33536, 99); }), size);
+  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_internal_NativeReads_controller(env_, cls_, into, 33536, 99); }), size);
   auto s = bytes(into);
   EXPECT_NE(u32(s, controller_snapshot::Info::status), 0u);
   EXPECT_EQ(std::count(s.begin() + controller_snapshot::Info::offset, s.end(), 0xEE), 0);
 
   // Null or one byte short: nothing read, nothing written, no exception.
   std::int64_t reads = vx_test_call_count("i2_getControllerInfo");
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, nullptr, 33536, 0); }), 0);
+  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_internal_NativeReads_controller(env_, cls_, nullptr, 33536, 0); }), 0);
   jbyteArray shorter = env_->NewByteArray(size - 1);
   env_->SetByteArrayRegion(shorter, 0, size - 1, stale.data());
-  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_api_NativeReads_controller(env_, cls_, shorter, 33536, 0); }), 0);
+  EXPECT_EQ(call([&] { return Java_com_kelvora_raid_internal_NativeReads_controller(env_, cls_, shorter, 33536, 0); }), 0);
   EXPECT_FALSE(env_->ExceptionCheck());
   s = bytes(shorter);
   EXPECT_EQ(std::count(s.begin(), s.end(), 0xEE), size - 1);
@@ -247,13 +247,13 @@ TEST_F(TypedReadsTest, RecordsPassUnchangedWhateverTheyHold) {
   battery_info::Record b;
   std::memset(b.data(), 0xA5, battery_info::kSize);
   ASSERT_EQ(vx_test_set_answer("i2_getBatteryInfo", 1, b.data(), b.size()), 0);
-  auto s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_battery(env_, cls_, 0); }));
+  auto s = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_battery(env_, cls_, 0); }));
   ASSERT_EQ(s.size(), battery_snapshot::kSize);
   EXPECT_EQ(std::memcmp(s.data() + battery_snapshot::Info::offset, b.data(), battery_info::kSize), 0);
 
   std::uint32_t pair[2] = {0, 100000};
   ASSERT_EQ(vx_test_set_answer("i2_getHBAEvents", 0, pair, sizeof pair), 0);
-  s = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_events(env_, cls_, 0); }));
+  s = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_events(env_, cls_, 0); }));
   ASSERT_EQ(s.size(), events_snapshot::kSize);
   EXPECT_EQ(u32(s, events_snapshot::kStatus), 0u);
   EXPECT_EQ(u32(s, events_snapshot::kCount), 100000u);
@@ -264,10 +264,10 @@ TEST_F(TypedReadsTest, LogicalDriveReadsTheProgressRecordsOnlyWhenAsked) {
                 "i2_getRedundancyCheckProgress", "i2_getMigrationProgress", "i2_getLogDrvInitProgress"};
   std::vector<std::uint8_t> quick, full;
   auto without = callsOf(
-      [&] { quick = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_logicalDrive(env_, cls_, 0, 0, JNI_FALSE); })); },
+      [&] { quick = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_logicalDrive(env_, cls_, 0, 0, JNI_FALSE); })); },
       names);
   auto with = callsOf(
-      [&] { full = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_logicalDrive(env_, cls_, 0, 0, JNI_TRUE); })); },
+      [&] { full = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_logicalDrive(env_, cls_, 0, 0, JNI_TRUE); })); },
       names);
   EXPECT_EQ(without["i2_getLogDrvInfo"], 1);
   EXPECT_EQ(without["i2_getLogDrvSettings"], 1);
@@ -278,10 +278,10 @@ TEST_F(TypedReadsTest, LogicalDriveReadsTheProgressRecordsOnlyWhenAsked) {
   EXPECT_EQ(u32(full, logical_drive_snapshot::kFlags) & logical_drive_snapshot::kProgressRead, 1u);
 
   ASSERT_EQ(vx_test_fail("i2_getPhyDrvInfo", 4098, -1, -1), 0);
-  auto pd = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_physicalDrive(env_, cls_, 0, 0); }));
+  auto pd = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_physicalDrive(env_, cls_, 0, 0); }));
   EXPECT_EQ(u32(pd, physical_drive_snapshot::Info::status), 4098u);
   EXPECT_EQ(u32(pd, physical_drive_snapshot::Settings::status), 0u);
-  auto enclosure = bytes(call([&] { return Java_com_kelvora_raid_api_NativeReads_enclosure(env_, cls_, 0, 0); }));
+  auto enclosure = bytes(call([&] { return Java_com_kelvora_raid_internal_NativeReads_enclosure(env_, cls_, 0, 0); }));
   EXPECT_EQ(u32(enclosure, enclosure_snapshot::Info::status), 0u);
 }
 

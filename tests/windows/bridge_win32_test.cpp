@@ -663,7 +663,7 @@ void runCase(const Case& c, HMODULE bridge, fakejni::Env& env, Checks& checks, b
 }
 
 // ---------------------------------------------------------------------------
-// The typed reads of com.kelvora.raid.api (api_NativeReads): int arguments
+// The typed reads of the typed API (internal_NativeReads): int arguments
 // (a boolean one as a word), and for the controller the array it fills.
 // Each answers a snapshot of the library calls' statuses and records
 // (raidlib/snapshots.h), checked here at a few of the records' fields.
@@ -691,7 +691,7 @@ std::vector<SnapshotField> versionAt(std::size_t offset, std::uint32_t a, std::u
 }
 
 struct TypedCase {
-  const char* method;              // api_NativeReads.<method>
+  const char* method;              // internal_NativeReads.<method>
   std::vector<std::int32_t> ints;  // the arguments after the array, if any
   // The controller's read: the length of the array it is given (-1: null)
   // and the int it must answer. The others answer a byte[].
@@ -726,49 +726,49 @@ std::vector<TypedCase> typedCases() {
   const std::size_t sensor0 = en::Status::offset + 0x44;
   return {
       // Controller 0's records, as the peer read above answers them.
-      {"api_NativeReads.controller", {33536, 0}, kControllerSize, kControllerSize, cn::kSize,
+      {"internal_NativeReads.controller", {33536, 0}, kControllerSize, kControllerSize, cn::kSize,
        fields(u32At(cn::Info::status, 0), textAt(cn::Info::offset + 0x88, "QZ21-0A4417-0031"),
               u32At(cn::Info::offset + 0x14C, 512), textAt(cn::kModelName, "Quilora Z200"),
               u32At(cn::Driver::status, 0), versionAt(cn::Driver::offset, 3, 2, 0, 18),
               u32At(cn::Firmware::status, 0), versionAt(cn::Firmware::offset + 0x48, 2, 8, 0, 1034),
               versionAt(cn::Info::offset + 0x12C, 1, 4, 0, 12))},
       // Controller 2: port 3 has hot plug off, the others on.
-      {"api_NativeReads.controller", {13589, 2}, kControllerSize, kControllerSize, cn::kSize,
+      {"internal_NativeReads.controller", {13589, 2}, kControllerSize, kControllerSize, cn::kSize,
        fields(textAt(cn::kModelName, "Vessant M-41"), u32At(cn::PortHotPlug::offset, 1),
               u32At(cn::PortHotPlug::offset + 3 * cn::kPortStride, 0),
               u32At(cn::PortHotPlug::offset + 7 * cn::kPortStride, 1), u32At(cn::PortAlpe::offset, 1))},
       // No controller 9: the first call fails and the rest are not made.
-      {"api_NativeReads.controller", {33536, 9}, kControllerSize, kControllerSize, cn::kSize,
+      {"internal_NativeReads.controller", {33536, 9}, kControllerSize, kControllerSize, cn::kSize,
        fields(nonZeroAt(cn::Info::status), u32At(cn::Driver::status, 0), textAt(cn::kModelName, ""))},
       // An array that cannot hold the snapshot: nothing is read or written.
-      {"api_NativeReads.controller", {33536, 0}, -1, 0, 0, {}},
-      {"api_NativeReads.controller", {33536, 0}, kControllerSize - 1, 0, 0, {}},
+      {"internal_NativeReads.controller", {33536, 0}, -1, 0, 0, {}},
+      {"internal_NativeReads.controller", {33536, 0}, kControllerSize - 1, 0, 0, {}},
 
-      {"api_NativeReads.battery", {0}, 0, 0, rs::battery_snapshot::kSize,
+      {"internal_NativeReads.battery", {0}, 0, 0, rs::battery_snapshot::kSize,
        fields(u32At(rs::battery_snapshot::Info::status, 0), u16At(rs::battery_snapshot::Info::offset + 0x64, 3031),
               u16At(rs::battery_snapshot::Info::offset + 0x6A, 4105),
               u16At(rs::battery_snapshot::Info::offset + 0x68, 1850))},
-      {"api_NativeReads.battery", {9}, 0, 0, rs::battery_snapshot::kSize,
+      {"internal_NativeReads.battery", {9}, 0, 0, rs::battery_snapshot::kSize,
        fields(nonZeroAt(rs::battery_snapshot::Info::status))},
       // The boolean argument: the progress records are read only when it is true.
-      {"api_NativeReads.logicalDrive", {0, 1, 0}, 0, 0, ln::kSize,
+      {"internal_NativeReads.logicalDrive", {0, 1, 0}, 0, 0, ln::kSize,
        fields(u32At(ln::Info::status, 0), textAt(ln::Info::offset + 0x74, "Data"), u8At(ln::Info::offset + 0x42, 5),
               u8At(ln::kFlags, 0))},
-      {"api_NativeReads.logicalDrive", {0, 2, 1}, 0, 0, ln::kSize,
+      {"internal_NativeReads.logicalDrive", {0, 2, 1}, 0, 0, ln::kSize,
        fields(u32At(ln::Info::status, 0), textAt(ln::Info::offset + 0x74, "Scratch"),
               u8At(ln::Info::offset + 0x42, 16), u8At(ln::kFlags, 1), u32At(ln::Rebuild::status, 0))},
-      {"api_NativeReads.physicalDrive", {0, 0}, 0, 0, pn::kSize,
+      {"internal_NativeReads.physicalDrive", {0, 0}, 0, 0, pn::kSize,
        fields(u32At(pn::Info::status, 0), textAt(pn::Info::offset + 0x80, "Stellan ST500LM"))},
-      {"api_NativeReads.enclosure", {0, 0}, 0, 0, en::kSize,
+      {"internal_NativeReads.enclosure", {0, 0}, 0, 0, en::kSize,
        fields(u32At(en::Info::status, 0), u32At(en::Status::status, 0), u32At(sensor0 + 4, 3240),
               u32At(sensor0 + 8 + 4, 36))},
       // Every controller in one pass: status, count, then number and index of each.
-      {"api_NativeReads.controllers", {}, 0, 0, rs::controller_list::kEntries + 3 * rs::controller_list::kEntrySize,
+      {"internal_NativeReads.controllers", {}, 0, 0, rs::controller_list::kEntries + 3 * rs::controller_list::kEntrySize,
        fields(u32At(0, 0), u32At(4, 3), u32At(8, 33536), u32At(12, 0), u32At(16, 33536), u32At(20, 1),
               u32At(24, 13589), u32At(28, 2))},
       // Controller 0's whole tree: its snapshot first, then the battery's, the three listings (3 logical
       // drives, 12 physical drives, 1 enclosure) and each listed object's number and snapshot.
-      {"api_NativeReads.tree", {33536, 0}, 0, 0,
+      {"internal_NativeReads.tree", {33536, 0}, 0, 0,
        rs::controller_tree::kObjects + 3 * rs::controller_tree::kLogicalEntry +
            12 * rs::controller_tree::kPhysicalEntry + 1 * rs::controller_tree::kEnclosureEntry,
        fields(u32At(cn::Info::status, 0), textAt(cn::Info::offset + 0x88, "QZ21-0A4417-0031"),
@@ -778,7 +778,7 @@ std::vector<TypedCase> typedCases() {
               u32At(rs::controller_tree::kPhysicalList + 4, 12), u32At(rs::controller_tree::kEnclosureList + 4, 1),
               u32At(rs::controller_tree::kObjects, 0),
               textAt(rs::controller_tree::kObjects + rs::controller_tree::kSnapshot + ln::Info::offset + 0x74, "System"))},
-      {"api_NativeReads.events", {0}, 0, 0, vn::kSize,
+      {"internal_NativeReads.events", {0}, 0, 0, vn::kSize,
        fields(u32At(vn::kStatus, 0), u32At(firstEvent + 0x0C, 65536),
               textAt(firstEvent + 0x54, "Controller started, firmware 2.8.0.1034"))},
   };
@@ -786,7 +786,7 @@ std::vector<TypedCase> typedCases() {
 
 std::string describe(const TypedCase& c) {
   std::string s = std::string(c.method) + "(";
-  if (std::strcmp(c.method, "api_NativeReads.controller") == 0)
+  if (std::strcmp(c.method, "internal_NativeReads.controller") == 0)
     s += c.array < 0 ? std::string("null, ") : "byte[" + std::to_string(c.array) + "], ";
   for (std::size_t i = 0; i < c.ints.size(); ++i) s += (i ? ", " : "") + std::to_string(c.ints[i]);
   return s + ")";
@@ -824,7 +824,7 @@ std::vector<std::string> fieldProblems(const std::vector<std::uint8_t>& b, const
 }
 
 void runTypedCase(const TypedCase& c, HMODULE bridge, fakejni::Env& env, Checks& checks, bool answerMatters = true) {
-  const bool fills = std::strcmp(c.method, "api_NativeReads.controller") == 0;
+  const bool fills = std::strcmp(c.method, "internal_NativeReads.controller") == 0;
   const FARPROC fn = exportedFunction(bridge, c.method, c.ints.size() + (fills ? 1 : 0), describe(c), checks).fn;
   if (fn == nullptr) return;
   std::vector<std::uint32_t> words;

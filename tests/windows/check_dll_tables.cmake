@@ -100,15 +100,16 @@ endforeach()
 # --- the Java peer classes' native methods ---------------------------------
 # Every argument is a reference (4 bytes); a long or double would take 8 and
 # is refused, since exports.txt counts arguments, not bytes.
-# The typed API's natives (subpackage api) are listed as api_<Class>.
-file(GLOB java_sources ${JAVA}/*.java ${JAVA}/api/*.java)
+# The typed API's natives (subpackages api and internal) are listed as
+# <subpackage>_<Class>.
+file(GLOB java_sources ${JAVA}/*.java ${JAVA}/api/*.java ${JAVA}/internal/*.java)
 set(declared "")
 foreach(source IN LISTS java_sources)
   get_filename_component(cls ${source} NAME_WE)
   get_filename_component(dir ${source} DIRECTORY)
   get_filename_component(dir ${dir} NAME)
-  if(dir STREQUAL "api")
-    set(cls "api_${cls}")
+  if(dir STREQUAL "api" OR dir STREQUAL "internal")
+    set(cls "${dir}_${cls}")
   endif()
   file(READ ${source} text)
   string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")

@@ -1,8 +1,12 @@
 package com.kelvora.raid.api;
 
+import com.kelvora.raid.internal.NativeReads;
+import com.kelvora.raid.internal.Snapshots;
+
 /**
- * The bridge's controller snapshot and the typed API's decoder, reached from
- * the benchmark (which lives in the typed API's package for them only).
+ * The bridge's controller snapshot and the typed API's decoder, apart, for
+ * the benchmark's pieces (both are internals of the jar, reached here on the
+ * class path).
  */
 public final class BenchSnapshots {
     private BenchSnapshots() {

@@ -1,6 +1,8 @@
 package com.kelvora.raid.api;
 
 import com.kelvora.bench.JnaTables;
+import com.kelvora.raid.internal.Layout;
+import com.kelvora.raid.internal.Snapshots;
 import com.sun.jna.Memory;
 import com.sun.jna.Native;
 import com.sun.jna.Pointer;

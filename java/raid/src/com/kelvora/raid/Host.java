@@ -1,7 +1,11 @@
 package com.kelvora.raid;
 
 import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
 import java.util.Collection;
+import java.util.jar.Attributes;
+import java.util.jar.Manifest;
 
 /**
  * The machine as a whole: the library session and the list of RAID subsystems.
@@ -193,7 +197,7 @@ public final class Host {
      * jar and a bridge of different releases must not be mixed.
      */
     private static String versionMismatch(String folder, String bridge) {
-        String mine = Host.class.getPackage().getImplementationVersion();
+        String mine = version();
         String theirs;
         try {
             theirs = bridgeVersion();
@@ -274,7 +278,26 @@ public final class Host {
      * @return the version, or null when the classes were not loaded from the jar
      */
     public static String version() {
-        return Host.class.getPackage().getImplementationVersion();
+        String version = Host.class.getPackage().getImplementationVersion();
+        return version != null ? version : moduleVersion();
+    }
+
+    /**
+     * The packages of a named module carry no versions (the JVM reads them
+     * from the manifest only for jars on the class path): on the module path
+     * the version is read from the module's own manifest.
+     */
+    private static String moduleVersion() {
+        Module module = Host.class.getModule();
+        if (!module.isNamed()) {
+            return null;
+        }
+        try (InputStream in = module.getResourceAsStream("META-INF/MANIFEST.MF")) {
+            return in == null ? null
+                    : new Manifest(in).getMainAttributes().getValue(Attributes.Name.IMPLEMENTATION_VERSION);
+        } catch (IOException unreadable) {
+            return null;
+        }
     }
 
     /**

@@ -210,13 +210,8 @@ final class Data {
      * controller's log names them; empty when the log cannot be read.
      */
     static Map<Integer, List<Integer>> rebuildTargets(RaidController c) {
-        return rebuildTargets(c.index());
-    }
-
-    /** {@link #rebuildTargets(RaidController)} inside a session the peer classes opened. */
-    static Map<Integer, List<Integer>> rebuildTargets(int controller) {
         try {
-            return MemberHealth.rebuildTargets(Event.readLog(controller));
+            return MemberHealth.rebuildTargets(c.events());
         } catch (RaidException unreadable) {
             // without the log every member of a rebuilding array reads as being rebuilt
             return Map.of();

@@ -60,7 +60,7 @@ final class DriveAction {
             document(run, controller, drive);
             return;
         }
-        DriveReport report = DriveReport.require(controller, drive);
+        DriveReport report = DriveReport.require(run, controller, drive);
         headed(run, controller, drive).fields(2, Map.of(label, part.apply(report)));
         run.out().flush();
     }

@@ -14,8 +14,8 @@ import com.kelvora.raid.api.ExtentMaintenance;
 import com.kelvora.raid.api.ExtentUse;
 import com.kelvora.raid.api.MediaPatrol;
 import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidException;
-import com.kelvora.raid.api.RaidPhysicalDrive;
 
 /**
  * One physical drive as the typed read gives it, and its rendering for the
@@ -28,51 +28,45 @@ final class DriveReport {
 
     private final PhysicalDriveInfo info;
     private final int code;
-    private final int controller;
+    private final RaidController controller;
     private Map<Integer, List<Integer>> rebuildTargets;
 
-    private DriveReport(PhysicalDriveInfo info, int code, int controller) {
+    private DriveReport(PhysicalDriveInfo info, int code, RaidController controller) {
         this.info = info;
         this.code = code;
         this.controller = controller;
     }
 
     /** A drive read elsewhere (say with the whole machine), with the rebuild targets of its controller. */
-    static DriveReport of(PhysicalDriveInfo info, int controller, Map<Integer, List<Integer>> rebuildTargets) {
+    static DriveReport of(PhysicalDriveInfo info, RaidController controller,
+            Map<Integer, List<Integer>> rebuildTargets) {
         DriveReport report = new DriveReport(info, ResultCode.SUCCESS, controller);
         report.rebuildTargets = rebuildTargets;
         return report;
     }
 
     /**
-     * Reads a drive inside an open library session; a drive whose
+     * Reads drive {@code drive} of controller {@code c}; a drive whose
      * information cannot be read has {@link #readable()} false and the
      * failing result code.
      */
-    static DriveReport read(String controller, String drive) {
-        int c;
+    static DriveReport read(RaidController c, String drive) {
         int d;
         try {
-            c = Integer.parseInt(controller.trim());
             d = Integer.parseInt(drive.trim());
         } catch (NumberFormatException notANumber) {
-            return new DriveReport(null, ResultCode.PHYSICAL_DRIVE_UNREADABLE, -1);
+            return new DriveReport(null, ResultCode.PHYSICAL_DRIVE_UNREADABLE, null);
         }
         try {
-            return new DriveReport(RaidPhysicalDrive.readInfo(c, d), ResultCode.SUCCESS, c);
+            return new DriveReport(c.physicalDrive(d).info(), ResultCode.SUCCESS, c);
         } catch (RaidException e) {
             return new DriveReport(null, e.code(), c);
         }
     }
 
-    /** Reads a drive to tell what its extents serve (the same read as {@link #read}). */
-    static DriveReport readExtents(String controller, String drive) {
-        return read(controller, drive);
-    }
-
-    /** Reads a drive, or throws when its information cannot be read. */
-    static DriveReport require(String controller, String drive) {
-        DriveReport report = read(controller, drive);
+    /** Reads a drive of a controller of the run's session, or throws when its information cannot be read. */
+    static DriveReport require(Run run, String controller, String drive) {
+        DriveReport report = read(run.controller(controller), drive);
         if (!report.readable()) {
             throw new BridgeFailure("cannot read physical drive " + drive + " of controller " + controller,
                     report.code);
@@ -227,7 +221,7 @@ final class DriveReport {
             return m.description();
         }
         if (rebuildTargets == null) {
-            rebuildTargets = controller < 0 ? Map.of() : Data.rebuildTargets(controller);
+            rebuildTargets = controller == null ? Map.of() : Data.rebuildTargets(controller);
         }
         List<Integer> targets = rebuildTargets.getOrDefault(e.arrayId(), List.of());
         if (targets.isEmpty()) {

@@ -82,7 +82,7 @@ final class DrivesCommand implements Callable<Integer> {
                 }
             }
             for (String d : drives) {
-                DriveReport report = DriveReport.read(Integer.toString(c.index()), d);
+                DriveReport report = DriveReport.read(c, d);
                 if (!report.readable()) {
                     outline.heading(1, DriveReport.unreadable("Physical drive " + Ids.show(d), report.code()));
                 } else {

@@ -130,7 +130,7 @@ final class ExtentCommand implements Changes.Command {
             DriveAction.document(run, controller, drive);
             return 0;
         }
-        DriveReport report = DriveReport.require(controller, drive);
+        DriveReport report = DriveReport.require(run, controller, drive);
         report.printExtents(DriveAction.headed(run, controller, drive), 2);
         run.out().flush();
         return 0;

@@ -207,7 +207,7 @@ final class ShowCommand implements Callable<Integer> {
                     continue;
                 }
                 outline.heading(depth, "Physical drive " + d.number());
-                outline.fields(depth + 1, DriveReport.of(info, controller.index(), targets).summary());
+                outline.fields(depth + 1, DriveReport.of(info, controller, targets).summary());
             }
         }
 

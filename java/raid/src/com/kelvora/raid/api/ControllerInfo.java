@@ -1,5 +1,6 @@
 package com.kelvora.raid.api;
 
+import com.kelvora.raid.internal.Snapshots;
 import java.util.List;
 
 /**

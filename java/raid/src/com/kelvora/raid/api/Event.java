@@ -71,17 +71,4 @@ public record Event(Instant time, long id, Severity severity, String arrayName, 
         }
         return out;
     }
-
-    /**
-     * Reads a controller's event log inside a library session opened
-     * through the peer class {@code Host} (a {@link RaidSystem} reads it
-     * with {@link RaidController#events()}).
-     *
-     * @param controller the controller index
-     * @return the events, oldest first
-     * @throws RaidException with the library's status when the log cannot be read
-     */
-    public static List<Event> readLog(int controller) {
-        return Snapshots.events(NativeReads.events(controller));
-    }
 }

@@ -1,6 +1,8 @@
 package com.kelvora.raid.api;
 
 import com.kelvora.raid.Controller;
+import com.kelvora.raid.internal.NativeReads;
+import com.kelvora.raid.internal.Snapshots;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;

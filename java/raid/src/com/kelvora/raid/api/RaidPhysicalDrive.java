@@ -1,6 +1,8 @@
 package com.kelvora.raid.api;
 
 import com.kelvora.raid.PhysicalDrive;
+import com.kelvora.raid.internal.NativeReads;
+import com.kelvora.raid.internal.Snapshots;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -21,21 +23,6 @@ public final class RaidPhysicalDrive extends DriveHandle {
     public PhysicalDriveInfo info() {
         return controller.system().call(
                 () -> Snapshots.physicalDrive(NativeReads.physicalDrive(controller.index(), number), number));
-    }
-
-    /**
-     * Reads a drive as {@link #info()} does, inside a library session opened
-     * through the peer class {@code Host} (a {@link RaidSystem} reads it
-     * with {@link #info()}).
-     *
-     * @param controller the controller index
-     * @param drive the physical drive number
-     * @return the drive as it is now
-     * @throws RaidException code 7 when the drive cannot be read, the
-     *         library's status when one of its other reads failed
-     */
-    public static PhysicalDriveInfo readInfo(int controller, int drive) {
-        return Snapshots.physicalDrive(NativeReads.physicalDrive(controller, drive), drive);
     }
 
     /**

@@ -2,6 +2,9 @@ package com.kelvora.raid.api;
 
 import com.kelvora.raid.Host;
 import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.internal.Layout;
+import com.kelvora.raid.internal.NativeReads;
+import com.kelvora.raid.internal.RecordBytes;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.LinkedHashMap;

@@ -9,8 +9,8 @@
  * physical drives, enclosures and event log. A read is one call into the
  * bridge, which makes the library calls the peer read of the same object
  * makes and hands their records over in one array; the records are decoded
- * here ({@link com.kelvora.raid.api.Snapshots}), with offsets generated
- * from the bridge's own record layouts. Changes go through the peer
+ * in Java, with offsets generated from the bridge's own record layouts, by
+ * code in a package the module does not export. Changes go through the peer
  * classes' native methods, so the bridge's read-modify-write rules apply
  * unchanged; parameter texts are built in one place that no user text can
  * turn into another parameter.

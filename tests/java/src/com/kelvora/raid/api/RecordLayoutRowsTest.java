@@ -3,6 +3,8 @@ package com.kelvora.raid.api;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.kelvora.raid.internal.Layout;
+import com.kelvora.raid.internal.Snapshots;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;

@@ -3,6 +3,8 @@ package com.kelvora.raid.api;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 
+import com.kelvora.raid.internal.Layout;
+import com.kelvora.raid.internal.Snapshots;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Random;

@@ -1,4 +1,4 @@
-package com.kelvora.raid.api;
+package com.kelvora.raid.internal;
 
 /** Bytes of no stated encoding made text, one rule for every record field. */
 final class RecordText {

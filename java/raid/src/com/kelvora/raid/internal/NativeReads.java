@@ -1,11 +1,11 @@
-package com.kelvora.raid.api;
+package com.kelvora.raid.internal;
 
 /**
  * The bridge's typed reads: each makes the library calls of one object's peer
  * read and answers their statuses and records in one array, laid out as
  * {@link Layout} gives it. Nothing here interprets the bytes.
  */
-final class NativeReads {
+public final class NativeReads {
     static {
         try {
             // Loading the peer class Host loads the bridge.
@@ -25,7 +25,7 @@ final class NativeReads {
      * @return the snapshot's size, or 0 when {@code into} is null or too
      *         short to hold it (nothing is written then)
      */
-    static native int controller(byte[] into, int subsystem, int controller);
+    public static native int controller(byte[] into, int subsystem, int controller);
 
     /**
      * Each thread's array for its controller reads: the snapshot is 2 KB,
@@ -42,7 +42,7 @@ final class NativeReads {
      *
      * @return the array, or null when the bridge wrote none
      */
-    static byte[] controllerSnapshot(int subsystem, int controller) {
+    public static byte[] controllerSnapshot(int subsystem, int controller) {
         byte[] snapshot = CONTROLLER_SNAPSHOT.get();
         return controller(snapshot, subsystem, controller) == snapshot.length ? snapshot : null;
     }
@@ -51,26 +51,26 @@ final class NativeReads {
      * The logical drive snapshot; with {@code progress} the four progress
      * records too, each read after a wait of 100 ms as the peer read waits.
      */
-    static native byte[] logicalDrive(int controller, int drive, boolean progress);
+    public static native byte[] logicalDrive(int controller, int drive, boolean progress);
 
     /** The event log of controller {@code controller}, with the library's own time stamps. */
-    static native byte[] events(int controller);
+    public static native byte[] events(int controller);
 
     /** The enclosure snapshot of enclosure {@code enclosure} of controller {@code controller}. */
-    static native byte[] enclosure(int controller, int enclosure);
+    public static native byte[] enclosure(int controller, int enclosure);
 
     /** The physical drive snapshot of drive {@code drive} of controller {@code controller}. */
-    static native byte[] physicalDrive(int controller, int drive);
+    public static native byte[] physicalDrive(int controller, int drive);
 
     /** The battery snapshot of controller {@code controller}. */
-    static native byte[] battery(int controller);
+    public static native byte[] battery(int controller);
 
     /**
      * Every controller whose information is readable, with its subsystem
      * number, in the library's order, from one pass over the controllers;
      * with the status the enumeration ended with.
      */
-    static native byte[] controllers();
+    public static native byte[] controllers();
 
     /**
      * Controller {@code controller}'s whole tree: its snapshot, its
@@ -78,5 +78,5 @@ final class NativeReads {
      * records), physical drive and enclosure it lists, with the listings'
      * statuses, from one call.
      */
-    static native byte[] tree(int subsystem, int controller);
+    public static native byte[] tree(int subsystem, int controller);
 }

@@ -1,14 +1,17 @@
-package com.kelvora.raid.api;
+package com.kelvora.raid.internal;
 
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.VarHandle;
 import java.nio.ByteOrder;
 
+import com.kelvora.raid.api.RaidException;
+import com.kelvora.raid.api.Version;
+
 /**
  * Little-endian reads from a library answer that fail, with
  * {@link RaidException#MALFORMED_ANSWER}, instead of running past its end.
  */
-final class RecordBytes {
+public final class RecordBytes {
     // Little-endian views of the array: one load per field, bounds-checked
     // by the handle as well as by check().
     private static final VarHandle I16 = MethodHandles.byteArrayViewVarHandle(short[].class, ByteOrder.LITTLE_ENDIAN);
@@ -27,7 +30,7 @@ final class RecordBytes {
     }
 
     /** The whole array; null or shorter than {@code minimum} is refused. */
-    static RecordBytes of(byte[] bytes, int minimum, String what) {
+    public static RecordBytes of(byte[] bytes, int minimum, String what) {
         if (bytes == null || bytes.length < minimum) {
             throw new RaidException(RaidException.MALFORMED_ANSWER, what);
         }
@@ -35,7 +38,7 @@ final class RecordBytes {
     }
 
     /** The {@code width} bytes at {@code offset}, as a record of their own. */
-    RecordBytes sub(int offset, int width) {
+    public RecordBytes sub(int offset, int width) {
         check(offset, width);
         return new RecordBytes(bytes, base + offset, width, what);
     }
@@ -46,31 +49,31 @@ final class RecordBytes {
         }
     }
 
-    int u8(int offset) {
+    public int u8(int offset) {
         check(offset, 1);
         return bytes[base + offset] & 0xFF;
     }
 
-    int u16(int offset) {
+    public int u16(int offset) {
         check(offset, 2);
         return (short) I16.get(bytes, base + offset) & 0xFFFF;
     }
 
-    int i32(int offset) {
+    public int i32(int offset) {
         check(offset, 4);
         return (int) I32.get(bytes, base + offset);
     }
 
-    long u32(int offset) {
+    public long u32(int offset) {
         return i32(offset) & 0xFFFF_FFFFL;
     }
 
-    long u64(int offset) {
+    public long u64(int offset) {
         return u32(offset) | u32(offset + 4) << 32;
     }
 
     /** Four 32-bit words, major first. */
-    Version version(int offset) {
+    public Version version(int offset) {
         return new Version(i32(offset), i32(offset + 4), i32(offset + 8), i32(offset + 12));
     }
 
@@ -79,7 +82,7 @@ final class RecordBytes {
      * Well-formed UTF-8 is kept; every byte that does not start a
      * well-formed sequence becomes U+FFFD, as the peer methods put it.
      */
-    String text(int offset, int width) {
+    public String text(int offset, int width) {
         check(offset, width);
         return RecordText.field(bytes, base + offset, width);
     }

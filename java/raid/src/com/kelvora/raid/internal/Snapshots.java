@@ -1,6 +1,7 @@
-package com.kelvora.raid.api;
+package com.kelvora.raid.internal;
 
 import com.kelvora.raid.ResultCode;
+import com.kelvora.raid.api.*;
 import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
@@ -42,7 +43,7 @@ public final class Snapshots {
      * @return the tree
      * @throws RaidException code 5 when the controller could not be read
      */
-    static ControllerTree tree(byte[] tree, RaidController controller) {
+    public static ControllerTree tree(byte[] tree, RaidController controller) {
         RecordBytes t = RecordBytes.of(tree, Layout.ControllerTree.OBJECTS, "controller tree");
         if (t.i32(Layout.ControllerTree.CONTROLLER + Layout.ControllerSnapshot.INFO_STATUS) != 0) {
             throw new RaidException(ResultCode.CONTROLLER_UNREADABLE, "controller");
@@ -214,7 +215,7 @@ public final class Snapshots {
      * once and shared by every read, as they are immutable. Any other word
      * gets a list of its own.
      */
-    static final class PortSwitches {
+    public static final class PortSwitches {
         private static final List<List<Boolean>> BY_MASK = byMask(on -> on);
         private static final List<List<Long>> WORDS_BY_MASK = byMask(on -> on ? 1L : 0L);
 
@@ -253,7 +254,7 @@ public final class Snapshots {
         }
 
         /** Per port, whether its word is not 0. */
-        static List<Boolean> on(List<Long> words) {
+        public static List<Boolean> on(List<Long> words) {
             if (words.size() != Layout.ControllerSnapshot.PORTS) {
                 return words.stream().map(w -> w != 0).toList();
             }
