@@ -2,7 +2,8 @@
 # Installs the Debian packages a task needs, when they are missing.
 # Usage: scripts/deps.sh console|base|windows|i686|fuzz|bench|package|prometheus ...
 #   console  what raidctl needs: the bridge, the library, the jars, the launcher
-#   base     console and the test suites (groff-base: the manual page check)
+#   base     console and the test suites (groff-base: the manual page check; Jackson: the
+#            typed records' JSON round trip)
 #   i686     the 32-bit Linux build and the libraries of the unpacked 32-bit JVM
 #   prometheus  the Prometheus server and promtool, for the metrics' and alert rules' tests
 set -euo pipefail
@@ -10,7 +11,7 @@ set -euo pipefail
 packages_for() {
   case "$1" in
     console) echo cmake ninja-build g++ make openjdk-17-jdk-headless nlohmann-json3-dev libpicocli-java ;;
-    base) echo "$(packages_for console) libgtest-dev junit5 groff-base" ;;
+    base) echo "$(packages_for console) libgtest-dev junit5 groff-base libjackson2-databind-java" ;;
     windows) echo g++-mingw-w64-i686 gcc-mingw-w64-i686-win32-runtime mingw-w64-tools wine wine32:i386 zip unzip ;;
     i686) echo g++-multilib lib32z1 libgtest-dev:i386 ;;
     fuzz) echo clang libclang-rt-14-dev ;;

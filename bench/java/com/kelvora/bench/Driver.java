@@ -245,8 +245,8 @@ final class Driver {
         int subsystem = c.subsystem().number();
         for (int i = 0; i < n; i++) {
             ControllerInfo info = JnaSnapshots.controller(subsystem, c.index());
-            r += info.memorySize() + info.serialNumber().length() + info.firmwareVersion().build()
-                    + info.portHotPlugSwitches().get(7).intValue();
+            r += info.memory().sizeMib() + info.identity().serialNumber().length() + info.versions().firmware().build()
+                    + info.ports().hotPlugWords().get(7).intValue();
         }
         return r;
     }
@@ -288,8 +288,8 @@ final class Driver {
         int r = 0;
         for (int i = 0; i < n; i++) {
             ControllerInfo info = BenchSnapshots.decode(snapshot);
-            r += info.memorySize() + info.serialNumber().length() + info.firmwareVersion().build()
-                    + info.portHotPlugSwitches().get(7).intValue();
+            r += info.memory().sizeMib() + info.identity().serialNumber().length() + info.versions().firmware().build()
+                    + info.ports().hotPlugWords().get(7).intValue();
         }
         return r;
     }
@@ -301,7 +301,7 @@ final class Driver {
         int r = 0;
         RaidController c = typed(0);
         for (int i = 0; i < n; i++) {
-            r += c.info().memorySize() + c.batteryInfo().stateCode();
+            r += c.info().memory().sizeMib() + c.batteryInfo().stateCode();
             for (com.kelvora.raid.api.RaidLogicalDrive d : c.logicalDrives()) {
                 r += d.info().number();
             }
@@ -321,7 +321,7 @@ final class Driver {
         RaidController c = typed(0);
         for (int i = 0; i < n; i++) {
             com.kelvora.raid.api.ControllerTree t = c.tree();
-            r += t.info().memorySize() + t.battery().stateCode();
+            r += t.info().memory().sizeMib() + t.battery().stateCode();
             for (com.kelvora.raid.api.LogicalDriveInfo d : t.logicalDrives()) {
                 r += d.number();
             }
@@ -393,8 +393,8 @@ final class Driver {
         int r = 0;
         for (int i = 0; i < n; i++) {
             ControllerInfo info = c.info();
-            r += info.memorySize() + info.serialNumber().length() + info.firmwareVersion().build()
-                    + info.portHotPlugSwitches().get(7).intValue();
+            r += info.memory().sizeMib() + info.identity().serialNumber().length() + info.versions().firmware().build()
+                    + info.ports().hotPlugWords().get(7).intValue();
         }
         return r;
     }

@@ -34,72 +34,72 @@ final class PeerTexts {
 
     static String controller(ControllerInfo i, String key) {
         if (key.startsWith("portALPE")) {
-            return Long.toString(i.portAlpeSwitches().get(key.charAt(8) - '0'));
+            return Long.toString(i.ports().alpeWords().get(key.charAt(8) - '0'));
         }
         if (key.startsWith("portHotPlug")) {
-            return Long.toString(i.portHotPlugSwitches().get(key.charAt(11) - '0'));
+            return Long.toString(i.ports().hotPlugWords().get(key.charAt(11) - '0'));
         }
         switch (key) {
             case "adapterName":
-                return i.modelName();
+                return i.identity().modelName();
             case "driverVersion":
-                return i.driverVersion().toString();
+                return i.versions().driver().toString();
             case "biosVersion":
-                return i.biosVersion().toString();
+                return i.versions().bios().toString();
             case "firmwareVersion":
-                return i.firmwareVersion().toString();
+                return i.versions().firmware().toString();
             case "serialNumber":
-                return i.serialNumber();
+                return i.identity().serialNumber();
             case "memoryType":
-                return Integer.toString(i.memoryType());
+                return Integer.toString(i.memory().typeCode());
             case "memoryECCType":
-                return Integer.toString(i.memoryEccType());
+                return Integer.toString(i.memory().eccTypeCode());
             case "memorySpeed":
-                return Integer.toString(i.memorySpeed());
+                return Integer.toString(i.memory().speedMhz());
             case "memorySize":
-                return Integer.toString(i.memorySize());
+                return Integer.toString(i.memory().sizeMib());
             case "memoryBusWidth":
-                return Integer.toString(i.memoryBusWidth());
+                return Integer.toString(i.memory().busWidthBits());
             case "maxPDSupport":
-                return Integer.toString(i.maxPhysicalDrives());
+                return Integer.toString(i.limits().maxPhysicalDrives());
             case "maxLDSupport":
-                return Integer.toString(i.maxLogicalDrives());
+                return Integer.toString(i.limits().maxLogicalDrives());
             case "maxPortSupport":
-                return Integer.toString(i.maxPorts());
+                return Integer.toString(i.limits().maxPorts());
             case "maxExtentPerDisk":
-                return Integer.toString(i.maxExtentsPerDisk());
+                return Integer.toString(i.limits().maxExtentsPerDisk());
             case "rebuildRate":
-                return Integer.toString(i.rebuildRate());
+                return Integer.toString(i.rates().rebuildRate());
             case "synchronizationRate":
-                return Integer.toString(i.synchronizationRate());
+                return Integer.toString(i.rates().synchronizationRate());
             case "mediaPatrolRate":
-                return Integer.toString(i.mediaPatrolRate());
+                return Integer.toString(i.rates().mediaPatrolRate());
             case "onlineExpansionRate":
-                return Integer.toString(i.onlineExpansionRate());
+                return Integer.toString(i.rates().onlineExpansionRate());
             case "initializationRate":
-                return Integer.toString(i.initializationRate());
+                return Integer.toString(i.rates().initializationRate());
             case "migrationRate":
-                return Integer.toString(i.migrationRate());
+                return Integer.toString(i.rates().migrationRate());
             case "autoRebuildEnabled":
-                return Integer.toString(i.autoRebuildSwitch());
+                return Integer.toString(i.switches().autoRebuildByte());
             case "autoRebuildPolicy":
-                return Integer.toString(i.autoRebuildPolicy());
+                return Integer.toString(i.switches().autoRebuildPolicy());
             case "mediaPatrolEnabled":
-                return Integer.toString(i.mediaPatrolSwitch());
+                return Integer.toString(i.switches().mediaPatrolByte());
             case "smartEnabled":
-                return Integer.toString(i.smartSwitch());
+                return Integer.toString(i.switches().smartByte());
             case "smartCheckPollInterval":
-                return Integer.toString(i.smartCheckPollInterval());
+                return Long.toString(i.polling().smartCheckPollInterval().getSeconds());
             case "enclosurePollInterval":
-                return Integer.toString(i.enclosurePollInterval());
+                return Long.toString(i.polling().enclosurePollInterval().getSeconds());
             case "slotNumber":
-                return Integer.toString(i.slotNumber());
+                return Integer.toString(i.identity().slotNumber());
             case "buzzerEnabled":
-                return Integer.toString(i.buzzerSwitch());
+                return Integer.toString(i.switches().buzzerByte());
             case "batteryDetectionEnabled":
-                return flag(i.batteryDetectionEnabled());
+                return flag(i.switches().batteryDetection());
             case "3GTransferEnabled":
-                return Integer.toString(i.threeGigabitTransferSwitch());
+                return Integer.toString(i.switches().threeGigabitTransferWord());
             default:
                 throw new IllegalArgumentException(key);
         }

@@ -32,7 +32,7 @@ final class Scaling {
                         int r = 0;
                         for (int i = reads; i > 0; i--) {
                             ControllerInfo info = c.info();
-                            r += info.memorySize() + info.serialNumber().length();
+                            r += info.memory().sizeMib() + info.identity().serialNumber().length();
                         }
                         sums[k] = r;
                         done.await();

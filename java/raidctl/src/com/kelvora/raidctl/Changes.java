@@ -133,11 +133,11 @@ final class Changes {
         run.put("controller", c.index());
         run.put("settings", Data.settings(info));
         List<Object> ports = new ArrayList<>();
-        for (int p = 0; p < info.portAlpe().size() && p < info.portHotPlug().size(); p++) {
+        for (int p = 0; p < info.ports().alpe().size() && p < info.ports().hotPlug().size(); p++) {
             Map<String, Object> port = new LinkedHashMap<>();
             port.put("port", p);
-            port.put("alpe", info.portAlpe().get(p));
-            port.put("hot_plug", info.portHotPlug().get(p));
+            port.put("alpe", info.ports().alpe().get(p));
+            port.put("hot_plug", info.ports().hotPlug().get(p));
             ports.add(port);
         }
         run.put("ports", ports);

@@ -229,7 +229,7 @@ final class Checks {
             throw refuse(spec, wrong);
         }
         ControllerInfo limits = limits(Run.of(spec), controller);
-        int most = limits == null ? 0 : limits.maxLogicalDrives();
+        int most = limits == null ? 0 : limits.limits().maxLogicalDrives();
         int arrays = logicalDrives(Run.of(spec), controller).size();
         if (most > 0 && arrays >= most) {
             throw refuse(spec, "controller " + Ids.show(controller) + " already has " + arrays
@@ -286,7 +286,7 @@ final class Checks {
         if (gigabyteBoundary && share >= GIGABYTE_SECTORS) {
             share -= share % GIGABYTE_SECTORS;
         }
-        int perDisk = limits == null ? 2 : limits.maxExtentsPerDisk();
+        int perDisk = limits == null ? 2 : limits.limits().maxExtentsPerDisk();
         for (int i = 0; i < n; i++) {
             Space extents = listings.get(i);
             if (extents.largestFree() > share && extents.count() >= perDisk) {

@@ -69,36 +69,36 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
     static final List<Setting> SETTINGS = new ArrayList<>();
 
     static {
-        rate("rebuild-rate", "rebuild", ControllerSettings::withRebuildRate, ControllerInfo::rebuildRate);
+        rate("rebuild-rate", "rebuild", ControllerSettings::withRebuildRate, i -> i.rates().rebuildRate());
         rate("synchronization-rate", "synchronization", ControllerSettings::withSynchronizationRate,
-                ControllerInfo::synchronizationRate);
+                i -> i.rates().synchronizationRate());
         rate("media-patrol-rate", "media patrol", ControllerSettings::withMediaPatrolRate,
-                ControllerInfo::mediaPatrolRate);
+                i -> i.rates().mediaPatrolRate());
         rate("online-expansion-rate", "online expansion", ControllerSettings::withOnlineExpansionRate,
-                ControllerInfo::onlineExpansionRate);
+                i -> i.rates().onlineExpansionRate());
         rate("initialization-rate", "initialization", ControllerSettings::withInitializationRate,
-                ControllerInfo::initializationRate);
-        rate("migration-rate", "migration", ControllerSettings::withMigrationRate, ControllerInfo::migrationRate);
-        onOff("auto-rebuild", "auto rebuild", ControllerSettings::withAutoRebuild, ControllerInfo::autoRebuildSwitch);
+                i -> i.rates().initializationRate());
+        rate("migration-rate", "migration", ControllerSettings::withMigrationRate, i -> i.rates().migrationRate());
+        onOff("auto-rebuild", "auto rebuild", ControllerSettings::withAutoRebuild, i -> i.switches().autoRebuildByte());
         number("auto-rebuild-policy", "auto rebuild policy", ControllerSettings::withAutoRebuildPolicy,
-                ControllerInfo::autoRebuildPolicy);
-        onOff("media-patrol", "media patrol", ControllerSettings::withMediaPatrol, ControllerInfo::mediaPatrolSwitch);
-        onOff("smart", "SMART", ControllerSettings::withSmart, ControllerInfo::smartSwitch);
+                i -> i.switches().autoRebuildPolicy());
+        onOff("media-patrol", "media patrol", ControllerSettings::withMediaPatrol, i -> i.switches().mediaPatrolByte());
+        onOff("smart", "SMART", ControllerSettings::withSmart, i -> i.switches().smartByte());
         number("smart-check-poll-interval", "SMART check poll interval", ControllerSettings::withSmartCheckPollInterval,
-                ControllerInfo::smartCheckPollInterval);
+                i -> (int) i.polling().smartCheckPollInterval().getSeconds());
         number("enclosure-poll-interval", "enclosure poll interval", ControllerSettings::withEnclosurePollInterval,
-                ControllerInfo::enclosurePollInterval);
-        onOff("buzzer", "buzzer", ControllerSettings::withBuzzer, i -> i.buzzerEnabled() ? 1 : 0);
+                i -> (int) i.polling().enclosurePollInterval().getSeconds());
+        onOff("buzzer", "buzzer", ControllerSettings::withBuzzer, i -> i.switches().buzzer() ? 1 : 0);
         onOff("battery-detection", "battery detection", ControllerSettings::withBatteryDetection,
-                i -> i.batteryDetectionEnabled() ? 1 : 0);
+                i -> i.switches().batteryDetection() ? 1 : 0);
         onOff("3g-transfer", "3 Gb/s transfer", ControllerSettings::withThreeGigabitTransfer,
-                i -> i.threeGigabitTransfer() ? 1 : 0);
+                i -> i.switches().threeGigabitTransfer() ? 1 : 0);
         for (int port = 0; port < ControllerCommand.PORT_KEYS; port++) {
             int p = port;
             SETTINGS.add(new Setting("port-alpe-" + p, Kind.SWITCH, "Ports", "port " + p, p,
-                    (s, v) -> s.withPortAlpe(p, v != 0), i -> i.portAlpe().get(p) ? 1 : 0));
+                    (s, v) -> s.withPortAlpe(p, v != 0), i -> i.ports().alpe().get(p) ? 1 : 0));
             SETTINGS.add(new Setting("port-hot-plug-" + p, Kind.SWITCH, "Ports", "port " + p, p,
-                    (s, v) -> s.withPortHotPlug(p, v != 0), i -> i.portHotPlug().get(p) ? 1 : 0));
+                    (s, v) -> s.withPortHotPlug(p, v != 0), i -> i.ports().hotPlug().get(p) ? 1 : 0));
         }
     }
 
@@ -205,8 +205,8 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
             }
             String value;
             if (s.port() >= 0) {
-                value = "ALPE " + onOff(back.portAlpe().get(s.port()) ? 1 : 0) + ", hot plug "
-                        + onOff(back.portHotPlug().get(s.port()) ? 1 : 0);
+                value = "ALPE " + onOff(back.ports().alpe().get(s.port()) ? 1 : 0) + ", hot plug "
+                        + onOff(back.ports().hotPlug().get(s.port()) ? 1 : 0);
             } else {
                 int v = s.read().applyAsInt(back);
                 value = s.kind() == Kind.SWITCH ? onOff(v) : Integer.toString(v);

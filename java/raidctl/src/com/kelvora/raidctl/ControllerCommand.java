@@ -106,33 +106,36 @@ final class ControllerCommand implements Callable<Integer> {
 
     /** Prints the information record: identity, versions, memory, limits, rates, switches and ports. */
     private static void print(Outline outline, ControllerInfo i) {
-        section(outline, "Identity", "model", i.modelName(), "serial number", i.serialNumber(),
-                "slot", i.slotNumber());
-        section(outline, "Versions", "driver", i.driverVersion(), "BIOS", i.biosVersion(),
-                "firmware", i.firmwareVersion());
-        section(outline, "Memory", "type code", i.memoryType(), "ECC type code", i.memoryEccType(),
-                "speed", i.memorySpeed() + " " + ControllerInfo.MEMORY_SPEED_UNIT,
-                "size", i.memorySize() + " " + ControllerInfo.MEMORY_SIZE_UNIT,
-                "bus width", i.memoryBusWidth() + " " + ControllerInfo.MEMORY_BUS_WIDTH_UNIT);
-        section(outline, "Limits", "logical drives", i.maxLogicalDrives(), "physical drives", i.maxPhysicalDrives(),
-                "ports", i.maxPorts(), "extents per disk", i.maxExtentsPerDisk());
-        section(outline, "Rates", "rebuild", i.rebuildRate(), "synchronization", i.synchronizationRate(),
-                "media patrol", i.mediaPatrolRate(), "online expansion", i.onlineExpansionRate(),
-                "initialization", i.initializationRate(), "migration", i.migrationRate());
-        section(outline, "Switches", "auto rebuild", onOff(i.autoRebuildSwitch()),
-                "auto rebuild policy code", i.autoRebuildPolicy(),
-                "media patrol", onOff(i.mediaPatrolSwitch()), "SMART", onOff(i.smartSwitch()),
-                "SMART check poll interval", i.smartCheckPollInterval() + " " + ControllerInfo.POLL_INTERVAL_UNIT,
-                "enclosure poll interval", i.enclosurePollInterval() + " " + ControllerInfo.POLL_INTERVAL_UNIT,
-                "buzzer", onOff(i.buzzerEnabled()), "battery detection", onOff(i.batteryDetectionEnabled()),
-                "3 Gb/s transfer", onOff(i.threeGigabitTransfer()));
+        section(outline, "Identity", "model", i.identity().modelName(), "serial number", i.identity().serialNumber(),
+                "slot", i.identity().slotNumber());
+        section(outline, "Versions", "driver", i.versions().driver(), "BIOS", i.versions().bios(),
+                "firmware", i.versions().firmware());
+        section(outline, "Memory", "type code", i.memory().typeCode(), "ECC type code", i.memory().eccTypeCode(),
+                "speed", i.memory().speedMhz() + " MHz",
+                "size", i.memory().sizeMib() + " MiB",
+                "bus width", i.memory().busWidthBits() + " bits");
+        section(outline, "Limits", "logical drives", i.limits().maxLogicalDrives(),
+                "physical drives", i.limits().maxPhysicalDrives(),
+                "ports", i.limits().maxPorts(), "extents per disk", i.limits().maxExtentsPerDisk());
+        section(outline, "Rates", "rebuild", i.rates().rebuildRate(),
+                "synchronization", i.rates().synchronizationRate(),
+                "media patrol", i.rates().mediaPatrolRate(), "online expansion", i.rates().onlineExpansionRate(),
+                "initialization", i.rates().initializationRate(), "migration", i.rates().migrationRate());
+        section(outline, "Switches", "auto rebuild", onOff(i.switches().autoRebuildByte()),
+                "auto rebuild policy code", i.switches().autoRebuildPolicy(),
+                "media patrol", onOff(i.switches().mediaPatrolByte()), "SMART", onOff(i.switches().smartByte()),
+                "SMART check poll interval", (int) i.polling().smartCheckPollInterval().getSeconds() + " s",
+                "enclosure poll interval", (int) i.polling().enclosurePollInterval().getSeconds() + " s",
+                "buzzer", onOff(i.switches().buzzer()), "battery detection", onOff(i.switches().batteryDetection()),
+                "3 Gb/s transfer", onOff(i.switches().threeGigabitTransfer()));
 
         outline.heading(1, "Ports");
         Map<String, String> ports = new LinkedHashMap<>();
-        int count = Math.min(Math.min(PORT_KEYS, i.maxPorts()), Math.min(i.portAlpe().size(), i.portHotPlug().size()));
+        int count = Math.min(Math.min(PORT_KEYS, i.limits().maxPorts()),
+                Math.min(i.ports().alpe().size(), i.ports().hotPlug().size()));
         for (int port = 0; port < count; port++) {
-            ports.put("port " + port, "ALPE " + onOff(i.portAlpe().get(port))
-                    + ", hot plug " + onOff(i.portHotPlug().get(port)));
+            ports.put("port " + port, "ALPE " + onOff(i.ports().alpe().get(port))
+                    + ", hot plug " + onOff(i.ports().hotPlug().get(port)));
         }
         if (ports.isEmpty()) {
             outline.heading(2, "none");

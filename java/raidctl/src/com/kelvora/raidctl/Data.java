@@ -256,10 +256,10 @@ final class Data {
         m.put("index", c.handle().index());
         m.put("subsystem", c.handle().subsystem().number());
         ControllerInfo i = c.info();
-        m.put("model", i == null ? null : i.modelName());
-        m.put("serial_number", i == null ? null : i.serialNumber());
-        m.put("firmware_version", i == null ? null : i.firmwareVersion().toString());
-        m.put("memory_bytes", i == null ? null : (long) i.memorySize() << 20);
+        m.put("model", i == null ? null : i.identity().modelName());
+        m.put("serial_number", i == null ? null : i.identity().serialNumber());
+        m.put("firmware_version", i == null ? null : i.versions().firmware().toString());
+        m.put("memory_bytes", i == null ? null : (long) i.memory().sizeMib() << 20);
         m.put("battery", c.battery().map(Data::battery).orElse(null));
         List<Object> arrays = new ArrayList<>();
         c.arrays().forEach(a -> arrays.add(array(a)));
@@ -578,20 +578,20 @@ final class Data {
     /** The controller's settings as the settings record holds them. */
     static Map<String, Object> settings(ControllerInfo i) {
         Map<String, Object> m = new LinkedHashMap<>();
-        m.put("rebuild_rate", i.rebuildRate());
-        m.put("synchronization_rate", i.synchronizationRate());
-        m.put("media_patrol_rate", i.mediaPatrolRate());
-        m.put("online_expansion_rate", i.onlineExpansionRate());
-        m.put("initialization_rate", i.initializationRate());
-        m.put("migration_rate", i.migrationRate());
-        m.put("auto_rebuild", i.autoRebuildEnabled());
-        m.put("media_patrol", i.mediaPatrolEnabled());
-        m.put("smart", i.smartEnabled());
-        m.put("smart_poll_interval_seconds", i.smartCheckPollInterval());
-        m.put("enclosure_poll_interval_seconds", i.enclosurePollInterval());
-        m.put("buzzer", i.buzzerEnabled());
-        m.put("battery_detection", i.batteryDetectionEnabled());
-        m.put("transfer_3g", i.threeGigabitTransfer());
+        m.put("rebuild_rate", i.rates().rebuildRate());
+        m.put("synchronization_rate", i.rates().synchronizationRate());
+        m.put("media_patrol_rate", i.rates().mediaPatrolRate());
+        m.put("online_expansion_rate", i.rates().onlineExpansionRate());
+        m.put("initialization_rate", i.rates().initializationRate());
+        m.put("migration_rate", i.rates().migrationRate());
+        m.put("auto_rebuild", i.switches().autoRebuild());
+        m.put("media_patrol", i.switches().mediaPatrol());
+        m.put("smart", i.switches().smart());
+        m.put("smart_poll_interval_seconds", (int) i.polling().smartCheckPollInterval().getSeconds());
+        m.put("enclosure_poll_interval_seconds", (int) i.polling().enclosurePollInterval().getSeconds());
+        m.put("buzzer", i.switches().buzzer());
+        m.put("battery_detection", i.switches().batteryDetection());
+        m.put("transfer_3g", i.switches().threeGigabitTransfer());
         return m;
     }
 

@@ -422,7 +422,8 @@ final class LogicalDriveCommand implements Callable<Integer> {
         private ArraySpec array(RaidLevel raid, WriteCacheMode cache, List<LogicalDrives.DriveRef> members, Long asked) {
             try {
                 ArraySpec.Builder b = ArraySpec.builder(raid, name).writeCache(cache).stripeSizeKib(stripe)
-                        .sectorSize(sectorSize).initMethod(init).gigabyteBoundary(gigabyteBoundary);
+                        .sectorSize(sectorSize).initMethod(com.kelvora.raid.api.InitMethod.of(init))
+                        .gigabyteBoundary(gigabyteBoundary);
                 if (subArrays != null) {
                     b.subArrays(subArrays);
                 }
@@ -517,8 +518,8 @@ final class LogicalDriveCommand implements Callable<Integer> {
             List<DriveRef> extents = new ArrayList<>();
             refs.forEach(d -> extents.add(DriveRef.extent(d.drive(), d.extent())));
             Consumer<RaidLogicalDrive> start = switch (operation) {
-                case check -> d -> d.startCheck(kind);
-                case init -> d -> d.startInit(kind);
+                case check -> d -> d.startCheck(com.kelvora.raid.api.CheckKind.of(kind));
+                case init -> d -> d.startInit(com.kelvora.raid.api.InitKind.of(kind));
                 case rebuild -> {
                     if (refs.isEmpty()) {
                         throw new CommandLine.ParameterException(spec.commandLine(), "a rebuild needs --drives");

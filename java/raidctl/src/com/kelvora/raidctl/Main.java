@@ -554,7 +554,7 @@ public final class Main implements Callable<Integer> {
         private static List<String> drivers(Run run) {
             Set<String> drivers = new TreeSet<>();
             for (RaidController controller : run.session().controllers()) {
-                drivers.add(controller.info().driverVersion().toString());
+                drivers.add(controller.info().versions().driver().toString());
             }
             return new ArrayList<>(drivers);
         }

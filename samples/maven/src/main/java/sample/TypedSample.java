@@ -13,7 +13,7 @@ public final class TypedSample {
         RaidSystem.checkAvailability();
         try (RaidSystem raid = RaidSystem.open()) {
             for (RaidController c : raid.controllers()) {
-                System.out.println(c + ": " + c.info().modelName());
+                System.out.println(c + ": " + c.info().identity().modelName());
                 for (RaidLogicalDrive d : c.logicalDrives()) {
                     System.out.println("  " + d + ": \"" + d.info().name() + "\", " + d.info().status());
                 }

@@ -28,7 +28,7 @@ public final class ArraySpec {
     private final long sizeBytes;
     private final int stripeSizeKib;
     private final WriteCacheMode writeCache;
-    private final int initMethod;
+    private final InitMethod initMethod;
     private final int subArrays;
     private final Integer parityCount;
     private final int sectorSize;
@@ -121,7 +121,7 @@ public final class ArraySpec {
             p.number("sectorSize", sectorSize);
         }
         p.number("stripeBlockSize", stripeSizeKib).number("writeCache", writeCache.code())
-                .number("gigabyteBoundary", gigabyteBoundary ? 1 : 0).number("initMethod", initMethod);
+                .number("gigabyteBoundary", gigabyteBoundary ? 1 : 0).number("initMethod", initMethod.code());
         if (bySize()) {
             p.number("arraySize", sizeBytes);
         }
@@ -142,7 +142,7 @@ public final class ArraySpec {
         private long sizeBytes = -1;
         private int stripeSizeKib = 64;
         private WriteCacheMode writeCache = WriteCacheMode.WRITE_BACK;
-        private int initMethod;
+        private InitMethod initMethod = InitMethod.NONE;
         private int subArrays = 2;
         private Integer parityCount;
         private int sectorSize = 512;
@@ -222,13 +222,13 @@ public final class ArraySpec {
         }
 
         /**
-         * Sets the initialisation method (default 0, none).
+         * Sets the initialisation method (default {@link InitMethod#NONE}).
          *
-         * @param method the library's method number, 0 to 255
+         * @param method the method
          * @return this builder
          */
-        public Builder initMethod(int method) {
-            initMethod = byteValue("the initialisation method", method);
+        public Builder initMethod(InitMethod method) {
+            initMethod = java.util.Objects.requireNonNull(method);
             return this;
         }
 

@@ -1,197 +1,216 @@
 package com.kelvora.raid.api;
 
 import com.kelvora.raid.internal.Snapshots;
+import java.time.Duration;
 import java.util.List;
 
 /**
- * One controller as one read found it: identity, versions, memory, limits,
- * background rates, switches and per-port settings.
+ * One controller as one read found it, in groups: identity, versions,
+ * memory, limits, background rates, switches, polling intervals and per-port
+ * settings.
  *
- * <p>The information record keeps the auto rebuild, media patrol and SMART
- * switches as one byte each, which the library sets to 0 or 1 but which the
- * record does not confine to them: {@link #autoRebuildSwitch()},
- * {@link #mediaPatrolSwitch()} and {@link #smartSwitch()} give the byte as it
- * is (0 to 255, what the peer attributes "autoRebuildEnabled",
- * "mediaPatrolEnabled" and "smartEnabled" answer in decimal), and
- * {@link #autoRebuildEnabled()}, {@link #mediaPatrolEnabled()} and
- * {@link #smartEnabled()} read it as a switch: any byte but 0 is on.
+ * <p>Every switch is a boolean beside the raw value it was read from: the
+ * information record keeps the auto rebuild, media patrol and SMART switches
+ * as one byte each, which the library sets to 0 or 1 but the record does not
+ * confine to them, and the buzzer, the 3 Gb/s transfer switch and each port's
+ * link power management and hot plug settings come from library calls that
+ * answer a byte or a 32-bit word. A switch is on when its raw value is not 0;
+ * the raw value is what the peer attribute of the same name answers in
+ * decimal.
  *
- * <p>The buzzer, the 3 Gb/s transfer switch and the port settings come from
- * library calls that answer a raw value rather than a flag: the buzzer one
- * byte, the transfer switch and each port's link power management and hot
- * plug setting a 32-bit word. {@link #buzzerSwitch()},
- * {@link #threeGigabitTransferSwitch()}, {@link #portAlpeSwitches()} and
- * {@link #portHotPlugSwitches()} hold them as the library answered (what the
- * peer attributes "buzzerEnabled", "3GTransferEnabled", "portALPE0" to
- * "portALPE7" and "portHotPlug0" to "portHotPlug7" answer in decimal: the
- * transfer word signed, the port words unsigned), and
- * {@link #buzzerEnabled()}, {@link #threeGigabitTransfer()},
- * {@link #portAlpe()} and {@link #portHotPlug()} read them as switches: any
- * value but 0 is on.
- *
- * @param modelName the model name of the controller's subsystem number, or
- *        "Kelvora HBA (ID=0x...)" with its device id for a model not known
- * @param deviceId the PCI device id
- * @param slotNumber the slot the controller sits in
- * @param serialNumber the serial number
- * @param driverVersion the driver's version
- * @param biosVersion the BIOS version
- * @param firmwareVersion the firmware version
- * @param memoryType the library's memory type code
- * @param memoryEccType the library's memory ECC type code
- * @param memorySpeed the memory speed as the library gives it
- * @param memorySize the memory size as the library gives it (megabytes)
- * @param memoryBusWidth the memory bus width in bits (always 32)
- * @param maxPhysicalDrives the most physical drives the controller takes
- * @param maxLogicalDrives the most logical drives the controller takes
- * @param maxPorts the number of ports
- * @param maxExtentsPerDisk the most extents one drive may be split into
- * @param rebuildRate the rebuild rate, 0 to 100
- * @param synchronizationRate the synchronisation rate, 0 to 100
- * @param mediaPatrolRate the media patrol rate, 0 to 100
- * @param onlineExpansionRate the online expansion rate, 0 to 100
- * @param initializationRate the initialisation rate, 0 to 100
- * @param migrationRate the migration rate, 0 to 100
- * @param autoRebuildSwitch the auto rebuild switch byte as the record holds it
- *        (1: a failed member is rebuilt onto a spare at once, 0: not)
- * @param autoRebuildPolicy the library's auto rebuild policy code
- * @param mediaPatrolSwitch the media patrol switch byte as the record holds it (1: on, 0: off)
- * @param smartSwitch the SMART switch byte as the record holds it (1: checked, 0: not)
- * @param smartCheckPollInterval the SMART poll interval as the library gives it
- * @param enclosurePollInterval the enclosure poll interval as the library gives it
- * @param buzzerSwitch the buzzer status byte as the library answers it (1: on, 0: off)
- * @param batteryDetectionEnabled whether the battery detection event is reported
- * @param threeGigabitTransferSwitch the 3 Gb/s transfer word as the library answers it,
- *        taken as signed (1: enabled, 0: not)
- * @param portAlpeSwitches per port 0 to 7, the aggressive link power management word
- *        as the library answers it, unsigned (1: on, 0: off)
- * @param portHotPlugSwitches per port 0 to 7, the hot plug word as the library answers
- *        it, unsigned (1: on, 0: off)
+ * @param identity model, device id, slot and serial number
+ * @param versions driver, BIOS and firmware versions
+ * @param memory the controller's memory
+ * @param limits the most drives, ports and extents the controller takes
+ * @param rates the background operations' rates
+ * @param switches the controller's switches
+ * @param polling how often the controller polls SMART and the enclosures
+ * @param ports the per-port switches of ports 0 to 7
  */
-public record ControllerInfo(String modelName, int deviceId, int slotNumber, String serialNumber,
-        Version driverVersion, Version biosVersion, Version firmwareVersion, int memoryType, int memoryEccType,
-        int memorySpeed, int memorySize, int memoryBusWidth, int maxPhysicalDrives, int maxLogicalDrives,
-        int maxPorts, int maxExtentsPerDisk, int rebuildRate, int synchronizationRate, int mediaPatrolRate,
-        int onlineExpansionRate, int initializationRate, int migrationRate, int autoRebuildSwitch,
-        int autoRebuildPolicy, int mediaPatrolSwitch, int smartSwitch, int smartCheckPollInterval,
-        int enclosurePollInterval, int buzzerSwitch, boolean batteryDetectionEnabled,
-        int threeGigabitTransferSwitch, List<Long> portAlpeSwitches, List<Long> portHotPlugSwitches) {
+public record ControllerInfo(Identity identity, Versions versions, Memory memory, Limits limits, Rates rates,
+        Switches switches, Polling polling, Ports ports) {
+
     /**
-     * Keeps the port lists immutable.
+     * What the controller is.
      *
      * @param modelName the model name of the controller's subsystem number, or
      *        "Kelvora HBA (ID=0x...)" with its device id for a model not known
      * @param deviceId the PCI device id
      * @param slotNumber the slot the controller sits in
      * @param serialNumber the serial number
-     * @param driverVersion the driver's version
-     * @param biosVersion the BIOS version
-     * @param firmwareVersion the firmware version
-     * @param memoryType the library's memory type code
-     * @param memoryEccType the library's memory ECC type code
-     * @param memorySpeed the memory speed as the library gives it
-     * @param memorySize the memory size as the library gives it (megabytes)
-     * @param memoryBusWidth the memory bus width in bits (always 32)
-     * @param maxPhysicalDrives the most physical drives the controller takes
-     * @param maxLogicalDrives the most logical drives the controller takes
+     */
+    public record Identity(String modelName, int deviceId, int slotNumber, String serialNumber) {
+    }
+
+    /**
+     * The versions of the software around the controller.
+     *
+     * @param driver the driver's version
+     * @param bios the BIOS version
+     * @param firmware the firmware version
+     */
+    public record Versions(Version driver, Version bios, Version firmware) {
+    }
+
+    /**
+     * The controller's memory.
+     *
+     * @param typeCode the library's memory type code
+     * @param eccTypeCode the library's memory ECC type code
+     * @param speedMhz the memory speed in MHz
+     * @param sizeMib the memory size in MiB
+     * @param busWidthBits the memory bus width in bits (always 32)
+     */
+    public record Memory(int typeCode, int eccTypeCode, int speedMhz, int sizeMib, int busWidthBits) {
+    }
+
+    /**
+     * What the controller takes at most.
+     *
+     * @param maxPhysicalDrives the most physical drives
+     * @param maxLogicalDrives the most logical drives
      * @param maxPorts the number of ports
      * @param maxExtentsPerDisk the most extents one drive may be split into
-     * @param rebuildRate the rebuild rate, 0 to 100
-     * @param synchronizationRate the synchronisation rate, 0 to 100
-     * @param mediaPatrolRate the media patrol rate, 0 to 100
-     * @param onlineExpansionRate the online expansion rate, 0 to 100
-     * @param initializationRate the initialisation rate, 0 to 100
-     * @param migrationRate the migration rate, 0 to 100
-     * @param autoRebuildSwitch the auto rebuild switch byte as the record holds it
-     *        (1: a failed member is rebuilt onto a spare at once, 0: not)
+     */
+    public record Limits(int maxPhysicalDrives, int maxLogicalDrives, int maxPorts, int maxExtentsPerDisk) {
+    }
+
+    /**
+     * The background operations' rates, each 0 to 100, named as
+     * {@link ControllerSettings} sets them.
+     *
+     * @param rebuildRate the rebuild rate
+     * @param synchronizationRate the synchronisation rate
+     * @param mediaPatrolRate the media patrol rate
+     * @param onlineExpansionRate the online expansion rate
+     * @param initializationRate the initialisation rate
+     * @param migrationRate the migration rate
+     */
+    public record Rates(int rebuildRate, int synchronizationRate, int mediaPatrolRate, int onlineExpansionRate,
+            int initializationRate, int migrationRate) {
+    }
+
+    /**
+     * The controller's switches, named as {@link ControllerSettings} sets
+     * them, each with the raw value it was read from. The constructor refuses
+     * a switch that does not agree with its raw value (on exactly when the
+     * value is not 0).
+     *
+     * @param autoRebuild whether a failed member is rebuilt onto a spare at once
+     * @param autoRebuildByte the auto rebuild byte as the record holds it, 0 to 255
      * @param autoRebuildPolicy the library's auto rebuild policy code
-     * @param mediaPatrolSwitch the media patrol switch byte as the record holds it (1: on, 0: off)
-     * @param smartSwitch the SMART switch byte as the record holds it (1: checked, 0: not)
-     * @param smartCheckPollInterval the SMART poll interval as the library gives it
-     * @param enclosurePollInterval the enclosure poll interval as the library gives it
-     * @param buzzerSwitch the buzzer status byte as the library answers it (1: on, 0: off)
-     * @param batteryDetectionEnabled whether the battery detection event is reported
-     * @param threeGigabitTransferSwitch the 3 Gb/s transfer word as the library answers it,
-     *        taken as signed (1: enabled, 0: not)
-     * @param portAlpeSwitches per port 0 to 7, the aggressive link power management word
-     *        as the library answers it, unsigned (1: on, 0: off)
-     * @param portHotPlugSwitches per port 0 to 7, the hot plug word as the library answers
-     *        it, unsigned (1: on, 0: off)
+     * @param mediaPatrol whether media patrol runs
+     * @param mediaPatrolByte the media patrol byte as the record holds it, 0 to 255
+     * @param smart whether SMART is checked
+     * @param smartByte the SMART byte as the record holds it, 0 to 255
+     * @param buzzer whether the alarm buzzer is on
+     * @param buzzerByte the buzzer status byte as the library answers it, 0 to 255
+     * @param batteryDetection whether the battery detection event is reported (not on the
+     *        controller's list of ignored events)
+     * @param threeGigabitTransfer whether 3 Gb/s transfer is enabled
+     * @param threeGigabitTransferWord the 3 Gb/s transfer word as the library answers it, taken as signed
      */
-    public ControllerInfo {
-        portAlpeSwitches = List.copyOf(portAlpeSwitches);
-        portHotPlugSwitches = List.copyOf(portHotPlugSwitches);
-    }
+    public record Switches(boolean autoRebuild, int autoRebuildByte, int autoRebuildPolicy, boolean mediaPatrol,
+            int mediaPatrolByte, boolean smart, int smartByte, boolean buzzer, int buzzerByte,
+            boolean batteryDetection, boolean threeGigabitTransfer, int threeGigabitTransferWord) {
+        /**
+         * Checks that each switch agrees with its raw value.
+         *
+         * @param autoRebuild whether auto rebuild is on
+         * @param autoRebuildByte its byte
+         * @param autoRebuildPolicy the auto rebuild policy code
+         * @param mediaPatrol whether media patrol is on
+         * @param mediaPatrolByte its byte
+         * @param smart whether SMART is checked
+         * @param smartByte its byte
+         * @param buzzer whether the buzzer is on
+         * @param buzzerByte its byte
+         * @param batteryDetection whether the battery detection event is reported
+         * @param threeGigabitTransfer whether 3 Gb/s transfer is enabled
+         * @param threeGigabitTransferWord its word
+         * @throws IllegalArgumentException for a switch that disagrees with its raw value
+         */
+        public Switches {
+            agree("auto rebuild", autoRebuild, autoRebuildByte);
+            agree("media patrol", mediaPatrol, mediaPatrolByte);
+            agree("SMART", smart, smartByte);
+            agree("buzzer", buzzer, buzzerByte);
+            agree("3 Gb/s transfer", threeGigabitTransfer, threeGigabitTransferWord);
+        }
 
-    /** The unit of {@link #memorySpeed()}. */
-    public static final String MEMORY_SPEED_UNIT = "MHz";
-    /** The unit of {@link #memorySize()}. */
-    public static final String MEMORY_SIZE_UNIT = "MiB";
-    /** The unit of {@link #memoryBusWidth()}. */
-    public static final String MEMORY_BUS_WIDTH_UNIT = "bits";
-    /** The unit of {@link #smartCheckPollInterval()} and {@link #enclosurePollInterval()}. */
-    public static final String POLL_INTERVAL_UNIT = "s";
-
-    /**
-     * Whether a failed member is rebuilt onto a spare at once.
-     *
-     * @return true when {@link #autoRebuildSwitch()} is not 0
-     */
-    public boolean autoRebuildEnabled() {
-        return autoRebuildSwitch != 0;
-    }
-
-    /**
-     * Whether media patrol runs.
-     *
-     * @return true when {@link #mediaPatrolSwitch()} is not 0
-     */
-    public boolean mediaPatrolEnabled() {
-        return mediaPatrolSwitch != 0;
-    }
-
-    /**
-     * Whether SMART is checked.
-     *
-     * @return true when {@link #smartSwitch()} is not 0
-     */
-    public boolean smartEnabled() {
-        return smartSwitch != 0;
+        private static void agree(String what, boolean on, long raw) {
+            if (on != (raw != 0)) {
+                throw new IllegalArgumentException("the " + what + " switch is " + (on ? "on" : "off")
+                        + " with the raw value " + raw);
+            }
+        }
     }
 
     /**
-     * Whether the alarm buzzer is on.
+     * How often the controller polls, named as {@link ControllerSettings}
+     * sets them (in whole seconds there, 0 to 255).
      *
-     * @return true when {@link #buzzerSwitch()} is not 0
+     * @param smartCheckPollInterval the SMART check poll interval
+     * @param enclosurePollInterval the enclosure poll interval
      */
-    public boolean buzzerEnabled() {
-        return buzzerSwitch != 0;
+    public record Polling(Duration smartCheckPollInterval, Duration enclosurePollInterval) {
+        private static final Duration[] SECONDS = new Duration[256];
+
+        static {
+            for (int i = 0; i < SECONDS.length; i++) {
+                SECONDS[i] = Duration.ofSeconds(i);
+            }
+        }
+
+        /**
+         * The intervals of two bytes of seconds, as the information record
+         * keeps them; the same objects for every read.
+         *
+         * @param smart the SMART check poll interval in seconds, 0 to 255 (its low byte is taken)
+         * @param enclosure the enclosure poll interval in seconds, 0 to 255 (its low byte is taken)
+         * @return the intervals
+         */
+        public static Polling ofSeconds(int smart, int enclosure) {
+            return new Polling(SECONDS[smart & 0xFF], SECONDS[enclosure & 0xFF]);
+        }
     }
 
     /**
-     * Whether 3 Gb/s transfer is enabled.
+     * The switches of ports 0 to 7, named as {@link ControllerSettings} sets
+     * them ({@code withPortAlpe(port, on)}, {@code withPortHotPlug(port, on)}),
+     * each list indexed by port, with the 32-bit words the library answered
+     * (unsigned). A null switch list is made from its words; one given must
+     * agree with them.
      *
-     * @return true when {@link #threeGigabitTransferSwitch()} is not 0
+     * @param alpe per port, whether aggressive link power management is on
+     * @param alpeWords per port, the link power management word as the library answers it
+     * @param hotPlug per port, whether hot plug is on
+     * @param hotPlugWords per port, the hot plug word as the library answers it
      */
-    public boolean threeGigabitTransfer() {
-        return threeGigabitTransferSwitch != 0;
-    }
+    public record Ports(List<Boolean> alpe, List<Long> alpeWords, List<Boolean> hotPlug, List<Long> hotPlugWords) {
+        /**
+         * Makes the switches from the words, or checks them against them.
+         *
+         * @param alpe per port, the link power management switch, or null
+         * @param alpeWords per port, the link power management word
+         * @param hotPlug per port, the hot plug switch, or null
+         * @param hotPlugWords per port, the hot plug word
+         * @throws IllegalArgumentException for a switch list that disagrees with its words
+         */
+        public Ports {
+            alpeWords = List.copyOf(alpeWords);
+            hotPlugWords = List.copyOf(hotPlugWords);
+            alpe = agree("link power management", alpe, alpeWords);
+            hotPlug = agree("hot plug", hotPlug, hotPlugWords);
+        }
 
-    /**
-     * Per port 0 to 7, whether aggressive link power management is on.
-     *
-     * @return for each port, true when its word in {@link #portAlpeSwitches()} is not 0
-     */
-    public List<Boolean> portAlpe() {
-        return Snapshots.PortSwitches.on(portAlpeSwitches);
-    }
-
-    /**
-     * Per port 0 to 7, whether hot plug is on.
-     *
-     * @return for each port, true when its word in {@link #portHotPlugSwitches()} is not 0
-     */
-    public List<Boolean> portHotPlug() {
-        return Snapshots.PortSwitches.on(portHotPlugSwitches);
+        private static List<Boolean> agree(String what, List<Boolean> given, List<Long> words) {
+            List<Boolean> on = Snapshots.PortSwitches.on(words);
+            if (given != null && !given.equals(on)) {
+                throw new IllegalArgumentException("the ports' " + what + " switches " + given + " with the words "
+                        + words);
+            }
+            return on;
+        }
     }
 }

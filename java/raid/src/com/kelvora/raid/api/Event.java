@@ -40,10 +40,11 @@ public record Event(Instant time, long id, Severity severity, String arrayName, 
     /**
      * The logical drive a rebuild-started event concerns: its first parameter word.
      *
-     * @return the logical drive number, or -1 when this is no rebuild-started event
+     * @return the logical drive number, empty when this is no rebuild-started event
      */
-    public int rebuiltLogicalDrive() {
-        return id == REBUILD_STARTED && !parameters.isEmpty() ? parameters.get(0).intValue() : -1;
+    public java.util.OptionalInt rebuiltLogicalDrive() {
+        return id == REBUILD_STARTED && !parameters.isEmpty() ? java.util.OptionalInt.of(parameters.get(0).intValue())
+                : java.util.OptionalInt.empty();
     }
 
     /**

@@ -65,11 +65,11 @@ public final class RaidLogicalDrive extends DriveHandle {
     /**
      * Starts a redundancy check.
      *
-     * @param kind the library's check kind, 0 to 255
+     * @param kind the kind of check ({@link CheckKind#CHECK} for a plain one)
      * @return the check, to follow it
      */
-    public Operation startCheck(int kind) {
-        act("syncStart", new ParameterText().number("syncKind", Settings.byteValue("the check kind", kind)));
+    public Operation startCheck(CheckKind kind) {
+        act("syncStart", new ParameterText().number("syncKind", kind.code()));
         return new Operation(this, ActivityKind.REDUNDANCY_CHECK);
     }
 
@@ -187,11 +187,11 @@ public final class RaidLogicalDrive extends DriveHandle {
     /**
      * Starts an initialisation.
      *
-     * @param kind the library's initialisation kind, 0 to 255
+     * @param kind the kind of initialisation ({@link InitKind#DEFAULT} for the controller's default)
      * @return the initialisation, to follow it
      */
-    public Operation startInit(int kind) {
-        act("initStart", new ParameterText().number("initKind", Settings.byteValue("the initialization kind", kind)));
+    public Operation startInit(InitKind kind) {
+        act("initStart", new ParameterText().number("initKind", kind.code()));
         return new Operation(this, ActivityKind.INITIALIZATION);
     }
 

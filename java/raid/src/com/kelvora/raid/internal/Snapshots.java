@@ -154,40 +154,51 @@ public final class Snapshots {
         RecordBytes c = s.sub(Layout.ControllerSnapshot.INFO, Layout.ControllerInfo.SIZE);
         int ports = c.u8(Layout.ControllerInfo.PORT_COUNT);
         int extents = c.u16(Layout.ControllerInfo.MAX_EXTENTS_PER_DISK);
+        int autoRebuild = c.u8(Layout.ControllerInfo.AUTO_REBUILD_ENABLED);
+        int mediaPatrol = c.u8(Layout.ControllerInfo.MEDIA_PATROL_ENABLED);
+        int smart = c.u8(Layout.ControllerInfo.SMART_ENABLED);
+        int buzzer = s.u8(Layout.ControllerSnapshot.BUZZER);
+        int transfer = s.i32(Layout.ControllerSnapshot.TRANSFER);
         return new ControllerInfo(
-                s.text(Layout.ControllerSnapshot.MODEL_NAME, Layout.ControllerSnapshot.MODEL_NAME_WIDTH),
-                c.u16(Layout.ControllerInfo.DEVICE_ID),
-                c.u16(Layout.ControllerInfo.SLOT_NUMBER),
-                c.text(Layout.ControllerInfo.SERIAL_NUMBER, Layout.ControllerInfo.SERIAL_NUMBER_WIDTH),
-                s.version(Layout.ControllerSnapshot.DRIVER + Layout.DriverInfo.VERSION),
-                c.version(Layout.ControllerInfo.BIOS_VERSION),
-                s.version(Layout.ControllerSnapshot.FIRMWARE + Layout.FirmwareInfo.VERSION),
-                c.u8(Layout.ControllerInfo.MEMORY_TYPE),
-                c.u8(Layout.ControllerInfo.MEMORY_ECC_TYPE),
-                c.u16(Layout.ControllerInfo.MEMORY_SPEED),
-                c.i32(Layout.ControllerInfo.MEMORY_SIZE),
-                32,
-                c.u16(Layout.ControllerInfo.MAX_PHYSICAL_DRIVES),
-                c.u16(Layout.ControllerInfo.MAX_LOGICAL_DRIVES),
-                ports != 0 ? ports : c.u16(Layout.ControllerInfo.ENCLOSURE_SLOTS),
-                extents != 0 ? extents : 2,
-                c.u8(Layout.ControllerInfo.REBUILD_RATE),
-                c.u8(Layout.ControllerInfo.SYNCHRONIZATION_RATE),
-                c.u8(Layout.ControllerInfo.MEDIA_PATROL_RATE),
-                c.u8(Layout.ControllerInfo.ONLINE_EXPANSION_RATE),
-                c.u8(Layout.ControllerInfo.INITIALIZATION_RATE),
-                c.u8(Layout.ControllerInfo.MIGRATION_RATE),
-                c.u8(Layout.ControllerInfo.AUTO_REBUILD_ENABLED),
-                s.u8(Layout.ControllerSnapshot.SETTINGS + Layout.ControllerSettings.AUTO_REBUILD_POLICY),
-                c.u8(Layout.ControllerInfo.MEDIA_PATROL_ENABLED),
-                c.u8(Layout.ControllerInfo.SMART_ENABLED),
-                c.u8(Layout.ControllerInfo.SMART_CHECK_POLL_INTERVAL),
-                c.u8(Layout.ControllerInfo.ENCLOSURE_POLL_INTERVAL),
-                s.u8(Layout.ControllerSnapshot.BUZZER),
-                !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION),
-                s.i32(Layout.ControllerSnapshot.TRANSFER),
-                PortSwitches.values(s, Layout.ControllerSnapshot.PORT_ALPE),
-                PortSwitches.values(s, Layout.ControllerSnapshot.PORT_HOT_PLUG));
+                new ControllerInfo.Identity(
+                        s.text(Layout.ControllerSnapshot.MODEL_NAME, Layout.ControllerSnapshot.MODEL_NAME_WIDTH),
+                        c.u16(Layout.ControllerInfo.DEVICE_ID),
+                        c.u16(Layout.ControllerInfo.SLOT_NUMBER),
+                        c.text(Layout.ControllerInfo.SERIAL_NUMBER, Layout.ControllerInfo.SERIAL_NUMBER_WIDTH)),
+                new ControllerInfo.Versions(
+                        s.version(Layout.ControllerSnapshot.DRIVER + Layout.DriverInfo.VERSION),
+                        c.version(Layout.ControllerInfo.BIOS_VERSION),
+                        s.version(Layout.ControllerSnapshot.FIRMWARE + Layout.FirmwareInfo.VERSION)),
+                new ControllerInfo.Memory(
+                        c.u8(Layout.ControllerInfo.MEMORY_TYPE),
+                        c.u8(Layout.ControllerInfo.MEMORY_ECC_TYPE),
+                        c.u16(Layout.ControllerInfo.MEMORY_SPEED),
+                        c.i32(Layout.ControllerInfo.MEMORY_SIZE),
+                        32),
+                new ControllerInfo.Limits(
+                        c.u16(Layout.ControllerInfo.MAX_PHYSICAL_DRIVES),
+                        c.u16(Layout.ControllerInfo.MAX_LOGICAL_DRIVES),
+                        ports != 0 ? ports : c.u16(Layout.ControllerInfo.ENCLOSURE_SLOTS),
+                        extents != 0 ? extents : 2),
+                new ControllerInfo.Rates(
+                        c.u8(Layout.ControllerInfo.REBUILD_RATE),
+                        c.u8(Layout.ControllerInfo.SYNCHRONIZATION_RATE),
+                        c.u8(Layout.ControllerInfo.MEDIA_PATROL_RATE),
+                        c.u8(Layout.ControllerInfo.ONLINE_EXPANSION_RATE),
+                        c.u8(Layout.ControllerInfo.INITIALIZATION_RATE),
+                        c.u8(Layout.ControllerInfo.MIGRATION_RATE)),
+                new ControllerInfo.Switches(
+                        autoRebuild != 0, autoRebuild,
+                        s.u8(Layout.ControllerSnapshot.SETTINGS + Layout.ControllerSettings.AUTO_REBUILD_POLICY),
+                        mediaPatrol != 0, mediaPatrol,
+                        smart != 0, smart,
+                        buzzer != 0, buzzer,
+                        !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION),
+                        transfer != 0, transfer),
+                ControllerInfo.Polling.ofSeconds(c.u8(Layout.ControllerInfo.SMART_CHECK_POLL_INTERVAL),
+                        c.u8(Layout.ControllerInfo.ENCLOSURE_POLL_INTERVAL)),
+                new ControllerInfo.Ports(null, PortSwitches.values(s, Layout.ControllerSnapshot.PORT_ALPE),
+                        null, PortSwitches.values(s, Layout.ControllerSnapshot.PORT_HOT_PLUG)));
     }
 
     /** The first failing call of a controller snapshot, in the order the calls were made. */

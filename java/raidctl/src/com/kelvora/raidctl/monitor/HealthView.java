@@ -362,8 +362,8 @@ public final class HealthView implements MachineView {
             if (c.info().isPresent()) {
                 ControllerInfo i = c.info().get();
                 m.sample("raid_controller_info", 1, "controller", ctl, "subsystem", Integer.toString(c.subsystem()),
-                        "model", i.modelName(), "serial", i.serialNumber(), "firmware", i.firmwareVersion().toString(),
-                        "driver", i.driverVersion().toString());
+                        "model", i.identity().modelName(), "serial", i.identity().serialNumber(),
+                        "firmware", i.versions().firmware().toString(), "driver", i.versions().driver().toString());
             }
             c.battery().ifPresent(b -> {
                 m.sample("raid_battery_present", b.present() ? 1 : 0, "controller", ctl);

@@ -73,7 +73,7 @@ class ApiChangesTest {
         assertEquals("1", t.get("driverWriteCache"));
         assertEquals("0", t.get("readAhead"));
 
-        Operation check = created.startCheck(0);
+        Operation check = created.startCheck(CheckKind.CHECK);
         assertEquals(new Operation(controller.logicalDrive(created.number()), ActivityKind.REDUNDANCY_CHECK), check);
         assertTrue(check.isActive(), () -> created.info().activity().toString());
         created.stopCheck();
@@ -197,12 +197,12 @@ class ApiChangesTest {
     @Test
     void controllerSettingsAreWrittenInOneCallAndReadBack() {
         ControllerInfo was = controller.info();
-        controller.settings().withRebuildRate(33).withBuzzer(!was.buzzerEnabled()).withPortHotPlug(3, true).apply();
+        controller.settings().withRebuildRate(33).withBuzzer(!was.switches().buzzer()).withPortHotPlug(3, true).apply();
         ControllerInfo now = controller.info();
-        assertEquals(33, now.rebuildRate());
-        assertEquals(!was.buzzerEnabled(), now.buzzerEnabled());
-        assertTrue(now.portHotPlug().get(3));
-        assertEquals(was.mediaPatrolRate(), now.mediaPatrolRate());
+        assertEquals(33, now.rates().rebuildRate());
+        assertEquals(!was.switches().buzzer(), now.switches().buzzer());
+        assertTrue(now.ports().hotPlug().get(3));
+        assertEquals(was.rates().mediaPatrolRate(), now.rates().mediaPatrolRate());
         assertThrows(IllegalArgumentException.class, () -> controller.settings().withRebuildRate(101));
     }
 

@@ -32,7 +32,8 @@ class EventTest {
     void rebuildStartedEventsNameTheirTargets(long id, long first, String text, int drive, List<Integer> targets) {
         Event e = new Event(Instant.ofEpochSecond(1), id, Severity.INFORMATION, "", List.of(first, 0L, 0L, 0L, 0L, 0L),
                 text);
-        assertEquals(drive, e.rebuiltLogicalDrive());
+        assertEquals(drive < 0 ? java.util.OptionalInt.empty() : java.util.OptionalInt.of(drive),
+                e.rebuiltLogicalDrive());
         assertEquals(targets, e.rebuildTargets());
     }
 }

@@ -66,11 +66,11 @@ class LostChangeTest {
             RaidController cb = b.controllers().get(0);
             List<String> lost = lostRounds(List.of(
                     new Change(r -> () -> ca.settings().withRebuildRate(r % 2 == 0 ? 30 : 70).apply(),
-                            r -> r % 2 == 0 ? 30 : 70, () -> ca.info().rebuildRate()),
+                            r -> r % 2 == 0 ? 30 : 70, () -> ca.info().rates().rebuildRate()),
                     new Change(r -> () -> cb.settings().withMediaPatrolRate(r % 2 == 0 ? 40 : 60).apply(),
-                            r -> r % 2 == 0 ? 40 : 60, () -> cb.info().mediaPatrolRate()),
+                            r -> r % 2 == 0 ? 40 : 60, () -> cb.info().rates().mediaPatrolRate()),
                     new Change(r -> () -> ca.settings().withBuzzer(r % 2 == 0).apply(),
-                            r -> r % 2 == 0, () -> ca.info().buzzerEnabled())));
+                            r -> r % 2 == 0, () -> ca.info().switches().buzzer())));
             assertEquals(List.of(), lost.subList(0, Math.min(5, lost.size())), lost.size() + " of " + ROUNDS
                     + " rounds lost a change");
         }

@@ -106,7 +106,7 @@ class SessionTest {
             raid.close();
         }
         try (RaidSystem again = RaidSystem.open()) {
-            assertTrue(again.controllers().get(0).info().rebuildRate() >= 0, "the library opens again");
+            assertTrue(again.controllers().get(0).info().rates().rebuildRate() >= 0, "the library opens again");
         }
     }
 }

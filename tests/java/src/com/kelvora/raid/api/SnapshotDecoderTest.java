@@ -47,14 +47,14 @@ class SnapshotDecoderTest {
         putLe(s, INFO + 0x138, 12, 4);
         s[INFO + 0x13C] = 80;                  // rebuild rate
         ControllerInfo c = Snapshots.controller(s);
-        assertEquals(7, c.slotNumber());
-        assertEquals(-1, c.memorySize());
-        assertEquals(12, c.maxPorts());
-        assertEquals(2, c.maxExtentsPerDisk());
-        assertEquals("1.4.0.12", c.biosVersion().toString());
-        assertEquals(80, c.rebuildRate());
-        assertEquals("Quilora Z200", c.modelName());
-        assertEquals(true, c.batteryDetectionEnabled());
+        assertEquals(7, c.identity().slotNumber());
+        assertEquals(-1, c.memory().sizeMib());
+        assertEquals(12, c.limits().maxPorts());
+        assertEquals(2, c.limits().maxExtentsPerDisk());
+        assertEquals("1.4.0.12", c.versions().bios().toString());
+        assertEquals(80, c.rates().rebuildRate());
+        assertEquals("Quilora Z200", c.identity().modelName());
+        assertEquals(true, c.switches().batteryDetection());
     }
 
     /**
@@ -73,23 +73,23 @@ class SnapshotDecoderTest {
         putLe(s, Layout.ControllerSnapshot.PORT_HOT_PLUG + stride, 2, 4);
         putLe(s, Layout.ControllerSnapshot.PORT_HOT_PLUG + 2 * stride, 1, 4);
         ControllerInfo c = Snapshots.controller(s);
-        assertEquals(254, c.buzzerSwitch());
-        assertEquals(true, c.buzzerEnabled());
-        assertEquals(-2147483647, c.threeGigabitTransferSwitch());
-        assertEquals(true, c.threeGigabitTransfer());
-        assertEquals(List.of(4294967295L, 0L, 0L, 0L, 0L, 0L, 0L, 256L), c.portAlpeSwitches());
-        assertEquals(List.of(true, false, false, false, false, false, false, true), c.portAlpe());
-        assertEquals(List.of(0L, 2L, 1L, 0L, 0L, 0L, 0L, 0L), c.portHotPlugSwitches());
-        assertEquals(List.of(false, true, true, false, false, false, false, false), c.portHotPlug());
+        assertEquals(254, c.switches().buzzerByte());
+        assertEquals(true, c.switches().buzzer());
+        assertEquals(-2147483647, c.switches().threeGigabitTransferWord());
+        assertEquals(true, c.switches().threeGigabitTransfer());
+        assertEquals(List.of(4294967295L, 0L, 0L, 0L, 0L, 0L, 0L, 256L), c.ports().alpeWords());
+        assertEquals(List.of(true, false, false, false, false, false, false, true), c.ports().alpe());
+        assertEquals(List.of(0L, 2L, 1L, 0L, 0L, 0L, 0L, 0L), c.ports().hotPlugWords());
+        assertEquals(List.of(false, true, true, false, false, false, false, false), c.ports().hotPlug());
 
         s = controllerSnapshot();
         putLe(s, Layout.ControllerSnapshot.PORT_HOT_PLUG + 3 * stride, 1, 4);
         c = Snapshots.controller(s);
-        assertEquals(0, c.buzzerSwitch());
-        assertEquals(false, c.buzzerEnabled());
-        assertEquals(false, c.threeGigabitTransfer());
-        assertEquals(List.of(0L, 0L, 0L, 1L, 0L, 0L, 0L, 0L), c.portHotPlugSwitches());
-        assertEquals(List.of(false, false, false, true, false, false, false, false), c.portHotPlug());
+        assertEquals(0, c.switches().buzzerByte());
+        assertEquals(false, c.switches().buzzer());
+        assertEquals(false, c.switches().threeGigabitTransfer());
+        assertEquals(List.of(0L, 0L, 0L, 1L, 0L, 0L, 0L, 0L), c.ports().hotPlugWords());
+        assertEquals(List.of(false, false, false, true, false, false, false, false), c.ports().hotPlug());
     }
 
     @Test
@@ -99,9 +99,9 @@ class SnapshotDecoderTest {
         putLe(s, list, 5, 4);
         putLe(s, list + 4, 6, 4);
         putLe(s, list + 8, 0x10017, 4);
-        assertEquals(false, Snapshots.controller(s).batteryDetectionEnabled());
+        assertEquals(false, Snapshots.controller(s).switches().batteryDetection());
         putLe(s, list + 4, 0, 4);
-        assertEquals(true, Snapshots.controller(s).batteryDetectionEnabled());
+        assertEquals(true, Snapshots.controller(s).switches().batteryDetection());
     }
 
     @Test
@@ -111,12 +111,12 @@ class SnapshotDecoderTest {
         // followed by the BIOS version's first word.
         Arrays.fill(s, INFO + 0x88, INFO + 0x12C, (byte) 'A');
         putLe(s, INFO + 0x12C, 0x42424242, 4);
-        assertEquals("A".repeat(0x12C - 0x88), Snapshots.controller(s).serialNumber());
+        assertEquals("A".repeat(0x12C - 0x88), Snapshots.controller(s).identity().serialNumber());
         // Bytes that are no UTF-8: each becomes U+FFFD; well-formed sequences stay.
         byte[] bad = {(byte) 0xC3, (byte) 0xA9, (byte) 0xFF, 'x', (byte) 0xE2, (byte) 0x82, 'y',
             (byte) 0xF0, (byte) 0x9F, (byte) 0x98, (byte) 0x80, (byte) 0xED, (byte) 0xA0, (byte) 0x80, 0};
         System.arraycopy(bad, 0, s, INFO + 0x88, bad.length);
-        assertEquals("\u00e9\ufffdx\ufffd\ufffdy\ud83d\ude00\ufffd\ufffd\ufffd", Snapshots.controller(s).serialNumber());
+        assertEquals("\u00e9\ufffdx\ufffd\ufffdy\ud83d\ude00\ufffd\ufffd\ufffd", Snapshots.controller(s).identity().serialNumber());
     }
 
     @Test
