@@ -22,7 +22,7 @@ final class Candidates {
     static final class Severities implements Iterable<String> {
         @Override
         public Iterator<String> iterator() {
-            return Arrays.stream(Severity.values()).map(Data::word).iterator();
+            return Arrays.stream(Severity.values()).map(Documents::word).iterator();
         }
     }
 

@@ -56,7 +56,7 @@ final class Changes {
     static int execute(Run run, ParseResult parsed, CommandLine last) {
         CommandLine root = parsed.commandSpec().commandLine();
         PrintWriter out = root.getOut();
-        Map<String, Object> doc = Data.document(name(last.getCommandSpec()), null);
+        Map<String, Object> doc = Documents.document(name(last.getCommandSpec()), null);
         run.document(doc);
         int status;
         root.setOut(run.out());
@@ -77,7 +77,7 @@ final class Changes {
                 throw failed;
             }
             status = Main.EXIT_FAILURE;
-            doc.put("error", Data.error(name(last.getCommandSpec()), code, cause.getMessage(), status));
+            doc.put("error", Documents.error(name(last.getCommandSpec()), code, cause.getMessage(), status));
         } finally {
             run.document(null);
             root.setOut(out);
@@ -94,8 +94,8 @@ final class Changes {
 
     /** The logical drives of these numbers as the listings show them, with their controller. */
     static List<Object> logicalDrives(RaidController c, Collection<Integer> numbers) {
-        return Data.placed(List.of(Data.read(c)), d -> d.arrays().stream()
-                .filter(a -> numbers.contains(a.info().number())).map(Data::array).toList());
+        return Listing.placed(List.of(Model.read(c)), d -> d.arrays().stream()
+                .filter(a -> numbers.contains(a.info().number())).map(Documents::array).toList());
     }
 
     /**
@@ -107,7 +107,7 @@ final class Changes {
                 () -> c.physicalDrive(drive).info());
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("controller", c.index());
-        m.putAll(Data.physicalDrive(d));
+        m.putAll(Documents.physicalDrive(d));
         Map<String, Object> features = new LinkedHashMap<>();
         features.put("write_cache", d.writeCacheSupport() == 0 ? null : d.writeCacheEnabled() != 0);
         features.put("smart", d.smartSupport() == 0 ? null : d.smartEnabled() != 0);
@@ -131,7 +131,7 @@ final class Changes {
         ControllerInfo info = Run.call("the settings of controller " + c.index() + " were changed but cannot be read back",
                 c::info);
         run.put("controller", c.index());
-        run.put("settings", Data.settings(info));
+        run.put("settings", Documents.settings(info));
         List<Object> ports = new ArrayList<>();
         for (int p = 0; p < info.ports().alpe().size() && p < info.ports().hotPlug().size(); p++) {
             Map<String, Object> port = new LinkedHashMap<>();

@@ -420,7 +420,7 @@ final class Checks {
         } catch (BridgeFailure unreadable) {
             return null;
         }
-        String activity = LogicalDrives.activity(c, a);
+        String activity = LogicalDrives.activity(a);
         String which = "logical drive " + Ids.show(drive);
         if (code == LibraryStatus.BUSY.code()) {
             return which + " is busy (" + activity + ")";

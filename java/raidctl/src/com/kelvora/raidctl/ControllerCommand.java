@@ -43,12 +43,12 @@ final class ControllerCommand implements Callable<Integer> {
         List<String> wanted = controllers.named();
         Run run = Run.of(spec);
         if (run.json()) {
-            return Data.print(run, "controller", Data.indexes(spec.commandLine(), wanted), (doc, read) -> {
+            return Listing.print(run, "controller", Listing.indexes(spec.commandLine(), wanted), (doc, read) -> {
                         List<Object> list = new ArrayList<>();
-                        for (Data.ControllerData c : read) {
-                            Map<String, Object> m = Data.controller(c);
+                        for (Model.ControllerData c : read) {
+                            Map<String, Object> m = Documents.controller(c);
                             if (c.info() != null) {
-                                m.put("settings", Data.settings(c.info()));
+                                m.put("settings", Documents.settings(c.info()));
                             }
                             list.add(m);
                         }

@@ -13,6 +13,7 @@ import com.kelvora.raid.api.ExtentInfo;
 import com.kelvora.raid.api.ExtentMaintenance;
 import com.kelvora.raid.api.ExtentUse;
 import com.kelvora.raid.api.MediaPatrol;
+import com.kelvora.raid.api.MemberHealth;
 import com.kelvora.raid.api.PhysicalDriveInfo;
 import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidException;
@@ -74,6 +75,19 @@ final class DriveReport {
         return report;
     }
 
+    /**
+     * The drives each logical drive's latest rebuild writes onto, as the
+     * controller's log names them; empty when the log cannot be read
+     * (every member of a rebuilding array then reads as being rebuilt).
+     */
+    static Map<Integer, List<Integer>> rebuildTargets(RaidController c) {
+        try {
+            return MemberHealth.rebuildTargets(c.events());
+        } catch (RaidException unreadable) {
+            return Map.of();
+        }
+    }
+
     /** Whether the drive was read. */
     boolean readable() {
         return info != null;
@@ -100,7 +114,7 @@ final class DriveReport {
         fields.put("serial number", info.serialNumber());
         fields.put("firmware", info.firmware());
         fields.put("size", size(info.sizeBytes()));
-        fields.put("port", Integer.toString(Data.port(info)));
+        fields.put("port", Integer.toString(Documents.port(info)));
         fields.put("enclosure", Integer.toString(info.enclosureId()));
         fields.put("slot", Integer.toString(info.carrier()));
         fields.put("features", features());
@@ -221,7 +235,7 @@ final class DriveReport {
             return m.description();
         }
         if (rebuildTargets == null) {
-            rebuildTargets = controller == null ? Map.of() : Data.rebuildTargets(controller);
+            rebuildTargets = controller == null ? Map.of() : rebuildTargets(controller);
         }
         List<Integer> targets = rebuildTargets.getOrDefault(e.arrayId(), List.of());
         if (targets.isEmpty()) {

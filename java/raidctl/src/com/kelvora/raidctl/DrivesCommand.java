@@ -48,18 +48,18 @@ final class DrivesCommand implements Callable<Integer> {
         Run run = Run.of(spec);
         PrintWriter out = run.out();
         if (run.json() || script.active()) {
-            Data.Fill fill = (doc, read) -> {
-                        doc.put("physical_drives", Data.placed(read, c -> c.drives().stream()
+            Listing.Fill fill = (doc, read) -> {
+                        doc.put("physical_drives", Listing.placed(read, c -> c.drives().stream()
                                 .filter(d -> drive == null || String.valueOf(d.number()).equals(drive.trim()))
-                                .map(Data::physicalDrive).toList()));
+                                .map(Documents::physicalDrive).toList()));
                         boolean found = drive == null || !((List<?>) doc.get("physical_drives")).isEmpty();
-                        return found ? null : Data.error("physical drive " + drive, -1,
+                        return found ? null : Documents.error("physical drive " + drive, -1,
                                 "no physical drive " + drive + " on controller " + controller, Main.EXIT_USAGE);
                     };
-            List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
+            List<Integer> indexes = Listing.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
             return script.active()
-                    ? Data.print(run, "drives", indexes, script, "physical_drives", fill)
-                    : Data.print(run, "drives", indexes, fill);
+                    ? Listing.print(run, "drives", indexes, script, "physical_drives", fill)
+                    : Listing.print(run, "drives", indexes, fill);
         }
         Outline outline = new Outline(out);
         boolean complete = true;

@@ -44,14 +44,14 @@ final class EnclosuresCommand implements Callable<Integer> {
         controller = Targets.either(spec, "controller", controller, controllerOption);
         Run run = Run.of(spec);
         if (run.json() || script.active()) {
-            Data.Fill fill = (doc, read) -> {
-                doc.put("enclosures", Data.placed(read, c -> c.enclosures().stream().map(Data::enclosure).toList()));
+            Listing.Fill fill = (doc, read) -> {
+                doc.put("enclosures", Listing.placed(read, c -> c.enclosures().stream().map(Documents::enclosure).toList()));
                 return null;
             };
-            List<Integer> indexes = Data.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
+            List<Integer> indexes = Listing.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
             return script.active()
-                    ? Data.print(run, "enclosures", indexes, script, "enclosures", fill)
-                    : Data.print(run, "enclosures", indexes, fill);
+                    ? Listing.print(run, "enclosures", indexes, script, "enclosures", fill)
+                    : Listing.print(run, "enclosures", indexes, fill);
         }
         Outline outline = new Outline(run.out());
         boolean complete = true;

@@ -84,7 +84,7 @@ final class EventsCommand implements Callable<Integer> {
         PrintWriter out = run.out();
         List<String> named = new ArrayList<>(wanted);
         named.addAll(controllerOption);
-        List<Integer> indexes = Data.indexes(spec.commandLine(), named);
+        List<Integer> indexes = Listing.indexes(spec.commandLine(), named);
         Severity least = least(severity);
         if (count != null && (count < 1 || all)) {
             throw new picocli.CommandLine.ParameterException(spec.commandLine(),
@@ -102,21 +102,21 @@ final class EventsCommand implements Callable<Integer> {
             throw new picocli.CommandLine.ParameterException(spec.commandLine(),
                     "--follow prints a table or, with --json, a document per look: not with -t or --export");
         }
-        Data.Fill fill = (doc, read) -> {
+        Listing.Fill fill = (doc, read) -> {
             List<Object> events = new ArrayList<>();
-            for (Data.ControllerData c : read) {
+            for (Model.ControllerData c : read) {
                 for (Event e : recent(events(c), keep, least)) {
-                    events.add(Data.event(c.handle().index(), e));
+                    events.add(Documents.event(c.index(), e));
                 }
             }
             doc.put("events", events);
             return null;
         };
         if (script.active()) {
-            return Data.print(run, "events", indexes, script, "events", fill);
+            return Listing.print(run, "events", indexes, script, "events", fill);
         }
         if (run.json()) {
-            return Data.print(run, "events", indexes, fill);
+            return Listing.print(run, "events", indexes, fill);
         }
         Outline outline = new Outline(out);
         java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
@@ -180,7 +180,7 @@ final class EventsCommand implements Callable<Integer> {
     private static String[] row(Event e) {
         long seconds = e.time().getEpochSecond();
         return new String[] {seconds == 0 ? "(not stored)" : TIME.format(e.time()),
-                Data.word(e.severity()), String.format("0x%08X", e.id()),
+                Documents.word(e.severity()), String.format("0x%08X", e.id()),
                 e.arrayName().isEmpty() ? "-" : e.arrayName(), e.text()};
     }
 
@@ -234,13 +234,13 @@ final class EventsCommand implements Callable<Integer> {
     private int followJson(Run run, List<Integer> indexes, Severity least, int keep) {
         PrintWriter out = run.out();
         java.util.Map<Integer, Event> newest = new java.util.HashMap<>();
-        int exit = Data.print(run, "events", indexes, (doc, read) -> {
+        int exit = Listing.print(run, "events", indexes, (doc, read) -> {
             List<Object> events = new ArrayList<>();
-            for (Data.ControllerData c : read) {
+            for (Model.ControllerData c : read) {
                 List<Event> log = events(c);
-                newest.put(c.handle().index(), log.isEmpty() ? null : log.get(log.size() - 1));
+                newest.put(c.index(), log.isEmpty() ? null : log.get(log.size() - 1));
                 for (Event e : recent(log, keep, least)) {
-                    events.add(Data.event(c.handle().index(), e));
+                    events.add(Documents.event(c.index(), e));
                 }
             }
             doc.put("events", events);
@@ -252,13 +252,13 @@ final class EventsCommand implements Callable<Integer> {
         }
         try {
             follow(run.session(), indexes, least, newest, (c, e) -> {
-                java.util.Map<String, Object> doc = Data.document("events", null);
-                doc.put("events", List.of(Data.event(c, e)));
+                java.util.Map<String, Object> doc = Documents.document("events", null);
+                doc.put("events", List.of(Documents.event(c, e)));
                 out.println(Json.write(doc));
                 out.flush();
             });
         } catch (RaidException e) {
-            out.println(Json.write(Data.document("events", Data.error("machine", e.code(), e.getMessage(),
+            out.println(Json.write(Documents.document("events", Documents.error("machine", e.code(), e.getMessage(),
                     Main.EXIT_FAILURE))));
             out.flush();
             return Main.EXIT_FAILURE;
@@ -268,13 +268,9 @@ final class EventsCommand implements Callable<Integer> {
         return 0;
     }
 
-    private static List<Event> events(Data.ControllerData c) {
-        try {
-            return c.handle().events();
-        } catch (RaidException e) {
-            c.errors().add(Data.error("events", e.code(), e.getMessage(), Main.EXIT_FAILURE));
-            return List.of();
-        }
+    /** The controller's log as read with it (empty when it could not be read: the read's errors say so). */
+    private static List<Event> events(Model.ControllerData c) {
+        return c.events();
     }
 
     private Severity least(String word) {
@@ -282,7 +278,7 @@ final class EventsCommand implements Callable<Integer> {
             return Severity.INFORMATION;
         }
         for (Severity s : Severity.values()) {
-            if (Data.word(s).equals(word.trim().toLowerCase(java.util.Locale.ROOT))) {
+            if (Documents.word(s).equals(word.trim().toLowerCase(java.util.Locale.ROOT))) {
                 return s;
             }
         }

@@ -188,10 +188,10 @@ final class LogicalDriveCommand implements Callable<Integer> {
             Run run = Run.of(cli.getCommandSpec());
             PrintWriter out = run.out();
             if (run.json()) {
-                return Data.print(run, "ld list", Data.indexes(cli, java.util.Arrays.asList(only)),
+                return Listing.print(run, "ld list", Listing.indexes(cli, java.util.Arrays.asList(only)),
                         (doc, read) -> {
-                            doc.put("logical_drives", Data.placed(read,
-                                    c -> c.arrays().stream().map(Data::array).toList()));
+                            doc.put("logical_drives", Listing.placed(read,
+                                    c -> c.arrays().stream().map(Documents::array).toList()));
                             return null;
                         });
             }
@@ -205,8 +205,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 if (numbers.isEmpty()) {
                     outline.heading(1, "No logical drives.");
                 }
+                Model.ControllerData read = Model.read(c);
                 for (int number : numbers) {
-                    LogicalDrives.print(outline, 1, c, number);
+                    LogicalDrives.print(outline, 1, read, number);
                 }
             }
             out.flush();
@@ -227,14 +228,14 @@ final class LogicalDriveCommand implements Callable<Integer> {
         public Integer call() {
             Run run = Run.of(spec);
             if (run.json()) {
-                return Data.print(run, "ld show",
-                        Data.indexes(spec.commandLine(), List.of(target.controller)), (doc, read) -> {
-                            List<Object> found = Data.placed(read, c -> c.arrays().stream()
+                return Listing.print(run, "ld show",
+                        Listing.indexes(spec.commandLine(), List.of(target.controller)), (doc, read) -> {
+                            List<Object> found = Listing.placed(read, c -> c.arrays().stream()
                                     .filter(a -> String.valueOf(a.info().number()).equals(Ids.show(target.drive)))
-                                    .map(Data::array).toList());
+                                    .map(Documents::array).toList());
                             doc.put("logical_drives", found);
                             return !found.isEmpty() || read.isEmpty() ? null
-                                    : Data.error("logical drive " + target.drive, -1, "no logical drive "
+                                    : Documents.error("logical drive " + target.drive, -1, "no logical drive "
                                             + target.drive + " on controller " + target.controller, Main.EXIT_USAGE);
                         });
             }
@@ -407,8 +408,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
             }
             Outline outline = new Outline(out);
             outline.heading(0, "Created on controller " + controller + ":");
+            Model.ControllerData read = Model.read(c);
             for (int number : created) {
-                LogicalDrives.print(outline, 1, c, number);
+                LogicalDrives.print(outline, 1, read, number);
             }
             out.flush();
             return 0;
@@ -620,7 +622,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
             if (why != null) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "nothing to " + verb + ": logical"
                         + " drive " + Ids.show(target.drive) + " of controller " + Ids.show(target.controller) + " "
-                        + why + " (activity: " + LogicalDrives.activity(drive.controller(), a) + ")");
+                        + why + " (activity: " + LogicalDrives.activity(a) + ")");
             }
         }
 

@@ -11,9 +11,8 @@ import java.util.Optional;
 import com.kelvora.raid.api.ActivityKind;
 import com.kelvora.raid.api.LogicalDriveInfo;
 import com.kelvora.raid.api.LogicalDriveStatus;
-import com.kelvora.raid.api.PhysicalDriveInfo;
+import com.kelvora.raid.api.MemberHealth;
 import com.kelvora.raid.api.RaidController;
-import com.kelvora.raid.api.RaidException;
 import com.kelvora.raid.api.RaidLevel;
 import com.kelvora.raid.api.RaidLogicalDrive;
 import com.kelvora.raid.api.WriteCacheMode;
@@ -30,8 +29,8 @@ final class LogicalDrives {
 
     /** {@code ld list} for a script: one record per logical drive, as its {@code --json} lists them. */
     static int script(picocli.CommandLine cli, String only, Output.Script script) {
-        return Data.print(Run.of(cli.getCommandSpec()), "ld list", Data.indexes(cli, java.util.Arrays.asList(only)), script, "logical_drives", (doc, read) -> {
-                    doc.put("logical_drives", Data.placed(read, c -> c.arrays().stream().map(Data::array).toList()));
+        return Listing.print(Run.of(cli.getCommandSpec()), "ld list", Listing.indexes(cli, java.util.Arrays.asList(only)), script, "logical_drives", (doc, read) -> {
+                    doc.put("logical_drives", Listing.placed(read, c -> c.arrays().stream().map(Documents::array).toList()));
                     return null;
                 });
     }
@@ -54,7 +53,16 @@ final class LogicalDrives {
 
     /** Prints one logical drive's details under a heading at {@code depth}. */
     static void print(Outline outline, int depth, RaidController c, int number) {
-        LogicalDriveInfo i = info(c, number);
+        print(outline, depth, Model.read(c), number);
+    }
+
+    /** {@link #print(Outline, int, RaidController, int)} of a controller read already. */
+    static void print(Outline outline, int depth, Model.ControllerData c, int number) {
+        Model.ArrayData array = c.arrays().stream().filter(a -> a.info().number() == number).findFirst()
+                .orElseThrow(() -> new BridgeFailure("cannot read logical drive " + number + " of controller "
+                        + c.index(), c.failure(com.kelvora.raid.api.ReadFailure.Part.LOGICAL_DRIVE, number)
+                                .map(com.kelvora.raid.api.ReadFailure::code).orElse(-1)));
+        LogicalDriveInfo i = array.info();
         outline.heading(depth, "Logical drive " + number + ": " + i.name());
         Map<String, String> fields = new LinkedHashMap<>();
         Optional<RaidLevel> level = i.raidLevel();
@@ -63,8 +71,8 @@ final class LogicalDrives {
         String bytes = Long.toUnsignedString(i.sizeBytes());
         fields.put("size", humanSize(bytes) + " (" + bytes + " bytes)");
         fields.put("status", status(i));
-        fields.put("activity", activity(c, i));
-        fields.put("members", members(c, i));
+        fields.put("activity", activity(i));
+        fields.put("members", members(array));
         fields.put("stripe size", i.stripeSizeKib() + " KiB");
         fields.put("sector size", i.sectorSize() + " bytes");
         fields.put("write cache", writeCache(i));
@@ -84,16 +92,16 @@ final class LogicalDrives {
 
     /** "online", "critical", "offline", or "unknown (code)". */
     static String status(LogicalDriveInfo i) {
-        return i.status() == LogicalDriveStatus.UNKNOWN ? "unknown (" + i.status().code() + ")" : Data.word(i.status());
+        return i.status() == LogicalDriveStatus.UNKNOWN ? "unknown (" + i.status().code() + ")" : Documents.word(i.status());
     }
 
     /** The running operation with its progress, e.g. "rebuild: 42%, running"; "none" when nothing runs. */
-    static String activity(RaidController c, LogicalDriveInfo i) {
+    static String activity(LogicalDriveInfo i) {
         ActivityKind kind = i.activity().kind();
         if (kind == ActivityKind.NONE) {
             return "none";
         }
-        String name = kind != ActivityKind.MIGRATION ? Data.word(kind).replace('_', ' ')
+        String name = kind != ActivityKind.MIGRATION ? Documents.word(kind).replace('_', ' ')
                 : i.targetRaidMode() == i.raidLevelCode() ? "expansion"
                 : "migration to RAID " + levelName(i.targetRaidMode());
         String percent = i.activity().progress().orElse(-1) + "%";
@@ -103,49 +111,19 @@ final class LogicalDrives {
     }
 
     /**
-     * Member drives, each failed or missing one and each rebuild target
-     * marked, e.g. "10, 11 (failed)" or "10, 9 (rebuild target)"; RAID 10
-     * lists its mirror pairs.
+     * Member drives as the health model judges them, each failed or missing
+     * one and each rebuild target marked, e.g. "10, 11 (failed)" or "10, 9
+     * (rebuild target)"; RAID 10 lists its mirror pairs.
      */
-    static String members(RaidController c, LogicalDriveInfo i) {
-        if (i.members().isEmpty()) {
+    static String members(Model.ArrayData array) {
+        if (array.info().members().isEmpty()) {
             return "none";
         }
-        List<PhysicalDriveInfo> drives = new ArrayList<>();
-        java.util.Set<Integer> unreadable = new java.util.HashSet<>();
-        List<Integer> listed;
-        try {
-            listed = c.physicalDrives().stream().map(d -> d.number()).toList();
-        } catch (RaidException e) {
-            listed = null;  // every member that cannot be read is then unreadable, none missing
-        }
-        for (int n : i.members()) {
-            if (listed != null && !listed.contains(n)) {
-                continue;  // not there: missing
-            }
-            try {
-                drives.add(c.physicalDrive(n).info());
-            } catch (RaidException e) {
-                unreadable.add(n);
-            } catch (IllegalArgumentException notADrive) {
-                // marked missing
-            }
-        }
-        List<com.kelvora.raid.api.Event> log;
-        try {
-            log = c.events();
-        } catch (RaidException e) {
-            log = List.of();  // without the log every member of a rebuilding array reads as being rebuilt
-        }
         List<String> marked = new ArrayList<>();
-        for (Data.Member m : Data.members(com.kelvora.raid.api.MemberHealth.of(i, drives, unreadable, log))) {
-            marked.add(m.drive() + switch (m.state()) {
-                case ONLINE -> "";
-                case REBUILDING -> " (rebuild target)";
-                default -> " (" + Data.word(m.state()) + ")";
-            });
+        for (MemberHealth m : array.members()) {
+            marked.add(m.drive() + ShowText.mark(m.state()));
         }
-        if (i.raidLevelCode() != RaidLevel.RAID10.code()) {
+        if (array.info().raidLevelCode() != RaidLevel.RAID10.code()) {
             return String.join(", ", marked);
         }
         // A RAID 10 record lists the first drives of the pairs, then their mirrors.

@@ -525,7 +525,7 @@ public final class Main implements Callable<Integer> {
          * the Java runtime's.
          */
         static Map<String, Object> document(Run run) {
-            Map<String, Object> doc = Data.document("version", null);
+            Map<String, Object> doc = Documents.document("version", null);
             Map<String, Object> v = new LinkedHashMap<>();
             v.put("raidctl", Main.class.getPackage().getImplementationVersion());
             List<String> drivers = null;
@@ -539,9 +539,9 @@ public final class Main implements Callable<Integer> {
                 v.put("bridge", null);
                 v.put("peer_classes", null);
                 v.put("simulator", null);
-                doc.put("error", Data.error("bridge", -1, missing.getMessage(), 0));
+                doc.put("error", Documents.error("bridge", -1, missing.getMessage(), 0));
             } catch (RuntimeException unread) {
-                doc.put("error", Data.error("RAID library", -1, unread.getMessage(), 0));
+                doc.put("error", Documents.error("RAID library", -1, unread.getMessage(), 0));
             }
             v.put("drivers", drivers);
             v.put("java", System.getProperty("java.version"));

@@ -12,6 +12,7 @@ import com.kelvora.raid.api.DriveHealth;
 import com.kelvora.raid.api.Finding;
 import com.kelvora.raid.api.Health;
 import com.kelvora.raid.api.HealthSeverity;
+import com.kelvora.raid.api.MemberHealth;
 import com.kelvora.raid.api.RaidController;
 import com.kelvora.raid.api.RaidException;
 import com.kelvora.raid.api.RaidSystem;
@@ -82,7 +83,7 @@ final class StatusCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         CommandLine cli = spec.commandLine();
-        return status(Run.of(spec), script, Data.indexes(cli, controllers.named()), quiet, nagios, cli);
+        return status(Run.of(spec), script, Listing.indexes(cli, controllers.named()), quiet, nagios, cli);
     }
 
     /** {@code raidctl status} alone. */
@@ -94,9 +95,9 @@ final class StatusCommand implements Callable<Integer> {
             boolean quiet, boolean nagios, CommandLine cli) {
         PrintWriter out = run.out();
         PrintWriter err = run.err();
-        Data.Machine machine;
+        Model.Machine machine;
         try {
-            machine = Data.read(chosen(run.session(), wanted, cli));
+            machine = Model.read(chosen(run.session(), wanted, cli));
         } catch (BridgeFailure | RaidException | IllegalStateException e) {
             int code = e instanceof RaidException r ? r.code() : e instanceof BridgeFailure b ? b.code() : -1;
             if (nagios) {
@@ -104,11 +105,11 @@ final class StatusCommand implements Callable<Integer> {
                 return PLUGIN_UNKNOWN;
             }
             if (run.json()) {
-                out.println(Json.write(Data.document("status",
-                        Data.error("machine", code, e.getMessage(), UNREADABLE))));
+                out.println(Json.write(Documents.document("status",
+                        Documents.error("machine", code, e.getMessage(), UNREADABLE))));
             } else if (script.active()) {
-                Data.script(out, err, script, List.of(), Data.document("status",
-                        Data.error("machine", code, e.getMessage(), UNREADABLE)));
+                Records.script(out, err, script, List.of(), Documents.document("status",
+                        Documents.error("machine", code, e.getMessage(), UNREADABLE)));
             } else {
                 err.println("raidctl: the machine could not be read: " + Visible.text(e.getMessage()));
             }
@@ -123,24 +124,24 @@ final class StatusCommand implements Callable<Integer> {
         List<Object> arrays = new ArrayList<>();
         List<Map<String, Object>> errors = new ArrayList<>();
         List<String> lines = new ArrayList<>();
-        for (Data.ControllerData c : machine.controllers()) {
-            errors.addAll(c.errors());
-            for (Data.ArrayData a : c.arrays()) {
+        for (Model.ControllerData c : machine.controllers()) {
+            errors.addAll(Documents.errors(c));
+            for (Model.ArrayData a : c.arrays()) {
                 Map<String, Object> m = new LinkedHashMap<>();
-                m.put("controller", c.handle().index());
-                m.putAll(Data.array(a));
+                m.put("controller", c.index());
+                m.putAll(Documents.array(a));
                 m.put("health", healthWord(a.health()));
                 m.put("state", a.health().state().word());
                 m.put("redundancy_left", a.health().redundancyLeft().isPresent()
                         ? a.health().redundancyLeft().getAsInt() : null);
                 m.put("spares", a.health().spares());
                 arrays.add(m);
-                lines.add(line(c.handle().index(), a));
+                lines.add(line(c.index(), a));
             }
         }
         if (run.json()) {
-            Map<String, Object> doc = Data.document("status", errors.isEmpty() ? null
-                    : Data.error("controller", errors.get(0).get("code") instanceof Integer i ? i : -1,
+            Map<String, Object> doc = Documents.document("status", errors.isEmpty() ? null
+                    : Documents.error("controller", errors.get(0).get("code") instanceof Integer i ? i : -1,
                             "some of the machine could not be read", exit));
             doc.put("exit_status", exit);
             doc.put("arrays", arrays);
@@ -153,7 +154,7 @@ final class StatusCommand implements Callable<Integer> {
             return exit;
         }
         if (script.active()) {
-            script.print(out, arrays.stream().map(Data::steadyRecord).toList());
+            script.print(out, arrays.stream().map(Records::steadyRecord).toList());
             for (Finding f : health.findings()) {
                 err.println("raidctl: " + f.severity().word() + ": " + Visible.text(f.reason()));
             }
@@ -285,16 +286,16 @@ final class StatusCommand implements Callable<Integer> {
      * The array's line, e.g. {@code controller 1 logical drive 1 "Mirror" RAID 1 465.76 GiB rebuilding [UR]
      * drives 6 7(R) rebuild 42% running}.
      */
-    static String line(int controller, Data.ArrayData a) {
+    static String line(int controller, Model.ArrayData a) {
         StringBuilder marks = new StringBuilder("[");
         StringBuilder drives = new StringBuilder();
-        for (Data.Member m : a.members()) {
+        for (MemberHealth m : a.members()) {
             switch (m.state()) {
-                case ONLINE:
+                case SERVING:
                     marks.append('U');
                     drives.append(' ').append(m.drive());
                     break;
-                case REBUILDING:
+                case REBUILD_TARGET:
                     marks.append('R');
                     drives.append(' ').append(m.drive()).append("(R)");
                     break;
@@ -319,10 +320,10 @@ final class StatusCommand implements Callable<Integer> {
                 .append(a.info().raidLevel().map(l -> "RAID " + l.userName())
                         .orElse("RAID level code " + a.info().raidLevelCode()))
                 .append(" ").append(LogicalDrives.humanSize(Long.toUnsignedString(a.info().sizeBytes())))
-                .append(' ').append(Visible.paint(a.health() == null ? Data.word(a.info().status())
+                .append(' ').append(Visible.paint(a.health() == null ? Documents.word(a.info().status())
                         : a.health().state().word()))
                 .append(' ').append(marks).append(" drives").append(drives);
-        Map<String, Object> activity = Data.activity(a);
+        Map<String, Object> activity = Documents.activity(a);
         if (activity != null) {
             line.append(' ').append(String.valueOf(activity.get("kind")).replace('_', ' '));
             Object percent = activity.get("percent");

@@ -37,7 +37,7 @@ final class UsageErrors {
     /** The document of a run that ended in this usage error. */
     static Map<String, Object> document(ParameterException ex) {
         String command = Changes.name(ex.getCommandLine().getCommandSpec());
-        return Data.document(command, Data.error(command, -1, what(ex), Main.EXIT_USAGE));
+        return Documents.document(command, Documents.error(command, -1, what(ex), Main.EXIT_USAGE));
     }
 
     /** The error as its line says it: what is wrong, the nearest known word, and the help to see. */

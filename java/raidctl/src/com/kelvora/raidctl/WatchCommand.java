@@ -104,8 +104,8 @@ final class WatchCommand implements Callable<Integer> {
         if (drive != null && wanted.size() != 1) {
             throw new CommandLine.ParameterException(cli, "--logical-drive needs exactly one controller");
         }
-        List<Integer> indexes = Data.indexes(cli, wanted);
-        Integer only = drive == null ? null : Data.indexes(cli, List.of(drive)).get(0);
+        List<Integer> indexes = Listing.indexes(cli, wanted);
+        Integer only = drive == null ? null : Listing.indexes(cli, List.of(drive)).get(0);
         Run run = Run.of(spec);
         PrintWriter out = run.out();
         boolean json = run.json();
@@ -152,7 +152,7 @@ final class WatchCommand implements Callable<Integer> {
                         ? (first ? "No background operation is running." : "All background operations have finished.")
                         : onlyPaused ? "Only paused operations remain." : null;
                 if (json) {
-                    Map<String, Object> doc = Data.document("watch", null);
+                    Map<String, Object> doc = Documents.document("watch", null);
                     doc.put("time", now / 1000);
                     List<Object> list = new ArrayList<>();
                     for (Operation o : running) {
@@ -183,14 +183,14 @@ final class WatchCommand implements Callable<Integer> {
                 first = false;
                 if (ending != null || once) {
                     // the watch ends with the health of what it watched, as status gives it
-                    return Data.read(controllers).health().exitStatus();
+                    return Model.read(controllers).health().exitStatus();
                 }
                 before = current;
                 Thread.sleep(Math.round(interval * 1000));
             }
         } catch (BridgeFailure | RaidException e) {
             if (json) {
-                Map<String, Object> doc = Data.document("watch", Data.machineError(e));
+                Map<String, Object> doc = Documents.document("watch", Documents.machineError(e));
                 out.println(Json.write(doc));
                 out.flush();
                 return Main.EXIT_FAILURE;
@@ -358,9 +358,9 @@ final class WatchCommand implements Callable<Integer> {
             }
             return new Outcome("ended", null, state);
         }
-        Data.Machine machine = Data.read(List.of(c));
-        Data.ControllerData read = machine.controllers().get(0);
-        Data.ArrayData array = read.arrays().stream().filter(a -> a.info().number() == o.number()).findFirst()
+        Model.Machine machine = Model.read(List.of(c));
+        Model.ControllerData read = machine.controllers().get(0);
+        Model.ArrayData array = read.arrays().stream().filter(a -> a.info().number() == o.number()).findFirst()
                 .orElse(null);
         if (array == null) {
             return new Outcome("ended", null, "gone");
@@ -395,7 +395,7 @@ final class WatchCommand implements Callable<Integer> {
             return i.targetRaidMode() == i.raidLevelCode() ? "expansion"
                     : "migration to raid " + RaidLevel.ofCode(i.targetRaidMode()).userName();
         }
-        return Data.word(kind).replace('_', ' ');
+        return Documents.word(kind).replace('_', ' ');
     }
 
     /** The operations running on the controllers now; only logical drive {@code only}'s when it is given. */
@@ -410,9 +410,9 @@ final class WatchCommand implements Callable<Integer> {
                 if (i.activity().kind() == ActivityKind.NONE) {
                     continue;
                 }
-                Data.ArrayData a = new Data.ArrayData(i, List.of(), null);
+                Model.ArrayData a = new Model.ArrayData(i, null);
                 found.add(new Operation(c.index(), true, d.number(), i.name(), activity(a.info()),
-                        Math.max(0, a.percent()), a.info().activity().stateCode() == 2, Data.word(i.status()),
+                        Math.max(0, a.percent()), a.info().activity().stateCode() == 2, Documents.word(i.status()),
                         controllers.size() > 1));
             }
             if (only != null) {

@@ -309,6 +309,50 @@ class RaidctlTest {
         }
         CompletableFuture.allOf(running.toArray(CompletableFuture[]::new)).get(120, TimeUnit.SECONDS);
     }
+
+    /**
+     * show reads the machine once, whatever it prints: the tree, the
+     * document and the records make the same library calls, counted by the
+     * library's capture (calls forwarded to a copy of the library), and
+     * each drive's bad-sector list and each controller's log is read once.
+     */
+    @Test
+    void showReadsTheMachineOnceInEveryForm(@org.junit.jupiter.api.io.TempDir Path dir) throws Exception {
+        Path maker = dir.resolve("maker.so");
+        Files.copy(Path.of(System.getProperty("java.library.path").split(java.io.File.pathSeparator)[0],
+                "libvormex.so"), maker);
+        Map<String, Map<String, Long>> calls = new java.util.LinkedHashMap<>();
+        for (List<String> form : List.of(List.of("show"), List.of("show", "--json"), List.of("show", "-t", ","))) {
+            Path capture = dir.resolve("capture" + calls.size());
+            List<String> command = new ArrayList<>(List.of(required("kelvora.raidctl")));
+            command.addAll(form);
+            ProcessBuilder pb = new ProcessBuilder(command).redirectOutput(ProcessBuilder.Redirect.DISCARD)
+                    .redirectError(ProcessBuilder.Redirect.INHERIT);
+            pb.environment().remove("VORMEX_MACHINE");
+            pb.environment().put("VORMEX_STATE", "");
+            pb.environment().put("VORMEX_FORWARD", maker.toString());
+            pb.environment().put("VORMEX_CAPTURE", capture.toString());
+            Process p = pb.start();
+            assertTrue(p.waitFor(60, TimeUnit.SECONDS), form::toString);
+            assertEquals(0, p.exitValue(), form::toString);
+            Map<String, Long> counted = new java.util.TreeMap<>();
+            for (String line : Files.readAllLines(capture, StandardCharsets.UTF_8)) {
+                java.util.regex.Matcher m = java.util.regex.Pattern.compile("\"function\":\"(\\w+)\"").matcher(line);
+                if (m.find()) {
+                    counted.merge(m.group(1), 1L, Long::sum);
+                }
+            }
+            calls.put(String.join(" ", form), counted);
+        }
+        Map<String, Long> tree = calls.get("show");
+        assertEquals(tree, calls.get("show --json"), () -> "the tree and the document read differently: " + calls);
+        assertEquals(tree, calls.get("show -t ,"), () -> "the tree and the records read differently: " + calls);
+        // The built-in machine: 3 controllers, 24 physical drives; one session.
+        for (Map.Entry<String, Long> once : Map.of("i2_initialize", 1L, "i2_finalize", 1L, "i2_getHBAEvents", 3L,
+                "i2_getBatteryInfo", 3L, "i2_getHBABSL", 24L, "i2_getPhyDrvSettings", 24L).entrySet()) {
+            assertEquals(once.getValue(), tree.get(once.getKey()), () -> once.getKey() + " in " + tree);
+        }
+    }
     /** Readings print with two decimals as the bridge rounds them: the binary value, ties to even. */
     @ParameterizedTest(name = "{0} is {1}")
     @MethodSource("twoDecimalCases")
