@@ -10,19 +10,19 @@ import java.util.OptionalInt;
  * @param controller the controller's index
  * @param number the logical drive number
  * @param name its name
- * @param raidLevel its RAID level, empty for a code no level has
+ * @param level its RAID level, null for a code no level has (see {@link #raidLevel()})
  * @param state its state
  * @param members its members, in the record's order
- * @param redundancyLeft how many more drives may fail without losing data (0 for RAID 0 or an array
- *        already without redundancy); empty when it is not known (a member could not be read, a
- *        level the judgement does not know)
- * @param operation the background operation running or paused, when there is one
+ * @param drivesThatMayFail how many more drives may fail without losing data (0 for RAID 0 or an array
+ *        already without redundancy); null when it is not known (a member could not be read, a
+ *        level the judgement does not know) (see {@link #redundancyLeft()})
+ * @param runningOperation the background operation running or paused, when there is one, or null (see {@link #operation()})
  * @param spares the physical drives that could replace a member: the array's dedicated spares and
  *        the global spares large enough, working ones only
  * @param info the logical drive as read
  */
-public record ArrayHealth(int controller, int number, String name, Optional<RaidLevel> raidLevel, State state,
-        List<MemberHealth> members, OptionalInt redundancyLeft, Optional<OperationProgress> operation,
+public record ArrayHealth(int controller, int number, String name, RaidLevel level, State state,
+        List<MemberHealth> members, Integer drivesThatMayFail, OperationProgress runningOperation,
         List<Integer> spares, LogicalDriveInfo info) {
     /**
      * Keeps the lists immutable.
@@ -30,11 +30,11 @@ public record ArrayHealth(int controller, int number, String name, Optional<Raid
      * @param controller the controller's index
      * @param number the logical drive number
      * @param name its name
-     * @param raidLevel its RAID level
+     * @param level its RAID level, or null (see {@link #raidLevel()})
      * @param state its state
      * @param members its members
-     * @param redundancyLeft how many more drives may fail
-     * @param operation the background operation
+     * @param drivesThatMayFail how many more drives may fail, or null (see {@link #redundancyLeft()})
+     * @param runningOperation the background operation, or null (see {@link #operation()})
      * @param spares the spares that could replace a member
      * @param info the logical drive as read
      */
@@ -83,5 +83,32 @@ public record ArrayHealth(int controller, int number, String name, Optional<Raid
      */
     public List<Integer> membersIn(MemberHealth.State s) {
         return members.stream().filter(m -> m.state() == s).map(MemberHealth::drive).toList();
+    }
+
+    /**
+     * {@link #level()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public Optional<RaidLevel> raidLevel() {
+        return Optional.ofNullable(level);
+    }
+
+    /**
+     * {@link #drivesThatMayFail()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public OptionalInt redundancyLeft() {
+        return drivesThatMayFail == null ? OptionalInt.empty() : OptionalInt.of(drivesThatMayFail);
+    }
+
+    /**
+     * {@link #runningOperation()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public Optional<OperationProgress> operation() {
+        return Optional.ofNullable(runningOperation);
     }
 }

@@ -13,31 +13,31 @@ import java.util.function.Supplier;
  *
  * @param index the controller's index
  * @param subsystem the number of its subsystem
- * @param info the controller's information, empty when it could not be read
- * @param battery the battery record (fitted or not), empty when it could not be read
+ * @param controllerInfo the controller's information, null when it could not be read (see {@link #info()})
+ * @param batteryInfo the battery record (fitted or not), null when it could not be read (see {@link #battery()})
  * @param logicalDrives the logical drives read, by number
  * @param physicalDriveNumbers the physical drives the controller lists, read or not, by number
  * @param physicalDrives the physical drives read, by number
  * @param enclosures the enclosures read, by number
- * @param events the event log, oldest first, empty when it could not be read
+ * @param eventLog the event log, oldest first, null when it could not be read (see {@link #events()})
  * @param failures what could not be read
  */
-public record ControllerReading(int index, int subsystem, Optional<ControllerInfo> info,
-        Optional<BatteryInfo> battery, List<LogicalDriveInfo> logicalDrives, List<Integer> physicalDriveNumbers,
-        List<PhysicalDriveInfo> physicalDrives, List<EnclosureInfo> enclosures, Optional<List<Event>> events,
+public record ControllerReading(int index, int subsystem, ControllerInfo controllerInfo,
+        BatteryInfo batteryInfo, List<LogicalDriveInfo> logicalDrives, List<Integer> physicalDriveNumbers,
+        List<PhysicalDriveInfo> physicalDrives, List<EnclosureInfo> enclosures, List<Event> eventLog,
         List<ReadFailure> failures) {
     /**
      * Keeps the lists immutable.
      *
      * @param index the controller's index
      * @param subsystem the number of its subsystem
-     * @param info the controller's information
-     * @param battery the battery record
+     * @param controllerInfo the controller's information, or null (see {@link #info()})
+     * @param batteryInfo the battery record, or null (see {@link #battery()})
      * @param logicalDrives the logical drives read
      * @param physicalDriveNumbers the physical drives listed
      * @param physicalDrives the physical drives read
      * @param enclosures the enclosures read
-     * @param events the event log
+     * @param eventLog the event log, or null (see {@link #events()})
      * @param failures what could not be read
      */
     public ControllerReading {
@@ -45,7 +45,7 @@ public record ControllerReading(int index, int subsystem, Optional<ControllerInf
         physicalDriveNumbers = List.copyOf(physicalDriveNumbers);
         physicalDrives = List.copyOf(physicalDrives);
         enclosures = List.copyOf(enclosures);
-        events = events.map(List::copyOf);
+        eventLog = eventLog == null ? null : List.copyOf(eventLog);
         failures = List.copyOf(failures);
     }
 
@@ -81,8 +81,8 @@ public record ControllerReading(int index, int subsystem, Optional<ControllerInf
         drives.sort(Comparator.comparingInt(PhysicalDriveInfo::number));
         arrays.sort(Comparator.comparingInt(LogicalDriveInfo::number));
         enclosures.sort(Comparator.comparingInt(EnclosureInfo::number));
-        return new ControllerReading(c.index(), c.subsystem().number(), info, battery, arrays, listed, drives,
-                enclosures, events, failures);
+        return new ControllerReading(c.index(), c.subsystem().number(), info.orElse(null), battery.orElse(null),
+                arrays, listed, drives, enclosures, events.orElse(null), failures);
     }
 
     private static <T> Optional<T> attempt(List<ReadFailure> failures, ReadFailure.Part part, int number,
@@ -114,5 +114,32 @@ public record ControllerReading(int index, int subsystem, Optional<ControllerInf
     public boolean physicalDriveUnreadable(int number) {
         return failures.stream().anyMatch(f -> f.part() == ReadFailure.Part.PHYSICAL_DRIVE_LIST
                 || (f.part() == ReadFailure.Part.PHYSICAL_DRIVE && f.number() == number));
+    }
+
+    /**
+     * {@link #controllerInfo()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public Optional<ControllerInfo> info() {
+        return Optional.ofNullable(controllerInfo);
+    }
+
+    /**
+     * {@link #batteryInfo()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public Optional<BatteryInfo> battery() {
+        return Optional.ofNullable(batteryInfo);
+    }
+
+    /**
+     * {@link #eventLog()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public Optional<List<Event>> events() {
+        return Optional.ofNullable(eventLog);
     }
 }

@@ -11,10 +11,10 @@ import java.util.Optional;
  * @param state what the drive is and whether it works
  * @param arrays the arrays it is a member of, or the one it is a dedicated spare of
  * @param smart the drive's SMART status as the library gives it
- * @param info the drive as read, empty when it could not be read
+ * @param driveInfo the drive as read, null when it could not be read (see {@link #info()})
  */
 public record DriveHealth(int controller, int number, State state, List<Integer> arrays, Smart smart,
-        Optional<PhysicalDriveInfo> info) {
+        PhysicalDriveInfo driveInfo) {
     /**
      * Keeps the list immutable.
      *
@@ -23,7 +23,7 @@ public record DriveHealth(int controller, int number, State state, List<Integer>
      * @param state what the drive is
      * @param arrays its arrays
      * @param smart its SMART status
-     * @param info the drive as read
+     * @param driveInfo the drive as read, or null (see {@link #info()})
      */
     public DriveHealth {
         arrays = List.copyOf(arrays);
@@ -83,5 +83,14 @@ public record DriveHealth(int controller, int number, State state, List<Integer>
      */
     public String label() {
         return "controller " + controller + " physical drive " + number;
+    }
+
+    /**
+     * {@link #driveInfo()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public Optional<PhysicalDriveInfo> info() {
+        return Optional.ofNullable(driveInfo);
     }
 }

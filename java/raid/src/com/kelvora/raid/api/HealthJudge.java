@@ -107,8 +107,8 @@ final class HealthJudge {
             for (Finding f : own) {
                 worst = HealthSeverity.worst(worst, f.severity());
             }
-            controllers.add(new ControllerHealth(c.index(), c.subsystem(), c.info(),
-                    c.battery().filter(BatteryInfo::present), sensors, c.failures(), worst));
+            controllers.add(new ControllerHealth(c.index(), c.subsystem(), c.info().orElse(null),
+                    c.battery().filter(BatteryInfo::present).orElse(null), sensors, c.failures(), worst));
             findings.addAll(own);
         }
         HealthSeverity worst = HealthSeverity.OK;
@@ -179,7 +179,7 @@ final class HealthJudge {
             Optional<PhysicalDriveInfo> read = c.physicalDrive(n);
             if (read.isEmpty()) {
                 list.add(new DriveHealth(c.index(), n, DriveHealth.State.UNREADABLE, List.of(),
-                        DriveHealth.Smart.UNAVAILABLE, Optional.empty()));
+                        DriveHealth.Smart.UNAVAILABLE, null));
                 continue;
             }
             PhysicalDriveInfo d = read.get();
@@ -213,7 +213,7 @@ final class HealthJudge {
             if (predicted && smart != DriveHealth.Smart.PREDICTED_FAILURE) {
                 smart = DriveHealth.Smart.PREDICTED_FAILURE;  // the drive flags it whatever the setting says
             }
-            DriveHealth h = new DriveHealth(c.index(), n, failed ? DriveHealth.State.FAILED : role, arrays, smart, read);
+            DriveHealth h = new DriveHealth(c.index(), n, failed ? DriveHealth.State.FAILED : role, arrays, smart, d);
             list.add(h);
             if (failed) {
                 out.add(new Finding(Finding.Kind.DRIVE_FAILED, HealthSeverity.WARNING, c.index(),
@@ -285,8 +285,8 @@ final class HealthJudge {
         }
         List<Integer> spares = spares(c, l, drives);
         Optional<OperationProgress> operation = operation(l, now);
-        ArrayHealth a = new ArrayHealth(c.index(), l.number(), l.name(), level, state, members, left, operation,
-                spares, l);
+        ArrayHealth a = new ArrayHealth(c.index(), l.number(), l.name(), level.orElse(null), state, members,
+                left.isPresent() ? left.getAsInt() : null, operation.orElse(null), spares, l);
         findings(a, log, targets, aborted, limits, out);
         return a;
     }
@@ -303,7 +303,7 @@ final class HealthJudge {
         List<MemberHealth> members = new ArrayList<>();
         for (int n : l.members()) {
             if (unreadable.test(n)) {
-                members.add(new MemberHealth(n, OptionalInt.empty(), MemberHealth.State.UNREADABLE));
+                members.add(new MemberHealth(n, null, MemberHealth.State.UNREADABLE));
                 continue;
             }
             ExtentInfo extent = drive.apply(n).flatMap(d -> d.extents().stream()
@@ -321,7 +321,7 @@ final class HealthJudge {
             } else {
                 s = MemberHealth.State.SERVING;
             }
-            members.add(new MemberHealth(n, extent == null ? OptionalInt.empty() : OptionalInt.of(extent.number()), s));
+            members.add(new MemberHealth(n, extent == null ? null : extent.number(), s));
         }
         return members;
     }
@@ -573,21 +573,21 @@ final class HealthJudge {
         if (battery.isPresent()) {
             BatteryInfo b = battery.get();
             list.add(new SensorReading(ctl, SensorReading.Kind.BATTERY_TEMPERATURE, -1, 0,
-                    Math.round(b.temperatureCelsius() * 10) / 10.0, OptionalDouble.empty(),
+                    Math.round(b.temperatureCelsius() * 10) / 10.0, null,
                     HealthLimits.limit(limits.batteryTemperatureMax())));
             list.add(new SensorReading(ctl, SensorReading.Kind.BATTERY_VOLTAGE, -1, 0, b.voltageMillivolts(),
-                    HealthLimits.limit(limits.batteryVoltageMin()), OptionalDouble.empty()));
+                    HealthLimits.limit(limits.batteryVoltageMin()), null));
             list.add(new SensorReading(ctl, SensorReading.Kind.BATTERY_CAPACITY, -1, 0, b.remainingCapacity(),
-                    HealthLimits.limit(limits.batteryCapacityMin()), OptionalDouble.empty()));
+                    HealthLimits.limit(limits.batteryCapacityMin()), null));
         }
         for (EnclosureInfo e : c.enclosures()) {
             for (int i = 0; i < e.fanSpeedsRpm().size(); i++) {
                 list.add(new SensorReading(ctl, SensorReading.Kind.FAN, e.number(), i, e.fanSpeedsRpm().get(i),
-                        HealthLimits.limit(limits.fanRpmMin()), OptionalDouble.empty()));
+                        HealthLimits.limit(limits.fanRpmMin()), null));
             }
             for (int i = 0; i < e.temperaturesCelsius().size(); i++) {
                 list.add(new SensorReading(ctl, SensorReading.Kind.TEMPERATURE, e.number(), i, e.temperaturesCelsius().get(i),
-                        OptionalDouble.empty(), HealthLimits.limit(limits.enclosureTemperatureMax())));
+                        null, HealthLimits.limit(limits.enclosureTemperatureMax())));
             }
             supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_3V3, e.supply3(), 3300, limits);
             supply(list, ctl, e.number(), SensorReading.Kind.SUPPLY_5V, e.supply5(), 5000, limits);
@@ -630,11 +630,11 @@ final class HealthJudge {
         if (reading.isEmpty()) {
             return;
         }
-        OptionalDouble low = OptionalDouble.empty();
-        OptionalDouble high = OptionalDouble.empty();
+        Double low = null;
+        Double high = null;
         if (!Double.isNaN(limits.supplyTolerancePercent())) {
-            low = OptionalDouble.of(nominal * (100 - limits.supplyTolerancePercent()) / 100);
-            high = OptionalDouble.of(nominal * (100 + limits.supplyTolerancePercent()) / 100);
+            low = nominal * (100 - limits.supplyTolerancePercent()) / 100;
+            high = nominal * (100 + limits.supplyTolerancePercent()) / 100;
         }
         list.add(new SensorReading(ctl, kind, enclosure, 0, reading.getAsLong(), low, high));
     }

@@ -89,7 +89,7 @@ public record HealthLimits(double enclosureTemperatureMax, double fanRpmMin, dou
         }
     }
 
-    static OptionalDouble limit(double v) {
-        return Double.isNaN(v) ? OptionalDouble.empty() : OptionalDouble.of(v);
+    static Double limit(double v) {
+        return Double.isNaN(v) ? null : v;
     }
 }

@@ -12,15 +12,15 @@ import java.util.Optional;
  *
  * @param time when the read was made
  * @param controllers the controllers read, by index
- * @param failure why the controllers could not be listed, empty when they could
+ * @param error why the controllers could not be listed, null when they could (see {@link #failure()})
  */
-public record MachineReading(Instant time, List<ControllerReading> controllers, Optional<RaidException> failure) {
+public record MachineReading(Instant time, List<ControllerReading> controllers, RaidException error) {
     /**
      * Keeps the list immutable.
      *
      * @param time when the read was made
      * @param controllers the controllers read
-     * @param failure why the controllers could not be listed
+     * @param error why the controllers could not be listed, or null (see {@link #failure()})
      */
     public MachineReading {
         controllers = List.copyOf(controllers);
@@ -38,7 +38,7 @@ public record MachineReading(Instant time, List<ControllerReading> controllers, 
         try {
             all = new ArrayList<>(raid.controllers());
         } catch (RaidException e) {
-            return new MachineReading(now, List.of(), Optional.of(e));
+            return new MachineReading(now, List.of(), e);
         }
         all.sort(Comparator.comparingInt(RaidController::index));
         return read(now, all);
@@ -61,6 +61,15 @@ public record MachineReading(Instant time, List<ControllerReading> controllers, 
         for (RaidController c : all) {
             out.add(ControllerReading.read(c));
         }
-        return new MachineReading(now, out, Optional.empty());
+        return new MachineReading(now, out, null);
+    }
+
+    /**
+     * {@link #error()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public Optional<RaidException> failure() {
+        return Optional.ofNullable(error);
     }
 }

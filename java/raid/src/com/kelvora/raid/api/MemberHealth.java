@@ -9,10 +9,10 @@ import java.util.Set;
  * One member of an array and what it contributes.
  *
  * @param drive the member's physical drive number
- * @param extent the library's number of its extent in the array, empty when the drive or extent is not there
+ * @param extentNumber the library's number of its extent in the array, null when the drive or extent is not there (see {@link #extent()})
  * @param state what the member contributes
  */
-public record MemberHealth(int drive, OptionalInt extent, State state) {
+public record MemberHealth(int drive, Integer extentNumber, State state) {
     /** What a member contributes to its array. */
     public enum State {
         /** Present, working and in step with the array (also the source of a rebuild). */
@@ -74,5 +74,14 @@ public record MemberHealth(int drive, OptionalInt extent, State state) {
      */
     public static Map<Integer, List<Integer>> rebuildTargets(List<Event> log) {
         return Map.copyOf(HealthJudge.LogFacts.of(log).targets);
+    }
+
+    /**
+     * {@link #extentNumber()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public OptionalInt extent() {
+        return extentNumber == null ? OptionalInt.empty() : OptionalInt.of(extentNumber);
     }
 }

@@ -12,11 +12,11 @@ import java.util.OptionalDouble;
  * @param enclosure the enclosure number, -1 for the battery
  * @param index the sensor's position among those of its kind in the enclosure, from 0
  * @param value the reading, in {@link Kind#unit()}
- * @param low the lowest value within the limits, when there is one
- * @param high the highest value within the limits, when there is one
+ * @param lowLimit the lowest value within the limits, when there is one, or null (see {@link #low()})
+ * @param highLimit the highest value within the limits, when there is one, or null (see {@link #high()})
  */
-public record SensorReading(int controller, Kind kind, int enclosure, int index, double value, OptionalDouble low,
-        OptionalDouble high) {
+public record SensorReading(int controller, Kind kind, int enclosure, int index, double value, Double lowLimit,
+        Double highLimit) {
     /** What a sensor measures. */
     public enum Kind {
         /** A fan's speed. */
@@ -67,7 +67,7 @@ public record SensorReading(int controller, Kind kind, int enclosure, int index,
      * @return false when it is below {@link #low()} or above {@link #high()}
      */
     public boolean withinLimits() {
-        return !(low.isPresent() && value < low.getAsDouble()) && !(high.isPresent() && value > high.getAsDouble());
+        return !(lowLimit != null && value < lowLimit) && !(highLimit != null && value > highLimit);
     }
 
     /**
@@ -96,5 +96,23 @@ public record SensorReading(int controller, Kind kind, int enclosure, int index,
             default:
                 return where + " remaining capacity";
         }
+    }
+
+    /**
+     * {@link #lowLimit()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public OptionalDouble low() {
+        return lowLimit == null ? OptionalDouble.empty() : OptionalDouble.of(lowLimit);
+    }
+
+    /**
+     * {@link #highLimit()}, when it is not null.
+     *
+     * @return the value, or empty
+     */
+    public OptionalDouble high() {
+        return highLimit == null ? OptionalDouble.empty() : OptionalDouble.of(highLimit);
     }
 }

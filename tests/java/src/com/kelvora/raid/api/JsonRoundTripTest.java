@@ -149,6 +149,25 @@ class JsonRoundTripTest {
     }
 
     /**
+     * The health of the machine: the judgement, its reading, every
+     * controller's, array's, member's, drive's and sensor's health, with the
+     * values the machine makes absent (an unreadable drive's information, a
+     * sensor without a low limit) as null.
+     */
+    @Test
+    void theHealthModelSurvivesJackson() throws IOException {
+        Health health = Health.read(raid);
+        String json = roundTrip(health);
+        assertTrue(health.drives().stream().anyMatch(d -> d.info().isEmpty()), "the machine has an unreadable drive");
+        assertTrue(json.contains("\"driveInfo\":null"), json);
+        assertTrue(health.arrays().stream().anyMatch(a -> a.operation().isPresent()), "the machine rebuilds");
+        assertTrue(json.contains("\"runningOperation\":{\"kind\":\"REBUILD\""), json);
+        assertTrue(json.contains("\"lowLimit\":null"), json);
+        roundTrip(new HealthUpdate(health, health.findings(), List.of(), Map.of()));
+        roundTrip(HealthLimits.DEFAULTS);
+    }
+
+    /**
      * Values written by hand where the machine has none of them: an absent
      * time, percent and supply as null; a code no state names kept beside
      * UNKNOWN; a switch's raw byte beside it.
