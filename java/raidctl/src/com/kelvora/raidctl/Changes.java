@@ -109,11 +109,12 @@ final class Changes {
         m.put("controller", c.index());
         m.putAll(Documents.physicalDrive(d));
         Map<String, Object> features = new LinkedHashMap<>();
-        features.put("write_cache", d.writeCacheSupport() == 0 ? null : d.writeCacheEnabled() != 0);
-        features.put("smart", d.smartSupport() == 0 ? null : d.smartEnabled() != 0);
-        features.put("ncq", d.ncqSupport() == 0 ? null : d.ncqEnabled() != 0);
-        features.put("tcq", d.tcqSupport() == 0 ? null : d.tcqEnabled() != 0);
-        features.put("transfer_3g", d.transfer3GSupported() == 0 ? null : d.transfer3GState() != 0);
+        features.put("write_cache", d.writeCache().supported() ? d.writeCache().enabled() : null);
+        features.put("smart", d.smart().supported() ? d.smart().enabled() : null);
+        features.put("ncq", d.ncq().supported() ? d.ncq().enabled() : null);
+        features.put("tcq", d.tcq().supported() ? d.tcq().enabled() : null);
+        features.put("transfer_3g",
+                d.threeGigabitTransfer().supported() ? d.threeGigabitTransfer().enabled() : null);
         m.put("features", features);
         Map<String, Object> patrol = new LinkedHashMap<>();
         patrol.put("state_code", d.patrol().state() == com.kelvora.raid.api.PatrolState.UNKNOWN ? 0

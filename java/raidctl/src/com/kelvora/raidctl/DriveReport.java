@@ -150,11 +150,12 @@ final class DriveReport {
     /** The supported features, each with its switch, e.g. "write cache on, SMART on, NCQ off". */
     String features() {
         List<String> features = new ArrayList<>();
-        feature(features, "write cache", info.writeCacheSupport(), info.writeCacheEnabled());
-        feature(features, "SMART", info.smartSupport(), info.smartEnabled());
-        feature(features, "NCQ", info.ncqSupport(), info.ncqEnabled());
-        feature(features, "TCQ", info.tcqSupport(), info.tcqEnabled());
-        feature(features, "3 Gb/s", info.transfer3GSupported(), info.transfer3GState());
+        feature(features, "write cache", info.writeCache().supportByte(), info.writeCache().enabledByte());
+        feature(features, "SMART", info.smart().supportByte(), info.smart().enabledByte());
+        feature(features, "NCQ", info.ncq().supportByte(), info.ncq().enabledByte());
+        feature(features, "TCQ", info.tcq().supportByte(), info.tcq().enabledByte());
+        feature(features, "3 Gb/s", info.threeGigabitTransfer().supportByte(),
+                info.threeGigabitTransfer().enabledByte());
         return features.isEmpty() ? "none" : String.join(", ", features);
     }
 

@@ -207,8 +207,8 @@ final class HealthJudge {
             if (d.extents().isEmpty() && Boolean.TRUE.equals(log.driveFailed.get(n))) {
                 failed = true;
             }
-            DriveHealth.Smart smart = d.smartSupport() == 0 ? DriveHealth.Smart.UNAVAILABLE
-                    : d.smartEnabled() == 0 ? DriveHealth.Smart.DISABLED
+            DriveHealth.Smart smart = !d.smart().supported() ? DriveHealth.Smart.UNAVAILABLE
+                    : !d.smart().enabled() ? DriveHealth.Smart.DISABLED
                     : predicted ? DriveHealth.Smart.PREDICTED_FAILURE : DriveHealth.Smart.OK;
             if (predicted && smart != DriveHealth.Smart.PREDICTED_FAILURE) {
                 smart = DriveHealth.Smart.PREDICTED_FAILURE;  // the drive flags it whatever the setting says

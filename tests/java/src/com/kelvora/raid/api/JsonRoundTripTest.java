@@ -200,6 +200,8 @@ class JsonRoundTripTest {
         ControllerInfo.Switches switches = new ControllerInfo.Switches(true, 254, 0, false, 0, true, 1, true, 1,
                 false, true, -2147483647);
         assertTrue(roundTrip(switches).startsWith("{\"autoRebuild\":true,\"autoRebuildByte\":254,"));
+        assertEquals("{\"supported\":true,\"supportByte\":2,\"enabled\":false,\"enabledByte\":0}",
+                roundTrip(PhysicalDriveInfo.Feature.of(2, 0)));
         assertEquals("{\"code\":2}", roundTrip(CheckKind.of(2)));
         roundTrip(InitKind.DEFAULT);
         roundTrip(InitMethod.of(8));

@@ -103,9 +103,9 @@ class LostChangeTest {
             RaidPhysicalDrive db = b.controllers().get(0).physicalDrive(da.number());
             List<String> lost = lostRounds(List.of(
                     new Change(r -> () -> da.settings().withWriteCache(r % 2 == 0).apply(),
-                            r -> r % 2 == 0 ? 1 : 0, () -> da.info().writeCacheEnabled()),
+                            r -> r % 2 == 0 ? 1 : 0, () -> da.info().writeCache().enabledByte()),
                     new Change(r -> () -> db.settings().withSmart(r % 2 != 0).apply(),
-                            r -> r % 2 != 0 ? 1 : 0, () -> db.info().smartEnabled())));
+                            r -> r % 2 != 0 ? 1 : 0, () -> db.info().smart().enabledByte())));
             assertEquals(List.of(), lost.subList(0, Math.min(5, lost.size())), lost.size() + " of " + ROUNDS
                     + " rounds lost a change");
         }
