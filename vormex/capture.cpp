@@ -27,6 +27,7 @@
 
 #include "vormex/forward.h"
 #include "vormex/paths.h"
+#include "vormex/private_files.h"
 #include "vormex/write_all.h"
 
 namespace vx::forward {
@@ -91,25 +92,54 @@ class CaptureFile {
     const char* path = pathText ? pathText->c_str() : nullptr;
     if (path == nullptr || *path == '\0') return;
     path_ = path;
-#if defined(_WIN32)
-    handle_ = CreateFileW(paths::wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    open_ = handle_ != INVALID_HANDLE_VALUE;
-    if (!open_)
-      std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s (error %lu); calls are forwarded uncaptured\n",
-                   path, static_cast<unsigned long>(GetLastError()));
-#else
     std::string refused;
+#if defined(_WIN32)
+    DWORD error = 0;
+    handle_ = openPrivate(paths::wide(path), refused, error);
+    open_ = handle_ != INVALID_HANDLE_VALUE;
+    const std::string why = files::errorText(error);
+#else
     fd_ = openPrivate(path, refused);
     open_ = fd_ >= 0;
+    const std::string why = std::strerror(errno);
+#endif
     if (!refused.empty())
       std::fprintf(stderr, "vormex: VORMEX_CAPTURE: %s is refused: it %s; nothing was written to it, and calls are "
                    "forwarded uncaptured\n", path, refused.c_str());
     else if (!open_)
       std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s: %s; calls are forwarded uncaptured\n", path,
-                   std::strerror(errno));
-#endif
+                   why.c_str());
   }
+
+#if defined(_WIN32)
+  // The same rules as below, in Windows' terms: a new file is made with
+  // CREATE_NEW (never through a link) and an access list of this user's
+  // alone; an existing one is appended to only when it is a regular file
+  // (not a reparse point) of this user's with one name, which no one else
+  // is let in to. A handle opened for appending only makes every write an
+  // append. INVALID_HANDLE_VALUE with `refused` set (or `error`) otherwise.
+  static HANDLE openPrivate(const std::wstring& path, std::string& refused, DWORD& error) {
+    files::OwnerOnly owner;
+    if (owner.attributes() == nullptr) {
+      refused = "cannot be made private: " + owner.error();
+      return INVALID_HANDLE_VALUE;
+    }
+    HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, owner.attributes(),
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    h = files::openExisting(path, FILE_APPEND_DATA | READ_CONTROL);
+    if (h == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
+      return INVALID_HANDLE_VALUE;
+    }
+    refused = files::unsafeReason(h, true);
+    if (refused.empty()) return h;
+    CloseHandle(h);
+    return INVALID_HANDLE_VALUE;
+  }
+#endif
 
 #if !defined(_WIN32)
   // The capture holds serial numbers, and its folder may be one everyone

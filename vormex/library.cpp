@@ -26,8 +26,8 @@ namespace {
 // state file.
 bool stateFileExists(const char* path) {
 #ifdef _WIN32
-  struct _stat64 st {};
-  return _wstat64(paths::wide(path).c_str(), &st) == 0;
+  // The attributes of a link itself, not of what it names.
+  return GetFileAttributesW(paths::wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
   struct stat st {};
   return ::lstat(path, &st) == 0;

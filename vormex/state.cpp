@@ -14,6 +14,7 @@
 #include "vormex/machine_json.h"
 #include "vormex/machine_writer.h"
 #include "vormex/paths.h"
+#include "vormex/private_files.h"
 #include "vormex/write_all.h"
 
 #ifdef _WIN32
@@ -33,7 +34,9 @@ namespace vx {
 
 namespace {
 
+#ifndef _WIN32
 std::string systemError(int code) { return std::strerror(code); }
+#endif
 
 // --- The platform's files and locks ---------------------------------------
 
@@ -47,25 +50,53 @@ using Handle = HANDLE;
 Handle fromInt(std::intptr_t h) { return reinterpret_cast<Handle>(h); }
 std::intptr_t toInt(Handle h) { return reinterpret_cast<std::intptr_t>(h); }
 
-std::string windowsError(DWORD code) {
-  char text[256] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                           sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = '\0';
-  return n > 0 ? std::string(text) : "system error " + std::to_string(code);
-}
+std::string windowsError(DWORD code) { return files::errorText(code); }
 std::string lastWindowsError() { return windowsError(GetLastError()); }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+Opened openFailed(DWORD e, bool write, std::string& why) {
+  why = windowsError(e);
+  return e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT || (!write && files::notFound(e)) ? Opened::kNoAccess
+                                                                                               : Opened::kFailed;
+}
+
 Opened openLockFile(const std::string& path, bool write, std::intptr_t& out, std::string& why) {
-  Handle h = CreateFileW(paths::wide(path).c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD e = GetLastError();
-    why = windowsError(e);
-    return e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT || (!write && e == ERROR_FILE_NOT_FOUND)
-               ? Opened::kNoAccess
-               : Opened::kFailed;
+  // Made anew with this user's access list alone, never through a link
+  // (CREATE_NEW fails on whatever is at the name); a file that was there
+  // is checked on the handle.
+  const std::wstring name = paths::wide(path);
+  const DWORD access = write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  if (write) {
+    files::OwnerOnly owner;
+    if (owner.attributes() == nullptr) {
+      why = owner.error();
+      return Opened::kFailed;
+    }
+    Handle h = CreateFileW(name.c_str(), access, kShareAll, owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      out = toInt(h);
+      return Opened::kOk;
+    }
+    if (DWORD e = GetLastError(); e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return openFailed(e, write, why);
+  }
+  Handle h = files::openExisting(name, access | READ_CONTROL);
+  if (h == INVALID_HANDLE_VALUE) return openFailed(GetLastError(), write, why);
+  if (std::string unsafe = files::unsafeReason(h, false); !unsafe.empty()) {
+    why = unsafe;
+    CloseHandle(h);
+    return Opened::kUnsafe;
+  }
+  // A lock file of this user's that others may open (made in the folder's
+  // permissions by an older library) is made private again: whoever can
+  // open it can hold it.
+  if (write && !files::unsafeReason(h, true).empty()) {
+    Handle owned = files::openExisting(name, READ_CONTROL | WRITE_DAC);
+    if (owned != INVALID_HANDLE_VALUE) {
+      files::makePrivate(owned);
+      CloseHandle(owned);
+    }
   }
   out = toInt(h);
   return Opened::kOk;
@@ -125,9 +156,15 @@ std::string readOnlyReason(const std::string& path) {
   return "";
 }
 
-// The owner and link checks of the state file are the POSIX side's; the
-// file's folder decides who may reach it here.
-std::string unsafeStateFile(const std::string&) { return ""; }
+// Why the file at `path` must not be replaced, or empty (also when there
+// is none yet): looked at without following a reparse point.
+std::string unsafeStateFile(const std::string& path) {
+  Handle h = files::openExisting(paths::wide(path), READ_CONTROL);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  std::string unsafe = files::unsafeReason(h, false);
+  CloseHandle(h);
+  return unsafe.empty() ? "" : "it " + unsafe;
+}
 
 // Removes the temporary files of writers that died before they were done:
 // "<name>.tmp.<digits>".
@@ -330,7 +367,47 @@ struct FileFacts {
   std::uint32_t mode = 0;
 };
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The volume and file index name the file as a device and inode do; the
+// time is in the system's 100 ns steps.
+FileFacts factsOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+  return {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+          wide(info.nFileSizeHigh, info.nFileSizeLow),
+          static_cast<std::int64_t>(wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+          0};
+}
+
+// Facts of the file at `path` (opened for `access`, never through a
+// reparse point); 1 with the handle in `out` (to be closed), 0 when there
+// is none, -1 with `why` set.
+int openAndLook(const std::string& path, DWORD access, HANDLE& out, FileFacts& facts, std::string& why) {
+  HANDLE h = files::openExisting(paths::wide(path), access);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (files::notFound(e)) return 0;
+    why = windowsError(e);
+    return -1;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) {
+    why = lastWindowsError();
+    CloseHandle(h);
+    return -1;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(h) != FILE_TYPE_DISK) {
+    why = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+              ? "it is a reparse point (a symbolic link or a junction)"
+              : "it is not a regular file";
+    CloseHandle(h);
+    return -1;
+  }
+  facts = factsOf(info);
+  out = h;
+  return 1;
+}
+#else
 FileFacts factsOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
           static_cast<std::uint64_t>(st.st_size),
@@ -342,14 +419,10 @@ FileFacts factsOf(const struct stat& st) {
 // 1 when the file is there, 0 when it is not, -1 on another failure.
 int statFile(const std::string& path, FileFacts& facts, std::string& why) {
 #ifdef _WIN32
-  struct _stat64 st {};
-  if (_wstat64(paths::wide(path).c_str(), &st) != 0) {
-    if (errno == ENOENT) return 0;
-    why = systemError(errno);
-    return -1;
-  }
-  facts = {static_cast<std::uint64_t>(st.st_dev), 0, static_cast<std::uint64_t>(st.st_size),
-           static_cast<std::int64_t>(st.st_mtime), static_cast<std::uint32_t>(st.st_mode)};
+  HANDLE h = INVALID_HANDLE_VALUE;
+  int r = openAndLook(path, 0, h, facts, why);
+  if (r == 1) CloseHandle(h);
+  return r;
 #else
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -358,9 +431,36 @@ int statFile(const std::string& path, FileFacts& facts, std::string& why) {
     return -1;
   }
   facts = factsOf(st);
+  return 1;
 #endif
+}
+
+#ifndef _WIN32
+// The rest of a file open at `f` (closed here), into `text`.
+int readAll(std::FILE* f, std::string& text, const FileFacts& facts, std::string& why) {
+  // Read straight into the string: a stack buffer of a file's size would
+  // overrun what a JVM thread guarantees native code. The size read at the
+  // start is a guess; the text grows as it comes.
+  text.clear();
+  std::size_t have = 0;
+  text.resize(facts.size > 0 && facts.size < (std::uint64_t{1} << 30) ? static_cast<std::size_t>(facts.size) + 1
+                                                                        : 65536);
+  for (;;) {
+    std::size_t n = std::fread(&text[have], 1, text.size() - have, f);
+    have += n;
+    if (have < text.size()) break;
+    text.resize(text.size() * 2);
+  }
+  text.resize(have);
+  int error = std::ferror(f) != 0 ? errno : 0;
+  std::fclose(f);
+  if (error != 0) {
+    why = systemError(error);
+    return -1;
+  }
   return 1;
 }
+#endif
 
 // Reads the whole file straight into `text`; 1 read, 0 absent, -1 failure.
 int readFile(const std::string& path, std::string& text, FileFacts& facts, std::string& why) {
@@ -387,37 +487,31 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
     return -1;
   }
   facts = factsOf(st);
+  return readAll(f, text, facts, why);
 #else
-  std::FILE* f = _wfopen(paths::wide(path).c_str(), L"rb");
-  if (f == nullptr) {
-    if (errno == ENOENT) return 0;
-    why = systemError(errno);
-    return -1;
-  }
-  std::string ignored;
-  statFile(path, facts, ignored);
-#endif
-  // Read straight into the string: a stack buffer of a file's size would
-  // overrun what a JVM thread guarantees native code. The size read at the
-  // start is a guess; the text grows as it comes.
+  // Not through a reparse point, and not a device or a pipe.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  if (int r = openAndLook(path, GENERIC_READ, h, facts, why); r != 1) return r;
   text.clear();
   std::size_t have = 0;
   text.resize(facts.size > 0 && facts.size < (std::uint64_t{1} << 30) ? static_cast<std::size_t>(facts.size) + 1
                                                                         : 65536);
   for (;;) {
-    std::size_t n = std::fread(&text[have], 1, text.size() - have, f);
+    if (have == text.size()) text.resize(text.size() * 2);
+    DWORD n = 0;
+    const DWORD room = static_cast<DWORD>(std::min<std::size_t>(text.size() - have, std::size_t{1} << 30));
+    if (!ReadFile(h, &text[have], room, &n, nullptr)) {
+      why = lastWindowsError();
+      CloseHandle(h);
+      return -1;
+    }
+    if (n == 0) break;
     have += n;
-    if (have < text.size()) break;
-    text.resize(text.size() * 2);
   }
+  CloseHandle(h);
   text.resize(have);
-  int error = std::ferror(f) != 0 ? errno : 0;
-  std::fclose(f);
-  if (error != 0) {
-    why = systemError(error);
-    return -1;
-  }
   return 1;
+#endif
 }
 
 // Writes `text` to a new file beside `path` and puts it in place of `path`
@@ -427,19 +521,36 @@ int readFile(const std::string& path, std::string& text, FileFacts& facts, std::
 bool replaceFile(const std::string& path, const std::string& text, std::string& why) {
   const std::string temp = path + ".tmp";
 #ifdef _WIN32
-  DeleteFileW(paths::wide(temp).c_str());
-  std::FILE* f = _wfopen(paths::wide(temp).c_str(), L"wb");
-  if (f == nullptr) {
-    why = "cannot create " + temp + ": " + systemError(errno);
+  // CREATE_NEW makes the file anew (never through a link), with this
+  // user's access list alone, which the state file keeps once renamed.
+  files::OwnerOnly owner;
+  if (owner.attributes() == nullptr) {
+    why = "cannot create " + temp + ": " + owner.error();
     return false;
   }
-  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                 _commit(_fileno(f)) == 0;
-  int error = written ? 0 : errno;
-  bool ok = std::fclose(f) == 0 && written;
+  const std::wstring wideTemp = paths::wide(temp);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 2 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    h = CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, owner.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) DeleteFileW(wideTemp.c_str());
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    why = "cannot create " + temp + ": " + lastWindowsError();
+    return false;
+  }
+  bool written = true;
+  for (std::size_t at = 0; written && at < text.size();) {
+    DWORD n = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(text.size() - at, std::size_t{1} << 30));
+    written = WriteFile(h, text.data() + at, piece, &n, nullptr) && n > 0;
+    at += n;
+  }
+  written = written && FlushFileBuffers(h);
+  const DWORD error = written ? 0 : GetLastError();
+  const bool ok = CloseHandle(h) && written;
   if (!ok) {
-    why = "cannot write " + temp + ": " + systemError(error != 0 ? error : errno);
-    DeleteFileW(paths::wide(temp).c_str());
+    why = "cannot write " + temp + ": " + windowsError(error != 0 ? error : GetLastError());
+    DeleteFileW(wideTemp.c_str());
     return false;
   }
   if (!MoveFileExW(paths::wide(temp).c_str(), paths::wide(path).c_str(),

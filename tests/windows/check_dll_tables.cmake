@@ -8,7 +8,8 @@
 #    otherwise only its vx_test_, vx_control_ and vx_fault_ controls;
 #  - raidbridge.dll imports vormex.dll by name, and only i2_ functions from
 #    it; neither DLL imports anything else but KERNEL32 and msvcrt (the C++
-#    and thread runtimes are linked in);
+#    and thread runtimes are linked in), and vormex.dll ADVAPI32 (the
+#    access lists of its state and capture files);
 #  - every line of exports.txt has the argument count of the Java method.
 #
 #   cmake -DOBJDUMP=... -DBRIDGE=raidbridge.dll -DVORMEX=vormex.dll -DEXPORTS=bridge/exports.txt
@@ -176,7 +177,7 @@ foreach(dll IN LISTS VORMEX_DLLS)
   string(TOLOWER "${dll}" lower)
   list(APPEND vormex_dlls ${lower})
 endforeach()
-compare_sets("vormex.dll imports" "kernel32.dll;msvcrt.dll" "${vormex_dlls}")
+compare_sets("vormex.dll imports" "advapi32.dll;kernel32.dll;msvcrt.dll" "${vormex_dlls}")
 
 if(failures)
   message(FATAL_ERROR "DLL tables differ:${failures}")

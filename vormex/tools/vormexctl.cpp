@@ -18,6 +18,7 @@
 #  include <direct.h>
 
 #  include "vormex/paths.h"
+#  include "vormex/private_files.h"
 #endif
 
 #include "raid_version.h"
@@ -172,7 +173,9 @@ std::string defaultStateFile() {
   const std::optional<std::string> local = vx::paths::environment("LOCALAPPDATA");
   if (!local || local->empty()) return "";
   std::string dir = *local + "\\vormex";
-  ::_wmkdir(vx::paths::wide(dir).c_str());
+  // The user's alone, as the files the library makes in it.
+  vx::files::OwnerOnly owner(vx::files::OwnerOnly::Kind::kFolder);
+  ::CreateDirectoryW(vx::paths::wide(dir).c_str(), owner.attributes());
   return dir + "\\machine.json";
 }
 
