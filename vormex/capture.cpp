@@ -28,6 +28,7 @@
 #include "vormex/forward.h"
 #include "vormex/paths.h"
 #include "vormex/private_files.h"
+#include "vormex/terminal_text.h"
 #include "vormex/write_all.h"
 
 namespace vx::forward {
@@ -83,7 +84,7 @@ class CaptureFile {
   void dropped() {
     if (!reported_.exchange(true))
       std::fprintf(stderr, "vormex: VORMEX_CAPTURE: %s: a call could not be written; the capture is incomplete\n",
-                   path_.c_str());
+                   visible(path_).c_str());
   }
 
  private:
@@ -105,10 +106,10 @@ class CaptureFile {
 #endif
     if (!refused.empty())
       std::fprintf(stderr, "vormex: VORMEX_CAPTURE: %s is refused: it %s; nothing was written to it, and calls are "
-                   "forwarded uncaptured\n", path, refused.c_str());
+                   "forwarded uncaptured\n", visible(path).c_str(), visible(refused).c_str());
     else if (!open_)
-      std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s: %s; calls are forwarded uncaptured\n", path,
-                   why.c_str());
+      std::fprintf(stderr, "vormex: VORMEX_CAPTURE: cannot open %s: %s; calls are forwarded uncaptured\n",
+                   visible(path).c_str(), why.c_str());
   }
 
 #if defined(_WIN32)

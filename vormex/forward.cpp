@@ -14,6 +14,7 @@
 #endif
 
 #include "raidlib/records.h"
+#include "vormex/terminal_text.h"
 #include "vormex_control.h"
 
 namespace vx::forward {
@@ -174,7 +175,7 @@ Forwarding refusedSelf(const char* path) {
   std::fprintf(stderr,
                "vormex: VORMEX_FORWARD: %s is this very library (the replacement, not the maker's): calls are not "
                "simulated in the maker's place, every call fails; name the maker's library\n",
-               path);
+               visible(path).c_str());
   Forwarding f;
   f.active = true;
   f.missing = status::kForwardLibrary;
@@ -198,7 +199,7 @@ Forwarding load(const char* path) {
     if (wide == nullptr ||
         WideCharToMultiByte(CP_UTF8, 0, wide, -1, named, sizeof named, nullptr, nullptr) == 0)
       std::snprintf(named, sizeof named, "%s", path);
-    std::fprintf(stderr, "vormex: VORMEX_FORWARD: cannot load %s (error %lu); every call fails\n", named,
+    std::fprintf(stderr, "vormex: VORMEX_FORWARD: cannot load %s (error %lu); every call fails\n", visible(named).c_str(),
                  static_cast<unsigned long>(error));
     f.active = true;
     f.missing = status::kForwardLibrary;
@@ -224,8 +225,8 @@ Forwarding load(const char* path) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
-    std::fprintf(stderr, "vormex: VORMEX_FORWARD: cannot load %s: %s; every call fails\n", path,
-                 why ? why : "unknown reason");
+    std::fprintf(stderr, "vormex: VORMEX_FORWARD: cannot load %s: %s; every call fails\n", visible(path).c_str(),
+                 visible(why ? why : "unknown reason").c_str());
     f.active = true;
     f.missing = status::kForwardLibrary;
     return f;

@@ -15,6 +15,7 @@
 #include "vormex/machine_json.h"
 #include "vormex/paths.h"
 #include "vormex/progress.h"
+#include "vormex/terminal_text.h"
 
 extern const char kVormexSampleMachine[];
 
@@ -81,7 +82,8 @@ bool Library::loadClock() {
   long long ms = std::strtoll(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || ms < 0 || ms > kMaxClock) {
     std::fprintf(stderr,
-                 "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970 (0 to %lld)\n", text,
+                 "vormex: VORMEX_CLOCK: \"%s\" is neither \"frozen\" nor milliseconds since 1970 (0 to %lld)\n",
+                 visible(text).c_str(),
                  static_cast<long long>(kMaxClock));
     return false;
   }
@@ -146,8 +148,8 @@ i2_status Library::load() {
                  "vormex: VORMEX_MACHINE=%s is not used: the state file %s holds a machine made %s, and goes on "
                  "with it. 'vormexctl reset' makes the state file anew from %s (VORMEX_STATE= with no value "
                  "simulates the description in this process alone)\n",
-                 given, statePath, state.description().empty() ? "by an older library, which did not name its description"
-                                                                : "from another description", given);
+                 visible(given).c_str(), visible(statePath).c_str(), state.description().empty() ? "by an older library, which did not name its description"
+                                                                : "from another description", visible(given).c_str());
   return status::kOk;
 }
 
@@ -167,14 +169,15 @@ i2_status Library::loadDescription() {
   if (path != nullptr && *path != '\0') {
     std::ifstream in = paths::input(path);
     if (!in) {
-      std::fprintf(stderr, "vormex: %s: cannot read the machine description: %s\n", path, std::strerror(errno));
+      std::fprintf(stderr, "vormex: %s: cannot read the machine description: %s\n", visible(path).c_str(),
+                   std::strerror(errno));
       return status::kMachineFile;
     }
     std::stringstream content;
     content << in.rdbuf();
     const std::string text = content.str();
     if (!loadJson(text, path, error, true)) {
-      std::fprintf(stderr, "vormex: %s\n", error.c_str());
+      std::fprintf(stderr, "vormex: %s\n", visible(error).c_str());
       return status::kMachineFile;
     }
     description = descriptionName(text);

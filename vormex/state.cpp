@@ -15,6 +15,7 @@
 #include "vormex/machine_writer.h"
 #include "vormex/paths.h"
 #include "vormex/private_files.h"
+#include "vormex/terminal_text.h"
 #include "vormex/write_all.h"
 
 #ifdef _WIN32
@@ -649,7 +650,7 @@ int StateFile::waitMilliseconds() {
 i2_status StateFile::fail(i2_status s, const std::string& why) {
   std::string message = "vormex: state file " + path_ + ": " + why;
   // A failure that repeats on every call is printed once.
-  if (message != error_) std::fprintf(stderr, "%s\n", message.c_str());
+  if (message != error_) std::fprintf(stderr, "%s\n", visible(message).c_str());
   error_ = message;
   return s;
 }
@@ -887,7 +888,7 @@ void StateFile::saveProgress(const std::string& text) {
   if (write(text, why)) return;
   std::string message = "vormex: state file " + path_ +
                         ": the progress of its running operations was not saved (the answer stands): " + why;
-  if (message != progressError_) std::fprintf(stderr, "%s\n", message.c_str());
+  if (message != progressError_) std::fprintf(stderr, "%s\n", visible(message).c_str());
   progressError_ = message;
 }
 

@@ -688,6 +688,49 @@ std::string clockLine(const std::string& status) {
 
 }  // namespace
 
+// What vormexctl prints that came from its arguments, a state file's name
+// or a machine (a refusal, a call rule's pattern) reaches the terminal
+// escaped: an ESC, a CSI (U+009B) and a right-to-left override show as
+// \u escapes, and none of their bytes is printed.
+TEST_F(StateFileTest, VormexctlPrintsHostileTextEscaped) {
+  const std::string hostile = "\x1b[2J\xc2\x9b" "31m\xe2\x80\xae";
+  const std::string shown = "\\u001b[2J\\u009b31m\\u202e";
+  const std::string machine = dir_.file("rules.json");
+  writeFile(machine, R"({"controllers": [{"deviceId": "0x8350"}],
+      "callRules": [{"controller": 0, "functions": "i2_get*\u001b[2J\u009b31m\u202e", "status": 8196}]})");
+  const std::string state = dir_.file(hostile + ".json");
+  const std::string given = "VORMEX_STATE='" + state + "' ";
+  ASSERT_EQ(run(given + vormexctl("reset")).status, 0);
+  ASSERT_EQ(::chmod(state.c_str(), 0444), 0);
+  struct Row {
+    const char* what;
+    std::string command, expected;
+    int status;
+  };
+  const Row rows[] = {
+      {"a call rule's pattern",
+       "export VORMEX_STATE=" + dir_.file("rules-state.json") + "; VORMEX_MACHINE=" + machine + " " +
+           vormexctl("reset") + " && " + vormexctl("faults"),
+       "call rule    controller 0: i2_get*" + shown + " answer 0x2004\n", 0},
+      {"an argument echoed", vormexctl("fail-drive 0 '" + hostile + "'"),
+       "vormexctl: not a physical drive number: " + shown + " (see 'vormexctl --help')\n", 2},
+      {"a fault's argument echoed", vormexctl("medium-error 0 '" + hostile + "' 5"),
+       "not a physical drive number (0 to 65535): " + shown, 2},
+      {"a control refused", given + vormexctl("speed 5"),
+       "vormexctl: vormex: state file " + dir_.path() + "/" + shown + ".json: is read-only (mode 0444)", 1},
+      {"a fault refused", given + vormexctl("pull-drive 0 3"),
+       "vormexctl: vormex: state file " + dir_.path() + "/" + shown + ".json: is read-only (mode 0444)", 1},
+      {"the state file's name", given + vormexctl("status"), "state file   " + dir_.path() + "/" + shown + ".json (layout 1", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Ran r = run(row.command + " 2>&1");
+    EXPECT_EQ(r.status, row.status) << r.out;
+    EXPECT_NE(r.out.find(row.expected), std::string::npos) << r.out;
+    for (const char* raw : {"\x1b", "\xc2\x9b", "\xe2\x80\xae"}) EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
+  }
+}
+
 // Controls from four processes (the clock moved on, the speed set) beside
 // two processes changing the machine through the library: every control
 // acknowledged is in the file afterwards, and none was refused.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vormex/fault_command.h"
+#include "vormex/terminal_text.h"
 #include "vormex_control.h"
 #include "vormex_faults.h"
 
@@ -42,19 +43,21 @@ namespace {
 constexpr int32_t kNoController = 0x2004;
 constexpr int32_t kNoObject = 0x2005;
 
+// What is printed echoes the command line, a state file or a machine
+// description: escaped for the terminal.
 int outcome(int32_t status, const std::string& done) {
   if (status == 0) {
-    std::printf("%s\n", done.c_str());
+    std::printf("%s\n", visible(done).c_str());
     return 0;
   }
   const char* why = vx_fault_last_error();
-  std::fprintf(stderr, "vormexctl: %s (status 0x%x)\n", *why != '\0' ? why : "the library refused",
+  std::fprintf(stderr, "vormexctl: %s (status 0x%x)\n", *why != '\0' ? visible(why).c_str() : "the library refused",
                static_cast<unsigned>(status));
   return status == kNoController || status == kNoObject ? 2 : 1;
 }
 
 int usage(const std::string& complaint) {
-  std::fprintf(stderr, "vormexctl: %s (see 'vormexctl --help')\n", complaint.c_str());
+  std::fprintf(stderr, "vormexctl: %s (see 'vormexctl --help')\n", visible(complaint).c_str());
   return 2;
 }
 
@@ -107,12 +110,12 @@ int listFaults() {
         when = buf;
       }
     }
-    std::printf("fault        at %s: %s\n", when.c_str(), f.value("run", std::string("?")).c_str());
+    std::printf("fault        at %s: %s\n", when.c_str(), visible(f.value("run", std::string("?"))).c_str());
     ++lines;
   }
   for (const auto& r : list("callRules")) {
     std::printf("call rule    controller %d: %s answer 0x%x%s\n", r.value("controller", 0),
-                r.value("functions", std::string("?")).c_str(), static_cast<unsigned>(r.value("status", 0)),
+                visible(r.value("functions", std::string("?"))).c_str(), static_cast<unsigned>(r.value("status", 0)),
                 r.value("object", -1) >= 0 ? (" for object " + std::to_string(r.value("object", -1))).c_str() : "");
     ++lines;
   }

@@ -24,9 +24,12 @@
 #include "raid_version.h"
 #include "vormex/replay/replay.h"
 #include "vormex/tools/fault_commands.h"
+#include "vormex/terminal_text.h"
 #include "vormex_control.h"
 
 namespace {
+
+using vx::visible;
 
 const char* const kUsage =
     "usage: vormexctl COMMAND [ARGUMENTS]\n"
@@ -57,44 +60,10 @@ const char* const kUsage =
     "exit status: 0 done, 1 the library refused, 2 bad usage\n";
 
 // A usage error is one line; --help has the rest.
+// Complaints echo what was given: escaped, as every text the tool prints.
 int usage(const char* complaint) {
-  std::fprintf(stderr, "vormexctl: %s (see 'vormexctl --help')\n", complaint);
+  std::fprintf(stderr, "vormexctl: %s (see 'vormexctl --help')\n", visible(complaint).c_str());
   return 2;
-}
-
-// A name from the machine as a terminal may show it: C0 and C1 controls, DEL
-// and the bidirectional controls written \uXXXX, so that none steers the
-// terminal (a name is UTF-8; a byte that starts no character is \uFFFD).
-std::string visible(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    bool whole = length != 0 && i + length <= text.size();
-    unsigned code = whole ? (length == 1 ? b : b & (0xFF >> (length + 1))) : 0xFFFD;
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) whole = false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!whole) {
-      out += "\\ufffd";
-      ++i;
-      continue;
-    }
-    bool steers = code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
-                  code == 0x200F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
-                  code == 0x2028 || code == 0x2029;
-    if (steers) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-      out += escaped;
-    } else {
-      out.append(text, i, length);
-    }
-    i += length;
-  }
-  return out;
 }
 
 // A whole decimal number within [0, max].
@@ -120,7 +89,7 @@ int outcome(int32_t status, const std::string& done = "") {
     return 0;
   }
   const char* why = vx_control_last_error();
-  std::fprintf(stderr, "vormexctl: %s (status 0x%x)\n", *why != '\0' ? why : "the library refused",
+  std::fprintf(stderr, "vormexctl: %s (status 0x%x)\n", *why != '\0' ? visible(why).c_str() : "the library refused",
                static_cast<unsigned>(status));
   return status == kNoController || status == kNoObject ? 2 : 1;
 }
@@ -229,7 +198,7 @@ int status() {
   nlohmann::json m;
   if (!machine(m)) return 1;
   if (*path != '\0')
-    std::printf("state file   %s (layout %u, generation %" PRIu64 ")\n", path, layout, generation);
+    std::printf("state file   %s (layout %u, generation %" PRIu64 ")\n", visible(path).c_str(), layout, generation);
   else
     std::printf("state file   none: VORMEX_STATE is empty, this machine lives in this process only\n");
   std::time_t seconds = static_cast<std::time_t>(clock / 1000);
