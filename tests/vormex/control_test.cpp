@@ -1,10 +1,15 @@
 // The controls of the simulated machine: failing and replacing drives,
 // the machine's clock and speed, and the state file made anew.
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "vormex/events.h"
 #include "vormex/state.h"
 #include "vormex_control.h"
+#include "vormex_faults.h"
 #include "vormex_test.h"
 #include "vx_fixture.h"
 
@@ -134,6 +139,75 @@ TEST_F(ControlTest, ControlsRefuseWhatIsNotThere) {
   EXPECT_STREQ(vx_control_last_error(), "the machine's clock cannot go beyond 4294967295 s ahead of the wall clock");
   EXPECT_EQ(vx_control_reset(), vx::status::kBadArgument);  // no state file to make
   EXPECT_EQ(vx::machineText(lib().machine, lib().machineFailures), before);
+}
+
+// Two threads refused in turn each read the reason of their own refusal,
+// after the other's: the machine controls', the faults' and the test
+// controls' reasons are the calling thread's. The threads take turns (the
+// test itself has no race); every round the reasons differ.
+TEST_F(ControlTest, EachThreadReadsTheReasonOfItsOwnRefusal) {
+  std::mutex m;
+  std::condition_variable changed;
+  int turn = 0;
+  // Step `mine` of each round of four: 0 and 1 are refused, 2 and 3 read.
+  auto inTurn = [&](int mine, const std::function<void()>& body) {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return turn % 4 == mine; });
+    body();
+    ++turn;
+    changed.notify_all();
+  };
+  std::vector<std::string> problems;
+  auto expect = [&](const char* read, const std::string& expected) {
+    if (expected != read) problems.push_back("read '" + std::string(read) + "', expected '" + expected + "'");
+  };
+  constexpr int kRounds = 20;
+  std::thread first([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      inTurn(0, [&] { vx_control_fail_drive(0, static_cast<std::uint16_t>(100 + r)); });
+      inTurn(2, [&] {
+        expect(vx_control_last_error(), "no physical drive " + std::to_string(100 + r));
+        expect(vx_fault_last_error(), "no physical drive " + std::to_string(100 + r));
+        expect(vx_test_last_error(), "");
+      });
+    }
+  });
+  std::thread second([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      const std::string fault = "melt" + std::to_string(r);
+      inTurn(1, [&] {
+        vx_fault_run(fault.c_str());
+        vx_test_load_machine("[");
+      });
+      inTurn(3, [&] {
+        expect(vx_fault_last_error(), "unknown fault: " + fault);
+        expect(vx_control_last_error(), "unknown fault: " + fault);
+        expect(std::string(vx_test_last_error()).substr(0, 22).c_str(), "machine description: p");
+      });
+    }
+  });
+  first.join();
+  second.join();
+  EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// A reason longer than the thread's buffer (4096 bytes with its end) is cut
+// at the end of a character, with "...".
+TEST_F(ControlTest, ALongReasonIsCutAtACharacter) {
+  const std::string prefix = "unknown fault: ";  // 15 bytes
+  struct Case {
+    std::string word;
+    std::string expected;
+  } cases[] = {
+      {std::string(4080, 'x'), prefix + std::string(4080, 'x')},                      // 4095 bytes: whole
+      {std::string(4081, 'x'), prefix + std::string(4077, 'x') + "..."},              // 4096: cut
+      {"x" + [] { std::string e; for (int i = 0; i < 3000; ++i) e += "\xc3\xa9"; return e; }(),
+       prefix + "x" + [] { std::string e; for (int i = 0; i < 2038; ++i) e += "\xc3\xa9"; return e; }() + "..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(vx_fault_run(c.word.c_str()), 0);
+    EXPECT_EQ(std::string(vx_fault_last_error()), c.expected) << c.word.size() << " bytes";
+  }
 }
 
 TEST_F(ControlTest, ASpeedChangeCountsFromNowOn) {

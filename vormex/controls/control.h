@@ -4,16 +4,48 @@
 // for vx_control_last_error.
 #pragma once
 
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "vormex/library.h"
 
 namespace vx::controls {
 
-// The reason of the last refusal, one line.
-inline std::string& lastError() {
-  static std::string error;
+// The reason of a refusal, kept per thread: two threads running controls
+// each read their own (vx_control_last_error's text stays the caller's
+// until its next control). A fixed buffer, so that the thread's copy needs
+// no destructor when the thread ends; a longer reason is cut at the end of
+// a character, with "...".
+class ThreadError {
+ public:
+  static constexpr std::size_t kCapacity = 4096;
+  ThreadError& operator=(std::string_view why) {
+    std::size_t n = why.size();
+    const bool cut = n >= kCapacity;
+    if (cut) {
+      n = kCapacity - 4;
+      while (n > 0 && (static_cast<unsigned char>(why[n]) & 0xC0) == 0x80) --n;
+    }
+    std::memcpy(text_, why.data(), n);
+    if (cut) std::memcpy(text_ + n, "...", 3), n += 3;
+    text_[n] = '\0';
+    return *this;
+  }
+  void clear() { text_[0] = '\0'; }
+  bool empty() const { return text_[0] == '\0'; }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[kCapacity];
+};
+static_assert(std::is_trivially_destructible_v<ThreadError>);
+
+// The reason of this thread's last refusal, one line.
+inline ThreadError& lastError() {
+  thread_local ThreadError error;
   return error;
 }
 

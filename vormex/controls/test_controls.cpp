@@ -4,14 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "vormex/controls/control.h"
 #include "vormex/library.h"
 
 using namespace vx;
 
 namespace {
 
-std::string& lastError() {
-  static std::string error;
+// This thread's, as the machine controls' reason.
+vx::controls::ThreadError& lastError() {
+  thread_local vx::controls::ThreadError error;
   return error;
 }
 

@@ -54,6 +54,8 @@ VORMEX_API int32_t VORMEX_CALL vx_control_state_info(char* path, size_t capacity
  * the clock runs (or there is no state file). */
 VORMEX_API int32_t VORMEX_CALL vx_control_held_clock(int64_t* held);
 
+/* The reason of the calling thread's last refused control (or ""), one
+ * line; the text stays valid on that thread until its next control. */
 VORMEX_API const char* VORMEX_CALL vx_control_last_error(void);
 
 /* The replacement library's version, "MAJOR.MINOR.PATCH". */

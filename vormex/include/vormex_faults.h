@@ -52,6 +52,8 @@ VORMEX_API int32_t VORMEX_CALL vx_fault_at(int64_t milliseconds, const char* com
 /* Forgets every fault yet to happen. */
 VORMEX_API int32_t VORMEX_CALL vx_fault_clear_schedule(void);
 
+/* The reason of the calling thread's last refusal (or ""), as
+ * vx_control_last_error: the machine and fault controls share it. */
 VORMEX_API const char* VORMEX_CALL vx_fault_last_error(void);
 
 #ifdef __cplusplus

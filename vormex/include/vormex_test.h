@@ -35,7 +35,8 @@ VORMEX_API void VORMEX_CALL vx_test_save_machine(void);
 VORMEX_API int32_t VORMEX_CALL vx_test_restore_machine(void);
 
 /* Replaces the machine with a JSON description. 0 on success; otherwise
- * non-zero, with the reason in vx_test_last_error(). */
+ * non-zero, with the reason in vx_test_last_error() (the calling thread's,
+ * valid on it until its next test control). */
 VORMEX_API int32_t VORMEX_CALL vx_test_load_machine(const char* json);
 VORMEX_API const char* VORMEX_CALL vx_test_last_error(void);
 
