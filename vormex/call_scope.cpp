@@ -28,15 +28,6 @@ const std::array<bool, kFunctionCount> CallScope::kLogging = [] {
   return logging;
 }();
 
-bool detail::readsShared(const Library& lib) {
-  if (!lib.open || lib.recordCalls || lib.state.active()) return false;
-  for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
-    for (const FailRule& r : *rules)
-      if (r.call >= 0) return false;
-  if (!lib.mayRun) return true;
-  return lib.settledAt && *lib.settledAt == machineClock(lib.machine, lib.testClock);
-}
-
 namespace {
 
 std::uint32_t seconds(std::int64_t ms) { return ms <= 0 ? 0 : static_cast<std::uint32_t>(ms / 1000); }

@@ -18,6 +18,7 @@
 #include "vormex/call_lock.h"
 #include "vormex/guard.h"
 #include "vormex/machine.h"
+#include "vormex/progress.h"
 #include "vormex/state.h"
 #include "vormex/status.h"
 
@@ -211,11 +212,15 @@ inline std::optional<i2_status> beforeBody(Library& lib, Fn fn, std::int32_t con
   if (fn != Fn::i2_initialize && !lib.open) return status::kNotInitialized;
   for (const Buffer& b : buffers)
     if (b.data == nullptr && b.size > 0) return status::kBadArgument;
-  for (const auto* rules : {&lib.testFailures, &lib.machineFailures})
-    for (const FailRule& r : *rules)
+  auto rule = [&](const std::vector<FailRule>& rules) -> const FailRule* {
+    for (const FailRule& r : rules)
       if (r.fn == fn && (r.controller < 0 || r.controller == controller) && (r.object < 0 || r.object == object) &&
           (r.call < 0 || static_cast<std::uint64_t>(r.call) == number))
-        return r.status;
+        return &r;
+    return nullptr;
+  };
+  if (const FailRule* r = rule(lib.testFailures)) return r->status;
+  if (const FailRule* r = rule(lib.machineFailures)) return r->status;
   const auto& canned = lib.answers[static_cast<std::size_t>(fn)];
   if (!canned.empty()) {
     std::size_t k = 0;
@@ -236,7 +241,17 @@ inline std::optional<i2_status> beforeBody(Library& lib, Fn fn, std::int32_t con
 // recorded arguments are the exclusive path's; so are rules for a call of
 // a given number, which need every call counted in order; and so is a
 // machine whose operations must first be brought up to now.
-bool readsShared(const Library& lib);
+inline bool readsShared(const Library& lib) {
+  if (!lib.open || lib.recordCalls || lib.state.active()) return false;
+  auto numbered = [](const std::vector<FailRule>& rules) {
+    for (const FailRule& r : rules)
+      if (r.call >= 0) return true;
+    return false;
+  };
+  if (numbered(lib.testFailures) || numbered(lib.machineFailures)) return false;
+  if (!lib.mayRun) return true;
+  return lib.settledAt && *lib.settledAt == machineClock(lib.machine, lib.testClock);
+}
 
 }  // namespace detail
 
@@ -267,12 +282,12 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
   i2_status answer = guard([&]() -> i2_status {
     Library& lib = Library::instance();
     const std::size_t f = static_cast<std::size_t>(fn);
-    const std::size_t slot = CallLock::slot();
+    const Seat& seat = CallLock::seat();
 
     if (!CallScope::mayChange(fn) && fn != Fn::i2_initialize && fn != Fn::i2_finalize) {
-      SharedCall reading(lib.mutex);
+      SharedCall reading(lib.mutex, seat);
       if (detail::readsShared(lib)) {
-        lib.calls.count(slot, f);
+        lib.calls.count(seat, f);
         if (std::optional<i2_status> s = detail::beforeBody(lib, fn, controller, object, 0, buffers)) return *s;
         if (i2_status s = detail::machineFaults(lib, fn, controller, object, delay)) return s;
         return body(lib.machine);
@@ -280,7 +295,7 @@ i2_status serve(Fn fn, std::int32_t controller, std::int32_t object, std::initia
     }
 
     std::lock_guard<CallLock> lock(lib.mutex);
-    lib.calls.count(slot, f);
+    lib.calls.count(seat, f);
     CallLog& log = lib.log[f];
     if (lib.recordCalls) {
       log.args.assign(args.begin(), args.end());

@@ -1,6 +1,8 @@
 // The library's lock: queries from many threads at once beside changes,
 // the clock moving under them, and every call counted.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -83,6 +85,50 @@ TEST_F(ThreadsTest, QueriesFromManyThreadsBesideChangesAnswerRight) {
   EXPECT_EQ(v, kWrites);
   EXPECT_EQ(vx_test_call_count("i2_getPortALPE"), portCalls + 1);
   EXPECT_EQ(vx_test_call_count("i2_setPortALPE"), kWrites);
+}
+
+// More threads at once than there are seats of their own: the ones beyond
+// share seats, every call of every thread is still counted, and threads
+// that ended leave their seats to the next ones.
+TEST_F(ThreadsTest, EveryCallCountsWhenThreadsOutnumberTheSeats) {
+  ASSERT_EQ(openSession(), 0);
+  const int threads = static_cast<int>(vx::CallLock::kOwnSeats + vx::CallLock::kSharedSeats + 4);
+  constexpr int kCalls = 2000;
+  std::mutex m;
+  std::condition_variable allSeated;
+  int seated = 0, own = 0, wrong = 0;
+  std::vector<std::thread> wave;
+  for (int t = 0; t < threads; ++t)
+    wave.emplace_back([&] {
+      std::uint32_t v = 0;
+      int failed = i2_getPortALPE(1, &v, 4) != 0;
+      {
+        // Every thread holds its seat until all have one.
+        std::unique_lock<std::mutex> hold(m);
+        ++seated;
+        own += vx::CallLock::seat().own;
+        allSeated.notify_all();
+        allSeated.wait(hold, [&] { return seated == threads; });
+      }
+      for (int i = 1; i < kCalls; ++i) failed += i2_getPortALPE(1, &v, 4) != 0;
+      std::lock_guard<std::mutex> hold(m);
+      wrong += failed;
+    });
+  for (auto& t : wave) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(own, static_cast<int>(vx::CallLock::kOwnSeats));
+  EXPECT_LT(own, threads);
+  EXPECT_EQ(vx_test_call_count("i2_getPortALPE"), std::int64_t{threads} * kCalls);
+
+  // The first wave's seats are free again: a thread now has one of its own.
+  bool ownNow = false;
+  std::thread([&] {
+    std::uint32_t v = 0;
+    i2_getPortALPE(1, &v, 4);
+    ownNow = vx::CallLock::seat().own;
+  }).join();
+  EXPECT_TRUE(ownNow);
+  EXPECT_EQ(vx_test_call_count("i2_getPortALPE"), std::int64_t{threads} * kCalls + 1);
 }
 
 }  // namespace
