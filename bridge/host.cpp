@@ -36,24 +36,16 @@ RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
   Arguments in(env);
   in.object(list, "subsystems");
   if (in.failed()) return kJavaException;
-  if (i2_discover(1) != 0) return kEnumerationFailed;
-  std::uint32_t count = 0;
-  std::int32_t status = i2_getNumberOfHBA(&count);
-  if (status != 0) return status;
-  if (count == 0) return kOk;
-
   ResultList result(env);
-  if (!result.open(list, true)) return kJavaException;
-  // Controller indexes are 16-bit; a larger count cannot name more.
-  std::uint32_t last = count > 0x10000u ? 0x10000u : count;
-  for (std::uint32_t i = 0; i < last; ++i) {
-    auto number = subsystemNumber(static_cast<std::uint16_t>(i), status);
-    if (!number) continue;
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(*number));
-    if (!result.addUnique(text)) return kJavaException;
-  }
-  return status;
+  std::optional<std::int32_t> status = forEachController(
+      [&](std::uint32_t) { return result.open(list, true); },
+      [&](std::uint16_t, std::uint32_t number) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
+        return result.addUnique(text);
+      });
+  if (!status) return kJavaException;
+  return *status;
 }
 
 // The typed discovery: every controller with its subsystem number, in one
@@ -63,23 +55,21 @@ RAID_NATIVE(jint, Host, apiDiscover)(JNIEnv* env, jclass, jobject list) {
 RAID_NATIVE(jbyteArray, internal_NativeReads, controllers)(JNIEnv* env, jclass) {
   namespace cl = controller_list;
   std::vector<std::uint8_t> bytes(cl::kEntries);
-  std::int32_t status = kOk;
   std::uint32_t entries = 0;
-  std::uint32_t count = 0;
-  if (i2_discover(1) != 0) {
-    status = kEnumerationFailed;
-  } else if ((status = i2_getNumberOfHBA(&count)) == 0) {
-    std::uint32_t last = count > cl::kMaxEntries ? static_cast<std::uint32_t>(cl::kMaxEntries) : count;
-    bytes.resize(cl::kEntries + cl::kEntrySize * last);
-    MutableByteView out(bytes.data(), bytes.size());
-    for (std::uint32_t i = 0; i < last; ++i) {
-      auto number = subsystemNumber(static_cast<std::uint16_t>(i), status);
-      if (!number) continue;
-      std::size_t at = cl::kEntries + cl::kEntrySize * entries++;
-      out.put<std::uint32_t>(at + cl::kNumber, *number);
-      out.put<std::uint32_t>(at + cl::kIndex, i);
-    }
-  }
+  // Nothing here calls into Java: the walk is never stopped.
+  static_assert(cl::kMaxEntries >= 0x10000, "every controller index has an entry");
+  const std::int32_t status = *forEachController(
+      [&](std::uint32_t count) {
+        bytes.resize(cl::kEntries + cl::kEntrySize * count);
+        return true;
+      },
+      [&](std::uint16_t index, std::uint32_t number) {
+        MutableByteView out(bytes.data(), bytes.size());
+        std::size_t at = cl::kEntries + cl::kEntrySize * entries++;
+        out.put<std::uint32_t>(at + cl::kNumber, number);
+        out.put<std::uint32_t>(at + cl::kIndex, index);
+        return true;
+      });
   bytes.resize(cl::kEntries + cl::kEntrySize * entries);
   MutableByteView out(bytes.data(), bytes.size());
   out.put<std::int32_t>(cl::kStatus, status);

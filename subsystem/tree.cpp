@@ -50,10 +50,10 @@ RAID_NATIVE(jbyteArray, internal_NativeReads, tree)(JNIEnv* env, jclass, jint su
     }
   };
   list(ct::kLogicalList, logical, ct::kLogicalEntry, [&](std::uint16_t n, std::uint8_t* snapshot) {
-    typed::logicalDrive(index, static_cast<std::uint8_t>(n), false, snapshot);
+    typed::logicalDrive(index, low8(n), false, snapshot);
   });
   list(ct::kPhysicalList, physical, ct::kPhysicalEntry, [&](std::uint16_t n, std::uint8_t* snapshot) {
-    typed::physicalDrive(index, static_cast<std::uint8_t>(n), snapshot);
+    typed::physicalDrive(index, low8(n), snapshot);
   });
   list(ct::kEnclosureList, enclosures, ct::kEnclosureEntry,
        [&](std::uint16_t n, std::uint8_t* snapshot) { typed::enclosure(index, n, snapshot); });
