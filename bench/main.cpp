@@ -495,7 +495,10 @@ void scalingCases() {
     auto run = [=](jint n) { return gEnv->CallStaticIntMethod(gDriver, scaled, n, scaling); };
     jint expect = run(1);
     check("threads");
-    gCases.push_back({threadCase(threads), machine, 256, run, expect});
+    // A round of 4,096 reads per thread: waking the threads at the start
+    // and hearing the last one end costs tens of microseconds, which
+    // rounds of a few hundred reads would count as reading time.
+    gCases.push_back({threadCase(threads), machine, 4096, run, expect});
   }
 }
 

@@ -11,7 +11,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.atomic.AtomicBoolean;
-import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicLongArray;
 import java.util.function.Supplier;
 
 /**
@@ -67,8 +67,18 @@ public final class RaidSystem implements AutoCloseable {
     private final AtomicBoolean open = new AtomicBoolean(true);
     /** Set once {@link #close()} starts; no call enters after it. */
     private volatile boolean closing;
-    /** The calls of this session in flight; {@link #close()} waits for none to be left. */
-    private final AtomicInteger inFlight = new AtomicInteger();
+    /**
+     * The calls of this session in flight, counted per stripe of threads
+     * (a thread's stripe is fixed by its id), each stripe on a cache line
+     * of its own: calls from many threads at once do not all write one
+     * counter. A call leaves through the stripe it entered by, so no
+     * stripe's count goes below the calls in flight in it, and
+     * {@link #close()} waits until every stripe is empty.
+     */
+    private final AtomicLongArray inFlight = new AtomicLongArray(STRIPES * STRIPE_WIDTH);
+    private static final int STRIPES = 32;
+    /** Longs between two stripes: 128 bytes, two cache lines. */
+    private static final int STRIPE_WIDTH = 16;
 
     private RaidSystem() {
     }
@@ -194,43 +204,56 @@ public final class RaidSystem implements AutoCloseable {
 
     /**
      * Marks a call in flight; {@link #close()} waits for it to leave through
-     * {@link #leave()}.
+     * {@link #leave(int)}.
      *
+     * @return the stripe the call is counted in, which it leaves by
      * @throws IllegalStateException when the session is closed or closing
      */
-    void enter() {
-        inFlight.incrementAndGet();
+    int enter() {
+        int stripe = ((int) Thread.currentThread().getId() & (STRIPES - 1)) * STRIPE_WIDTH;
+        inFlight.getAndIncrement(stripe);
         if (closing) {
-            leave();
+            leave(stripe);
             throw new IllegalStateException("the RAID session is closed");
         }
+        return stripe;
     }
 
-    void leave() {
-        if (inFlight.decrementAndGet() == 0 && closing) {
+    void leave(int stripe) {
+        if (inFlight.decrementAndGet(stripe) == 0 && closing) {
             synchronized (inFlight) {
                 inFlight.notifyAll();
             }
         }
     }
 
+    /** Whether no call of this session is in flight. */
+    private boolean idle() {
+        for (int i = 0; i < STRIPES * STRIPE_WIDTH; i += STRIPE_WIDTH) {
+            if (inFlight.get(i) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /** Runs a call of this session, counted as in flight while it runs. */
     <T> T call(Supplier<T> body) {
-        enter();
+        int stripe = enter();
         try {
             return body.get();
         } finally {
-            leave();
+            leave(stripe);
         }
     }
 
     /** Runs a call as {@link #call} does, without an answer. */
     void run(Runnable body) {
-        enter();
+        int stripe = enter();
         try {
             body.run();
         } finally {
-            leave();
+            leave(stripe);
         }
     }
 
@@ -242,13 +265,13 @@ public final class RaidSystem implements AutoCloseable {
      * @param object what the change addresses, as {@link #lockOf} takes it
      */
     <T> T change(String object, Supplier<T> body) {
-        enter();
+        int stripe = enter();
         try {
             synchronized (lockOf(object)) {
                 return body.get();
             }
         } finally {
-            leave();
+            leave(stripe);
         }
     }
 
@@ -281,7 +304,7 @@ public final class RaidSystem implements AutoCloseable {
         closing = true;
         boolean interrupted = false;
         synchronized (inFlight) {
-            while (inFlight.get() != 0) {
+            while (!idle()) {
                 try {
                     inFlight.wait();
                 } catch (InterruptedException e) {
