@@ -688,8 +688,8 @@ std::string clockLine(const std::string& status) {
 
 }  // namespace
 
-// What vormexctl prints that came from its arguments, a state file's name
-// or a machine (a refusal, a call rule's pattern) reaches the terminal
+// What vormexctl prints that came from its arguments, a state file's name,
+// a capture or a machine (a refusal, a call rule's pattern) reaches the terminal
 // escaped: an ESC, a CSI (U+009B) and a right-to-left override show as
 // \u escapes, and none of their bytes is printed.
 TEST_F(StateFileTest, VormexctlPrintsHostileTextEscaped) {
@@ -698,6 +698,8 @@ TEST_F(StateFileTest, VormexctlPrintsHostileTextEscaped) {
   const std::string machine = dir_.file("rules.json");
   writeFile(machine, R"({"controllers": [{"deviceId": "0x8350"}],
       "callRules": [{"controller": 0, "functions": "i2_get*\u001b[2J\u009b31m\u202e", "status": 8196}]})");
+  const std::string capture = dir_.file("hostile.capture");
+  writeFile(capture, R"({"format": 1, "function": "\u001b[2J\u009b31m\u202e", "status": 0})" "\n");
   const std::string state = dir_.file(hostile + ".json");
   const std::string given = "VORMEX_STATE='" + state + "' ";
   ASSERT_EQ(run(given + vormexctl("reset")).status, 0);
@@ -721,6 +723,10 @@ TEST_F(StateFileTest, VormexctlPrintsHostileTextEscaped) {
       {"a fault refused", given + vormexctl("pull-drive 0 3"),
        "vormexctl: vormex: state file " + dir_.path() + "/" + shown + ".json: is read-only (mode 0444)", 1},
       {"the state file's name", given + vormexctl("status"), "state file   " + dir_.path() + "/" + shown + ".json (layout 1", 0},
+      {"a capture's path", vormexctl("import '" + dir_.file(hostile) + "'"),
+       "vormexctl: " + dir_.path() + "/" + shown + ": cannot read the capture\n", 1},
+      {"a function named in a capture", vormexctl("import " + capture),
+       "vormexctl: import: line 1: unknown function \"" + shown + "\"", 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
