@@ -1,6 +1,6 @@
 // The state, lock and capture files of vormex.dll on Windows, under Wine:
-// what the library makes has an access list of this user's alone (and
-// SYSTEM's and the Administrators'), read back from the file; what it
+// what the library and vormexctl.exe make has an access list of this
+// user's alone (and SYSTEM's and the Administrators'), read back; what it
 // finds planted (a file of another owner, a hard link, a capture others
 // may read) is refused with a message naming it, and nothing is written.
 //
@@ -357,6 +357,34 @@ void stateFiles(bool otherOwner) {
                "the lock file " + narrow(lock) + "\\state.json.lock " + owners);
 }
 
+// vormexctl.exe's default state folder, %LOCALAPPDATA%\vormex, made by
+// `vormexctl.exe reset` with LOCALAPPDATA pointing into the scratch
+// folder: the folder and the files made in it are the user's alone.
+void vormexctlFolder() {
+  const std::wstring local = folder(L"local");
+  const std::wstring made = local + L"\\vormex";
+  SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
+  SetEnvironmentVariableW(L"VORMEX_STATE", nullptr);
+  std::wstring command = L"\"" + gDlls + L"\\vormexctl.exe\" reset";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::vector<std::string> problems;
+  DWORD code = 1;
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    problems.push_back("vormexctl.exe does not start (error " + std::to_string(GetLastError()) + ")");
+  } else {
+    WaitForSingleObject(process.hProcess, 60000);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (code != 0) problems.push_back("vormexctl.exe reset exited " + std::to_string(code));
+  }
+  for (const std::wstring& path : {made, made + L"\\machine.json", made + L"\\machine.json.lock"})
+    for (const std::string& p : privateProblems(path)) problems.push_back(p);
+  report("vormexctl.exe's state folder and files are the user's alone", problems);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -381,6 +409,7 @@ int main(int argc, char** argv) {
     make();
   } else {
     madePrivate();
+    vormexctlFolder();
     stateFiles(otherOwner);
     captures(otherOwner);
   }
