@@ -47,4 +47,16 @@ create --write-cache||off write-through write-back auto
 create -l||0 1 5 6 10 50 60
 configure 0|reb|rebuild-rate=
 CASES
+# The id options complete from the machine (raidctl __ids, the built-in machine here).
+export PATH="$build:$PATH" VORMEX_STATE=
+while IFS='|' read -r before current want; do
+  # shellcheck disable=SC2086
+  got="$(complete_words $before "$current" | tr '\n' ' ')"
+  [ "$got" = "$want " ] || fail "completing 'raidctl $before $current' offers '$got', not '$want'"
+done <<'CASES'
+drives -c||0 1 2
+ld show -c 0 -d||0 1 2
+patrol start -c 2 -p||0 1 2 3
+patrol start -c 9 -p||
+CASES
 echo "raidctl_docs.sh: manual page and completion as expected"

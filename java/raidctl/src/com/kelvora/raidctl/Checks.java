@@ -33,19 +33,17 @@ final class Checks {
     }
 
     /** The numbers of the controller's logical drives, as text. */
-    private static List<String> logicalDrives(Run run, String controller) {
-        List<String> ids = new ArrayList<>();
-        LogicalDrives.numbers(run.controller(controller)).forEach(n -> ids.add(Integer.toString(n)));
-        return ids;
+    private static List<Integer> logicalDrives(Run run, int controller) {
+        return LogicalDrives.numbers(run.controller(controller));
     }
 
     /** The numbers of the controller's physical drives, as text. */
-    private static List<String> physicalDrives(Run run, String controller) {
-        List<String> ids = new ArrayList<>();
+    private static List<Integer> physicalDrives(Run run, int controller) {
+        List<Integer> ids = new ArrayList<>();
         RaidController c = run.controller(controller);
         for (RaidPhysicalDrive d : Run.call("cannot list the physical drives of controller " + controller,
                 c::physicalDrives)) {
-            ids.add(Integer.toString(d.number()));
+            ids.add(d.number());
         }
         return ids;
     }
@@ -53,10 +51,10 @@ final class Checks {
     /** The extents of one physical drive, as its information record lists them. */
     record Space(List<ExtentInfo> extents) {
         /** Reads the drive's extents, or throws when the drive cannot be read. */
-        static Space read(Run run, String controller, String drive) {
+        static Space read(Run run, int controller, int drive) {
             RaidController c = run.controller(controller);
-            return new Space(Run.call("cannot read physical drive " + Ids.show(drive) + " of controller "
-                    + Ids.show(controller), () -> c.physicalDrive(Integer.parseInt(drive.trim())).info()).extents());
+            return new Space(Run.call("cannot read physical drive " + drive + " of controller "
+                    + controller, () -> c.physicalDrive(drive).info()).extents());
         }
 
         int count() {
@@ -90,73 +88,49 @@ final class Checks {
         }
     }
 
-    private static String listed(List<String> ids) {
-        List<String> shown = new ArrayList<>();
-        ids.forEach(id -> shown.add(Ids.show(id)));
-        return shown.isEmpty() ? "none" : String.join(", ", shown);
-    }
-
-    private static boolean contains(List<String> ids, String wanted) {
-        String w = Ids.show(wanted.trim());
-        for (String id : ids) {
-            if (Ids.show(id).equals(w)) {
-                return true;
-            }
-        }
-        return false;
+    private static String listed(List<Integer> ids) {
+        return ids.isEmpty() ? "none" : String.join(", ", ids.stream().map(String::valueOf).toList());
     }
 
     /** The controller exists on this machine (the session is open). */
-    static void controller(CommandSpec spec, String controller) {
-        List<String> all = Run.of(spec).controllers().stream().map(c -> Integer.toString(c.index())).toList();
-        if (!all.contains(controller.trim())) {
+    static void controller(CommandSpec spec, int controller) {
+        List<Integer> all = Run.of(spec).controllers().stream().map(c -> c.index()).toList();
+        if (!all.contains(controller)) {
             throw refuse(spec, "no controller " + controller + " on this machine"
-                    + (all.isEmpty() ? "" : " (controllers: " + String.join(", ", all) + ")"));
+                    + (all.isEmpty() ? "" : " (controllers: " + listed(all) + ")"));
         }
     }
 
     /** The controller exists and has this logical drive. */
-    static void logicalDrive(CommandSpec spec, String controller, String drive) {
+    static void logicalDrive(CommandSpec spec, int controller, int drive) {
         controller(spec, controller);
-        List<String> ids = logicalDrives(Run.of(spec), controller);
-        if (!contains(ids, drive)) {
-            throw refuse(spec, "no logical drive " + Ids.show(drive) + " on controller " + Ids.show(controller)
+        List<Integer> ids = logicalDrives(Run.of(spec), controller);
+        if (!ids.contains(drive)) {
+            throw refuse(spec, "no logical drive " + drive + " on controller " + controller
                     + " (logical drives: " + listed(ids) + ")");
         }
     }
 
     /** The controller exists and has this physical drive. */
-    static void physicalDrive(CommandSpec spec, String controller, String drive) {
+    static void physicalDrive(CommandSpec spec, int controller, int drive) {
         controller(spec, controller);
-        List<String> ids = physicalDrives(Run.of(spec), controller);
-        if (!contains(ids, drive)) {
-            throw refuse(spec, "no physical drive " + Ids.show(drive) + " on controller " + Ids.show(controller)
+        List<Integer> ids = physicalDrives(Run.of(spec), controller);
+        if (!ids.contains(drive)) {
+            throw refuse(spec, "no physical drive " + drive + " on controller " + controller
                     + " (physical drives: " + listed(ids) + ")");
         }
     }
 
     /** The drive exists and has an extent at this position. */
-    static void extent(CommandSpec spec, String controller, String drive, String extent) {
+    static void extent(CommandSpec spec, int controller, int drive, int extent) {
         physicalDrive(spec, controller, drive);
-        int position = position(spec, extent);
+        int position = extent;
         int count = Space.read(Run.of(spec), controller, drive).count();
         if (position >= count) {
-            throw refuse(spec, "physical drive " + Ids.show(drive) + " of controller " + Ids.show(controller)
+            throw refuse(spec, "physical drive " + drive + " of controller " + controller
                     + " has no extent " + position + " (extents: " + (count == 0 ? "none" : "0 to " + (count - 1))
                     + ")");
         }
-    }
-
-    private static int position(CommandSpec spec, String extent) {
-        try {
-            int p = Integer.parseInt(extent.trim());
-            if (p >= 0) {
-                return p;
-            }
-        } catch (NumberFormatException notANumber) {
-            // refused below
-        }
-        throw refuse(spec, "not an extent position: " + extent);
     }
 
     /** The RAID level a user names, or a usage error for an unknown level. */
@@ -201,7 +175,7 @@ final class Checks {
     }
 
     /** The controller's information, or null when it cannot be read (its limits are then not checked here). */
-    private static ControllerInfo limits(Run run, String controller) {
+    private static ControllerInfo limits(Run run, int controller) {
         try {
             return run.controller(controller).info();
         } catch (RaidException unreadable) {
@@ -219,7 +193,7 @@ final class Checks {
      * @param bytes the size asked for, or null when the array is built from
      *        the named extents; 0 takes all the common free space
      */
-    static void newArray(CommandSpec spec, String controller, RaidLevel level, Integer subArrays,
+    static void newArray(CommandSpec spec, int controller, RaidLevel level, Integer subArrays,
             List<LogicalDrives.DriveRef> drives, Long bytes, boolean gigabyteBoundary) {
         controller(spec, controller);
         int n = drives.size();
@@ -232,17 +206,17 @@ final class Checks {
         int most = limits == null ? 0 : limits.limits().maxLogicalDrives();
         int arrays = logicalDrives(Run.of(spec), controller).size();
         if (most > 0 && arrays >= most) {
-            throw refuse(spec, "controller " + Ids.show(controller) + " already has " + arrays
+            throw refuse(spec, "controller " + controller + " already has " + arrays
                     + (arrays == 1 ? " logical drive" : " logical drives") + ", the most it keeps: delete one first");
         }
-        List<String> ids = physicalDrives(Run.of(spec), controller);
+        List<Integer> ids = physicalDrives(Run.of(spec), controller);
         Set<Integer> seen = new HashSet<>();
         long common = Long.MAX_VALUE;
         List<Space> listings = new ArrayList<>();
         for (LogicalDrives.DriveRef d : drives) {
-            String drive = Integer.toString(d.drive());
-            if (!contains(ids, drive)) {
-                throw refuse(spec, "no physical drive " + drive + " on controller " + Ids.show(controller)
+            int drive = d.drive();
+            if (!ids.contains(drive)) {
+                throw refuse(spec, "no physical drive " + drive + " on controller " + controller
                         + " (physical drives: " + listed(ids) + ")");
             }
             if (!seen.add(d.drive())) {
@@ -252,7 +226,7 @@ final class Checks {
             listings.add(extents);
             if (extents.failed()) {
                 throw refuse(spec, "physical drive " + drive + " has failed: build the array from working drives"
-                        + " ('raidctl status' and 'raidctl drives " + Ids.show(controller) + "' show them)");
+                        + " ('raidctl status' and 'raidctl drives " + controller + "' show them)");
             }
             if (bytes == null) {
                 if (d.extent() >= extents.count()) {
@@ -291,7 +265,7 @@ final class Checks {
             Space extents = listings.get(i);
             if (extents.largestFree() > share && extents.count() >= perDisk) {
                 throw refuse(spec, "physical drive " + drives.get(i).drive() + " already has " + extents.count()
-                        + " extents, the most controller " + Ids.show(controller) + " keeps on one disk, and this"
+                        + " extents, the most controller " + controller + " keeps on one disk, and this"
                         + " size would split its free space once more: give a size whose share fills one of its free"
                         + " extents, or build the array from free extents (--drives D:E without --size)");
             }
@@ -307,9 +281,9 @@ final class Checks {
      *
      * @return the drive's present level
      */
-    static RaidLevel migration(CommandSpec spec, String controller, String drive, RaidLevel target,
+    static RaidLevel migration(CommandSpec spec, int controller, int drive, RaidLevel target,
             Integer subArrays, int added) {
-        LogicalDriveInfo info = LogicalDrives.info(Run.of(spec).controller(controller), Integer.parseInt(drive.trim()));
+        LogicalDriveInfo info = LogicalDrives.info(Run.of(spec).controller(controller), drive);
         int members = info.members().size();
         RaidLevel now = info.raidLevel().orElse(null);
         if (now == null) {
@@ -318,12 +292,12 @@ final class Checks {
         int total = members + added;
         String wrong = layout(target, total, subArrays != null ? subArrays : 2);
         if (wrong != null) {
-            throw refuse(spec, "logical drive " + Ids.show(drive) + " has " + members + " members"
+            throw refuse(spec, "logical drive " + drive + " has " + members + " members"
                     + (added > 0 ? " and " + added + " join it" : "") + ": " + wrong
                     + " (add drives with --drives D[:E],...)");
         }
         if (target == now && added == 0) {
-            throw refuse(spec, "logical drive " + Ids.show(drive) + " is RAID " + now.userName()
+            throw refuse(spec, "logical drive " + drive + " is RAID " + now.userName()
                     + " already: give another level, or new drives with --drives");
         }
         return now;
@@ -352,12 +326,12 @@ final class Checks {
 
 
     /** Why creating an array from these drives was refused, as far as the machine shows it; null if it does not. */
-    static String createReason(Run run, String controller, List<LogicalDrives.DriveRef> drives, int code) {
+    static String createReason(Run run, int controller, List<LogicalDrives.DriveRef> drives, int code) {
         LibraryStatus status = LibraryStatus.of(code).orElse(null);
         for (LogicalDrives.DriveRef d : drives) {
             Space extents;
             try {
-                extents = Space.read(run, controller, Integer.toString(d.drive()));
+                extents = Space.read(run, controller, d.drive());
             } catch (BridgeFailure unreadable) {
                 return "physical drive " + d.drive() + " cannot be read";
             }
@@ -384,7 +358,7 @@ final class Checks {
      * far as the machine shows it: smaller than the members it would stand in
      * for ("too small (200.00 GB for a 465.00 GiB mirror)"); null when it is not.
      */
-    static String spareReason(Run run, String controller, String drive, int position, int logicalDrive) {
+    static String spareReason(Run run, int controller, int drive, int position, int logicalDrive) {
         RaidController c = run.controller(controller);
         try {
             ExtentInfo spare = Space.read(run, controller, drive).at(position);
@@ -401,7 +375,7 @@ final class Checks {
                 return null;
             }
             RaidLevel level = array.raidLevel().orElse(null);
-            return "extent " + position + " of physical drive " + Ids.show(drive) + " is too small ("
+            return "extent " + position + " of physical drive " + drive + " is too small ("
                     + Units.bytes(spare.sizeBytes()) + " for a " + LogicalDrives.humanSize(Long.toUnsignedString(needed))
                     + (level == RaidLevel.RAID1 ? " mirror of" : " member of RAID "
                             + (level == null ? "level code " + array.raidLevelCode() : level.userName()))
@@ -412,16 +386,16 @@ final class Checks {
     }
 
     /** Why an operation on a logical drive was refused, from the drive's status and activity; null if unknown. */
-    static String operationReason(Run run, String controller, String drive, int code) {
+    static String operationReason(Run run, int controller, int drive, int code) {
         RaidController c = run.controller(controller);
         LogicalDriveInfo a;
         try {
-            a = LogicalDrives.info(c, Integer.parseInt(drive.trim()));
+            a = LogicalDrives.info(c, drive);
         } catch (BridgeFailure unreadable) {
             return null;
         }
         String activity = LogicalDrives.activity(a);
-        String which = "logical drive " + Ids.show(drive);
+        String which = "logical drive " + drive;
         if (code == LibraryStatus.BUSY.code()) {
             return which + " is busy (" + activity + ")";
         }
@@ -432,12 +406,12 @@ final class Checks {
     }
 
     /** Each named extent is on a drive of the controller and free (the new drives of a migration or expansion). */
-    static void freeExtents(CommandSpec spec, String controller, List<LogicalDrives.DriveRef> drives) {
-        List<String> ids = physicalDrives(Run.of(spec), controller);
+    static void freeExtents(CommandSpec spec, int controller, List<LogicalDrives.DriveRef> drives) {
+        List<Integer> ids = physicalDrives(Run.of(spec), controller);
         for (LogicalDrives.DriveRef d : drives) {
-            String drive = Integer.toString(d.drive());
-            if (!contains(ids, drive)) {
-                throw refuse(spec, "no physical drive " + drive + " on controller " + Ids.show(controller)
+            int drive = d.drive();
+            if (!ids.contains(drive)) {
+                throw refuse(spec, "no physical drive " + drive + " on controller " + controller
                         + " (physical drives: " + listed(ids) + ")");
             }
             Space extents = Space.read(Run.of(spec), controller, drive);

@@ -122,7 +122,7 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
 
     @Option(names = {"-c", "--controller"}, paramLabel = "INDEX",
             description = "Controller index, as 'raidctl show' lists it.")
-    private String controllerOption;
+    private Ids.Controller controllerOption;
 
     @picocli.CommandLine.Mixin
     private Confirm confirm;
@@ -135,9 +135,13 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
     public Integer call() {
         CommandLine cli = spec.commandLine();
         List<String> assignments = new ArrayList<>(arguments);
-        String controller = controllerOption;
+        Ids.Controller controller = controllerOption;
         if (controller == null && !assignments.get(0).contains("=")) {
-            controller = assignments.remove(0);
+            try {
+                controller = Ids.controller(assignments.remove(0));
+            } catch (picocli.CommandLine.TypeConversionException bad) {
+                throw new CommandLine.ParameterException(cli, bad.getMessage());
+            }
         }
         if (controller == null) {
             throw new CommandLine.ParameterException(cli, "name the controller with -c/--controller");
@@ -149,7 +153,7 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
         Map<Setting, Integer> settings = parse(cli, assignments);
         Run run = Run.of(spec);
         PrintWriter out = run.out();
-        String named = controller;
+        int named = controller.index();
         Checks.controller(spec, named);
         RaidController c = run.controller(named);
         confirmRisks(c, settings);
@@ -195,7 +199,7 @@ final class ConfigureCommand implements Callable<Integer>, Changes.Command {
     }
 
     /** The changed settings under the sections and labels of 'raidctl controller', in its order. */
-    private static void print(Outline outline, String controller, Map<Setting, Integer> settings,
+    private static void print(Outline outline, int controller, Map<Setting, Integer> settings,
             ControllerInfo back) {
         outline.heading(0, "Controller " + controller);
         Map<String, Map<String, String>> sections = new LinkedHashMap<>();

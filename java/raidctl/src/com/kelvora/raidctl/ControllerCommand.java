@@ -40,10 +40,10 @@ final class ControllerCommand implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        List<String> wanted = controllers.named();
+        List<Integer> wanted = controllers.named();
         Run run = Run.of(spec);
         if (run.json()) {
-            return Listing.print(run, "controller", Listing.indexes(spec.commandLine(), wanted), (doc, read) -> {
+            return Listing.print(run, "controller", wanted, (doc, read) -> {
                         List<Object> list = new ArrayList<>();
                         for (Model.ControllerData c : read) {
                             Map<String, Object> m = Documents.controller(c);

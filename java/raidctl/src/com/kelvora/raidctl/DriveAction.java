@@ -14,8 +14,8 @@ final class DriveAction {
     }
 
     /** The physical drive of the typed API (its existence is checked beforehand). */
-    static RaidPhysicalDrive drive(Run run, String controller, String drive) {
-        return run.controller(controller).physicalDrive(Integer.parseInt(drive.trim()));
+    static RaidPhysicalDrive drive(Run run, int controller, int drive) {
+        return run.controller(controller).physicalDrive(drive);
     }
 
     /**
@@ -23,12 +23,12 @@ final class DriveAction {
      * library refuses it; a drive the controller does not have is a usage
      * error, found before the action.
      */
-    static void run(CommandSpec spec, String controller, String drive, Consumer<RaidPhysicalDrive> action,
+    static void run(CommandSpec spec, int controller, int drive, Consumer<RaidPhysicalDrive> action,
             String what) {
         Checks.physicalDrive(spec, controller, drive);
         RaidPhysicalDrive d = drive(Run.of(spec), controller, drive);
-        Run.run("cannot " + what + " of physical drive " + Ids.show(drive) + " on controller "
-                + Ids.show(controller), () -> action.accept(d));
+        Run.run("cannot " + what + " of physical drive " + drive + " on controller "
+                + controller, () -> action.accept(d));
     }
 
     /**
@@ -38,8 +38,8 @@ final class DriveAction {
      */
     static int runAndShow(Targets.PhysicalDrive target, Consumer<RaidPhysicalDrive> action, String what,
             String label, Function<DriveReport, String> part) {
-        String controller = target.controller();
-        String drive = target.drive();
+        int controller = target.controller();
+        int drive = target.drive();
         CommandSpec spec = target.mixee;
         run(spec, controller, drive, action, what);
         showPart(spec, controller, drive, label, part);
@@ -47,13 +47,13 @@ final class DriveAction {
     }
 
     /** Puts the drive as read back into the document of a --json run. */
-    static void document(Run run, String controller, String drive) {
+    static void document(Run run, int controller, int drive) {
         run.put("physical_drives", java.util.List.of(Changes.physicalDrive(run.controller(controller),
-                Integer.parseInt(drive.trim()))));
+                drive)));
     }
 
     /** Reads the drive's report and prints one part of it, as {@code label}. */
-    static void showPart(CommandSpec spec, String controller, String drive, String label,
+    static void showPart(CommandSpec spec, int controller, int drive, String label,
             Function<DriveReport, String> part) {
         Run run = Run.of(spec);
         if (run.changes()) {
@@ -66,10 +66,10 @@ final class DriveAction {
     }
 
     /** Prints the controller and drive headings; what follows about the drive goes at depth 2. */
-    static Outline headed(Run run, String controller, String drive) {
+    static Outline headed(Run run, int controller, int drive) {
         Outline outline = new Outline(run.out());
-        outline.heading(0, "Controller " + Ids.show(controller));
-        outline.heading(1, "Physical drive " + Ids.show(drive));
+        outline.heading(0, "Controller " + controller);
+        outline.heading(1, "Physical drive " + drive);
         return outline;
     }
 }

@@ -51,22 +51,16 @@ final class DriveReport {
      * information cannot be read has {@link #readable()} false and the
      * failing result code.
      */
-    static DriveReport read(RaidController c, String drive) {
-        int d;
+    static DriveReport read(RaidController c, int drive) {
         try {
-            d = Integer.parseInt(drive.trim());
-        } catch (NumberFormatException notANumber) {
-            return new DriveReport(null, ResultCode.PHYSICAL_DRIVE_UNREADABLE, null);
-        }
-        try {
-            return new DriveReport(c.physicalDrive(d).info(), ResultCode.SUCCESS, c);
+            return new DriveReport(c.physicalDrive(drive).info(), ResultCode.SUCCESS, c);
         } catch (RaidException e) {
             return new DriveReport(null, e.code(), c);
         }
     }
 
     /** Reads a drive of a controller of the run's session, or throws when its information cannot be read. */
-    static DriveReport require(Run run, String controller, String drive) {
+    static DriveReport require(Run run, int controller, int drive) {
         DriveReport report = read(run.controller(controller), drive);
         if (!report.readable()) {
             throw new BridgeFailure("cannot read physical drive " + drive + " of controller " + controller,
@@ -104,8 +98,8 @@ final class DriveReport {
     }
 
     /** Prints the whole drive under a heading at {@code depth}. */
-    void print(Outline outline, int depth, String drive) {
-        outline.heading(depth, "Physical drive " + Ids.show(drive));
+    void print(Outline outline, int depth, int drive) {
+        outline.heading(depth, "Physical drive " + drive);
         if (!readable()) {
             return;
         }

@@ -51,8 +51,8 @@ final class DriveSettingsCommand implements Callable<Integer>, Changes.Command {
         if (writeCache == null && smart == null && ncq == null && tcq == null && transfer3G == null) {
             throw new ParameterException(spec.commandLine(), "name at least one setting to change: --write-cache, --smart, --ncq, --tcq or --3g");
         }
-        String controller = target.controller();
-        String drive = target.drive();
+        int controller = target.controller();
+        int drive = target.drive();
         Checks.physicalDrive(spec, controller, drive);
         PhysicalDriveSettings settings = DriveAction.drive(Run.of(spec), controller, drive).settings();
         if (writeCache != null) {
@@ -70,8 +70,8 @@ final class DriveSettingsCommand implements Callable<Integer>, Changes.Command {
         if (transfer3G != null) {
             settings.withThreeGigabitTransfer(transfer3G == Switch.on);
         }
-        Run.run("cannot change the settings of physical drive " + Ids.show(drive) + " on controller "
-                + Ids.show(controller), settings::apply);
+        Run.run("cannot change the settings of physical drive " + drive + " on controller "
+                + controller, settings::apply);
         DriveAction.showPart(spec, controller, drive, "features", DriveReport::features);
         return 0;
     }

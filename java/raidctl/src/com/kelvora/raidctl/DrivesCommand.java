@@ -28,9 +28,9 @@ final class DrivesCommand implements Callable<Integer> {
     @picocli.CommandLine.Mixin
     private Targets.PhysicalDrive target;
 
-    private String controller;
+    private Ids.Controller controller;
 
-    private String drive;
+    private Ids.PhysicalDrive drive;
 
     @Spec
     private CommandSpec spec;
@@ -40,8 +40,8 @@ final class DrivesCommand implements Callable<Integer> {
 
     @Override
     public Integer call() {
-        controller = target.slot(0);
-        drive = target.slot(1);
+        controller = target.controllerOrNull();
+        drive = target.driveOrNull();
         if (drive != null && controller == null) {
             throw new picocli.CommandLine.ParameterException(spec.commandLine(), "name the drive's controller with -c");
         }
@@ -50,41 +50,42 @@ final class DrivesCommand implements Callable<Integer> {
         if (run.json() || script.active()) {
             Listing.Fill fill = (doc, read) -> {
                         doc.put("physical_drives", Listing.placed(read, c -> c.drives().stream()
-                                .filter(d -> drive == null || String.valueOf(d.number()).equals(drive.trim()))
+                                .filter(d -> drive == null || d.number() == drive.number())
                                 .map(Documents::physicalDrive).toList()));
                         boolean found = drive == null || !((List<?>) doc.get("physical_drives")).isEmpty();
                         return found ? null : Documents.error("physical drive " + drive, -1,
                                 "no physical drive " + drive + " on controller " + controller, Main.EXIT_USAGE);
                     };
-            List<Integer> indexes = Listing.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
+            List<Integer> indexes = controller == null ? List.of() : List.of(controller.index());
             return script.active()
                     ? Listing.print(run, "drives", indexes, script, "physical_drives", fill)
                     : Listing.print(run, "drives", indexes, fill);
         }
         Outline outline = new Outline(out);
         boolean complete = true;
-        for (RaidController c : run.controllers(spec.commandLine(), controller)) {
+        for (RaidController c : run.controllers(spec.commandLine(),
+                controller == null ? List.of() : List.of(controller.index()))) {
             outline.heading(0, "Controller " + c.index());
-            List<String> drives = new ArrayList<>();
+            List<Integer> drives = new ArrayList<>();
             if (drive != null) {
-                drives.add(drive);
+                drives.add(drive.number());
             } else {
                 try {
-                    c.physicalDrives().forEach(d -> drives.add(Integer.toString(d.number())));
+                    c.physicalDrives().forEach(d -> drives.add(d.number()));
                 } catch (RaidException e) {
                     outline.heading(1, DriveReport.unreadable("Physical drives", e.code()));
                     complete = false;
                     continue;
                 }
-                drives.sort(ShowCommand.NUMERIC);
+                drives.sort(null);
                 if (drives.isEmpty()) {
                     outline.heading(1, "Physical drives: none");
                 }
             }
-            for (String d : drives) {
+            for (int d : drives) {
                 DriveReport report = DriveReport.read(c, d);
                 if (!report.readable()) {
-                    outline.heading(1, DriveReport.unreadable("Physical drive " + Ids.show(d), report.code()));
+                    outline.heading(1, DriveReport.unreadable("Physical drive " + d, report.code()));
                 } else {
                     report.print(outline, 1, d);
                 }

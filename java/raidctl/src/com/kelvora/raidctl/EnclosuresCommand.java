@@ -27,11 +27,11 @@ import picocli.CommandLine.Spec;
 final class EnclosuresCommand implements Callable<Integer> {
     @Parameters(index = "0", arity = "0..1", paramLabel = "CONTROLLER",
             description = "Controller index (as 'raidctl show' lists it); all controllers when left out.")
-    private String controller;
+    private Ids.Controller controller;
 
     @picocli.CommandLine.Option(names = {"-c", "--controller"}, paramLabel = "INDEX",
             description = "The same as CONTROLLER.")
-    private String controllerOption;
+    private Ids.Controller controllerOption;
 
     @Spec
     private CommandSpec spec;
@@ -48,14 +48,14 @@ final class EnclosuresCommand implements Callable<Integer> {
                 doc.put("enclosures", Listing.placed(read, c -> c.enclosures().stream().map(Documents::enclosure).toList()));
                 return null;
             };
-            List<Integer> indexes = Listing.indexes(spec.commandLine(), java.util.Arrays.asList(controller));
+            List<Integer> indexes = controller == null ? List.of() : List.of(controller.index());
             return script.active()
                     ? Listing.print(run, "enclosures", indexes, script, "enclosures", fill)
                     : Listing.print(run, "enclosures", indexes, fill);
         }
         Outline outline = new Outline(run.out());
         boolean complete = true;
-        for (RaidController c : run.controllers(spec.commandLine(), controller)) {
+        for (RaidController c : run.controllers(spec.commandLine(), controller == null ? List.of() : List.of(controller.index()))) {
             outline.heading(0, "Controller " + c.index());
             List<Integer> enclosures;
             try {

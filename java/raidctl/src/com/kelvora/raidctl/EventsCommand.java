@@ -67,25 +67,19 @@ final class EventsCommand implements Callable<Integer> {
     @Spec
     private CommandSpec spec;
 
-    @Parameters(paramLabel = "CONTROLLER", arity = "0..*", description = "Controller index, as 'show' lists it.")
-    private List<String> wanted = new ArrayList<>();
-
-    @Option(names = {"-c", "--controller"}, paramLabel = "INDEX",
-            description = "Only this controller (the same as naming it).")
-    private List<String> controllerOption = new ArrayList<>();
+    @picocli.CommandLine.Mixin
+    private Targets.Controllers controllers = new Targets.Controllers();
 
     @Option(names = "--severity", paramLabel = "LEVEL", completionCandidates = Candidates.Severities.class,
             description = "Only events at least this severe: information, warning or error.")
-    private String severity;
+    private Severity severity;
 
     @Override
     public Integer call() {
         Run run = Run.of(spec);
         PrintWriter out = run.out();
-        List<String> named = new ArrayList<>(wanted);
-        named.addAll(controllerOption);
-        List<Integer> indexes = Listing.indexes(spec.commandLine(), named);
-        Severity least = least(severity);
+        List<Integer> indexes = controllers.named();
+        Severity least = severity == null ? Severity.INFORMATION : severity;
         if (count != null && (count < 1 || all)) {
             throw new picocli.CommandLine.ParameterException(spec.commandLine(),
                     all ? "--all and --count exclude each other" : "--count must be 1 or more");
@@ -271,18 +265,5 @@ final class EventsCommand implements Callable<Integer> {
     /** The controller's log as read with it (empty when it could not be read: the read's errors say so). */
     private static List<Event> events(Model.ControllerData c) {
         return c.events();
-    }
-
-    private Severity least(String word) {
-        if (word == null) {
-            return Severity.INFORMATION;
-        }
-        for (Severity s : Severity.values()) {
-            if (Documents.word(s).equals(word.trim().toLowerCase(java.util.Locale.ROOT))) {
-                return s;
-            }
-        }
-        throw new picocli.CommandLine.ParameterException(spec.commandLine(),
-                "--severity " + word + ": give information, warning or error");
     }
 }

@@ -89,11 +89,11 @@ final class ExtentCommand implements Changes.Command {
 
     private int logicalDrive(String action, String text) {
         try {
-            int number = Integer.parseInt(text.trim());
-            if (number >= 0 && number < RaidExtent.GLOBAL_SPARE) {
+            int number = Ids.logicalDrive(text).number();
+            if (number < RaidExtent.GLOBAL_SPARE) {
                 return number;
             }
-        } catch (NumberFormatException notANumber) {
+        } catch (picocli.CommandLine.TypeConversionException notANumber) {
             // reported below
         }
         throw new ParameterException(command(action), "--logical-drive: '" + text + "' is not a logical drive number");
@@ -105,19 +105,19 @@ final class ExtentCommand implements Changes.Command {
 
     /** @param spareFor the logical drive the extent is to guard as its dedicated spare, or null */
     private int run(Targets.Extent target, Consumer<RaidExtent> action, String what, boolean yes, Integer spareFor) {
-        String controller = target.controller();
-        String drive = target.drive();
-        String extent = target.extent();
+        int controller = target.controller();
+        int drive = target.drive();
+        int extent = target.extent();
         CommandSpec at = target.mixee;
         Run run = Run.of(at);
         Checks.extent(at, controller, drive, extent);
-        int position = Integer.parseInt(extent.trim());
+        int position = extent;
         if ("free".equals(what)) {
             confirmFree(run, at, controller, drive, position, yes);
         }
         RaidExtent changed = DriveAction.drive(run, controller, drive).extent(position);
-        String failed = "cannot " + what + " extent " + Ids.show(extent) + " of physical drive "
-                + Ids.show(drive) + " on controller " + Ids.show(controller);
+        String failed = "cannot " + what + " extent " + extent + " of physical drive "
+                + drive + " on controller " + controller;
         try {
             action.accept(changed);
         } catch (RaidException refused) {
@@ -140,11 +140,11 @@ final class ExtentCommand implements Changes.Command {
      * Freeing an array member is refused (the array would lose it); freeing
      * a spare takes the spare from the arrays it guards, so it is confirmed.
      */
-    private static void confirmFree(Run run, CommandSpec at, String controller, String drive, int position,
+    private static void confirmFree(Run run, CommandSpec at, int controller, int drive, int position,
             boolean yes) {
         ExtentInfo e = Checks.Space.read(run, controller, drive).at(position);
         ExtentUse use = e.use();
-        String which = "extent " + position + " of physical drive " + Ids.show(drive);
+        String which = "extent " + position + " of physical drive " + drive;
         if (use == ExtentUse.IN_ARRAY) {
             throw new ParameterException(at.commandLine(), which + " is a member of logical drive "
                     + e.arrayId() + ": only a spare extent can be freed (delete the array to free"
@@ -155,7 +155,7 @@ final class ExtentCommand implements Changes.Command {
                     "logical drive " + e.arrayId() + " loses its spare");
         } else if (use == ExtentUse.SPARE) {
             Confirm.ask(at, yes, "free " + which + ", a global spare",
-                    "the arrays of controller " + Ids.show(controller) + " lose this spare");
+                    "the arrays of controller " + controller + " lose this spare");
         }
     }
 }

@@ -57,17 +57,6 @@ final class LogicalDriveCommand implements Callable<Integer> {
         return ListDrives.listAll(spec.commandLine(), null);
     }
 
-    /** Options naming one controller and one of its logical drives. */
-    static final class Target {
-        @Option(names = {"-c", "--controller"}, required = true, paramLabel = "INDEX",
-                description = "Controller index, as 'raidctl show' lists it.")
-        String controller;
-
-        @Option(names = {"-d", "--logical-drive"}, required = true, paramLabel = "ID",
-                description = "Logical drive identifier, as 'raidctl ld list' lists it.")
-        String drive;
-    }
-
     /** The background operations a logical drive runs, with their steps and the activities they show as. */
     enum Operation {
         check(RaidLogicalDrive::pauseCheck, RaidLogicalDrive::resumeCheck, RaidLogicalDrive::stopCheck,
@@ -95,8 +84,8 @@ final class LogicalDriveCommand implements Callable<Integer> {
     }
 
     /** The target logical drive (its existence is checked beforehand). */
-    static RaidLogicalDrive drive(Run run, Target target) {
-        return run.controller(target.controller).logicalDrive(Integer.parseInt(target.drive.trim()));
+    static RaidLogicalDrive drive(Run run, Targets.LogicalDriveSlots target) {
+        return run.controller(target.controller()).logicalDrive(target.drive());
     }
 
     /**
@@ -104,7 +93,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
      * been found sound, and, when {@code show}, prints the drive afterwards.
      * A value the typed API does not take is a usage error.
      */
-    static int act(CommandSpec spec, Target target, Consumer<RaidLogicalDrive> action, String what, Runnable checks,
+    static int act(CommandSpec spec, Targets.LogicalDriveSlots target, Consumer<RaidLogicalDrive> action, String what, Runnable checks,
             boolean show) {
         Run run = Run.of(spec);
         return onDrive(spec, target, () -> {
@@ -112,9 +101,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
             try {
                 action.accept(drive(run, target));
             } catch (RaidException refused) {
-                throw Checks.refused(what + " on logical drive " + Ids.show(target.drive) + " of controller "
-                        + Ids.show(target.controller) + " failed", refused.code(),
-                        Checks.operationReason(run, target.controller, target.drive, refused.code()));
+                throw Checks.refused(what + " on logical drive " + target.drive() + " of controller "
+                        + target.controller() + " failed", refused.code(),
+                        Checks.operationReason(run, target.controller(), target.drive(), refused.code()));
             } catch (IllegalArgumentException bad) {
                 throw new CommandLine.ParameterException(spec.commandLine(), bad.getMessage());
             }
@@ -126,14 +115,14 @@ final class LogicalDriveCommand implements Callable<Integer> {
      * {@code change} and, when {@code show}, prints the drive afterwards
      * (with --json: puts it into the document).
      */
-    static int onDrive(CommandSpec spec, Target target, Runnable change, boolean show) {
+    static int onDrive(CommandSpec spec, Targets.LogicalDriveSlots target, Runnable change, boolean show) {
         Run run = Run.of(spec);
         PrintWriter out = run.out();
-        Checks.logicalDrive(spec, target.controller, target.drive);
+        Checks.logicalDrive(spec, target.controller(), target.drive());
         change.run();
         if (show) {
-            RaidController c = run.controller(target.controller);
-            int number = Integer.parseInt(target.drive.trim());
+            RaidController c = run.controller(target.controller());
+            int number = target.drive();
             if (run.changes()) {
                 run.put("logical_drives", Changes.logicalDrives(c, List.of(number)));
             } else {
@@ -142,16 +131,6 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
         out.flush();
         return 0;
-    }
-
-    /** A write cache mode a user names: off, write-through, write-back or auto. */
-    static WriteCacheMode writeCacheMode(CommandSpec spec, String mode) {
-        try {
-            return WriteCacheMode.ofUserName(mode);
-        } catch (IllegalArgumentException unknown) {
-            throw new CommandLine.ParameterException(spec.commandLine(),
-                    "--write-cache must be off, write-through, write-back or auto, not " + mode);
-        }
     }
 
     static List<LogicalDrives.DriveRef> drives(CommandSpec spec, List<String> texts) {
@@ -173,7 +152,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         private CommandSpec spec;
 
         @Option(names = {"-c", "--controller"}, paramLabel = "INDEX", description = "Only this controller.")
-        String controller;
+        Ids.Controller controller;
 
         @CommandLine.Mixin
         Output.Script script = new Output.Script();
@@ -184,11 +163,11 @@ final class LogicalDriveCommand implements Callable<Integer> {
                     : listAll(spec.commandLine(), controller);
         }
 
-        static int listAll(CommandLine cli, String only) {
+        static int listAll(CommandLine cli, Ids.Controller only) {
             Run run = Run.of(cli.getCommandSpec());
             PrintWriter out = run.out();
             if (run.json()) {
-                return Listing.print(run, "ld list", Listing.indexes(cli, java.util.Arrays.asList(only)),
+                return Listing.print(run, "ld list", only == null ? List.of() : List.of(only.index()),
                         (doc, read) -> {
                             doc.put("logical_drives", Listing.placed(read,
                                     c -> c.arrays().stream().map(Documents::array).toList()));
@@ -196,9 +175,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
                         });
             }
             Outline outline = new Outline(out);
-            List<String> controllers = only != null ? List.of(only)
-                    : run.controllers().stream().map(c -> Integer.toString(c.index())).toList();
-            for (String controller : controllers) {
+            List<Integer> controllers = only != null ? List.of(only.index())
+                    : run.controllers().stream().map(c -> c.index()).toList();
+            for (int controller : controllers) {
                 outline.heading(0, "Controller " + controller);
                 RaidController c = run.controller(controller);
                 List<Integer> numbers = LogicalDrives.numbers(c);
@@ -222,21 +201,21 @@ final class LogicalDriveCommand implements Callable<Integer> {
         private CommandSpec spec;
 
         @CommandLine.Mixin
-        Target target;
+        Targets.LogicalDrive target = new Targets.LogicalDrive();
 
         @Override
         public Integer call() {
             Run run = Run.of(spec);
             if (run.json()) {
                 return Listing.print(run, "ld show",
-                        Listing.indexes(spec.commandLine(), List.of(target.controller)), (doc, read) -> {
+                        List.of(target.controller()), (doc, read) -> {
                             List<Object> found = Listing.placed(read, c -> c.arrays().stream()
-                                    .filter(a -> String.valueOf(a.info().number()).equals(Ids.show(target.drive)))
+                                    .filter(a -> a.info().number() == target.drive())
                                     .map(Documents::array).toList());
                             doc.put("logical_drives", found);
                             return !found.isEmpty() || read.isEmpty() ? null
-                                    : Documents.error("logical drive " + target.drive, -1, "no logical drive "
-                                            + target.drive + " on controller " + target.controller, Main.EXIT_USAGE);
+                                    : Documents.error("logical drive " + target.drive(), -1, "no logical drive "
+                                            + target.drive() + " on controller " + target.controller(), Main.EXIT_USAGE);
                         });
             }
             return onDrive(spec, target, () -> { }, true);
@@ -309,11 +288,11 @@ final class LogicalDriveCommand implements Callable<Integer> {
         private CommandSpec spec;
 
         @Option(names = {"-c", "--controller"}, required = true, paramLabel = "INDEX", description = "Controller index.")
-        String controller;
+        Ids.Controller controller;
 
         @Option(names = {"-l", "--level"}, required = true, paramLabel = "LEVEL", completionCandidates = Candidates.Levels.class,
                 description = "RAID level: 0, 1, 5, 6, 10, 50 or 60.")
-        int level;
+        RaidLevel level;
 
         @Option(names = "--name", required = true, paramLabel = "NAME",
                 description = "Array name: 1 to 32 bytes of UTF-8, no control characters.")
@@ -339,7 +318,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 description = "off, write-through, write-back or auto (default: write-back on a controller with a"
                         + " battery, write-through on one without; write-back without a battery asks first, or"
                         + " takes --yes).")
-        String writeCache;
+        WriteCacheMode writeCache;
 
         @Option(names = "--init", defaultValue = "0", paramLabel = "METHOD",
                 description = "Initialization method, handed to the controller as it is: 0 (the default) starts"
@@ -365,9 +344,9 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            WriteCacheMode named = writeCache == null ? null : writeCacheMode(spec, writeCache);
+            WriteCacheMode named = writeCache;
             refuseLayout(spec, name, stripe, sectorSize);
-            RaidLevel raid = Checks.level(spec, level);
+            RaidLevel raid = level;
             Checks.initMethod(spec, init);
             boolean bySize = size != null;
             long bytes = 0;
@@ -383,22 +362,22 @@ final class LogicalDriveCommand implements Callable<Integer> {
             Run run = Run.of(spec);
             PrintWriter out = run.out();
             Long asked = bySize ? bytes : null;
-            Checks.newArray(spec, controller, raid, subArrays, members, asked, gigabyteBoundary);
-            RaidController c = run.controller(controller);
+            Checks.newArray(spec, controller.index(), raid, subArrays, members, asked, gigabyteBoundary);
+            RaidController c = run.controller(controller.index());
             String battery = Checks.noBattery(c);
             WriteCacheMode cache = named != null ? named
                     : battery == null ? WriteCacheMode.WRITE_BACK : WriteCacheMode.WRITE_THROUGH;
             if (cache == WriteCacheMode.WRITE_BACK && battery != null) {
                 Confirm.ask(spec, confirm.yes, "create the array with a write-back cache on controller "
-                        + Ids.show(controller) + ", which " + battery, Checks.WRITE_BACK_LOSS);
+                        + controller + ", which " + battery, Checks.WRITE_BACK_LOSS);
             }
             ArraySpec array = array(raid, cache, members, asked);
             List<Integer> before = LogicalDrives.numbers(c);
             try {
                 c.createArray(array);
             } catch (RaidException refused) {
-                throw Checks.refused("cannot create the array on controller " + Ids.show(controller),
-                        refused.code(), Checks.createReason(run, controller, members, refused.code()));
+                throw Checks.refused("cannot create the array on controller " + controller,
+                        refused.code(), Checks.createReason(run, controller.index(), members, refused.code()));
             }
             List<Integer> created = LogicalDrives.numbers(c);
             created.removeAll(before);
@@ -453,7 +432,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         private CommandSpec spec;
 
         @CommandLine.Mixin
-        Target target;
+        Targets.LogicalDrive target = new Targets.LogicalDrive();
 
         @CommandLine.Mixin
         Confirm confirm;
@@ -465,15 +444,15 @@ final class LogicalDriveCommand implements Callable<Integer> {
             act(spec, target, RaidLogicalDrive::delete, "delete", () -> {
                 RaidLogicalDrive drive = drive(run, target);
                 String name = LogicalDrives.info(drive.controller(), drive.number()).name();
-                Confirm.ask(spec, confirm.yes, "delete logical drive " + Ids.show(target.drive) + " \""
-                        + Visible.text(name) + "\" of controller " + Ids.show(target.controller), "the data on it is lost");
+                Confirm.ask(spec, confirm.yes, "delete logical drive " + target.drive() + " \""
+                        + Visible.text(name) + "\" of controller " + target.controller(), "the data on it is lost");
                 deleted.put("controller", drive.controller().index());
                 deleted.put("number", drive.number());
                 deleted.put("name", name);
             }, false);
             run.put("deleted", deleted);
-            run.out().println("Deleted logical drive " + LogicalDrives.id(target.drive) + " of controller "
-                    + target.controller + ".");
+            run.out().println("Deleted logical drive " + target.drive() + " of controller "
+                    + target.controller() + ".");
             run.out().flush();
             return 0;
         }
@@ -487,11 +466,24 @@ final class LogicalDriveCommand implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
 
-        @Parameters(index = "0", paramLabel = "OPERATION", description = "check, rebuild, migration, expansion or init.")
-        Operation operation;
+        /** The operation, then the logical drive. */
+        static final class Target extends Targets.LogicalDriveSlots {
+            @Parameters(index = "0", paramLabel = "OPERATION",
+                    description = "check, rebuild, migration, expansion or init.")
+            Operation operation;
+
+            @Parameters(index = "1..2", arity = "0..2", paramLabel = "CONTROLLER LOGICAL_DRIVE",
+                    description = "The same as -c and -d, in this order (where they are left out).")
+            List<String> positional = new ArrayList<>();
+
+            @Override
+            List<String> positional() {
+                return positional;
+            }
+        }
 
         @CommandLine.Mixin
-        Target target;
+        Target target = new Target();
 
         @Option(names = "--drives", split = ",", paramLabel = "DRIVE[:EXTENT]",
                 description = "Target drives of a rebuild, new drives of a migration or expansion.")
@@ -499,7 +491,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Option(names = {"-l", "--level"}, paramLabel = "LEVEL", completionCandidates = Candidates.Levels.class,
                 description = "New RAID level of a migration.")
-        Integer level;
+        RaidLevel level;
 
         @Option(names = "--sub-arrays", paramLabel = "N", description = "Sub-arrays after a migration to RAID 50.")
         Integer subArrays;
@@ -519,7 +511,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
             List<LogicalDrives.DriveRef> refs = drives(spec, drives);
             List<DriveRef> extents = new ArrayList<>();
             refs.forEach(d -> extents.add(DriveRef.extent(d.drive(), d.extent())));
-            Consumer<RaidLogicalDrive> start = switch (operation) {
+            Consumer<RaidLogicalDrive> start = switch (target.operation) {
                 case check -> d -> d.startCheck(com.kelvora.raid.api.CheckKind.of(kind));
                 case init -> d -> d.startInit(com.kelvora.raid.api.InitKind.of(kind));
                 case rebuild -> {
@@ -532,7 +524,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                     if (level == null) {
                         throw new CommandLine.ParameterException(spec.commandLine(), "a migration needs --level");
                     }
-                    RaidLevel to = Checks.level(spec, level);
+                    RaidLevel to = level;
                     if (to == RaidLevel.RAID60 && parity == null) {
                         throw new CommandLine.ParameterException(spec.commandLine(),
                                 "a migration to RAID 60 needs --parity");
@@ -547,30 +539,29 @@ final class LogicalDriveCommand implements Callable<Integer> {
                     yield d -> d.startExpansion(extents);
                 }
             };
-            Runnable checks = switch (operation) {
+            Runnable checks = switch (target.operation) {
                 case rebuild -> () -> {
                     for (LogicalDrives.DriveRef d : refs) {
-                        Checks.extent(spec, target.controller, Integer.toString(d.drive()),
-                                Integer.toString(d.extent()));
+                        Checks.extent(spec, target.controller(), d.drive(), d.extent());
                     }
                 };
                 case migration -> () -> {
-                    Checks.freeExtents(spec, target.controller, refs);
-                    RaidLevel to = Checks.level(spec, level);
-                    RaidLevel now = Checks.migration(spec, target.controller, target.drive, to, subArrays,
+                    Checks.freeExtents(spec, target.controller(), refs);
+                    RaidLevel to = level;
+                    RaidLevel now = Checks.migration(spec, target.controller(), target.drive(), to, subArrays,
                             refs.size());
                     if (now != null && to.redundancy() < now.redundancy()) {
-                        Confirm.ask(spec, confirm.yes, "migrate logical drive " + Ids.show(target.drive)
-                                + " of controller " + Ids.show(target.controller) + " from RAID " + now.userName()
+                        Confirm.ask(spec, confirm.yes, "migrate logical drive " + target.drive()
+                                + " of controller " + target.controller() + " from RAID " + now.userName()
                                 + " to RAID " + to.userName(), to.redundancy() == 0
                                 ? "it keeps no redundancy: one failed drive loses its data"
                                 : "it survives " + to.redundancy() + " failed drive instead of " + now.redundancy());
                     }
                 };
-                case expansion -> () -> Checks.freeExtents(spec, target.controller, refs);
+                case expansion -> () -> Checks.freeExtents(spec, target.controller(), refs);
                 default -> () -> { };
             };
-            return act(spec, target, start, "starting the " + operation, checks, true);
+            return act(spec, target, start, "starting the " + target.operation, checks, true);
         }
     }
 
@@ -579,12 +570,24 @@ final class LogicalDriveCommand implements Callable<Integer> {
         @Spec
         private CommandSpec spec;
 
-        @Parameters(index = "0", paramLabel = "OPERATION", description = "The operation, as the command's description"
-                + " lists them.")
-        Operation operation;
+        /** The operation, then the logical drive. */
+        static final class Target extends Targets.LogicalDriveSlots {
+            @Parameters(index = "0", paramLabel = "OPERATION", description = "The operation, as the command's"
+                    + " description lists them.")
+            Operation operation;
+
+            @Parameters(index = "1..2", arity = "0..2", paramLabel = "CONTROLLER LOGICAL_DRIVE",
+                    description = "The same as -c and -d, in this order (where they are left out).")
+            List<String> positional = new ArrayList<>();
+
+            @Override
+            List<String> positional() {
+                return positional;
+            }
+        }
 
         @CommandLine.Mixin
-        Target target;
+        Target target = new Target();
 
         private final java.util.function.Function<Operation, Consumer<RaidLogicalDrive>> action;
         private final String verb;
@@ -601,27 +604,27 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            Consumer<RaidLogicalDrive> step = action.apply(operation);
+            Consumer<RaidLogicalDrive> step = action.apply(target.operation);
             if (step == null) {
-                throw new CommandLine.ParameterException(spec.commandLine(), "a " + operation + " cannot be " + done
+                throw new CommandLine.ParameterException(spec.commandLine(), "a " + target.operation + " cannot be " + done
                         + " (" + doing + " works on " + doable() + ")");
             }
-            return act(spec, target, step, doing + " the " + operation, this::refuseIdle, true);
+            return act(spec, target, step, doing + " the " + target.operation, this::refuseIdle, true);
         }
 
         /** Pausing, resuming or stopping what the drive does not run, or runs already so, changes nothing. */
         private void refuseIdle() {
             RaidLogicalDrive drive = drive(Run.of(spec), target);
             LogicalDriveInfo a = LogicalDrives.info(drive.controller(), drive.number());
-            boolean runs = operation.activities.contains(a.activity().kind());
+            boolean runs = target.operation.activities.contains(a.activity().kind());
             int state = a.activity().stateCode();
-            String why = !runs ? "runs no " + operation
-                    : done.equals("paused") && state == 2 ? "has its " + operation + " paused already"
-                    : done.equals("resumed") && state == 1 ? "has its " + operation + " running, not paused"
+            String why = !runs ? "runs no " + target.operation
+                    : done.equals("paused") && state == 2 ? "has its " + target.operation + " paused already"
+                    : done.equals("resumed") && state == 1 ? "has its " + target.operation + " running, not paused"
                     : null;
             if (why != null) {
                 throw new CommandLine.ParameterException(spec.commandLine(), "nothing to " + verb + ": logical"
-                        + " drive " + Ids.show(target.drive) + " of controller " + Ids.show(target.controller) + " "
+                        + " drive " + target.drive() + " of controller " + target.controller() + " "
                         + why + " (activity: " + LogicalDrives.activity(a) + ")");
             }
         }
@@ -669,12 +672,12 @@ final class LogicalDriveCommand implements Callable<Integer> {
         private CommandSpec spec;
 
         @CommandLine.Mixin
-        Target target;
+        Targets.LogicalDrive target = new Targets.LogicalDrive();
 
         @Option(names = "--write-cache", paramLabel = "MODE", completionCandidates = Candidates.CacheModes.class,
                 description = "off, write-through, write-back or auto"
                 + " (write-back on a controller without a battery asks first, or takes --yes).")
-        String writeCache;
+        WriteCacheMode writeCache;
 
         @CommandLine.Mixin
         Confirm confirm;
@@ -687,7 +690,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
 
         @Override
         public Integer call() {
-            WriteCacheMode mode = writeCache == null ? null : writeCacheMode(spec, writeCache);
+            WriteCacheMode mode = writeCache;
             Boolean ahead = readAhead == null ? null : switch (readAhead.toLowerCase(Locale.ROOT)) {
                 case "on" -> true;
                 case "off" -> false;
@@ -703,12 +706,12 @@ final class LogicalDriveCommand implements Callable<Integer> {
             }
             return onDrive(spec, target, () -> {
                 if (mode == WriteCacheMode.WRITE_BACK) {
-                    RaidController c = Run.of(spec).controller(target.controller);
+                    RaidController c = Run.of(spec).controller(target.controller());
                     String battery = Checks.noBattery(c);
-                    if (battery != null && LogicalDrives.info(c, Integer.parseInt(target.drive.trim())).writeCache()
+                    if (battery != null && LogicalDrives.info(c, target.drive()).writeCache()
                             != WriteCacheMode.WRITE_BACK) {
-                        Confirm.ask(spec, confirm.yes, "switch logical drive " + Ids.show(target.drive)
-                                + " of controller " + Ids.show(target.controller) + " to a write-back cache, while"
+                        Confirm.ask(spec, confirm.yes, "switch logical drive " + target.drive()
+                                + " of controller " + target.controller() + " to a write-back cache, while"
                                 + " the controller " + battery, Checks.WRITE_BACK_LOSS);
                     }
                 }
@@ -727,7 +730,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                 } catch (IllegalArgumentException bad) {
                     throw new CommandLine.ParameterException(spec.commandLine(), "--name: " + bad.getMessage());
                 }
-                Run.run("changing logical drive " + target.drive + " of controller " + target.controller
+                Run.run("changing logical drive " + target.drive() + " of controller " + target.controller()
                         + " failed", settings::apply);
             }, true);
         }

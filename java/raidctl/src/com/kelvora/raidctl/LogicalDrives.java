@@ -28,8 +28,9 @@ final class LogicalDrives {
     }
 
     /** {@code ld list} for a script: one record per logical drive, as its {@code --json} lists them. */
-    static int script(picocli.CommandLine cli, String only, Output.Script script) {
-        return Listing.print(Run.of(cli.getCommandSpec()), "ld list", Listing.indexes(cli, java.util.Arrays.asList(only)), script, "logical_drives", (doc, read) -> {
+    static int script(picocli.CommandLine cli, Ids.Controller only, Output.Script script) {
+        return Listing.print(Run.of(cli.getCommandSpec()), "ld list", only == null ? List.of() : List.of(only.index()),
+                script, "logical_drives", (doc, read) -> {
                     doc.put("logical_drives", Listing.placed(read, c -> c.arrays().stream().map(Documents::array).toList()));
                     return null;
                 });
@@ -192,8 +193,4 @@ final class LogicalDrives {
         }
     }
 
-    /** A logical drive identifier as the console names it ("3", never "003"). */
-    static String id(String drive) {
-        return Ids.show(drive.trim());
-    }
 }

@@ -68,6 +68,8 @@ public final class Main implements Callable<Integer> {
             StatusCommand.class,
             MonitorCommand.class,
             MetricsCommand.class,
+            // Hidden: the shell completion asks it for the machine's numbers.
+            CompleteCommand.class,
             // The array commands also at the top: raidctl create, delete, start ...
             LogicalDriveCommand.Create.class,
             LogicalDriveCommand.Delete.class,
@@ -296,6 +298,7 @@ public final class Main implements Callable<Integer> {
         help.addPositional(CommandLine.Model.PositionalParamSpec.builder().paramLabel("COMMAND").arity("0..*")
                 .description("the command (and subcommand) whose help to show").build());
         cli.addSubcommand(new CommandLine(help));
+        Ids.register(cli);
         int width = helpWidth(args);
         cli.setUsageHelpWidth(width);
         cli.getCommandSpec().usageMessage().footer(footer(width).toArray(new String[0]));
@@ -354,8 +357,9 @@ public final class Main implements Callable<Integer> {
         lines.add("Arguments:");
         wrap(lines, "  ", "Every command names its objects the same way: -c/--controller C (a controller index),"
                 + " -d/--logical-drive LD, -p/--physical-drive D, -e/--extent E (an extent position), all as"
-                + " 'raidctl show' lists them. The commands that took C D E as arguments still do, in that"
-                + " order, for what the options leave out: 'patrol start 0 5' is 'patrol start -c 0 -p 5'."
+                + " 'raidctl show' lists them; each is a number. Every command also takes them as arguments,"
+                + " C first, for what the options leave out: 'patrol start 0 5' is 'patrol start -c 0 -p 5',"
+                + " 'ld show 0 1' is 'ld show -c 0 -d 1'."
                 + " RAID levels: " + levels + ". Every command has --help.", width);
         wrap(lines, "  ", "Sizes (create --size, extent split --offset) are a whole or decimal number and a unit"
                 + " in any letter case: none or B bytes; kB, MB, GB, TB powers of 1000 (100GB is"

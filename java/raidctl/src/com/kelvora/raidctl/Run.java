@@ -184,29 +184,19 @@ final class Run implements AutoCloseable {
         return c;
     }
 
-    /** {@link #controller(int)} of an index as typed. */
-    RaidController controller(String index) {
-        try {
-            return controller(Integer.parseInt(index.trim()));
-        } catch (NumberFormatException notANumber) {
-            throw new BridgeFailure("no controller " + index + " on this machine");
-        }
-    }
-
     /**
      * The controllers named, in the order given, each once; every
      * controller when none is. A controller this machine does not have is a
      * usage error naming the ones it has.
      */
-    List<RaidController> controllers(CommandLine cli, List<String> wanted) {
+    List<RaidController> controllers(CommandLine cli, List<Integer> wanted) {
         List<RaidController> all = controllers();
         if (wanted == null || wanted.isEmpty()) {
             return all;
         }
         List<RaidController> chosen = new ArrayList<>();
-        for (String index : wanted) {
-            RaidController c = all.stream().filter(x -> Integer.toString(x.index()).equals(Ids.show(index.trim())))
-                    .findFirst().orElse(null);
+        for (int index : wanted) {
+            RaidController c = all.stream().filter(x -> x.index() == index).findFirst().orElse(null);
             if (c == null) {
                 throw new CommandLine.ParameterException(cli, "no controller " + index + " on this machine"
                         + (all.isEmpty() ? "" : " (controllers: " + String.join(", ",
@@ -217,23 +207,6 @@ final class Run implements AutoCloseable {
             }
         }
         return chosen;
-    }
-
-    /**
-     * The controller named, or every controller when none is.
-     *
-     * @throws CommandLine.ParameterException (a usage error) when the machine has no such controller
-     */
-    List<RaidController> controllers(CommandLine cli, String index) {
-        if (index == null) {
-            return controllers();
-        }
-        for (RaidController c : controllers()) {
-            if (Integer.toString(c.index()).equals(Ids.show(index.trim()))) {
-                return List.of(c);
-            }
-        }
-        throw new CommandLine.ParameterException(cli, "no controller " + index + " on this machine");
     }
 
     /** Runs a typed API call; its refusal is a failure naming {@code what}, with the library's code. */

@@ -83,7 +83,7 @@ final class StatusCommand implements Callable<Integer> {
     @Override
     public Integer call() {
         CommandLine cli = spec.commandLine();
-        return status(Run.of(spec), script, Listing.indexes(cli, controllers.named()), quiet, nagios, cli);
+        return status(Run.of(spec), script, controllers.named(), quiet, nagios, cli);
     }
 
     /** {@code raidctl status} alone. */

@@ -40,6 +40,10 @@ final class UsageErrors {
         return Documents.document(command, Documents.error(command, -1, what(ex), Main.EXIT_USAGE));
     }
 
+    /** picocli's words for a value that its option's or argument's type did not read. */
+    private static final java.util.regex.Pattern INVALID = java.util.regex.Pattern.compile(
+            "Invalid value for (?:option '([^']+)'|positional parameter at index [^ ]+ \\([^)]*\\)): (.*)");
+
     /** The error as its line says it: what is wrong, the nearest known word, and the help to see. */
     static String message(ParameterException ex) {
         return seeHelp(what(ex), ex.getCommandLine().getCommandSpec());
@@ -50,6 +54,11 @@ final class UsageErrors {
         CommandLine where = ex.getCommandLine();
         CommandSpec spec = where.getCommandSpec();
         String message = ex.getMessage().replace(System.lineSeparator(), " ").trim();
+        // A value its type does not read: what the type says, after the option's name (not picocli's frame).
+        java.util.regex.Matcher invalid = INVALID.matcher(message);
+        if (invalid.matches()) {
+            message = (invalid.group(1) != null ? invalid.group(1) + ": " : "") + invalid.group(2);
+        }
         if (ex instanceof UnmatchedArgumentException unmatched && !unmatched.getUnmatched().isEmpty()) {
             String given = unmatched.getUnmatched().get(0);
             if (given.startsWith("-")) {

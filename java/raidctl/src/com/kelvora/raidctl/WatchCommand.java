@@ -67,9 +67,9 @@ final class WatchCommand implements Callable<Integer> {
     @Option(names = "--once", description = "Look once and stop.")
     private boolean once;
 
-    @Option(names = {"-d", "--logical-drive"}, paramLabel = "ID",
+    @Option(names = {"-d", "--logical-drive"}, paramLabel = "NUMBER",
             description = "Only the operation of this logical drive (of the one controller named).")
-    private String drive;
+    private Ids.LogicalDrive drive;
 
     /** One running operation as one look saw it. */
     record Operation(int controller, boolean logical, int number, String name, String what, int percent,
@@ -97,15 +97,15 @@ final class WatchCommand implements Callable<Integer> {
     @Override
     public Integer call() throws InterruptedException {
         CommandLine cli = spec.commandLine();
-        List<String> wanted = controllers.named();
+        List<Integer> wanted = controllers.named();
         if (!(interval >= 0.1 && interval <= 3600)) {
             throw new CommandLine.ParameterException(cli, "--interval must be between 0.1 and 3600 seconds");
         }
         if (drive != null && wanted.size() != 1) {
             throw new CommandLine.ParameterException(cli, "--logical-drive needs exactly one controller");
         }
-        List<Integer> indexes = Listing.indexes(cli, wanted);
-        Integer only = drive == null ? null : Listing.indexes(cli, List.of(drive)).get(0);
+        List<Integer> indexes = wanted;
+        Integer only = drive == null ? null : drive.number();
         Run run = Run.of(spec);
         PrintWriter out = run.out();
         boolean json = run.json();

@@ -310,6 +310,25 @@ class RaidctlTest {
         CompletableFuture.allOf(running.toArray(CompletableFuture[]::new)).get(120, TimeUnit.SECONDS);
     }
 
+    /** One grammar for every command's objects: options, arguments in order, or both, with leading zeros. */
+    @ParameterizedTest(name = "raidctl {0} is raidctl {1}")
+    @MethodSource("sameObjects")
+    void objectsAreNamedOneWay(List<String> args, List<String> same) {
+        Run run = here(args);
+        assertEquals(0, run.exit(), run::toString);
+        assertEquals(here(same), run);
+    }
+
+    static Stream<Arguments> sameObjects() {
+        return Stream.of(
+                Arguments.of(List.of("ld", "show", "0", "1"), List.of("ld", "show", "-c", "0", "-d", "1")),
+                Arguments.of(List.of("ld", "show", "-d", "1", "0"), List.of("ld", "show", "-c", "0", "-d", "1")),
+                Arguments.of(List.of("ld", "show", "--json", "00", "001"),
+                        List.of("ld", "show", "--json", "--controller", "0", "--logical-drive", "1")),
+                Arguments.of(List.of("drives", "2", "3"), List.of("drives", "-c", "2", "-p", "3")),
+                Arguments.of(List.of("events", "-n", "2", "1"), List.of("events", "-n", "2", "-c", "1")));
+    }
+
     /**
      * show reads the machine once, whatever it prints: the tree, the
      * document and the records make the same library calls, counted by the
@@ -412,7 +431,7 @@ class RaidctlTest {
                 severe::toString);
         Run bad = raidctl("controller.json", List.of("events", "--severity", "loud"));
         assertEquals(2, bad.exit(), bad::toString);
-        assertTrue(bad.err().contains("--severity loud: give information, warning or error"), bad::toString);
+        assertTrue(bad.err().contains("--severity: 'loud' is not a severity: give information, warning or error"), bad::toString);
     }
 
     @Test
@@ -582,7 +601,20 @@ class RaidctlTest {
                 Arguments.of(List.of("ld", "create", "-c", "0", "-l", "1", "--name", "X", "--drives", "1,two"),
                         "not a drive"),
                 Arguments.of(List.of("ld", "set", "-c", "0", "-d", "0"), "nothing to change"),
-                Arguments.of(List.of("ld", "show", "-c", "0"), "Missing required option"),
+                Arguments.of(List.of("ld", "show", "-c", "0"), "name the logical drive with -d/--logical-drive"),
+                // Every id and value is read as its type, with one grammar: options, or arguments in order.
+                Arguments.of(List.of("drives", "x"), "'x' is not a controller index"),
+                Arguments.of(List.of("drives", "0", "x"), "'x' is not a physical drive number"),
+                Arguments.of(List.of("ld", "show", "-c", "0", "-d", "one"),
+                        "--logical-drive: 'one' is not a logical drive number"),
+                Arguments.of(List.of("ld", "show", "0", "1", "2"), "unexpected argument '2'"),
+                Arguments.of(List.of("extent", "free", "0", "0", "first"), "'first' is not an extent position"),
+                Arguments.of(List.of("events", "x"), "'x' is not a controller index"),
+                Arguments.of(List.of("events", "--severity", "bogus"),
+                        "--severity: 'bogus' is not a severity: give information, warning or error"),
+                Arguments.of(List.of("set", "-c", "0", "-d", "0", "--write-cache", "wb"),
+                        "--write-cache: must be off, write-through, write-back or auto, not wb"),
+                Arguments.of(List.of("configure", "x", "rebuild-rate=3"), "'x' is not a controller index"),
                 Arguments.of(List.of("ld", "start", "defrag", "-c", "0", "-d", "0"), "defrag"),
                 Arguments.of(List.of("extent", "split", "0", "10", "0", "--offset", "12"),
                         "--offset: '12' is less than one 512-byte sector"),
