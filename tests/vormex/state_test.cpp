@@ -714,6 +714,8 @@ TEST_F(StateFileTest, VormexctlPrintsHostileTextEscaped) {
        "export VORMEX_STATE=" + dir_.file("rules-state.json") + "; VORMEX_MACHINE=" + machine + " " +
            vormexctl("reset") + " && " + vormexctl("faults"),
        "call rule    controller 0: i2_get*" + shown + " answer 0x2004\n", 0},
+      {"the machine as JSON", "VORMEX_STATE=" + dir_.file("rules-state.json") + " " + vormexctl("show"),
+       "\"functions\": \"i2_get*" + shown + "\"", 0},
       {"an argument echoed", vormexctl("fail-drive 0 '" + hostile + "'"),
        "vormexctl: not a physical drive number: " + shown + " (see 'vormexctl --help')\n", 2},
       {"a fault's argument echoed", vormexctl("medium-error 0 '" + hostile + "' 5"),
@@ -735,6 +737,9 @@ TEST_F(StateFileTest, VormexctlPrintsHostileTextEscaped) {
     EXPECT_NE(r.out.find(row.expected), std::string::npos) << r.out;
     for (const char* raw : {"\x1b", "\xc2\x9b", "\xe2\x80\xae"}) EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
   }
+  // The escaped JSON reads back as the same machine.
+  json shownMachine = json::parse(run("VORMEX_STATE=" + dir_.file("rules-state.json") + " " + vormexctl("show")).out);
+  EXPECT_EQ(shownMachine["callRules"][0]["functions"], "i2_get*" + hostile);
 }
 
 // Controls from four processes (the clock moved on, the speed set) beside

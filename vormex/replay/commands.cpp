@@ -59,7 +59,7 @@ int importCommand(const std::string& path) {
                    visible(path).c_str(), visible(wrong).c_str());
       return 1;
     }
-    std::printf("%s\n", doc.dump(1).c_str());
+    std::printf("%s\n", visibleJson(doc.dump(1)).c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vormexctl: import: the machine built from %s is not a valid description: %s\n",
                  visible(path).c_str(), visible(e.what()).c_str());

@@ -30,6 +30,7 @@
 namespace {
 
 using vx::visible;
+using vx::visibleJson;
 
 const char* const kUsage =
     "usage: vormexctl COMMAND [ARGUMENTS]\n"
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
     if (!arguments(0)) return usage("show takes no arguments");
     nlohmann::json m;
     if (!machine(m)) return 1;
-    std::printf("%s\n", m.dump(1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::printf("%s\n", visibleJson(m.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)).c_str());
     return 0;
   }
   if (command == "reset") {
