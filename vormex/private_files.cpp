@@ -52,11 +52,16 @@ struct LocalMemory {
 }  // namespace
 
 std::string errorText(DWORD code) {
-  char text[256] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                           sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = '\0';
-  return n > 0 ? std::string(text) : "system error " + std::to_string(code);
+  // In the system's language, as UTF-8 (the ANSI form would be in the code
+  // page, which the library's messages are not).
+  wchar_t text[256] = {};
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text / sizeof text[0], nullptr);
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L'.')) text[--n] = L'\0';
+  char out[1024] = {};
+  if (n == 0 || WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, nullptr, nullptr) <= 0)
+    return "system error " + std::to_string(code);
+  return out;
 }
 
 bool currentUser(Sid& out, std::string& why) {

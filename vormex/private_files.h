@@ -51,7 +51,8 @@ class OwnerOnly {
   std::string error_;
 };
 
-// The system's text for an error code, without its closing full stop.
+// The system's text for an error code (UTF-8), without its closing full
+// stop.
 std::string errorText(DWORD code);
 
 // The SID of the user this process runs as; false with `why` set when the
