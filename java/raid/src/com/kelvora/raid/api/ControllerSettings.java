@@ -141,23 +141,52 @@ public final class ControllerSettings extends Settings<ControllerSettings> {
     }
 
     /**
-     * Sets the SMART poll interval.
+     * Sets the SMART poll interval, as {@link ControllerInfo.Polling#smartCheckPollInterval()} reads it.
      *
-     * @param interval 0 to 255, in the library's units
+     * @param seconds 0 to 255 seconds
      * @return this builder
      */
-    public ControllerSettings withSmartCheckPollInterval(int interval) {
-        return put("smartCheckPollInterval", byteValue("the SMART poll interval", interval));
+    public ControllerSettings withSmartCheckPollInterval(int seconds) {
+        return put("smartCheckPollInterval", byteValue("the SMART poll interval", seconds));
     }
 
     /**
-     * Sets the enclosure poll interval.
+     * Sets the SMART poll interval, as {@link ControllerInfo.Polling#smartCheckPollInterval()} reads it.
      *
-     * @param interval 0 to 255, in the library's units
+     * @param interval whole seconds, 0 to 255
+     * @return this builder
+     * @throws IllegalArgumentException for a part of a second or more than 255 seconds
+     */
+    public ControllerSettings withSmartCheckPollInterval(java.time.Duration interval) {
+        return withSmartCheckPollInterval(seconds("the SMART poll interval", interval));
+    }
+
+    /**
+     * Sets the enclosure poll interval, as {@link ControllerInfo.Polling#enclosurePollInterval()} reads it.
+     *
+     * @param seconds 0 to 255 seconds
      * @return this builder
      */
-    public ControllerSettings withEnclosurePollInterval(int interval) {
-        return put("enclosurePollInterval", byteValue("the enclosure poll interval", interval));
+    public ControllerSettings withEnclosurePollInterval(int seconds) {
+        return put("enclosurePollInterval", byteValue("the enclosure poll interval", seconds));
+    }
+
+    /**
+     * Sets the enclosure poll interval, as {@link ControllerInfo.Polling#enclosurePollInterval()} reads it.
+     *
+     * @param interval whole seconds, 0 to 255
+     * @return this builder
+     * @throws IllegalArgumentException for a part of a second or more than 255 seconds
+     */
+    public ControllerSettings withEnclosurePollInterval(java.time.Duration interval) {
+        return withEnclosurePollInterval(seconds("the enclosure poll interval", interval));
+    }
+
+    private static int seconds(String what, java.time.Duration interval) {
+        if (interval.getNano() != 0 || interval.isNegative() || interval.getSeconds() > 255) {
+            throw new IllegalArgumentException(what + " is 0 to 255 whole seconds, not " + interval);
+        }
+        return (int) interval.getSeconds();
     }
 
     /**

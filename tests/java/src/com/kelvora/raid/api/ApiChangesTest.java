@@ -206,6 +206,21 @@ class ApiChangesTest {
         assertThrows(IllegalArgumentException.class, () -> controller.settings().withRebuildRate(101));
     }
 
+    /** A poll interval set as a Duration reads back as the same Duration; beyond a byte of whole seconds, refused. */
+    @Test
+    void pollIntervalsAreDurationsInTheBuilderAndTheRecord() {
+        java.time.Duration was = controller.info().polling().smartCheckPollInterval();
+        java.time.Duration set = was.equals(java.time.Duration.ofSeconds(255)) ? java.time.Duration.ZERO
+                : java.time.Duration.ofSeconds(255);
+        controller.settings().withSmartCheckPollInterval(set).apply();
+        assertEquals(set, controller.info().polling().smartCheckPollInterval());
+        for (String refused : new String[] {"PT256S", "PT1.5S", "PT-1S"}) {
+            assertThrows(IllegalArgumentException.class, () -> controller.settings()
+                    .withEnclosurePollInterval(java.time.Duration.parse(refused)), refused);
+        }
+        controller.settings().withSmartCheckPollInterval(was).apply();
+    }
+
     @Test
     void raidLevelsNameTheirCodesAndMembers() {
         Object[][] rows = {
