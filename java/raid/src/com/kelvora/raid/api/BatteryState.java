@@ -19,6 +19,9 @@ public enum BatteryState {
     /** A code none of the others has; the record holding it keeps the code. */
     UNKNOWN(-1, "unknown");
 
+    /** The named states by code; values() would copy its array at every read. */
+    private static final BatteryState[] BY_CODE = {READY, CHARGING, DISCHARGING, FAILED};
+
     private final int code;
     private final String description;
 
@@ -52,7 +55,7 @@ public enum BatteryState {
      * @return its state, {@link #UNKNOWN} for a code none has
      */
     public static BatteryState of(int code) {
-        return code >= 0 && code <= 3 ? values()[code] : UNKNOWN;
+        return code >= 0 && code < BY_CODE.length ? BY_CODE[code] : UNKNOWN;
     }
 
     static BatteryState agreeing(BatteryState given, int code) {

@@ -177,40 +177,42 @@ public record ControllerInfo(Identity identity, Versions versions, Memory memory
 
     /**
      * The switches of ports 0 to 7, named as {@link ControllerSettings} sets
-     * them ({@code withPortAlpe(port, on)}, {@code withPortHotPlug(port, on)}),
-     * each list indexed by port, with the 32-bit words the library answered
-     * (unsigned). A null switch list is made from its words; one given must
-     * agree with them.
+     * them ({@code withPortAlpe(port, on)}, {@code withPortHotPlug(port, on)}):
+     * the 32-bit words the library answered (unsigned), each list indexed by
+     * port, and {@link #alpe()} and {@link #hotPlug()} reading them as
+     * switches (on when the word is not 0).
      *
-     * @param alpe per port, whether aggressive link power management is on
-     * @param alpeWords per port, the link power management word as the library answers it
-     * @param hotPlug per port, whether hot plug is on
+     * @param alpeWords per port, the aggressive link power management word as the library answers it
      * @param hotPlugWords per port, the hot plug word as the library answers it
      */
-    public record Ports(List<Boolean> alpe, List<Long> alpeWords, List<Boolean> hotPlug, List<Long> hotPlugWords) {
+    public record Ports(List<Long> alpeWords, List<Long> hotPlugWords) {
         /**
-         * Makes the switches from the words, or checks them against them.
+         * Keeps the lists immutable.
          *
-         * @param alpe per port, the link power management switch, or null
          * @param alpeWords per port, the link power management word
-         * @param hotPlug per port, the hot plug switch, or null
          * @param hotPlugWords per port, the hot plug word
-         * @throws IllegalArgumentException for a switch list that disagrees with its words
          */
         public Ports {
             alpeWords = List.copyOf(alpeWords);
             hotPlugWords = List.copyOf(hotPlugWords);
-            alpe = agree("link power management", alpe, alpeWords);
-            hotPlug = agree("hot plug", hotPlug, hotPlugWords);
         }
 
-        private static List<Boolean> agree(String what, List<Boolean> given, List<Long> words) {
-            List<Boolean> on = Snapshots.PortSwitches.on(words);
-            if (given != null && !given.equals(on)) {
-                throw new IllegalArgumentException("the ports' " + what + " switches " + given + " with the words "
-                        + words);
-            }
-            return on;
+        /**
+         * Per port, whether aggressive link power management is on.
+         *
+         * @return for each port, true when its word is not 0
+         */
+        public List<Boolean> alpe() {
+            return Snapshots.PortSwitches.on(alpeWords);
+        }
+
+        /**
+         * Per port, whether hot plug is on.
+         *
+         * @return for each port, true when its word is not 0
+         */
+        public List<Boolean> hotPlug() {
+            return Snapshots.PortSwitches.on(hotPlugWords);
         }
     }
 }

@@ -19,6 +19,9 @@ public enum PatrolState {
     /** A code none of the others has; the record holding it keeps the code. */
     UNKNOWN(-1, "unknown");
 
+    /** The named states by code; values() would copy its array at every read. */
+    private static final PatrolState[] BY_CODE = {NOT_RUNNING, RUNNING, PAUSED, STOPPED, FINISHED};
+
     private final int code;
     private final String description;
 
@@ -53,12 +56,7 @@ public enum PatrolState {
      * @return its state, {@link #UNKNOWN} for a code none has
      */
     public static PatrolState of(int code) {
-        for (PatrolState s : values()) {
-            if (s.code == code && s != UNKNOWN) {
-                return s;
-            }
-        }
-        return UNKNOWN;
+        return code >= 0 && code < BY_CODE.length ? BY_CODE[code] : UNKNOWN;
     }
 
     static PatrolState agreeing(PatrolState given, int code) {

@@ -159,46 +159,83 @@ public final class Snapshots {
         int smart = c.u8(Layout.ControllerInfo.SMART_ENABLED);
         int buzzer = s.u8(Layout.ControllerSnapshot.BUZZER);
         int transfer = s.i32(Layout.ControllerSnapshot.TRANSFER);
-        return new ControllerInfo(
+        int policy = s.u8(Layout.ControllerSnapshot.SETTINGS + Layout.ControllerSettings.AUTO_REBUILD_POLICY);
+        boolean batteryDetection = !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION);
+        int memoryType = c.u8(Layout.ControllerInfo.MEMORY_TYPE);
+        int memoryEcc = c.u8(Layout.ControllerInfo.MEMORY_ECC_TYPE);
+        int memorySpeed = c.u16(Layout.ControllerInfo.MEMORY_SPEED);
+        int memorySize = c.i32(Layout.ControllerInfo.MEMORY_SIZE);
+        int maxPhysical = c.u16(Layout.ControllerInfo.MAX_PHYSICAL_DRIVES);
+        int maxLogical = c.u16(Layout.ControllerInfo.MAX_LOGICAL_DRIVES);
+        int maxPorts = ports != 0 ? ports : c.u16(Layout.ControllerInfo.ENCLOSURE_SLOTS);
+        int maxExtents = extents != 0 ? extents : 2;
+        int rebuildRate = c.u8(Layout.ControllerInfo.REBUILD_RATE);
+        int synchronizationRate = c.u8(Layout.ControllerInfo.SYNCHRONIZATION_RATE);
+        int mediaPatrolRate = c.u8(Layout.ControllerInfo.MEDIA_PATROL_RATE);
+        int expansionRate = c.u8(Layout.ControllerInfo.ONLINE_EXPANSION_RATE);
+        int initializationRate = c.u8(Layout.ControllerInfo.INITIALIZATION_RATE);
+        int migrationRate = c.u8(Layout.ControllerInfo.MIGRATION_RATE);
+        int driver = Layout.ControllerSnapshot.DRIVER + Layout.DriverInfo.VERSION;
+        int firmware = Layout.ControllerSnapshot.FIRMWARE + Layout.FirmwareInfo.VERSION;
+
+        // The groups of the controller decoded last are taken again where this
+        // read holds the same values: they are immutable, so sharing them is
+        // safe, and a read then makes fewer objects. The field is written only
+        // when a group changed, so threads reading one controller leave it be.
+        ControllerInfo last = previous;
+        ControllerInfo.Versions versions = last != null && same(s, driver, last.versions().driver())
+                && same(c, Layout.ControllerInfo.BIOS_VERSION, last.versions().bios())
+                && same(s, firmware, last.versions().firmware()) ? last.versions()
+                : new ControllerInfo.Versions(s.version(driver), c.version(Layout.ControllerInfo.BIOS_VERSION),
+                        s.version(firmware));
+        ControllerInfo.Memory memory = last != null && last.memory().typeCode() == memoryType
+                && last.memory().eccTypeCode() == memoryEcc && last.memory().speedMhz() == memorySpeed
+                && last.memory().sizeMib() == memorySize ? last.memory()
+                : new ControllerInfo.Memory(memoryType, memoryEcc, memorySpeed, memorySize, 32);
+        ControllerInfo.Limits limits = last != null && last.limits().maxPhysicalDrives() == maxPhysical
+                && last.limits().maxLogicalDrives() == maxLogical && last.limits().maxPorts() == maxPorts
+                && last.limits().maxExtentsPerDisk() == maxExtents ? last.limits()
+                : new ControllerInfo.Limits(maxPhysical, maxLogical, maxPorts, maxExtents);
+        ControllerInfo.Rates rates = last != null && last.rates().rebuildRate() == rebuildRate
+                && last.rates().synchronizationRate() == synchronizationRate
+                && last.rates().mediaPatrolRate() == mediaPatrolRate
+                && last.rates().onlineExpansionRate() == expansionRate
+                && last.rates().initializationRate() == initializationRate
+                && last.rates().migrationRate() == migrationRate ? last.rates()
+                : new ControllerInfo.Rates(rebuildRate, synchronizationRate, mediaPatrolRate, expansionRate,
+                        initializationRate, migrationRate);
+        ControllerInfo.Switches switches = last != null && last.switches().autoRebuildByte() == autoRebuild
+                && last.switches().autoRebuildPolicy() == policy && last.switches().mediaPatrolByte() == mediaPatrol
+                && last.switches().smartByte() == smart && last.switches().buzzerByte() == buzzer
+                && last.switches().batteryDetection() == batteryDetection
+                && last.switches().threeGigabitTransferWord() == transfer ? last.switches()
+                : new ControllerInfo.Switches(autoRebuild != 0, autoRebuild, policy, mediaPatrol != 0, mediaPatrol,
+                        smart != 0, smart, buzzer != 0, buzzer, batteryDetection, transfer != 0, transfer);
+        ControllerInfo info = new ControllerInfo(
                 new ControllerInfo.Identity(
                         s.text(Layout.ControllerSnapshot.MODEL_NAME, Layout.ControllerSnapshot.MODEL_NAME_WIDTH),
                         c.u16(Layout.ControllerInfo.DEVICE_ID),
                         c.u16(Layout.ControllerInfo.SLOT_NUMBER),
                         c.text(Layout.ControllerInfo.SERIAL_NUMBER, Layout.ControllerInfo.SERIAL_NUMBER_WIDTH)),
-                new ControllerInfo.Versions(
-                        s.version(Layout.ControllerSnapshot.DRIVER + Layout.DriverInfo.VERSION),
-                        c.version(Layout.ControllerInfo.BIOS_VERSION),
-                        s.version(Layout.ControllerSnapshot.FIRMWARE + Layout.FirmwareInfo.VERSION)),
-                new ControllerInfo.Memory(
-                        c.u8(Layout.ControllerInfo.MEMORY_TYPE),
-                        c.u8(Layout.ControllerInfo.MEMORY_ECC_TYPE),
-                        c.u16(Layout.ControllerInfo.MEMORY_SPEED),
-                        c.i32(Layout.ControllerInfo.MEMORY_SIZE),
-                        32),
-                new ControllerInfo.Limits(
-                        c.u16(Layout.ControllerInfo.MAX_PHYSICAL_DRIVES),
-                        c.u16(Layout.ControllerInfo.MAX_LOGICAL_DRIVES),
-                        ports != 0 ? ports : c.u16(Layout.ControllerInfo.ENCLOSURE_SLOTS),
-                        extents != 0 ? extents : 2),
-                new ControllerInfo.Rates(
-                        c.u8(Layout.ControllerInfo.REBUILD_RATE),
-                        c.u8(Layout.ControllerInfo.SYNCHRONIZATION_RATE),
-                        c.u8(Layout.ControllerInfo.MEDIA_PATROL_RATE),
-                        c.u8(Layout.ControllerInfo.ONLINE_EXPANSION_RATE),
-                        c.u8(Layout.ControllerInfo.INITIALIZATION_RATE),
-                        c.u8(Layout.ControllerInfo.MIGRATION_RATE)),
-                new ControllerInfo.Switches(
-                        autoRebuild != 0, autoRebuild,
-                        s.u8(Layout.ControllerSnapshot.SETTINGS + Layout.ControllerSettings.AUTO_REBUILD_POLICY),
-                        mediaPatrol != 0, mediaPatrol,
-                        smart != 0, smart,
-                        buzzer != 0, buzzer,
-                        !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION),
-                        transfer != 0, transfer),
+                versions, memory, limits, rates, switches,
                 ControllerInfo.Polling.ofSeconds(c.u8(Layout.ControllerInfo.SMART_CHECK_POLL_INTERVAL),
                         c.u8(Layout.ControllerInfo.ENCLOSURE_POLL_INTERVAL)),
-                new ControllerInfo.Ports(null, PortSwitches.values(s, Layout.ControllerSnapshot.PORT_ALPE),
-                        null, PortSwitches.values(s, Layout.ControllerSnapshot.PORT_HOT_PLUG)));
+                new ControllerInfo.Ports(PortSwitches.values(s, Layout.ControllerSnapshot.PORT_ALPE),
+                        PortSwitches.values(s, Layout.ControllerSnapshot.PORT_HOT_PLUG)));
+        if (last == null || versions != last.versions() || memory != last.memory() || limits != last.limits()
+                || rates != last.rates() || switches != last.switches()) {
+            previous = info;
+        }
+        return info;
+    }
+
+    /** The controller decoded last, whose groups the next decode takes again where they hold its values. */
+    private static ControllerInfo previous;
+
+    /** Whether the four words at {@code offset} are the parts of {@code v}. */
+    private static boolean same(RecordBytes r, int offset, Version v) {
+        return r.i32(offset) == v.major() && r.i32(offset + 4) == v.minor() && r.i32(offset + 8) == v.release()
+                && r.i32(offset + 12) == v.build();
     }
 
     /** The first failing call of a controller snapshot, in the order the calls were made. */

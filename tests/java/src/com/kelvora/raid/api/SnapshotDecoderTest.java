@@ -36,6 +36,57 @@ class SnapshotDecoderTest {
         }
     }
 
+    /**
+     * Each field of the grouped controller record, changed between two reads
+     * and back: the decoder takes a group of the previous read again only
+     * where every one of its values is the same, so a changed field is never
+     * hidden by the read before.
+     */
+    @ParameterizedTest(name = "0x{0}")
+    @CsvSource({
+        "12C, 4, 9,   bios.major",      "130, 4, 9,   bios.minor",       "134, 4, 9,   bios.release",
+        "138, 4, 9,   bios.build",      "13C, 1, 77,  rebuildRate",      "13D, 1, 77,  synchronizationRate",
+        "13E, 1, 77,  mediaPatrolRate", "13F, 1, 77,  onlineExpansionRate", "140, 1, 77, initializationRate",
+        "141, 1, 77,  migrationRate",   "142, 1, 2,   autoRebuildByte",  "143, 1, 2,   mediaPatrolByte",
+        "144, 1, 2,   smartByte",       "145, 1, 200, smartCheckPollInterval", "147, 1, 200, enclosurePollInterval",
+        "148, 1, 3,   memoryType",      "149, 1, 3,   memoryEccType",    "14A, 2, 800, memorySpeed",
+        "14C, 4, 512, memorySize",      "150, 2, 40,  maxLogicalDrives", "15A, 2, 40,  maxPhysicalDrives",
+        "17A, 1, 6,   maxPorts",        "178, 2, 4,   maxExtentsPerDisk"})
+    void aChangedFieldIsReadWhateverTheReadBeforeHeld(String offset, int width, long value, String field) {
+        byte[] base = controllerSnapshot();
+        byte[] changed = controllerSnapshot();
+        putLe(changed, INFO + Integer.parseInt(offset, 16), value, width);
+        java.util.Map<String, java.util.function.ToLongFunction<ControllerInfo>> fields = java.util.Map.ofEntries(
+                java.util.Map.entry("bios.major", c -> c.versions().bios().major()),
+                java.util.Map.entry("bios.minor", c -> c.versions().bios().minor()),
+                java.util.Map.entry("bios.release", c -> c.versions().bios().release()),
+                java.util.Map.entry("bios.build", c -> c.versions().bios().build()),
+                java.util.Map.entry("rebuildRate", c -> c.rates().rebuildRate()),
+                java.util.Map.entry("synchronizationRate", c -> c.rates().synchronizationRate()),
+                java.util.Map.entry("mediaPatrolRate", c -> c.rates().mediaPatrolRate()),
+                java.util.Map.entry("onlineExpansionRate", c -> c.rates().onlineExpansionRate()),
+                java.util.Map.entry("initializationRate", c -> c.rates().initializationRate()),
+                java.util.Map.entry("migrationRate", c -> c.rates().migrationRate()),
+                java.util.Map.entry("autoRebuildByte", c -> c.switches().autoRebuildByte()),
+                java.util.Map.entry("mediaPatrolByte", c -> c.switches().mediaPatrolByte()),
+                java.util.Map.entry("smartByte", c -> c.switches().smartByte()),
+                java.util.Map.entry("smartCheckPollInterval", c -> c.polling().smartCheckPollInterval().getSeconds()),
+                java.util.Map.entry("enclosurePollInterval", c -> c.polling().enclosurePollInterval().getSeconds()),
+                java.util.Map.entry("memoryType", c -> c.memory().typeCode()),
+                java.util.Map.entry("memoryEccType", c -> c.memory().eccTypeCode()),
+                java.util.Map.entry("memorySpeed", c -> c.memory().speedMhz()),
+                java.util.Map.entry("memorySize", c -> c.memory().sizeMib()),
+                java.util.Map.entry("maxLogicalDrives", c -> c.limits().maxLogicalDrives()),
+                java.util.Map.entry("maxPhysicalDrives", c -> c.limits().maxPhysicalDrives()),
+                java.util.Map.entry("maxPorts", c -> c.limits().maxPorts()),
+                java.util.Map.entry("maxExtentsPerDisk", c -> c.limits().maxExtentsPerDisk()));
+        java.util.function.ToLongFunction<ControllerInfo> read = fields.get(field);
+        long before = read.applyAsLong(Snapshots.controller(base));
+        assertEquals(value, read.applyAsLong(Snapshots.controller(changed)));
+        assertEquals(before, read.applyAsLong(Snapshots.controller(base)));
+        assertEquals(value, read.applyAsLong(Snapshots.controller(changed)));
+    }
+
     @Test
     void controllerFieldsSitWhereTheLibraryPutsThem() {
         byte[] s = controllerSnapshot();
