@@ -161,7 +161,11 @@ std::string readOnlyReason(const std::string& path) {
 // is none yet): looked at without following a reparse point.
 std::string unsafeStateFile(const std::string& path) {
   Handle h = files::openExisting(paths::wide(path), READ_CONTROL);
-  if (h == INVALID_HANDLE_VALUE) return "";
+  if (h == INVALID_HANDLE_VALUE) {
+    // A file this user may not even look at is not this user's.
+    const DWORD e = GetLastError();
+    return files::notFound(e) ? "" : "it cannot be looked at (" + windowsError(e) + ")";
+  }
   std::string unsafe = files::unsafeReason(h, false);
   CloseHandle(h);
   return unsafe.empty() ? "" : "it " + unsafe;
