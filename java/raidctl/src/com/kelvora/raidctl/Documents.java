@@ -139,7 +139,7 @@ final class Documents {
         m.put("status", word(i.status()));
         m.put("size_bytes", i.sizeBytes());
         m.put("stripe_kib", i.stripeSizeKib());
-        m.put("sector_size_bytes", i.sectorSize());
+        m.put("sector_size_bytes", i.sectorSizeBytes());
         m.put("write_cache", i.writeCache().userName());
         m.put("read_ahead", i.readAhead());
         List<Object> members = new ArrayList<>();

@@ -403,7 +403,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         private ArraySpec array(RaidLevel raid, WriteCacheMode cache, List<LogicalDrives.DriveRef> members, Long asked) {
             try {
                 ArraySpec.Builder b = ArraySpec.builder(raid, name).writeCache(cache).stripeSizeKib(stripe)
-                        .sectorSize(sectorSize).initMethod(com.kelvora.raid.api.InitMethod.of(init))
+                        .sectorSizeBytes(sectorSize).initMethod(com.kelvora.raid.api.InitMethod.of(init))
                         .gigabyteBoundary(gigabyteBoundary);
                 if (subArrays != null) {
                     b.subArrays(subArrays);

@@ -75,7 +75,7 @@ final class LogicalDrives {
         fields.put("activity", activity(i));
         fields.put("members", members(array));
         fields.put("stripe size", i.stripeSizeKib() + " KiB");
-        fields.put("sector size", i.sectorSize() + " bytes");
+        fields.put("sector size", i.sectorSizeBytes() + " bytes");
         fields.put("write cache", writeCache(i));
         fields.put("read-ahead", i.readAhead() ? "on" : "off");
         fields.put("serial number", i.serialNumber());

@@ -260,7 +260,7 @@ public final class ArraySpec {
          * @param bytes the sector size in bytes
          * @return this builder
          */
-        public Builder sectorSize(int bytes) {
+        public Builder sectorSizeBytes(int bytes) {
             if (bytes <= 0) {
                 throw new IllegalArgumentException("the sector size must be positive");
             }

@@ -11,7 +11,7 @@ import java.util.Optional;
  * @param serialNumber the serial number
  * @param raidLevelCode the library's RAID level code (see {@link #raidLevel()})
  * @param targetRaidMode the library's code of the level a migration leads to
- * @param sectorSize the sector size in bytes
+ * @param sectorSizeBytes the sector size in bytes
  * @param stripeSizeKib the stripe size in KiB, as the library gives it
  * @param parityCount the parity count
  * @param subArrayCount the sub-array count
@@ -30,7 +30,7 @@ import java.util.Optional;
  *        ({@link RaidLogicalDrive#info()} does not read it; see {@link #progress()})
  */
 public record LogicalDriveInfo(int number, String name, String serialNumber, int raidLevelCode, int targetRaidMode,
-        int sectorSize, int stripeSizeKib, int parityCount, int subArrayCount, long sizeBytes, long memberSizeBytes,
+        int sectorSizeBytes, int stripeSizeKib, int parityCount, int subArrayCount, long sizeBytes, long memberSizeBytes,
         LogicalDriveStatus status, boolean configured, BackgroundActivity activity, List<Integer> members,
         WriteCacheMode writeCache, WriteCacheMode writeCacheState, boolean writeCacheAutoSwitch, boolean readAhead,
         ProgressReadings progressReadings) {
@@ -42,7 +42,7 @@ public record LogicalDriveInfo(int number, String name, String serialNumber, int
      * @param serialNumber the serial number
      * @param raidLevelCode the library's RAID level code
      * @param targetRaidMode the library's code of the level a migration leads to
-     * @param sectorSize the sector size in bytes
+     * @param sectorSizeBytes the sector size in bytes
      * @param stripeSizeKib the stripe size in KiB
      * @param parityCount the parity count
      * @param subArrayCount the sub-array count

@@ -50,7 +50,7 @@ import java.util.function.Supplier;
  * <pre>{@code
  * try (RaidSystem raid = RaidSystem.open()) {
  *     for (RaidController c : raid.controllers()) {
- *         System.out.println(c.info().modelName());
+ *         System.out.println(c.info().identity().modelName());
  *     }
  * }
  * }</pre>

@@ -281,7 +281,7 @@ class TypedReadsTest {
         Map<String, Function<LogicalDriveInfo, String>> l = LOGICAL;
         l.put("driveName", LogicalDriveInfo::name);
         l.put("raidLevel", d -> Integer.toString(d.raidLevelCode()));
-        l.put("sectorSize", d -> Integer.toString(d.sectorSize()));
+        l.put("sectorSize", d -> Integer.toString(d.sectorSizeBytes()));
         l.put("stripeSize", d -> Integer.toString(d.stripeSizeKib()));
         l.put("parityCount", d -> Integer.toString(d.parityCount()));
         l.put("subArrayCount", d -> Integer.toString(d.subArrayCount()));
