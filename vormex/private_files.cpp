@@ -119,18 +119,29 @@ std::string unsafeReason(HANDLE h, bool privateAccess) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   LocalMemory descriptor;
-  const SECURITY_INFORMATION asked = OWNER_SECURITY_INFORMATION | (privateAccess ? DACL_SECURITY_INFORMATION : 0);
-  if (DWORD e = GetSecurityInfo(h, SE_FILE_OBJECT, asked, &owner, nullptr, privateAccess ? &dacl : nullptr, nullptr,
-                                &descriptor.p);
+  if (DWORD e = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                nullptr, &dacl, nullptr, &descriptor.p);
       e != ERROR_SUCCESS)
     return "cannot be looked at (its owner): " + errorText(e);
+  return accessReason(owner, dacl, privateAccess);
+}
+
+std::string accessReason(PSID owner, PACL dacl, bool privateAccess) {
   Trusted trusted;
   if (!trusted.ok) return "cannot be looked at: " + trusted.error;
   if (!trusted.holds(owner))
     return "belongs to " + sidText(owner) + ", not to this user (" + sidText(trusted.user.get()) +
            ") nor to SYSTEM or the Administrators";
-  if (!privateAccess) return "";
-  if (dacl == nullptr) return "may be read or written by everyone (it has no access list)";
+  // This user's own file may be shared for reading (and a lock file is made
+  // private again by its opener); SYSTEM's or the Administrators' must not
+  // be writable by anyone else, as root's on POSIX.
+  const bool mine = EqualSid(owner, trusted.user.get()) != FALSE;
+  if (!privateAccess && mine) return "";
+  constexpr ACCESS_MASK kWrites =
+      FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
+  if (dacl == nullptr)
+    return privateAccess ? "may be read or written by everyone (it has no access list)"
+                         : "can be written by everyone (it has no access list; owner " + sidText(owner) + ")";
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
     if (!GetAce(dacl, i, &entry)) continue;
@@ -139,9 +150,13 @@ std::string unsafeReason(HANDLE h, bool privateAccess) {
     if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 || header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
     PSID who = &allowed->SidStart;
-    if (allowed->Mask != 0 && !trusted.holds(who))
+    if (trusted.holds(who)) continue;
+    if (privateAccess && allowed->Mask != 0)
       return "may be read or written by others (its access list lets " + sidText(who) +
              " in; an access list of the owner's alone keeps it private)";
+    if (!privateAccess && (allowed->Mask & kWrites) != 0)
+      return "can be written by others (its access list lets " + sidText(who) + " write; owner " + sidText(owner) +
+             ")";
   }
   return "";
 }

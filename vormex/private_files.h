@@ -61,11 +61,16 @@ bool currentUser(Sid& out, std::string& why);
 
 // Why the file open at `h` must not be used, or empty: it must be a regular
 // file (not a reparse point, a folder or a device), have one name, and
-// belong to this user, SYSTEM or the Administrators. With `privateAccess`,
-// no one but those may be let in by its access list either (a capture
-// file's rule). The handle needs READ_CONTROL and FILE_READ_ATTRIBUTES. The
+// belong to this user, or to SYSTEM or the Administrators with no one else
+// let in to write. With `privateAccess`, no one but those may be let in by
+// its access list at all (a capture file's rule). The handle needs READ_CONTROL and FILE_READ_ATTRIBUTES. The
 // reason reads after "it": "has 2 names (hard links)".
 std::string unsafeReason(HANDLE h, bool privateAccess);
+
+// The owner and access list part of unsafeReason: a file of this user's,
+// or SYSTEM's or the Administrators' that no one else may write (with
+// `privateAccess`: that no one else is let in to at all).
+std::string accessReason(PSID owner, PACL dacl, bool privateAccess);
 
 // Gives the file open at `h` (with WRITE_DAC) the owner-only access list,
 // as a new file has; false when it cannot.

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "vormex/private_files.h"
+
 namespace {
 
 int passed = 0, failed = 0;
@@ -385,6 +387,64 @@ void vormexctlFolder() {
   report("vormexctl.exe's state folder and files are the user's alone", problems);
 }
 
+// The rules on an owner and an access list, on descriptors Wine cannot
+// keep on a file (it derives a file's list from its Unix mode): an owner of
+// SYSTEM or the Administrators, an entry that lets others write, no list.
+void accessRules() {
+  const std::string user = me(), other = "S-1-5-21-1-2-3-1001";
+  // A DACL that is there but null (everyone may do anything): made by hand
+  // after the owner, as Wine's SDDL reader gives an empty list for it.
+  const std::string kNullDacl = " null DACL";
+  struct Row {
+    const char* what;
+    std::string sddl;
+    bool privateAccess;
+    std::string expected;  // "" accepted, else the reason's start
+  };
+  const Row rows[] = {
+      {"this user's, private", "O:" + user + "D:P(A;;FA;;;" + user + ")", false, ""},
+      {"this user's, everyone reads (a state file)", "O:" + user + "D:P(A;;FA;;;" + user + ")(A;;FR;;;WD)", false, ""},
+      {"this user's, everyone reads (a capture)", "O:" + user + "D:P(A;;FA;;;" + user + ")(A;;FR;;;WD)", true,
+       "may be read or written by others (its access list lets S-1-1-0 in;"},
+      {"the Administrators', SYSTEM and they alone", "O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)", false, ""},
+      {"the Administrators', everyone reads", "O:BAD:P(A;;FA;;;BA)(A;;FR;;;WD)", false, ""},
+      {"the Administrators', everyone writes", "O:BAD:P(A;;FA;;;BA)(A;;FW;;;WD)", false,
+       "can be written by others (its access list lets S-1-1-0 write; owner S-1-5-32-544)"},
+      {"SYSTEM's, another user may delete it", "O:SYD:P(A;;FA;;;SY)(A;;SD;;;" + other + ")", false,
+       "can be written by others (its access list lets " + other + " write; owner S-1-5-18)"},
+      {"SYSTEM's, no access list", "O:SY" + kNullDacl, false, "can be written by everyone (it has no access list"},
+      {"this user's capture, no access list", "O:" + user + kNullDacl, true,
+       "may be read or written by everyone (it has no access list)"},
+      {"this user's capture, everyone only for what is made inside", "O:" + user + "D:P(A;;FA;;;" + user +
+       ")(A;OIIO;FA;;;WD)", true, ""},
+      {"this user's capture, everyone denied", "O:" + user + "D:P(D;;FA;;;WD)(A;;FA;;;" + user + ")", true, ""},
+      {"another user's", "O:" + other + "D:P(A;;FA;;;" + other + ")", false,
+       "belongs to " + other + ", not to this user (" + user + ") nor to SYSTEM or the Administrators"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> problems;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const bool nullDacl = row.sddl.size() > kNullDacl.size() &&
+                          row.sddl.compare(row.sddl.size() - kNullDacl.size(), kNullDacl.size(), kNullDacl) == 0;
+    const std::string sddl = nullDacl ? row.sddl.substr(0, row.sddl.size() - kNullDacl.size()) : row.sddl;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(sddl).c_str(), SDDL_REVISION_1, &sd, nullptr)) {
+      report(std::string("access rule: ") + row.what, {"cannot make " + row.sddl});
+      continue;
+    }
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    BOOL defaulted = FALSE, present = FALSE;
+    GetSecurityDescriptorOwner(sd, &owner, &defaulted);
+    GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+    if (nullDacl) present = TRUE, dacl = nullptr;
+    const std::string reason = vx::files::accessReason(owner, present ? dacl : nullptr, row.privateAccess);
+    LocalFree(sd);
+    if (row.expected.empty() ? !reason.empty() : reason.rfind(row.expected, 0) != 0)
+      problems.push_back("gave '" + reason + "', expected '" + row.expected + "'");
+    report(std::string("access rule: ") + row.what, problems);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,6 +468,7 @@ int main(int argc, char** argv) {
   if (rest[0] == "make") {
     make();
   } else {
+    accessRules();
     madePrivate();
     vormexctlFolder();
     stateFiles(otherOwner);
