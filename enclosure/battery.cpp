@@ -38,7 +38,7 @@ Outcome voltage(BatteryKeys& b, int, ValueText& v) {
   return Outcome::keep();
 }
 Outcome capacity(BatteryKeys& b, int, ValueText& v) {
-  v.clear().fixed2(b.info.get<battery_info::Capacity>() * 0.001);
+  v.clear().fixed2(b.info.value<battery_info::Capacity>());
   return Outcome::keep();
 }
 

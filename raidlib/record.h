@@ -17,14 +17,103 @@
 
 namespace raidlib {
 
-// A fixed-width unsigned or signed integer field at a byte offset.
-template <typename T, std::size_t Off>
+// The rule a field's raw value reads by, declared with the field (see
+// Record::value): as it is; 0 reads as a fixed value (a count the library
+// leaves 0 for its default); 0 reads as another field of the same record;
+// or the value shown is the raw one in thousandths.
+struct AsIs {};
+template <unsigned V>
+struct ZeroReadsAs {};
+template <class Other>
+struct ZeroReadsField {};
+struct Thousandths {};
+
+// A fixed-width unsigned or signed integer field at a byte offset, and the
+// rule its value reads by.
+template <typename T, std::size_t Off, class Rule = AsIs>
 struct Field {
   static_assert(std::is_integral_v<T>, "fields are integers");
   using type = T;
+  using rule = Rule;
   static constexpr std::size_t offset = Off;
   static constexpr std::size_t width = sizeof(T);
 };
+
+// A field's value by its rule, from a record or entry `r` (anything with
+// get<F>()).
+template <class Rule>
+struct FieldRule {
+  template <class F, class R>
+  static typename F::type value(const R& r) {
+    return r.template get<F>();
+  }
+};
+template <unsigned V>
+struct FieldRule<ZeroReadsAs<V>> {
+  template <class F, class R>
+  static typename F::type value(const R& r) {
+    typename F::type v = r.template get<F>();
+    return v != 0 ? v : static_cast<typename F::type>(V);
+  }
+};
+template <class Other>
+struct FieldRule<ZeroReadsField<Other>> {
+  template <class F, class R>
+  static auto value(const R& r) {
+    using T = std::common_type_t<typename F::type, typename Other::type>;
+    typename F::type v = r.template get<F>();
+    return v != 0 ? static_cast<T>(v) : static_cast<T>(r.template get<Other>());
+  }
+};
+template <>
+struct FieldRule<Thousandths> {
+  template <class F, class R>
+  static double value(const R& r) {
+    return static_cast<double>(r.template get<F>()) * 0.001;
+  }
+};
+
+// One declaration per field. The fields of a record the typed API decodes
+// are listed once, in a list macro RAIDLIB_FIELDS_<record>(F, E, K) of rows
+//   F(Name, Kind, Offset, Width, Unit, Rule)   a field
+//   E(Name, Offset, EntrySize, Count)          an array of entries
+//   K(Name, Type, Value)                       a value the fields hold (a flag
+//                                              bit, a code) or a fixed reading
+// which records.h expands into the record's field types here and
+// tools/layout_java.cpp into the Java decoder's typed layout, so that a
+// field's width, signedness and rule are chosen once. Kinds: U8, U16, U32,
+// U64 (unsigned), I32 (signed), W32 (a 32-bit word of flags, or a size the
+// Java side keeps in an int), TEXT (Width bytes, up to the first NUL or the
+// field's end), WORDS (a version: four u32, major first). Unit is text, ""
+// for none. Rule: RAIDLIB_AS_IS, RAIDLIB_ZERO_READS(v) (0 reads as v),
+// RAIDLIB_ZERO_READS_FIELD(Other) (0 reads as the record's field Other,
+// listed before), RAIDLIB_THOUSANDTHS (shown as the raw value x 0.001).
+#define RAIDLIB_AS_IS ::raidlib::AsIs
+#define RAIDLIB_ZERO_READS(v) ::raidlib::ZeroReadsAs<v>
+#define RAIDLIB_ZERO_READS_FIELD(Other) ::raidlib::ZeroReadsField<Other>
+#define RAIDLIB_THOUSANDTHS ::raidlib::Thousandths
+#define RAIDLIB_CPP_U8(Off, Rule) ::raidlib::Field<std::uint8_t, Off, Rule>
+#define RAIDLIB_CPP_U16(Off, Rule) ::raidlib::Field<std::uint16_t, Off, Rule>
+#define RAIDLIB_CPP_U32(Off, Rule) ::raidlib::Field<std::uint32_t, Off, Rule>
+#define RAIDLIB_CPP_W32(Off, Rule) ::raidlib::Field<std::uint32_t, Off, Rule>
+#define RAIDLIB_CPP_I32(Off, Rule) ::raidlib::Field<std::int32_t, Off, Rule>
+#define RAIDLIB_CPP_U64(Off, Rule) ::raidlib::Field<std::uint64_t, Off, Rule>
+#define RAIDLIB_CPP_TEXT_(Off, Width) ::raidlib::TextField<Off, Width>
+#define RAIDLIB_CPP_WORDS_(Off) ::raidlib::EntryField<Off, 4, 4>
+#define RAIDLIB_CPP_FIELD_U8(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_U8(Off, Rule);
+#define RAIDLIB_CPP_FIELD_U16(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_U16(Off, Rule);
+#define RAIDLIB_CPP_FIELD_U32(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_U32(Off, Rule);
+#define RAIDLIB_CPP_FIELD_W32(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_W32(Off, Rule);
+#define RAIDLIB_CPP_FIELD_I32(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_I32(Off, Rule);
+#define RAIDLIB_CPP_FIELD_U64(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_U64(Off, Rule);
+#define RAIDLIB_CPP_FIELD_TEXT(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_TEXT_(Off, Width);
+#define RAIDLIB_CPP_FIELD_WORDS(Name, Off, Width, Rule) using Name = RAIDLIB_CPP_WORDS_(Off);
+#define RAIDLIB_CPP_FIELD(Name, Kind, Off, Width, Unit, Rule) \
+  RAIDLIB_CPP_FIELD_##Kind(Name, Off, Width, Rule)            \
+  static_assert(Name::width == (Width), #Name ": the width is not its kind's");
+#define RAIDLIB_CPP_ENTRIES(Name, Off, Size, Count) using Name = ::raidlib::EntryField<Off, Size, Count>;
+#define RAIDLIB_CPP_VALUE(Name, Type, Value) inline constexpr Type k##Name = Value;
+#define RAIDLIB_DECLARE_FIELDS(List) List(RAIDLIB_CPP_FIELD, RAIDLIB_CPP_ENTRIES, RAIDLIB_CPP_VALUE)
 
 // A text field: NUL-terminated inside its width, or running to its end.
 template <std::size_t Off, std::size_t Len>
@@ -272,6 +361,11 @@ class Record {
   void set(typename F::type value) {
     static_assert(F::offset + F::width <= N, "field runs past the record");
     storeLe<typename F::type>(bytes_ + F::offset, value);
+  }
+  // The field's value by its rule (get<F>() is the raw value).
+  template <class F>
+  auto value() const {
+    return FieldRule<typename F::rule>::template value<F>(*this);
   }
   template <class F>
   std::string_view text() const {

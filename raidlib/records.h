@@ -40,76 +40,86 @@ using Parts = EntryField<Off, 4, 4>;
 }  // namespace version_part
 
 // Controller information record (query kind 0).
+#define RAIDLIB_FIELDS_controller_info(F, E, K)                                               \
+  F(SlotNumber, U16, 0x44, 2, "", RAIDLIB_AS_IS)                                              \
+  F(DeviceId, U16, 0x48, 2, "", RAIDLIB_AS_IS)                                                \
+  F(SubsystemId, U16, 0x4C, 2, "", RAIDLIB_AS_IS)                                             \
+  F(SerialNumber, TEXT, 0x88, 0x12C - 0x88, "", RAIDLIB_AS_IS)                                \
+  F(BiosVersion, WORDS, 0x12C, 16, "", RAIDLIB_AS_IS)                                         \
+  F(RebuildRate, U8, 0x13C, 1, "percent", RAIDLIB_AS_IS)                                      \
+  F(SynchronizationRate, U8, 0x13D, 1, "percent", RAIDLIB_AS_IS)                              \
+  F(MediaPatrolRate, U8, 0x13E, 1, "percent", RAIDLIB_AS_IS)                                  \
+  F(OnlineExpansionRate, U8, 0x13F, 1, "percent", RAIDLIB_AS_IS)                              \
+  F(InitializationRate, U8, 0x140, 1, "percent", RAIDLIB_AS_IS)                               \
+  F(MigrationRate, U8, 0x141, 1, "percent", RAIDLIB_AS_IS)                                    \
+  F(AutoRebuildEnabled, U8, 0x142, 1, "0 off, else on", RAIDLIB_AS_IS)                        \
+  F(MediaPatrolEnabled, U8, 0x143, 1, "0 off, else on", RAIDLIB_AS_IS)                        \
+  F(SmartEnabled, U8, 0x144, 1, "0 off, else on", RAIDLIB_AS_IS)                              \
+  F(SmartCheckPollInterval, U8, 0x145, 1, "", RAIDLIB_AS_IS)                                  \
+  F(EnclosurePollInterval, U8, 0x147, 1, "", RAIDLIB_AS_IS)                                   \
+  F(MemoryType, U8, 0x148, 1, "", RAIDLIB_AS_IS)                                              \
+  F(MemoryEccType, U8, 0x149, 1, "", RAIDLIB_AS_IS)                                           \
+  F(MemorySpeed, U16, 0x14A, 2, "MHz", RAIDLIB_AS_IS)                                         \
+  F(MemorySize, I32, 0x14C, 4, "megabytes", RAIDLIB_AS_IS)                                    \
+  F(MaxLogicalDrives, U16, 0x150, 2, "", RAIDLIB_AS_IS)                                       \
+  F(MaxPhysicalDrives, U16, 0x15A, 2, "", RAIDLIB_AS_IS)                                      \
+  F(EnclosureSlots, U16, 0x164, 2, "", RAIDLIB_AS_IS)                                         \
+  F(MaxExtentsPerDisk, U16, 0x178, 2, "", RAIDLIB_ZERO_READS(2))                              \
+  F(PortCount, U8, 0x17A, 1, "", RAIDLIB_ZERO_READS_FIELD(EnclosureSlots))                    \
+  K(MemoryBusWidth, unsigned, 32) /* the record has no field for it: the bus is 32 bits wide */
 namespace controller_info {
 inline constexpr std::size_t kSize = 0x1B0;
-using SlotNumber = Field<std::uint16_t, 0x44>;
-using DeviceId = Field<std::uint16_t, 0x48>;
-using SubsystemId = Field<std::uint16_t, 0x4C>;
-using SerialNumber = TextField<0x88, 0x12C - 0x88>;
-using BiosVersion = version_part::Parts<0x12C>;
-using RebuildRate = Field<std::uint8_t, 0x13C>;
-using SynchronizationRate = Field<std::uint8_t, 0x13D>;
-using MediaPatrolRate = Field<std::uint8_t, 0x13E>;
-using OnlineExpansionRate = Field<std::uint8_t, 0x13F>;
-using InitializationRate = Field<std::uint8_t, 0x140>;
-using MigrationRate = Field<std::uint8_t, 0x141>;
-using AutoRebuildEnabled = Field<std::uint8_t, 0x142>;
-using MediaPatrolEnabled = Field<std::uint8_t, 0x143>;
-using SmartEnabled = Field<std::uint8_t, 0x144>;
-using SmartCheckPollInterval = Field<std::uint8_t, 0x145>;
-using EnclosurePollInterval = Field<std::uint8_t, 0x147>;
-using MemoryType = Field<std::uint8_t, 0x148>;
-using MemoryEccType = Field<std::uint8_t, 0x149>;
-using MemorySpeed = Field<std::uint16_t, 0x14A>;
-using MemorySize = Field<std::uint32_t, 0x14C>;
-using MaxLogicalDrives = Field<std::uint16_t, 0x150>;
-using MaxPhysicalDrives = Field<std::uint16_t, 0x15A>;
-using EnclosureSlots = Field<std::uint16_t, 0x164>;  // also the port count when PortCount is 0
-using MaxExtentsPerDisk = Field<std::uint16_t, 0x178>;
-using PortCount = Field<std::uint8_t, 0x17A>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_controller_info)
 using Record = raidlib::Record<kSize>;
 }  // namespace controller_info
 
 // Firmware record (controller query kind 2).
+#define RAIDLIB_FIELDS_firmware_info(F, E, K) F(Version, WORDS, 0x48, 16, "", RAIDLIB_AS_IS)
 namespace firmware_info {
 inline constexpr std::size_t kSize = 0x58;
-using Version = version_part::Parts<0x48>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_firmware_info)
 using Record = raidlib::Record<kSize>;
 }  // namespace firmware_info
 
 // Driver information record. The third version word doubles as the driver
 // variant that is added to the subsystem number.
+#define RAIDLIB_FIELDS_driver_info(F, E, K)    \
+  F(Version, WORDS, 0, 16, "", RAIDLIB_AS_IS) \
+  F(Variant, U32, 8, 4, "", RAIDLIB_AS_IS)
 namespace driver_info {
 inline constexpr std::size_t kSize = 0x40;
-using Version = version_part::Parts<0>;
-using Variant = Field<std::uint32_t, 8>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_driver_info)
 using Record = raidlib::Record<kSize>;
 }  // namespace driver_info
 
 // Controller settings record.
+#define RAIDLIB_FIELDS_controller_settings(F, E, K)                                             \
+  F(RebuildRate, U8, 0x46, 1, "percent", RAIDLIB_AS_IS)                                         \
+  F(SynchronizationRate, U8, 0x47, 1, "percent", RAIDLIB_AS_IS)                                 \
+  F(MediaPatrolRate, U8, 0x48, 1, "percent", RAIDLIB_AS_IS)                                     \
+  F(Reserved49, U8, 0x49, 1, "kept by the library, never written by the bridge", RAIDLIB_AS_IS) \
+  F(InitializationRate, U8, 0x4A, 1, "percent", RAIDLIB_AS_IS)                                  \
+  F(MigrationRate, U8, 0x4B, 1, "percent; online expansion shares it", RAIDLIB_AS_IS)           \
+  F(AutoRebuildEnabled, U8, 0x4C, 1, "0 off, else on", RAIDLIB_AS_IS)                           \
+  F(MediaPatrolEnabled, U8, 0x4D, 1, "0 off, else on", RAIDLIB_AS_IS)                           \
+  F(SmartCheckPollInterval, U8, 0x4E, 1, "", RAIDLIB_AS_IS)                                     \
+  F(SmartEnabled, U8, 0x4F, 1, "0 off, else on", RAIDLIB_AS_IS)                                 \
+  F(EnclosurePollInterval, U8, 0x50, 1, "", RAIDLIB_AS_IS)                                      \
+  F(AutoRebuildPolicy, U8, 0x52, 1, "", RAIDLIB_AS_IS)
 namespace controller_settings {
 inline constexpr std::size_t kSize = 0x58;
-using RebuildRate = Field<std::uint8_t, 0x46>;
-using SynchronizationRate = Field<std::uint8_t, 0x47>;
-using MediaPatrolRate = Field<std::uint8_t, 0x48>;
-using Reserved49 = Field<std::uint8_t, 0x49>;  // kept by the library, never written by the bridge
-using InitializationRate = Field<std::uint8_t, 0x4A>;
-using MigrationRate = Field<std::uint8_t, 0x4B>;  // online expansion shares it
-using AutoRebuildEnabled = Field<std::uint8_t, 0x4C>;
-using MediaPatrolEnabled = Field<std::uint8_t, 0x4D>;
-using SmartCheckPollInterval = Field<std::uint8_t, 0x4E>;
-using SmartEnabled = Field<std::uint8_t, 0x4F>;
-using EnclosurePollInterval = Field<std::uint8_t, 0x50>;
-using AutoRebuildPolicy = Field<std::uint8_t, 0x52>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_controller_settings)
 using Record = raidlib::Record<kSize>;
 }  // namespace controller_settings
 
 // Ignore-event list: up to 256 event ids, ended by the first 0.
+#define RAIDLIB_FIELDS_ignore_events(F, E, K) \
+  E(Entries, 0, 4, kEntries)                  \
+  K(BatteryDetection, std::uint32_t, 0x10017)
 namespace ignore_events {
 inline constexpr std::size_t kEntries = 256;
 inline constexpr std::size_t kSize = kEntries * 4;
-inline constexpr std::uint32_t kBatteryDetection = 0x10017;
-using Entries = EntryField<0, 4, kEntries>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_ignore_events)
 using Id = Field<std::uint32_t, 0>;  // of an entry
 using Record = raidlib::Record<kSize>;
 }  // namespace ignore_events
@@ -150,43 +160,51 @@ using One = Field<std::uint16_t, 2>;
 using Record = raidlib::Record<kSize>;
 }  // namespace enclosure_target
 
+#define RAIDLIB_FIELDS_enclosure_info(F, E, K)                         \
+  F(FanCount, U8, 0x40, 1, "", RAIDLIB_AS_IS)                         \
+  F(CarrierCount, U8, 0x42, 1, "", RAIDLIB_AS_IS)                     \
+  F(TemperatureCount, U8, 0x44, 1, "", RAIDLIB_AS_IS)                 \
+  F(VoltageCount, U8, 0x48, 1, "", RAIDLIB_AS_IS)                     \
+  F(TypeCode, U8, 0x4E, 1, "non-zero when present", RAIDLIB_AS_IS)
 namespace enclosure_info {
 inline constexpr std::size_t kSize = 0x50;
-using FanCount = Field<std::uint8_t, 0x40>;
-using CarrierCount = Field<std::uint8_t, 0x42>;
-using TemperatureCount = Field<std::uint8_t, 0x44>;
-using VoltageCount = Field<std::uint8_t, 0x48>;
-using TypeCode = Field<std::uint8_t, 0x4E>;  // non-zero when present
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_enclosure_info)
 using Record = raidlib::Record<kSize>;
 }  // namespace enclosure_info
 
+// The record ends in a table of sensors, each a kind and a reading (a
+// 32-bit word: signed for fans and temperatures, millivolts for supplies).
+#define RAIDLIB_FIELDS_enclosure_status(F, E, K)  \
+  E(Sensors, 0x44, kSensorSize, kSensorCount)    \
+  K(Fan, std::uint8_t, 1)                        \
+  K(Voltage3, std::uint8_t, 2)                   \
+  K(Voltage5, std::uint8_t, 3)                   \
+  K(Voltage12, std::uint8_t, 4)                  \
+  K(Temperature, std::uint8_t, 5)
+#define RAIDLIB_FIELDS_enclosure_sensor(F, E, K) \
+  F(SensorKind, U8, 0, 1, "", RAIDLIB_AS_IS)    \
+  F(SensorReading, W32, 4, 4, "", RAIDLIB_AS_IS)
 namespace enclosure_status {
 inline constexpr std::size_t kSize = 0x74;
-inline constexpr std::size_t kSensorsOffset = 0x44;
 inline constexpr std::size_t kSensorSize = 8;
 inline constexpr std::size_t kSensorCount = 6;
-inline constexpr std::size_t kSensorKind = 0;     // u8
-inline constexpr std::size_t kSensorReading = 4;  // 32-bit
-inline constexpr std::uint8_t kFan = 1;
-inline constexpr std::uint8_t kVoltage3 = 2;
-inline constexpr std::uint8_t kVoltage5 = 3;
-inline constexpr std::uint8_t kVoltage12 = 4;
-inline constexpr std::uint8_t kTemperature = 5;
-using Sensors = EntryField<kSensorsOffset, kSensorSize, kSensorCount>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_enclosure_status)
+inline constexpr std::size_t kSensorsOffset = Sensors::offset;
 // of a sensor entry
-using SensorKind = Field<std::uint8_t, kSensorKind>;
-using SensorReading = Field<std::uint32_t, kSensorReading>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_enclosure_sensor)
 using Record = raidlib::Record<kSize>;
 }  // namespace enclosure_status
 
 // Battery information record.
+#define RAIDLIB_FIELDS_battery_info(F, E, K)                                           \
+  F(Temperature, U16, 0x64, 2, "tenths of a kelvin", RAIDLIB_AS_IS)                   \
+  F(Capacity, U16, 0x68, 2, "raw units", RAIDLIB_THOUSANDTHS)                         \
+  F(Voltage, U16, 0x6A, 2, "millivolts", RAIDLIB_AS_IS)                               \
+  F(PresenceState, U8, 0x6E, 1, "bit 7 present, bits 0-6 the state", RAIDLIB_AS_IS)  \
+  K(Present, std::uint8_t, 0x80)
 namespace battery_info {
 inline constexpr std::size_t kSize = 0x70;
-using Temperature = Field<std::uint16_t, 0x64>;  // tenths of a kelvin
-using Capacity = Field<std::uint16_t, 0x68>;     // raw units, shown x 0.001
-using Voltage = Field<std::uint16_t, 0x6A>;      // millivolts
-using PresenceState = Field<std::uint8_t, 0x6E>;  // bit 7 present, bits 0-6 state
-inline constexpr std::uint8_t kPresent = 0x80;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_battery_info)
 using Record = raidlib::Record<kSize>;
 }  // namespace battery_info
 
@@ -199,64 +217,57 @@ inline constexpr std::size_t kMaxRecords = 51;
 inline constexpr std::size_t kBufferSize = kHeaderSize + kMaxRecords * kRecordSize;
 static_assert(kBufferSize == 0x5188, "event buffer is 20872 bytes");
 inline constexpr std::uint32_t kAllEvents = 0xFFFFFFFFu;
-// offsets inside one event record
-inline constexpr std::size_t kTime = 0x00;        // u32
-inline constexpr std::size_t kId = 0x0C;          // u32
-inline constexpr std::size_t kParameters = 0x10;  // 6 x u32
-inline constexpr std::size_t kParameterCount = 6;
-inline constexpr std::size_t kSeverity = 0x50;  // u8
-inline constexpr std::size_t kInfo = 0x54;
-inline constexpr std::size_t kInfoWidth = 0x158 - 0x54;
-inline constexpr std::size_t kArrayName = 0x158;
-inline constexpr std::size_t kArrayNameWidth = kRecordSize - 0x158;
 using Records = EntryField<kHeaderSize, kRecordSize, kMaxRecords>;
 using Buffer = raidlib::Record<kBufferSize>;
 }  // namespace event_log
 
 // One record of the event log.
+#define RAIDLIB_FIELDS_event_record(F, E, K)                                  \
+  F(Time, U32, 0x00, 4, "seconds since 1970", RAIDLIB_AS_IS)                 \
+  F(Id, U32, 0x0C, 4, "", RAIDLIB_AS_IS)                                     \
+  E(Parameters, 0x10, 4, 6)                                                  \
+  F(Severity, U8, 0x50, 1, "", RAIDLIB_AS_IS)                                \
+  F(Info, TEXT, 0x54, 0x158 - 0x54, "", RAIDLIB_AS_IS)                       \
+  F(ArrayName, TEXT, 0x158, event_log::kRecordSize - 0x158, "", RAIDLIB_AS_IS)
 namespace event_record {
-using Time = Field<std::uint32_t, event_log::kTime>;
-using Id = Field<std::uint32_t, event_log::kId>;
-using Parameters = EntryField<event_log::kParameters, 4, event_log::kParameterCount>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_event_record)
 using Parameter = Field<std::uint32_t, 0>;  // of a Parameters entry
-using Severity = Field<std::uint8_t, event_log::kSeverity>;
-using Info = TextField<event_log::kInfo, event_log::kInfoWidth>;
-using ArrayName = TextField<event_log::kArrayName, event_log::kArrayNameWidth>;
 static_assert(ArrayName::offset + ArrayName::width == event_log::kRecordSize, "the array name ends the record");
 }  // namespace event_record
 
 // Logical drives ------------------------------------------------------------
 
+#define RAIDLIB_FIELDS_logical_drive_info(F, E, K)                                    \
+  F(RaidLevel, U8, 0x42, 1, "the library's RAID code", RAIDLIB_AS_IS)                 \
+  F(TargetRaidMode, U8, 0x43, 1, "", RAIDLIB_AS_IS)                                   \
+  F(Status, W32, 0x44, 4, "status bits", RAIDLIB_AS_IS)                               \
+  F(Sectors, U64, 0x4C, 8, "512-byte sectors", RAIDLIB_AS_IS)                         \
+  F(MemberCount, U16, 0x66, 2, "", RAIDLIB_AS_IS)                                     \
+  F(StripeSize, W32, 0x6C, 4, "KiB", RAIDLIB_AS_IS)                                   \
+  F(Number, U16, 0x70, 2, "the list entry's identifier", RAIDLIB_AS_IS)               \
+  F(Name, TEXT, 0x74, 32, "", RAIDLIB_AS_IS)                                          \
+  F(SerialNumber, TEXT, 0x94, 56, "", RAIDLIB_AS_IS)                                  \
+  E(Members, 0xCC, 1, 28) /* each a physical drive number (u8) */                     \
+  F(ParityCount, U8, 0xE8, 1, "", RAIDLIB_AS_IS)                                      \
+  F(SubArrayCount, U8, 0xEC, 1, "", RAIDLIB_AS_IS)                                    \
+  F(ActivityStart, U32, 0xF0, 4, "seconds since 1970", RAIDLIB_AS_IS)                 \
+  F(ActivityLastResume, U32, 0xF4, 4, "seconds since 1970", RAIDLIB_AS_IS)            \
+  F(SectorSize, W32, 0xF8, 4, "bytes", RAIDLIB_AS_IS)                                 \
+  K(Configured, std::uint32_t, 1u << 0) /* status bits */                             \
+  K(Rebuilding, std::uint32_t, 1u << 8)                                               \
+  K(Initializing, std::uint32_t, 1u << 9)                                             \
+  K(Synchronizing, std::uint32_t, 1u << 10)                                           \
+  K(RedundancyCheck, std::uint32_t, 1u << 11)                                         \
+  K(Migrating, std::uint32_t, 1u << 12)                                               \
+  K(Online, std::uint32_t, 1u << 24)                                                  \
+  K(Critical, std::uint32_t, 1u << 25)                                                \
+  K(Offline, std::uint32_t, 1u << 26)
 namespace logical_drive_info {
 inline constexpr std::size_t kSize = 0x108;
-using Number = Field<std::uint16_t, 0x70>;  // the list entry's identifier
-using RaidLevel = Field<std::uint8_t, 0x42>;
-using TargetRaidMode = Field<std::uint8_t, 0x43>;
-using Status = Field<std::uint32_t, 0x44>;
-using Sectors = Field<std::uint64_t, 0x4C>;
-using MemberCount = Field<std::uint16_t, 0x66>;
-using StripeSize = Field<std::uint32_t, 0x6C>;
-using Name = TextField<0x74, 32>;
-using SerialNumber = TextField<0x94, 56>;
-inline constexpr std::size_t kMembersOffset = 0xCC;
-inline constexpr std::size_t kMaxMembers = 28;
-using Members = EntryField<kMembersOffset, 1, kMaxMembers>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_logical_drive_info)
+inline constexpr std::size_t kMembersOffset = Members::offset;
+inline constexpr std::size_t kMaxMembers = Members::count;
 using Member = Field<std::uint8_t, 0>;  // of a Members entry: a physical drive
-using ParityCount = Field<std::uint8_t, 0xE8>;
-using SubArrayCount = Field<std::uint8_t, 0xEC>;
-using ActivityStart = Field<std::uint32_t, 0xF0>;
-using ActivityLastResume = Field<std::uint32_t, 0xF4>;
-using SectorSize = Field<std::uint32_t, 0xF8>;
-// status bits
-inline constexpr std::uint32_t kConfigured = 1u << 0;
-inline constexpr std::uint32_t kRebuilding = 1u << 8;
-inline constexpr std::uint32_t kInitializing = 1u << 9;
-inline constexpr std::uint32_t kSynchronizing = 1u << 10;
-inline constexpr std::uint32_t kRedundancyCheck = 1u << 11;
-inline constexpr std::uint32_t kMigrating = 1u << 12;
-inline constexpr std::uint32_t kOnline = 1u << 24;
-inline constexpr std::uint32_t kCritical = 1u << 25;
-inline constexpr std::uint32_t kOffline = 1u << 26;
 using Record = raidlib::Record<kSize>;
 }  // namespace logical_drive_info
 
@@ -270,42 +281,52 @@ using Reserved = Field<std::uint32_t, 8>;
 using Record = raidlib::Record<kSize>;
 }  // namespace logical_target
 
+#define RAIDLIB_FIELDS_rebuild_progress(F, E, K) \
+  F(State, U8, 0x40, 1, "", RAIDLIB_AS_IS) \
+  F(Percent, U8, 0x42, 1, "percent", RAIDLIB_AS_IS)
 namespace rebuild_progress {
 inline constexpr std::size_t kSize = 0x58;
-using State = Field<std::uint8_t, 0x40>;
-using Percent = Field<std::uint8_t, 0x42>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_rebuild_progress)
 using Record = raidlib::Record<kSize>;
 }  // namespace rebuild_progress
 
+#define RAIDLIB_FIELDS_redundancy_progress(F, E, K) \
+  F(State, U8, 0x46, 1, "", RAIDLIB_AS_IS) \
+  F(Percent, U8, 0x47, 1, "percent", RAIDLIB_AS_IS)
 namespace redundancy_progress {
 inline constexpr std::size_t kSize = 0x48;
-using State = Field<std::uint8_t, 0x46>;
-using Percent = Field<std::uint8_t, 0x47>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_redundancy_progress)
 using Record = raidlib::Record<kSize>;
 }  // namespace redundancy_progress
 
+#define RAIDLIB_FIELDS_migration_progress(F, E, K) \
+  F(Percent, U16, 0x44, 2, "percent", RAIDLIB_AS_IS) \
+  F(State, U8, 0x46, 1, "", RAIDLIB_AS_IS)
 namespace migration_progress {
 inline constexpr std::size_t kSize = 0xD0;
-using Percent = Field<std::uint16_t, 0x44>;
-using State = Field<std::uint8_t, 0x46>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_migration_progress)
 using Record = raidlib::Record<kSize>;
 }  // namespace migration_progress
 
+#define RAIDLIB_FIELDS_init_progress(F, E, K) \
+  F(State, U8, 0x46, 1, "", RAIDLIB_AS_IS) \
+  F(Percent, U8, 0x47, 1, "percent", RAIDLIB_AS_IS)
 namespace init_progress {
 inline constexpr std::size_t kSize = 0x20C;
-using State = Field<std::uint8_t, 0x46>;
-using Percent = Field<std::uint8_t, 0x47>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_init_progress)
 using Record = raidlib::Record<kSize>;
 }  // namespace init_progress
 
+#define RAIDLIB_FIELDS_logical_settings(F, E, K)                          \
+  F(CacheFlags, W32, 0x44, 4, "cache bits", RAIDLIB_AS_IS)               \
+  K(WriteThrough, std::uint32_t, 1u << 0) /* write-cache value 1 */      \
+  K(ReadAhead, std::uint32_t, 1u << 1)                                   \
+  K(WriteBack, std::uint32_t, 1u << 2)  /* write-cache value 4 */        \
+  K(AutoSwitch, std::uint32_t, 1u << 3) /* write-cache value 8 */        \
+  F(Name, TEXT, 0x50, kSize - 0x50, "", RAIDLIB_AS_IS)
 namespace logical_settings {
 inline constexpr std::size_t kSize = 0xB3;
-using CacheFlags = Field<std::uint32_t, 0x44>;
-inline constexpr std::uint32_t kWriteThrough = 1u << 0;  // write-cache value 1
-inline constexpr std::uint32_t kReadAhead = 1u << 1;
-inline constexpr std::uint32_t kWriteBack = 1u << 2;   // write-cache value 4
-inline constexpr std::uint32_t kAutoSwitch = 1u << 3;  // write-cache value 8
-using Name = TextField<0x50, kSize - 0x50>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_logical_settings)
 using Record = raidlib::Record<kSize>;
 }  // namespace logical_settings
 
@@ -402,38 +423,40 @@ static_assert(migration_request::kDrivesOffset + migration_request::kDriveEntryS
 
 // Physical drives -----------------------------------------------------------
 
+#define RAIDLIB_FIELDS_physical_drive_info(F, E, K)                               \
+  F(Number, U16, 0x44, 2, "the list entry's identifier", RAIDLIB_AS_IS)         \
+  F(Port, U16, 0x4A, 2, "counted from 0", RAIDLIB_AS_IS)                        \
+  F(TargetId, U16, 0x4C, 2, "", RAIDLIB_AS_IS)                                  \
+  F(EnclosureId, U16, 0x4E, 2, "", RAIDLIB_AS_IS)                               \
+  F(Carrier, U16, 0x50, 2, "", RAIDLIB_AS_IS)                                   \
+  F(WriteCacheSupport, U8, 0x54, 1, "", RAIDLIB_AS_IS)                          \
+  F(WriteCacheEnabled, U8, 0x55, 1, "", RAIDLIB_AS_IS)                          \
+  F(SmartSupport, U8, 0x56, 1, "", RAIDLIB_AS_IS)                               \
+  F(SmartEnabled, U8, 0x57, 1, "", RAIDLIB_AS_IS)                               \
+  F(Sectors, U64, 0x58, 8, "512-byte sectors", RAIDLIB_AS_IS)                   \
+  F(Cylinders, U32, 0x74, 4, "", RAIDLIB_AS_IS)                                 \
+  F(Heads, U16, 0x78, 2, "", RAIDLIB_AS_IS)                                     \
+  F(SectorsPerTrack, U16, 0x7A, 2, "", RAIDLIB_AS_IS)                           \
+  F(DriveType, W32, 0x7C, 4, "", RAIDLIB_AS_IS)                                 \
+  K(SataType, std::uint32_t, 0x10000)                                           \
+  F(Model, TEXT, 0x80, 0x96 - 0x80, "", RAIDLIB_AS_IS)                          \
+  F(SerialNumber, TEXT, 0x96, 0xAE - 0x96, "", RAIDLIB_AS_IS)                   \
+  F(Firmware, TEXT, 0xAE, 0xD0 - 0xAE, "", RAIDLIB_AS_IS)                       \
+  F(MultiwordDmaSupport, U8, 0xD0, 1, "", RAIDLIB_AS_IS)                        \
+  F(MultiwordDmaMode, U8, 0xD1, 1, "", RAIDLIB_AS_IS)                           \
+  F(PioMode, U8, 0xD2, 1, "", RAIDLIB_AS_IS)                                    \
+  F(UltraDmaSupport, U8, 0xD3, 1, "", RAIDLIB_AS_IS)                            \
+  F(UltraDmaMode, U8, 0xD4, 1, "", RAIDLIB_AS_IS)                               \
+  F(Transfer3GSupported, U8, 0xD5, 1, "", RAIDLIB_AS_IS)                        \
+  F(Transfer3GState, U8, 0xD6, 1, "", RAIDLIB_AS_IS)                            \
+  F(ExtentCount, U8, 0xD7, 1, "", RAIDLIB_AS_IS)                                \
+  E(Extents, 0xD8, 32, 16)
 namespace physical_drive_info {
 inline constexpr std::size_t kSize = 0x2D8;
-using Number = Field<std::uint16_t, 0x44>;  // the list entry's identifier
-using Port = Field<std::uint16_t, 0x4A>;
-using TargetId = Field<std::uint16_t, 0x4C>;
-using EnclosureId = Field<std::uint16_t, 0x4E>;
-using Carrier = Field<std::uint16_t, 0x50>;
-using WriteCacheSupport = Field<std::uint8_t, 0x54>;
-using WriteCacheEnabled = Field<std::uint8_t, 0x55>;
-using SmartSupport = Field<std::uint8_t, 0x56>;
-using SmartEnabled = Field<std::uint8_t, 0x57>;
-using Sectors = Field<std::uint64_t, 0x58>;
-using Cylinders = Field<std::uint32_t, 0x74>;
-using Heads = Field<std::uint16_t, 0x78>;
-using SectorsPerTrack = Field<std::uint16_t, 0x7A>;
-using DriveType = Field<std::uint32_t, 0x7C>;
-inline constexpr std::uint32_t kSataType = 0x10000;
-using Model = TextField<0x80, 0x96 - 0x80>;
-using SerialNumber = TextField<0x96, 0xAE - 0x96>;
-using Firmware = TextField<0xAE, 0xD0 - 0xAE>;
-using MultiwordDmaSupport = Field<std::uint8_t, 0xD0>;
-using MultiwordDmaMode = Field<std::uint8_t, 0xD1>;
-using PioMode = Field<std::uint8_t, 0xD2>;
-using UltraDmaSupport = Field<std::uint8_t, 0xD3>;
-using UltraDmaMode = Field<std::uint8_t, 0xD4>;
-using Transfer3GSupported = Field<std::uint8_t, 0xD5>;
-using Transfer3GState = Field<std::uint8_t, 0xD6>;
-using ExtentCount = Field<std::uint8_t, 0xD7>;
-inline constexpr std::size_t kExtentsOffset = 0xD8;
-inline constexpr std::size_t kExtentSize = 32;
-inline constexpr std::size_t kMaxExtents = 16;
-using Extents = EntryField<kExtentsOffset, kExtentSize, kMaxExtents>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_physical_drive_info)
+inline constexpr std::size_t kExtentsOffset = Extents::offset;
+inline constexpr std::size_t kExtentSize = Extents::entrySize;
+inline constexpr std::size_t kMaxExtents = Extents::count;
 using Record = raidlib::Record<kSize>;
 }  // namespace physical_drive_info
 static_assert(physical_drive_info::kExtentsOffset + physical_drive_info::kExtentSize * physical_drive_info::kMaxExtents ==
@@ -445,40 +468,38 @@ static_assert(drive_list::kHeaderSize + drive_list::kLogicalEntrySize == logical
               "a single-drive answer is a one-entry list");
 
 // One extent entry inside the physical drive information record.
+#define RAIDLIB_FIELDS_extent_entry(F, E, K)                          \
+  F(Number, U16, 0x00, 2, "", RAIDLIB_AS_IS)                         \
+  F(Flags, W32, 0x04, 4, "flag bits", RAIDLIB_AS_IS)                 \
+  F(Array, U16, 0x08, 2, "", RAIDLIB_AS_IS)                          \
+  F(StartLba, U64, 0x10, 8, "", RAIDLIB_AS_IS)                       \
+  F(Sectors, U64, 0x18, 8, "512-byte sectors", RAIDLIB_AS_IS)        \
+  K(InArray, std::uint32_t, 1u << 0) /* flag bits */                 \
+  K(Spare, std::uint32_t, 1u << 1)                                   \
+  K(DedicatedSpare, std::uint32_t, 1u << 2)                          \
+  K(Rebuilding, std::uint32_t, 1u << 8)                              \
+  K(Initializing, std::uint32_t, 1u << 9)                            \
+  K(Synchronizing, std::uint32_t, 1u << 12)                          \
+  K(Patrolling, std::uint32_t, 1u << 14)                             \
+  K(Free, std::uint32_t, 1u << 21)                                   \
+  K(Valid, std::uint32_t, 1u << 22)                                  \
+  K(Functional, std::uint32_t, 1u << 24)                             \
+  K(Failed, std::uint32_t, 1u << 27)                                 \
+  K(Pfa, std::uint32_t, 1u << 28)
 namespace extent_entry {
-inline constexpr std::size_t kNumber = 0x00;  // u16
-inline constexpr std::size_t kFlags = 0x04;   // u32
-inline constexpr std::size_t kArray = 0x08;   // u16
-inline constexpr std::size_t kStartLba = 0x10;  // u64
-inline constexpr std::size_t kSectors = 0x18;   // u64
-using Number = Field<std::uint16_t, kNumber>;
-using Flags = Field<std::uint32_t, kFlags>;
-using Array = Field<std::uint16_t, kArray>;
-using StartLba = Field<std::uint64_t, kStartLba>;
-using Sectors = Field<std::uint64_t, kSectors>;
-// flag bits
-inline constexpr std::uint32_t kInArray = 1u << 0;
-inline constexpr std::uint32_t kSpare = 1u << 1;
-inline constexpr std::uint32_t kDedicatedSpare = 1u << 2;
-inline constexpr std::uint32_t kRebuilding = 1u << 8;
-inline constexpr std::uint32_t kInitializing = 1u << 9;
-inline constexpr std::uint32_t kSynchronizing = 1u << 12;
-inline constexpr std::uint32_t kPatrolling = 1u << 14;
-inline constexpr std::uint32_t kFree = 1u << 21;
-inline constexpr std::uint32_t kValid = 1u << 22;
-inline constexpr std::uint32_t kFunctional = 1u << 24;
-inline constexpr std::uint32_t kFailed = 1u << 27;
-inline constexpr std::uint32_t kPfa = 1u << 28;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_extent_entry)
 }  // namespace extent_entry
 
+#define RAIDLIB_FIELDS_physical_settings(F, E, K)    \
+  F(WriteCacheEnabled, U8, 0x48, 1, "", RAIDLIB_AS_IS) \
+  F(SmartEnabled, U8, 0x49, 1, "", RAIDLIB_AS_IS)      \
+  F(TcqSupported, U8, 0x4A, 1, "", RAIDLIB_AS_IS)      \
+  F(NcqSupported, U8, 0x4B, 1, "", RAIDLIB_AS_IS)      \
+  F(TcqEnabled, U8, 0x4C, 1, "", RAIDLIB_AS_IS)        \
+  F(NcqEnabled, U8, 0x4D, 1, "", RAIDLIB_AS_IS)
 namespace physical_settings {
 inline constexpr std::size_t kSize = 0x50;
-using WriteCacheEnabled = Field<std::uint8_t, 0x48>;
-using SmartEnabled = Field<std::uint8_t, 0x49>;
-using TcqSupported = Field<std::uint8_t, 0x4A>;
-using NcqSupported = Field<std::uint8_t, 0x4B>;
-using TcqEnabled = Field<std::uint8_t, 0x4C>;
-using NcqEnabled = Field<std::uint8_t, 0x4D>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_physical_settings)
 using Record = raidlib::Record<kSize>;
 }  // namespace physical_settings
 
@@ -490,42 +511,45 @@ using One = Field<std::uint32_t, 4>;
 using Record = raidlib::Record<kSize>;
 }  // namespace patrol_target
 
+#define RAIDLIB_FIELDS_patrol_progress(F, E, K)                                  \
+  F(RecordSize, U32, 0x20, 4, "bytes", RAIDLIB_AS_IS)                         \
+  F(Watermark, U64, 0x4C, 8, "", RAIDLIB_AS_IS)                               \
+  F(State, U16, 0x56, 2, "", RAIDLIB_AS_IS)                                   \
+  F(Loops, U16, 0x58, 2, "", RAIDLIB_AS_IS)                                   \
+  F(Errors, U16, 0x5A, 2, "", RAIDLIB_AS_IS)                                  \
+  F(Progress, U16, 0x5C, 2, "percent", RAIDLIB_AS_IS)                         \
+  F(StartTime, U32, 0x64, 4, "seconds since 1970", RAIDLIB_AS_IS)             \
+  F(LastResumeTime, U32, 0x68, 4, "seconds since 1970", RAIDLIB_AS_IS)
 namespace patrol_progress {
 inline constexpr std::size_t kSize = 0x7C;
-using RecordSize = Field<std::uint32_t, 0x20>;
-using Watermark = Field<std::uint64_t, 0x4C>;
-using State = Field<std::uint16_t, 0x56>;
-using Loops = Field<std::uint16_t, 0x58>;
-using Errors = Field<std::uint16_t, 0x5A>;
-using Progress = Field<std::uint16_t, 0x5C>;
-using StartTime = Field<std::uint32_t, 0x64>;
-using LastResumeTime = Field<std::uint32_t, 0x68>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_patrol_progress)
 using Record = raidlib::Record<kSize>;
 }  // namespace patrol_progress
 
+// The length covers the header and the entries, in bytes (read as signed:
+// a length below the header's holds no entry).
+#define RAIDLIB_FIELDS_bad_sector_log(F, E, K)                      \
+  F(Length, I32, 0x24, 4, "bytes", RAIDLIB_AS_IS)                  \
+  E(Entries, kHeaderSize, 16, (kSize - kHeaderSize) / 16)
 namespace bad_sector_log {
 inline constexpr std::size_t kSize = 0x220;
 inline constexpr std::size_t kHeaderSize = 64;
-using Length = Field<std::uint32_t, 0x24>;  // header plus entries, in bytes
-inline constexpr std::size_t kEntrySize = 16;
-inline constexpr std::size_t kMaxEntries = (kSize - kHeaderSize) / kEntrySize;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_bad_sector_log)
+inline constexpr std::size_t kEntrySize = Entries::entrySize;
+inline constexpr std::size_t kMaxEntries = Entries::count;
 static_assert(kMaxEntries == 30, "the log holds 30 entries");
-inline constexpr std::size_t kCount = 0x02;   // u16
-inline constexpr std::size_t kStatus = 0x04;  // u16
-inline constexpr std::size_t kFlags = 0x06;   // u16
-inline constexpr std::size_t kLbaHigh = 0x08;  // u32
-inline constexpr std::size_t kLbaLow = 0x0C;   // u32
-using Entries = EntryField<kHeaderSize, kEntrySize, kMaxEntries>;
 using Record = raidlib::Record<kSize>;
 }  // namespace bad_sector_log
 
 // One entry of the bad-sector log; the LBA is two words, high half first.
+#define RAIDLIB_FIELDS_bad_sector_entry(F, E, K) \
+  F(Count, U16, 0x02, 2, "", RAIDLIB_AS_IS)     \
+  F(Status, U16, 0x04, 2, "", RAIDLIB_AS_IS)    \
+  F(Flags, U16, 0x06, 2, "", RAIDLIB_AS_IS)     \
+  F(LbaHigh, U32, 0x08, 4, "", RAIDLIB_AS_IS)   \
+  F(LbaLow, U32, 0x0C, 4, "", RAIDLIB_AS_IS)
 namespace bad_sector_entry {
-using Count = Field<std::uint16_t, bad_sector_log::kCount>;
-using Status = Field<std::uint16_t, bad_sector_log::kStatus>;
-using Flags = Field<std::uint16_t, bad_sector_log::kFlags>;
-using LbaHigh = Field<std::uint32_t, bad_sector_log::kLbaHigh>;
-using LbaLow = Field<std::uint32_t, bad_sector_log::kLbaLow>;
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_bad_sector_entry)
 }  // namespace bad_sector_entry
 
 // Extent calls: {extent, drive}; assignments: {extent, drive, logical drive}.

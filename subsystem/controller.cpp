@@ -83,24 +83,24 @@ Outcome infoField(ControllerKeys& c, int, ValueText& v) {
 }
 
 Outcome memorySize(ControllerKeys& c, int, ValueText& v) {
-  v.clear().dec(static_cast<std::int32_t>(c.info.get<controller_info::MemorySize>()));
+  v.clear().dec(c.info.get<controller_info::MemorySize>());
   return Outcome::keep();
 }
 
 Outcome memoryBusWidth(ControllerKeys&, int, ValueText& v) {
-  v.assign("32");
+  v.clear().dec(controller_info::kMemoryBusWidth);
   return Outcome::keep();
 }
 
+// The port count and the extent limit by their fields' rules (a 0 port
+// count reads as the slot count, a 0 extent limit as 2).
 Outcome maxPortSupport(ControllerKeys& c, int, ValueText& v) {
-  std::uint8_t ports = c.info.get<controller_info::PortCount>();
-  v.clear().dec(ports != 0 ? ports : c.info.get<controller_info::EnclosureSlots>());
+  v.clear().dec(c.info.value<controller_info::PortCount>());
   return Outcome::keep();
 }
 
 Outcome maxExtentPerDisk(ControllerKeys& c, int, ValueText& v) {
-  std::uint16_t extents = c.info.get<controller_info::MaxExtentsPerDisk>();
-  v.clear().dec(extents != 0 ? extents : 2);
+  v.clear().dec(c.info.value<controller_info::MaxExtentsPerDisk>());
   return Outcome::keep();
 }
 

@@ -1,6 +1,10 @@
-// Writes com/kelvora/raid/internal/Layout.java, the offsets the Java decoder of
-// the typed reads uses, from the record layouts of raidlib/records.h and the
-// snapshot layouts of raidlib/snapshots.h: the offsets live in one place.
+// Writes com/kelvora/raid/internal/Layout.java, the Java decoder's typed
+// layout of the library's records and the offsets of the typed reads'
+// snapshot buffers. The records' fields come from their one declaration in
+// raidlib/records.h (the RAIDLIB_FIELDS_<record> lists: name, kind, offset,
+// width, unit, rule), so that a field is written in one place and the Java
+// side never chooses its width, signedness or rule again; the snapshot
+// sections from raidlib/snapshots.h.
 //
 //   layout_java OUTPUT.java
 #include <cctype>
@@ -34,6 +38,19 @@ std::string constantName(const char* camel) {
   return out;
 }
 
+// A field's rule, as the list macros give it (see raidlib/record.h).
+struct JavaRule {
+  enum Kind { kAsIs, kZeroReads, kZeroReadsField, kThousandths } kind;
+  unsigned value;
+  const char* field;
+};
+
+std::string hex(unsigned long long v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llX", v);
+  return buf;
+}
+
 struct Writer {
   std::string text;
   void open(const char* cls, const char* doc) {
@@ -41,14 +58,97 @@ struct Writer {
     text += "        private " + std::string(cls) + "() {\n        }\n\n";
   }
   void value(const char* name, std::size_t v) {
-    char line[160];
-    std::snprintf(line, sizeof line, "        public static final int %s = 0x%zX;\n", constantName(name).c_str(), v);
-    text += line;
+    text += "        public static final int " + constantName(name) + " = " + hex(v) + ";\n";
+  }
+  // A field of the record: its typed constant, with its unit as its comment.
+  void field(const char* name, std::string kind, std::size_t offset, std::size_t width, const char* unit,
+             JavaRule rule) {
+    std::string cls = kind == "TEXT" ? "Text" : kind == "WORDS" ? "Words" : kind;
+    std::string args = hex(offset);
+    if (kind == "TEXT") args += ", " + hex(width);
+    switch (rule.kind) {
+      case JavaRule::kAsIs: break;
+      case JavaRule::kZeroReads: args += ", " + std::to_string(rule.value); break;
+      case JavaRule::kZeroReadsField: args += ", " + constantName(rule.field); break;
+      case JavaRule::kThousandths: args += ", Fields.THOUSANDTHS"; break;
+    }
+    std::string doc = *unit != '\0' ? std::string(unit) : "";
+    if (rule.kind == JavaRule::kZeroReads) doc += std::string(doc.empty() ? "" : "; ") + "0 reads as " + std::to_string(rule.value);
+    if (rule.kind == JavaRule::kZeroReadsField)
+      doc += std::string(doc.empty() ? "" : "; ") + "0 reads as " + constantName(rule.field);
+    if (rule.kind == JavaRule::kThousandths) doc += std::string(doc.empty() ? "" : "; ") + "shown x 0.001";
+    if (!doc.empty()) text += "        /** " + doc + " */\n";
+    text += "        public static final Fields." + cls + " " + constantName(name) + " = new Fields." + cls + "(" +
+            args + ");\n";
+    accessors(name, kind, offset, width, rule);
+  }
+  // The field's reads, with its offset, width, signedness and rule written
+  // into them: what the decoder calls (small static methods that the JIT
+  // inlines with the offset as a literal), in the record and in a record
+  // that starts at `base` of a snapshot.
+  void accessors(const char* name, const std::string& kind, std::size_t offset, std::size_t width, JavaRule rule) {
+    std::string method = name;
+    method[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(method[0])));
+    std::string type = kind == "U32" || kind == "U64" ? "long"
+                       : kind == "TEXT"                ? "String"
+                       : kind == "WORDS"               ? "com.kelvora.raid.api.Version"
+                                                       : "int";
+    std::string read = kind == "U8"                    ? "u8"
+                       : kind == "U16"                 ? "u16"
+                       : kind == "I32" || kind == "W32" ? "i32"
+                       : kind == "U32"                 ? "u32"
+                       : kind == "U64"                 ? "u64"
+                       : kind == "TEXT"                ? "text"
+                                                       : "version";
+    std::string extra = kind == "TEXT" ? ", " + hex(width) : "";
+    for (int withBase = 0; withBase < 2; ++withBase) {
+      std::string params = withBase ? "RecordBytes r, int base" : "RecordBytes r";
+      std::string at = (withBase ? "base + " : "") + hex(offset);
+      std::string raw = "r." + read + "(" + at + extra + ")";
+      text += "        public static " + type + " " + method + "(" + params + ") {\n";
+      if (rule.kind == JavaRule::kZeroReads || rule.kind == JavaRule::kZeroReadsField) {
+        std::string other = rule.kind == JavaRule::kZeroReads ? std::to_string(rule.value) : std::string(rule.field);
+        if (rule.kind == JavaRule::kZeroReadsField) {
+          other[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(other[0])));
+          other += withBase ? "(r, base)" : "(r)";
+        }
+        text += "            int v = " + raw + ";\n            return v != 0 ? v : " + other + ";\n";
+      } else {
+        text += "            return " + raw + ";\n";
+      }
+      text += "        }\n";
+    }
+  }
+  void entries(const char* name, std::size_t offset, std::size_t size, std::size_t count) {
+    text += "        public static final Fields.Entries " + constantName(name) + " = new Fields.Entries(" + hex(offset) +
+            ", " + hex(size) + ", " + std::to_string(count) + ");\n";
   }
   void close() { text += "    }\n"; }
 };
 
-#define FIELD(ns, Name) w.value(#Name, ns::Name::offset)
+// The rules, re-read for Java from the same lists.
+#undef RAIDLIB_AS_IS
+#undef RAIDLIB_ZERO_READS
+#undef RAIDLIB_ZERO_READS_FIELD
+#undef RAIDLIB_THOUSANDTHS
+#define RAIDLIB_AS_IS (JavaRule{JavaRule::kAsIs, 0, nullptr})
+#define RAIDLIB_ZERO_READS(v) (JavaRule{JavaRule::kZeroReads, v, nullptr})
+#define RAIDLIB_ZERO_READS_FIELD(Other) (JavaRule{JavaRule::kZeroReadsField, 0, #Other})
+#define RAIDLIB_THOUSANDTHS (JavaRule{JavaRule::kThousandths, 0, nullptr})
+#define JAVA_FIELD(Name, Kind, Off, Width, Unit, Rule) w.field(#Name, #Kind, Name::offset, Name::width, Unit, Rule);
+#define JAVA_ENTRIES(Name, Off, Size, Count) w.entries(#Name, Name::offset, Name::entrySize, Name::count);
+#define JAVA_VALUE(Name, Type, Value) w.value(#Name, k##Name);
+// Every field, entry array and value of a record's list, in its order.
+#define JAVA_RECORD(ns, Cls, doc) JAVA_LIST(ns, ns, Cls, doc)
+// A list declared in another record's namespace (the entries of a table).
+#define JAVA_LIST(list, ns, Cls, doc)                              \
+  w.open(#Cls, doc);                                               \
+  {                                                                \
+    using namespace raidlib::ns;                                   \
+    RAIDLIB_FIELDS_##list(JAVA_FIELD, JAVA_ENTRIES, JAVA_VALUE)    \
+  }
+#define JAVA_SIZE(ns) w.value("Size", ns::kSize)
+
 #define SECTION(ns, Name)                         \
   w.value(#Name "Status", ns::Name::status);      \
   w.value(#Name, ns::Name::offset)
@@ -64,66 +164,65 @@ int main(int argc, char** argv) {
   w.text =
       "// Generated by tools/layout_java.cpp from raidlib/records.h and raidlib/snapshots.h; do not edit.\n"
       "package com.kelvora.raid.internal;\n\n"
-      "/** Offsets of the library's records and of the typed reads' snapshot buffers. */\n"
+      "/** The library's records, field by field, and the offsets of the typed reads' snapshot buffers. */\n"
       "public final class Layout {\n"
       "    private Layout() {\n    }\n";
 
-  w.open("ControllerInfo", "Controller information record.");
-  w.value("Size", controller_info::kSize);
-  FIELD(controller_info, SlotNumber);
-  FIELD(controller_info, DeviceId);
-  FIELD(controller_info, SerialNumber);
-  w.value("SerialNumberWidth", controller_info::SerialNumber::width);
-  FIELD(controller_info, BiosVersion);
-  FIELD(controller_info, RebuildRate);
-  FIELD(controller_info, SynchronizationRate);
-  FIELD(controller_info, MediaPatrolRate);
-  FIELD(controller_info, OnlineExpansionRate);
-  FIELD(controller_info, InitializationRate);
-  FIELD(controller_info, MigrationRate);
-  FIELD(controller_info, AutoRebuildEnabled);
-  FIELD(controller_info, MediaPatrolEnabled);
-  FIELD(controller_info, SmartEnabled);
-  FIELD(controller_info, SmartCheckPollInterval);
-  FIELD(controller_info, EnclosurePollInterval);
-  FIELD(controller_info, MemoryType);
-  FIELD(controller_info, MemoryEccType);
-  FIELD(controller_info, MemorySpeed);
-  FIELD(controller_info, MemorySize);
-  FIELD(controller_info, MaxLogicalDrives);
-  FIELD(controller_info, MaxPhysicalDrives);
-  FIELD(controller_info, EnclosureSlots);
-  FIELD(controller_info, MaxExtentsPerDisk);
-  FIELD(controller_info, PortCount);
+  JAVA_RECORD(controller_info, ControllerInfo, "Controller information record.");
+  JAVA_SIZE(controller_info);
   w.close();
-
-  w.open("FirmwareInfo", "Firmware record.");
-  FIELD(firmware_info, Version);
+  JAVA_RECORD(firmware_info, FirmwareInfo, "Firmware record.");
   w.close();
-  w.open("DriverInfo", "Driver information record.");
-  FIELD(driver_info, Version);
+  JAVA_RECORD(driver_info, DriverInfo, "Driver information record.");
   w.close();
-  w.open("ControllerSettings", "Controller settings record.");
-  FIELD(controller_settings, AutoRebuildPolicy);
+  JAVA_RECORD(controller_settings, ControllerSettings, "Controller settings record.");
   w.close();
-  w.open("IgnoreEvents", "Ignore-event list.");
-  w.value("Entries", ignore_events::kEntries);
-  w.value("BatteryDetection", ignore_events::kBatteryDetection);
+  JAVA_RECORD(ignore_events, IgnoreEvents, "Ignore-event list: 32-bit event ids, ended by the first 0.");
   w.close();
-
-  w.open("BatteryInfo", "Battery information record.");
-  FIELD(battery_info, Temperature);
-  FIELD(battery_info, Capacity);
-  FIELD(battery_info, Voltage);
-  FIELD(battery_info, PresenceState);
-  w.value("Present", battery_info::kPresent);
+  JAVA_RECORD(battery_info, BatteryInfo, "Battery information record.");
+  w.close();
+  JAVA_RECORD(logical_drive_info, LogicalDriveInfo, "Logical drive information record.");
+  w.close();
+  JAVA_RECORD(logical_settings, LogicalSettings, "Logical drive settings record.");
+  w.close();
+  JAVA_RECORD(rebuild_progress, RebuildProgress, "Rebuild progress record.");
+  w.close();
+  JAVA_RECORD(redundancy_progress, RedundancyProgress, "Redundancy check progress record.");
+  w.close();
+  JAVA_RECORD(migration_progress, MigrationProgress, "Migration progress record (a 16-bit percentage).");
+  w.close();
+  JAVA_RECORD(init_progress, InitProgress, "Initialisation progress record.");
+  w.close();
+  JAVA_RECORD(physical_drive_info, PhysicalDriveInfo, "Physical drive information record.");
+  w.close();
+  JAVA_RECORD(extent_entry, ExtentEntry, "One extent entry of the physical drive information record.");
+  w.close();
+  JAVA_RECORD(physical_settings, PhysicalSettings, "Physical drive settings record.");
+  w.close();
+  JAVA_RECORD(patrol_progress, PatrolProgress, "Media patrol progress record.");
+  w.close();
+  JAVA_RECORD(bad_sector_log, BadSectorLog, "Bad-sector log record.");
+  w.close();
+  JAVA_RECORD(bad_sector_entry, BadSectorEntry, "One entry of the bad-sector log; the LBA is two words, high half first.");
+  w.close();
+  JAVA_RECORD(enclosure_info, EnclosureInfo, "Enclosure information record.");
+  w.close();
+  JAVA_RECORD(enclosure_status, EnclosureStatus, "Enclosure status record: a table of sensors, each a kind and a reading.");
+  w.close();
+  JAVA_LIST(enclosure_sensor, enclosure_status, EnclosureSensor, "One sensor entry of the enclosure status record.");
+  w.close();
+  w.open("EventLog", "Event log buffer: a header, then the records.");
+  w.value("HeaderSize", event_log::kHeaderSize);
+  w.value("RecordSize", event_log::kRecordSize);
+  w.value("MaxRecords", event_log::kMaxRecords);
+  w.close();
+  JAVA_RECORD(event_record, EventRecord, "One record of the event log.");
   w.close();
 
   w.open("BatterySnapshot", "What NativeReads.battery answers.");
   w.value("Size", battery_snapshot::kSize);
   SECTION(battery_snapshot, Info);
   w.close();
-
   w.open("ControllerSnapshot", "What NativeReads.controller answers.");
   w.value("Size", controller_snapshot::kSize);
   SECTION(controller_snapshot, Info);
@@ -139,58 +238,6 @@ int main(int argc, char** argv) {
   w.value("PortStride", controller_snapshot::kPortStride);
   w.value("ModelName", controller_snapshot::kModelName);
   w.value("ModelNameWidth", controller_snapshot::kModelNameWidth);
-  w.close();
-  w.open("LogicalDriveInfo", "Logical drive information record.");
-  FIELD(logical_drive_info, Number);
-  FIELD(logical_drive_info, RaidLevel);
-  FIELD(logical_drive_info, TargetRaidMode);
-  FIELD(logical_drive_info, Status);
-  FIELD(logical_drive_info, Sectors);
-  FIELD(logical_drive_info, MemberCount);
-  FIELD(logical_drive_info, StripeSize);
-  FIELD(logical_drive_info, Name);
-  w.value("NameWidth", logical_drive_info::Name::width);
-  FIELD(logical_drive_info, SerialNumber);
-  w.value("SerialNumberWidth", logical_drive_info::SerialNumber::width);
-  FIELD(logical_drive_info, Members);
-  w.value("MaxMembers", logical_drive_info::kMaxMembers);
-  FIELD(logical_drive_info, ParityCount);
-  FIELD(logical_drive_info, SubArrayCount);
-  FIELD(logical_drive_info, ActivityStart);
-  FIELD(logical_drive_info, ActivityLastResume);
-  FIELD(logical_drive_info, SectorSize);
-  w.value("Configured", logical_drive_info::kConfigured);
-  w.value("Rebuilding", logical_drive_info::kRebuilding);
-  w.value("Initializing", logical_drive_info::kInitializing);
-  w.value("Synchronizing", logical_drive_info::kSynchronizing);
-  w.value("RedundancyCheck", logical_drive_info::kRedundancyCheck);
-  w.value("Migrating", logical_drive_info::kMigrating);
-  w.value("Online", logical_drive_info::kOnline);
-  w.value("Critical", logical_drive_info::kCritical);
-  w.value("Offline", logical_drive_info::kOffline);
-  w.close();
-  w.open("LogicalSettings", "Logical drive settings record.");
-  FIELD(logical_settings, CacheFlags);
-  w.value("WriteThrough", logical_settings::kWriteThrough);
-  w.value("ReadAhead", logical_settings::kReadAhead);
-  w.value("WriteBack", logical_settings::kWriteBack);
-  w.value("AutoSwitch", logical_settings::kAutoSwitch);
-  w.close();
-  w.open("RebuildProgress", "Rebuild progress record.");
-  FIELD(rebuild_progress, State);
-  FIELD(rebuild_progress, Percent);
-  w.close();
-  w.open("RedundancyProgress", "Redundancy check progress record.");
-  FIELD(redundancy_progress, State);
-  FIELD(redundancy_progress, Percent);
-  w.close();
-  w.open("MigrationProgress", "Migration progress record (a 16-bit percentage).");
-  FIELD(migration_progress, State);
-  FIELD(migration_progress, Percent);
-  w.close();
-  w.open("InitProgress", "Initialisation progress record.");
-  FIELD(init_progress, State);
-  FIELD(init_progress, Percent);
   w.close();
   w.open("LogicalDriveSnapshot", "What NativeReads.logicalDrive answers.");
   w.value("Size", logical_drive_snapshot::kSize);
@@ -209,86 +256,6 @@ int main(int argc, char** argv) {
   SECTION(logical_drive_snapshot, Migration);
   SECTION(logical_drive_snapshot, Initialization);
   w.close();
-  w.open("PhysicalDriveInfo", "Physical drive information record.");
-  FIELD(physical_drive_info, Port);
-  FIELD(physical_drive_info, TargetId);
-  FIELD(physical_drive_info, EnclosureId);
-  FIELD(physical_drive_info, Carrier);
-  FIELD(physical_drive_info, WriteCacheSupport);
-  FIELD(physical_drive_info, WriteCacheEnabled);
-  FIELD(physical_drive_info, SmartSupport);
-  FIELD(physical_drive_info, SmartEnabled);
-  FIELD(physical_drive_info, Sectors);
-  FIELD(physical_drive_info, Cylinders);
-  FIELD(physical_drive_info, Heads);
-  FIELD(physical_drive_info, SectorsPerTrack);
-  FIELD(physical_drive_info, DriveType);
-  w.value("SataType", physical_drive_info::kSataType);
-  FIELD(physical_drive_info, Model);
-  w.value("ModelWidth", physical_drive_info::Model::width);
-  FIELD(physical_drive_info, SerialNumber);
-  w.value("SerialNumberWidth", physical_drive_info::SerialNumber::width);
-  FIELD(physical_drive_info, Firmware);
-  w.value("FirmwareWidth", physical_drive_info::Firmware::width);
-  FIELD(physical_drive_info, MultiwordDmaSupport);
-  FIELD(physical_drive_info, MultiwordDmaMode);
-  FIELD(physical_drive_info, PioMode);
-  FIELD(physical_drive_info, UltraDmaSupport);
-  FIELD(physical_drive_info, UltraDmaMode);
-  FIELD(physical_drive_info, Transfer3GSupported);
-  FIELD(physical_drive_info, Transfer3GState);
-  FIELD(physical_drive_info, ExtentCount);
-  w.value("Extents", physical_drive_info::kExtentsOffset);
-  w.value("ExtentSize", physical_drive_info::kExtentSize);
-  w.value("MaxExtents", physical_drive_info::kMaxExtents);
-  w.close();
-  w.open("ExtentEntry", "One extent entry of the physical drive information record.");
-  w.value("Number", extent_entry::kNumber);
-  w.value("Flags", extent_entry::kFlags);
-  w.value("Array", extent_entry::kArray);
-  w.value("StartLba", extent_entry::kStartLba);
-  w.value("Sectors", extent_entry::kSectors);
-  w.value("InArray", extent_entry::kInArray);
-  w.value("Spare", extent_entry::kSpare);
-  w.value("DedicatedSpare", extent_entry::kDedicatedSpare);
-  w.value("Rebuilding", extent_entry::kRebuilding);
-  w.value("Initializing", extent_entry::kInitializing);
-  w.value("Synchronizing", extent_entry::kSynchronizing);
-  w.value("Patrolling", extent_entry::kPatrolling);
-  w.value("Free", extent_entry::kFree);
-  w.value("Valid", extent_entry::kValid);
-  w.value("Functional", extent_entry::kFunctional);
-  w.value("Failed", extent_entry::kFailed);
-  w.value("Pfa", extent_entry::kPfa);
-  w.close();
-  w.open("PhysicalSettings", "Physical drive settings record.");
-  FIELD(physical_settings, WriteCacheEnabled);
-  FIELD(physical_settings, SmartEnabled);
-  FIELD(physical_settings, TcqSupported);
-  FIELD(physical_settings, NcqSupported);
-  FIELD(physical_settings, TcqEnabled);
-  FIELD(physical_settings, NcqEnabled);
-  w.close();
-  w.open("PatrolProgress", "Media patrol progress record.");
-  FIELD(patrol_progress, Watermark);
-  FIELD(patrol_progress, State);
-  FIELD(patrol_progress, Loops);
-  FIELD(patrol_progress, Errors);
-  FIELD(patrol_progress, Progress);
-  FIELD(patrol_progress, StartTime);
-  FIELD(patrol_progress, LastResumeTime);
-  w.close();
-  w.open("BadSectorLog", "Bad-sector log record.");
-  FIELD(bad_sector_log, Length);
-  w.value("HeaderSize", bad_sector_log::kHeaderSize);
-  w.value("EntrySize", bad_sector_log::kEntrySize);
-  w.value("MaxEntries", bad_sector_log::kMaxEntries);
-  w.value("Count", bad_sector_log::kCount);
-  w.value("Status", bad_sector_log::kStatus);
-  w.value("Flags", bad_sector_log::kFlags);
-  w.value("LbaHigh", bad_sector_log::kLbaHigh);
-  w.value("LbaLow", bad_sector_log::kLbaLow);
-  w.close();
   w.open("PhysicalDriveSnapshot", "What NativeReads.physicalDrive answers.");
   w.value("Size", physical_drive_snapshot::kSize);
   SECTION(physical_drive_snapshot, Info);
@@ -298,42 +265,10 @@ int main(int argc, char** argv) {
   SECTION(physical_drive_snapshot, BadSectors);
   SECTION(physical_drive_snapshot, TransferSpeed);
   w.close();
-  w.open("EnclosureInfo", "Enclosure information record.");
-  FIELD(enclosure_info, FanCount);
-  FIELD(enclosure_info, CarrierCount);
-  FIELD(enclosure_info, TemperatureCount);
-  FIELD(enclosure_info, VoltageCount);
-  FIELD(enclosure_info, TypeCode);
-  w.close();
-  w.open("EnclosureStatus", "Enclosure status record: a table of sensors, each a kind and a reading.");
-  w.value("Sensors", enclosure_status::kSensorsOffset);
-  w.value("SensorSize", enclosure_status::kSensorSize);
-  w.value("SensorCount", enclosure_status::kSensorCount);
-  w.value("SensorKind", enclosure_status::kSensorKind);
-  w.value("SensorReading", enclosure_status::kSensorReading);
-  w.value("Fan", enclosure_status::kFan);
-  w.value("Voltage3", enclosure_status::kVoltage3);
-  w.value("Voltage5", enclosure_status::kVoltage5);
-  w.value("Voltage12", enclosure_status::kVoltage12);
-  w.value("Temperature", enclosure_status::kTemperature);
-  w.close();
   w.open("EnclosureSnapshot", "What NativeReads.enclosure answers.");
   w.value("Size", enclosure_snapshot::kSize);
   SECTION(enclosure_snapshot, Info);
   SECTION(enclosure_snapshot, Status);
-  w.close();
-  w.open("EventLog", "Event log buffer and its records.");
-  w.value("HeaderSize", event_log::kHeaderSize);
-  w.value("RecordSize", event_log::kRecordSize);
-  w.value("MaxRecords", event_log::kMaxRecords);
-  w.value("Time", event_log::kTime);
-  w.value("Id", event_log::kId);
-  w.value("Parameters", event_log::kParameters);
-  w.value("ParameterCount", event_log::kParameterCount);
-  w.value("Info", event_log::kInfo);
-  w.value("InfoWidth", event_log::kInfoWidth);
-  w.value("ArrayName", event_log::kArrayName);
-  w.value("ArrayNameWidth", event_log::kArrayNameWidth);
   w.close();
   w.open("EventsSnapshot", "What NativeReads.events answers.");
   w.value("Size", events_snapshot::kSize);

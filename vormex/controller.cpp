@@ -264,13 +264,13 @@ extern "C" i2_status VORMEX_CALL i2_getHBAEvents(uint16_t ctrl, uint16_t z16, ui
                    MutableByteView r = out.sub(event_log::kHeaderSize + k * event_log::kRecordSize,
                                                event_log::kRecordSize);
                    r.zero();
-                   r.put<std::uint32_t>(event_log::kTime, e.time);
-                   r.put<std::uint32_t>(event_log::kId, e.id);
-                   for (std::size_t i = 0; i < event_log::kParameterCount; ++i)
-                     r.put<std::uint32_t>(event_log::kParameters + 4 * i, e.parameters[i]);
-                   r.put<std::uint8_t>(event_log::kSeverity, eventSeverity(e.id));
-                   writeText(r, event_log::kInfo, event_log::kInfoWidth, e.info);
-                   writeText(r, event_log::kArrayName, event_log::kArrayNameWidth, e.arrayName);
+                   putField<event_record::Time>(r, e.time);
+                   putField<event_record::Id>(r, e.id);
+                   for (std::size_t i = 0; i < event_record::Parameters::count; ++i)
+                     r.put<std::uint32_t>(event_record::Parameters::offset + event_record::Parameters::entrySize * i, e.parameters[i]);
+                   putField<event_record::Severity>(r, eventSeverity(e.id));
+                   writeText(r, event_record::Info::offset, event_record::Info::width, e.info);
+                   writeText(r, event_record::ArrayName::offset, event_record::ArrayName::width, e.arrayName);
                  }
                  words.put<std::uint32_t>(4, static_cast<std::uint32_t>(n));
                  return status::kOk;

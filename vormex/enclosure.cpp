@@ -79,8 +79,8 @@ extern "C" i2_status VORMEX_CALL i2_getEnclosureStatus(uint16_t ctrl, uint16_t z
                    MutableByteView entry =
                        out.sub(enclosure_status::kSensorsOffset + i * enclosure_status::kSensorSize,
                                enclosure_status::kSensorSize);
-                   entry.put<std::uint8_t>(enclosure_status::kSensorKind, e->sensors[i].kind);
-                   entry.put<std::int32_t>(enclosure_status::kSensorReading, e->sensors[i].reading);
+                   putField<enclosure_status::SensorKind>(entry, e->sensors[i].kind);
+                   putField<enclosure_status::SensorReading>(entry, e->sensors[i].reading);
                  }
                  return status::kOk;
                });

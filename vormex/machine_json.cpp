@@ -48,8 +48,8 @@ constexpr std::size_t kDriveSerial = raidlib::physical_drive_info::SerialNumber:
 constexpr std::size_t kDriveFirmware = raidlib::physical_drive_info::Firmware::width;
 constexpr std::size_t kArrayName = raidlib::logical_drive_info::Name::width;
 constexpr std::size_t kArraySerial = raidlib::logical_drive_info::SerialNumber::width - 1;
-constexpr std::size_t kEventInfo = raidlib::event_log::kInfoWidth;
-constexpr std::size_t kEventArrayName = raidlib::event_log::kArrayNameWidth;
+constexpr std::size_t kEventInfo = raidlib::event_record::Info::width;
+constexpr std::size_t kEventArrayName = raidlib::event_record::ArrayName::width;
 constexpr std::size_t kFunctionName = 64;
 }  // namespace width
 

@@ -111,12 +111,11 @@ void writeDrive(const Controller& c, const PhysicalDrive& d, const MutableByteVi
   for (std::size_t i = 0; i < n; ++i) {
     const Extent& e = d.extents[i];
     MutableByteView entry = out.sub(pdi::kExtentsOffset + i * pdi::kExtentSize, pdi::kExtentSize);
-    entry.put<std::uint16_t>(extent_entry::kNumber, e.number);
-    entry.put<std::uint32_t>(extent_entry::kFlags, extentFlags(c, d, e));
-    entry.put<std::uint16_t>(extent_entry::kArray,
-                             e.array >= 0 ? static_cast<std::uint16_t>(e.array) : std::uint16_t{0xFFFF});
-    entry.put<std::uint64_t>(extent_entry::kStartLba, e.startLba);
-    entry.put<std::uint64_t>(extent_entry::kSectors, e.sectors);
+    putField<extent_entry::Number>(entry, e.number);
+    putField<extent_entry::Flags>(entry, extentFlags(c, d, e));
+    putField<extent_entry::Array>(entry, e.array >= 0 ? static_cast<std::uint16_t>(e.array) : std::uint16_t{0xFFFF});
+    putField<extent_entry::StartLba>(entry, e.startLba);
+    putField<extent_entry::Sectors>(entry, e.sectors);
   }
 }
 
@@ -450,11 +449,11 @@ extern "C" i2_status VORMEX_CALL i2_getHBABSL(uint16_t ctrl, uint16_t z16, uint3
                    MutableByteView entry =
                        out.sub(bad_sector_log::kHeaderSize + i * bad_sector_log::kEntrySize, bad_sector_log::kEntrySize);
                    entry.zero();
-                   entry.put<std::uint16_t>(bad_sector_log::kCount, b.count);
-                   entry.put<std::uint16_t>(bad_sector_log::kStatus, b.status);
-                   entry.put<std::uint16_t>(bad_sector_log::kFlags, b.flags);
-                   entry.put<std::uint32_t>(bad_sector_log::kLbaHigh, static_cast<std::uint32_t>(b.lba >> 32));
-                   entry.put<std::uint32_t>(bad_sector_log::kLbaLow, static_cast<std::uint32_t>(b.lba));
+                   putField<bad_sector_entry::Count>(entry, b.count);
+                   putField<bad_sector_entry::Status>(entry, b.status);
+                   putField<bad_sector_entry::Flags>(entry, b.flags);
+                   putField<bad_sector_entry::LbaHigh>(entry, static_cast<std::uint32_t>(b.lba >> 32));
+                   putField<bad_sector_entry::LbaLow>(entry, static_cast<std::uint32_t>(b.lba));
                  }
                  return status::kOk;
                });

@@ -23,9 +23,9 @@ class EnclosureTest : public JniTest {
     std::size_t i = 0;
     for (auto [kind, reading] : entries) {
       MutableByteView e = r.view().sub(es::kSensorsOffset + i++ * es::kSensorSize, es::kSensorSize);
-      e.put<std::uint8_t>(es::kSensorKind, kind);
+      putField<es::SensorKind>(e, kind);
       e.put<std::uint8_t>(1, 0xEE);  // bytes the search does not read
-      e.put<std::int32_t>(es::kSensorReading, reading);
+      putField<es::SensorReading>(e, reading);
     }
     answer("i2_getEnclosureStatus", 1, r);
   }

@@ -38,12 +38,12 @@ class EventsTest : public JniTest {
       const EventSpec& e = specs[k];
       MutableByteView r =
           buffer->view().sub(event_log::kHeaderSize + k * event_log::kRecordSize, event_log::kRecordSize);
-      r.put<std::uint32_t>(event_log::kTime, e.time);
-      r.put<std::uint32_t>(event_log::kId, e.id);
-      for (std::size_t i = 0; i < 6; ++i) r.put<std::uint32_t>(event_log::kParameters + 4 * i, e.parameters[i]);
-      std::memcpy(r.mutableData() + event_log::kInfo, e.info.data(), std::min(e.info.size(), event_log::kInfoWidth));
-      std::memcpy(r.mutableData() + event_log::kArrayName, e.arrayName.data(),
-                  std::min(e.arrayName.size(), event_log::kArrayNameWidth));
+      putField<event_record::Time>(r, e.time);
+      putField<event_record::Id>(r, e.id);
+      for (std::size_t i = 0; i < 6; ++i) r.put<std::uint32_t>(event_record::Parameters::offset + event_record::Parameters::entrySize * i, e.parameters[i]);
+      std::memcpy(r.mutableData() + event_record::Info::offset, e.info.data(), std::min(e.info.size(), event_record::Info::width));
+      std::memcpy(r.mutableData() + event_record::ArrayName::offset, e.arrayName.data(),
+                  std::min(e.arrayName.size(), event_record::ArrayName::width));
     }
     std::uint32_t pair[2] = {0, count};
     ASSERT_EQ(vx_test_set_answer("i2_getHBAEvents", 0, pair, sizeof pair), 0);

@@ -245,11 +245,11 @@ TEST_F(PhysicalDriveTest, BadSectorLogText) {
     r.set<bad_sector_log::Length>(length);
     for (int i = 0; i < entries; ++i) {
       MutableByteView e = r.view().sub(bad_sector_log::kHeaderSize + i * bad_sector_log::kEntrySize, 16);
-      e.put<std::uint16_t>(bad_sector_log::kCount, static_cast<std::uint16_t>(i + 1));
-      e.put<std::uint16_t>(bad_sector_log::kStatus, 0xABCD);
-      e.put<std::uint16_t>(bad_sector_log::kFlags, 0);
-      e.put<std::uint32_t>(bad_sector_log::kLbaHigh, 1);
-      e.put<std::uint32_t>(bad_sector_log::kLbaLow, 0x2345);
+      putField<bad_sector_entry::Count>(e, static_cast<std::uint16_t>(i + 1));
+      putField<bad_sector_entry::Status>(e, 0xABCD);
+      putField<bad_sector_entry::Flags>(e, 0);
+      putField<bad_sector_entry::LbaHigh>(e, 1);
+      putField<bad_sector_entry::LbaLow>(e, 0x2345);
     }
     return r;
   };

@@ -261,11 +261,11 @@ void Builder::events(const CapturedCall& call, Controller& c) {
   for (std::size_t k = 0; k < n; ++k) {
     ByteView r = all.sub(event_log::kHeaderSize + k * event_log::kRecordSize, event_log::kRecordSize);
     Event e;
-    e.time = r.u32(event_log::kTime);
-    e.id = r.u32(event_log::kId);
-    for (std::size_t i = 0; i < event_log::kParameterCount; ++i) e.parameters[i] = r.u32(event_log::kParameters + 4 * i);
-    e.info = text(r, event_log::kInfo, event_log::kInfoWidth, false, "an event's text");
-    e.arrayName = text(r, event_log::kArrayName, event_log::kArrayNameWidth, false, "an event's array name");
+    e.time = getField<event_record::Time>(r);
+    e.id = getField<event_record::Id>(r);
+    for (std::size_t i = 0; i < event_record::Parameters::count; ++i) e.parameters[i] = r.u32(event_record::Parameters::offset + event_record::Parameters::entrySize * i);
+    e.info = text(r, event_record::Info::offset, event_record::Info::width, false, "an event's text");
+    e.arrayName = text(r, event_record::ArrayName::offset, event_record::ArrayName::width, false, "an event's array name");
     c.events.push_back(std::move(e));
   }
 }
@@ -289,8 +289,8 @@ void Builder::enclosure(const CapturedCall& call, Controller& c, bool status) {
     e.sensors.clear();
     for (std::size_t i = 0; i < n; ++i) {
       std::size_t at = enclosure_status::kSensorsOffset + i * enclosure_status::kSensorSize;
-      e.sensors.push_back({r.u8(at + enclosure_status::kSensorKind),
-                           r.get<std::int32_t>(at + enclosure_status::kSensorReading)});
+      e.sensors.push_back({getField<enclosure_status::SensorKind>(r.sub(at, enclosure_status::kSensorSize)),
+                           static_cast<std::int32_t>(getField<enclosure_status::SensorReading>(r.sub(at, enclosure_status::kSensorSize)))});
     }
     return;
   }
@@ -521,16 +521,16 @@ void Builder::physicalDrive(ByteView r, Controller& c) {
     using namespace extent_entry;
     ByteView entry = r.sub(pdi::kExtentsOffset + i * pdi::kExtentSize, pdi::kExtentSize);
     Extent e;
-    e.number = entry.u16(kNumber);
-    std::uint32_t flags = entry.u32(kFlags);
+    e.number = getField<Number>(entry);
+    std::uint32_t flags = getField<Flags>(entry);
     e.use = flags & kInArray          ? ExtentUse::kArray
             : flags & kDedicatedSpare ? ExtentUse::kDedicatedSpare
             : flags & kSpare          ? ExtentUse::kGlobalSpare
                                       : ExtentUse::kFree;
-    std::uint16_t array = entry.u16(kArray);
+    std::uint16_t array = getField<Array>(entry);
     e.array = array == 0xFFFF ? -1 : array;
-    e.startLba = sectors(entry.u64(kStartLba), "an extent's first block");
-    e.sectors = sectors(entry.u64(kSectors), "an extent's size in sectors");
+    e.startLba = sectors(getField<StartLba>(entry), "an extent's first block");
+    e.sectors = sectors(getField<Sectors>(entry), "an extent's size in sectors");
     e.failed = (flags & kFailed) != 0;
     failed += e.failed ? 1 : 0;
     d.extents.push_back(e);
@@ -614,10 +614,10 @@ void Builder::badSectors(const CapturedCall& call, Controller& c) {
   for (std::size_t i = 0; i < n; ++i) {
     ByteView e = r.sub(bad_sector_log::kHeaderSize + i * bad_sector_log::kEntrySize, bad_sector_log::kEntrySize);
     BadSector b;
-    b.count = e.u16(bad_sector_log::kCount);
-    b.status = e.u16(bad_sector_log::kStatus);
-    b.flags = e.u16(bad_sector_log::kFlags);
-    b.lba = sectors(static_cast<std::uint64_t>(e.u32(bad_sector_log::kLbaHigh)) << 32 | e.u32(bad_sector_log::kLbaLow),
+    b.count = getField<bad_sector_entry::Count>(e);
+    b.status = getField<bad_sector_entry::Status>(e);
+    b.flags = getField<bad_sector_entry::Flags>(e);
+    b.lba = sectors(static_cast<std::uint64_t>(getField<bad_sector_entry::LbaHigh>(e)) << 32 | getField<bad_sector_entry::LbaLow>(e),
                     "a bad sector's block address");
     d->badSectors.push_back(b);
   }

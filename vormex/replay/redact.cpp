@@ -44,8 +44,8 @@ constexpr Spot kSpots[] = {
     {Fn::i2_setLogDrvSettings, "record", 0, 0, logical_settings::Name::offset, logical_settings::Name::width,
      Category::kName},
     {Fn::i2_addHBAArray, "request", 0, 0, array_create::Name::offset, array_create::Name::width, Category::kName},
-    {Fn::i2_getHBAEvents, "buffer", event_log::kHeaderSize, event_log::kRecordSize, event_log::kArrayName,
-     event_log::kArrayNameWidth, Category::kName},
+    {Fn::i2_getHBAEvents, "buffer", event_log::kHeaderSize, event_log::kRecordSize, event_record::ArrayName::offset,
+     event_record::ArrayName::width, Category::kName},
 };
 
 class Redactor {
@@ -167,7 +167,7 @@ std::size_t redactCapture(std::istream& in, std::ostream& out, std::vector<std::
         if (fn == Fn::i2_getHBAEvents && name == "buffer")
           for (std::size_t at = event_log::kHeaderSize; at + event_log::kRecordSize <= bytes.size();
                at += event_log::kRecordSize)
-            r.replaceWithin(MutableByteView(bytes.data() + at + event_log::kInfo, event_log::kInfoWidth));
+            r.replaceWithin(MutableByteView(bytes.data() + at + event_record::Info::offset, event_record::Info::width));
         return true;
       });
     out << line.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';

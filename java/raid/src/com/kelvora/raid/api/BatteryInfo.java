@@ -1,5 +1,7 @@
 package com.kelvora.raid.api;
 
+import com.kelvora.raid.internal.Layout;
+
 /**
  * The battery backup unit of a controller, as one read found it. The
  * battery record keeps its temperature in tenths of a kelvin: the record
@@ -71,6 +73,6 @@ public record BatteryInfo(boolean present, BatteryState state, int stateCode, do
      * @return raw capacity / 1000
      */
     public double remainingCapacity() {
-        return capacity * 0.001;
+        return capacity * Layout.BatteryInfo.CAPACITY.scale();
     }
 }

@@ -112,14 +112,14 @@ public final class Snapshots {
      * @throws RaidException {@link RaidException#MALFORMED_ANSWER} for a record too short
      */
     public static BatteryInfo batteryRecord(byte[] record) {
-        return batteryRecord(RecordBytes.of(record, Layout.BatteryInfo.PRESENCE_STATE + 1, "battery record"));
+        return batteryRecord(RecordBytes.of(record, Layout.BatteryInfo.PRESENCE_STATE.offset() + 1, "battery record"));
     }
 
     private static BatteryInfo batteryRecord(RecordBytes b) {
-        int presence = b.u8(Layout.BatteryInfo.PRESENCE_STATE);
+        int presence = Layout.BatteryInfo.presenceState(b);
         return BatteryInfo.ofRecord((presence & Layout.BatteryInfo.PRESENT) != 0, presence & 0x7F,
-                b.u16(Layout.BatteryInfo.TEMPERATURE), b.u16(Layout.BatteryInfo.VOLTAGE),
-                b.u16(Layout.BatteryInfo.CAPACITY));
+                Layout.BatteryInfo.temperature(b), Layout.BatteryInfo.voltage(b),
+                Layout.BatteryInfo.capacity(b));
     }
 
     /**
@@ -152,31 +152,29 @@ public final class Snapshots {
         }
 
         RecordBytes c = s.sub(Layout.ControllerSnapshot.INFO, Layout.ControllerInfo.SIZE);
-        int ports = c.u8(Layout.ControllerInfo.PORT_COUNT);
-        int extents = c.u16(Layout.ControllerInfo.MAX_EXTENTS_PER_DISK);
-        int autoRebuild = c.u8(Layout.ControllerInfo.AUTO_REBUILD_ENABLED);
-        int mediaPatrol = c.u8(Layout.ControllerInfo.MEDIA_PATROL_ENABLED);
-        int smart = c.u8(Layout.ControllerInfo.SMART_ENABLED);
+        int autoRebuild = Layout.ControllerInfo.autoRebuildEnabled(c);
+        int mediaPatrol = Layout.ControllerInfo.mediaPatrolEnabled(c);
+        int smart = Layout.ControllerInfo.smartEnabled(c);
         int buzzer = s.u8(Layout.ControllerSnapshot.BUZZER);
         int transfer = s.i32(Layout.ControllerSnapshot.TRANSFER);
-        int policy = s.u8(Layout.ControllerSnapshot.SETTINGS + Layout.ControllerSettings.AUTO_REBUILD_POLICY);
+        int policy = Layout.ControllerSettings.autoRebuildPolicy(s, Layout.ControllerSnapshot.SETTINGS);
         boolean batteryDetection = !ignores(s, Layout.IgnoreEvents.BATTERY_DETECTION);
-        int memoryType = c.u8(Layout.ControllerInfo.MEMORY_TYPE);
-        int memoryEcc = c.u8(Layout.ControllerInfo.MEMORY_ECC_TYPE);
-        int memorySpeed = c.u16(Layout.ControllerInfo.MEMORY_SPEED);
-        int memorySize = c.i32(Layout.ControllerInfo.MEMORY_SIZE);
-        int maxPhysical = c.u16(Layout.ControllerInfo.MAX_PHYSICAL_DRIVES);
-        int maxLogical = c.u16(Layout.ControllerInfo.MAX_LOGICAL_DRIVES);
-        int maxPorts = ports != 0 ? ports : c.u16(Layout.ControllerInfo.ENCLOSURE_SLOTS);
-        int maxExtents = extents != 0 ? extents : 2;
-        int rebuildRate = c.u8(Layout.ControllerInfo.REBUILD_RATE);
-        int synchronizationRate = c.u8(Layout.ControllerInfo.SYNCHRONIZATION_RATE);
-        int mediaPatrolRate = c.u8(Layout.ControllerInfo.MEDIA_PATROL_RATE);
-        int expansionRate = c.u8(Layout.ControllerInfo.ONLINE_EXPANSION_RATE);
-        int initializationRate = c.u8(Layout.ControllerInfo.INITIALIZATION_RATE);
-        int migrationRate = c.u8(Layout.ControllerInfo.MIGRATION_RATE);
-        int driver = Layout.ControllerSnapshot.DRIVER + Layout.DriverInfo.VERSION;
-        int firmware = Layout.ControllerSnapshot.FIRMWARE + Layout.FirmwareInfo.VERSION;
+        int memoryType = Layout.ControllerInfo.memoryType(c);
+        int memoryEcc = Layout.ControllerInfo.memoryEccType(c);
+        int memorySpeed = Layout.ControllerInfo.memorySpeed(c);
+        int memorySize = Layout.ControllerInfo.memorySize(c);
+        int maxPhysical = Layout.ControllerInfo.maxPhysicalDrives(c);
+        int maxLogical = Layout.ControllerInfo.maxLogicalDrives(c);
+        int maxPorts = Layout.ControllerInfo.portCount(c);
+        int maxExtents = Layout.ControllerInfo.maxExtentsPerDisk(c);
+        int rebuildRate = Layout.ControllerInfo.rebuildRate(c);
+        int synchronizationRate = Layout.ControllerInfo.synchronizationRate(c);
+        int mediaPatrolRate = Layout.ControllerInfo.mediaPatrolRate(c);
+        int expansionRate = Layout.ControllerInfo.onlineExpansionRate(c);
+        int initializationRate = Layout.ControllerInfo.initializationRate(c);
+        int migrationRate = Layout.ControllerInfo.migrationRate(c);
+        int driver = Layout.ControllerSnapshot.DRIVER + Layout.DriverInfo.VERSION.offset();
+        int firmware = Layout.ControllerSnapshot.FIRMWARE + Layout.FirmwareInfo.VERSION.offset();
 
         // The groups of the controller decoded last are taken again where this
         // read holds the same values: they are immutable, so sharing them is
@@ -184,14 +182,15 @@ public final class Snapshots {
         // when a group changed, so threads reading one controller leave it be.
         ControllerInfo last = previous;
         ControllerInfo.Versions versions = last != null && same(s, driver, last.versions().driver())
-                && same(c, Layout.ControllerInfo.BIOS_VERSION, last.versions().bios())
+                && same(c, Layout.ControllerInfo.BIOS_VERSION.offset(), last.versions().bios())
                 && same(s, firmware, last.versions().firmware()) ? last.versions()
-                : new ControllerInfo.Versions(s.version(driver), c.version(Layout.ControllerInfo.BIOS_VERSION),
+                : new ControllerInfo.Versions(s.version(driver), Layout.ControllerInfo.biosVersion(c),
                         s.version(firmware));
         ControllerInfo.Memory memory = last != null && last.memory().typeCode() == memoryType
                 && last.memory().eccTypeCode() == memoryEcc && last.memory().speedMhz() == memorySpeed
                 && last.memory().sizeMib() == memorySize ? last.memory()
-                : new ControllerInfo.Memory(memoryType, memoryEcc, memorySpeed, memorySize, 32);
+                : new ControllerInfo.Memory(memoryType, memoryEcc, memorySpeed, memorySize,
+                        Layout.ControllerInfo.MEMORY_BUS_WIDTH);
         ControllerInfo.Limits limits = last != null && last.limits().maxPhysicalDrives() == maxPhysical
                 && last.limits().maxLogicalDrives() == maxLogical && last.limits().maxPorts() == maxPorts
                 && last.limits().maxExtentsPerDisk() == maxExtents ? last.limits()
@@ -214,12 +213,12 @@ public final class Snapshots {
         ControllerInfo info = new ControllerInfo(
                 new ControllerInfo.Identity(
                         s.text(Layout.ControllerSnapshot.MODEL_NAME, Layout.ControllerSnapshot.MODEL_NAME_WIDTH),
-                        c.u16(Layout.ControllerInfo.DEVICE_ID),
-                        c.u16(Layout.ControllerInfo.SLOT_NUMBER),
-                        c.text(Layout.ControllerInfo.SERIAL_NUMBER, Layout.ControllerInfo.SERIAL_NUMBER_WIDTH)),
+                        Layout.ControllerInfo.deviceId(c),
+                        Layout.ControllerInfo.slotNumber(c),
+                        Layout.ControllerInfo.serialNumber(c)),
                 versions, memory, limits, rates, switches,
-                ControllerInfo.Polling.ofSeconds(c.u8(Layout.ControllerInfo.SMART_CHECK_POLL_INTERVAL),
-                        c.u8(Layout.ControllerInfo.ENCLOSURE_POLL_INTERVAL)),
+                ControllerInfo.Polling.ofSeconds(Layout.ControllerInfo.smartCheckPollInterval(c),
+                        Layout.ControllerInfo.enclosurePollInterval(c)),
                 new ControllerInfo.Ports(PortSwitches.values(s, Layout.ControllerSnapshot.PORT_ALPE),
                         PortSwitches.values(s, Layout.ControllerSnapshot.PORT_HOT_PLUG)));
         if (last == null || versions != last.versions() || memory != last.memory() || limits != last.limits()
@@ -334,30 +333,30 @@ public final class Snapshots {
         RecordBytes d = s.sub(Layout.LogicalDriveSnapshot.INFO, Layout.LogicalDriveSnapshot.SETTINGS_STATUS
                 - Layout.LogicalDriveSnapshot.INFO);
         int flags = s.i32(Layout.LogicalDriveSnapshot.FLAGS);
-        int status = d.i32(Layout.LogicalDriveInfo.STATUS);
-        int level = d.u8(Layout.LogicalDriveInfo.RAID_LEVEL);
-        int parity = d.u8(Layout.LogicalDriveInfo.PARITY_COUNT);
-        int subArrays = d.u8(Layout.LogicalDriveInfo.SUB_ARRAY_COUNT);
-        long bytes = d.u64(Layout.LogicalDriveInfo.SECTORS) * 512;
+        int status = Layout.LogicalDriveInfo.status(d);
+        int level = Layout.LogicalDriveInfo.raidLevel(d);
+        int parity = Layout.LogicalDriveInfo.parityCount(d);
+        int subArrays = Layout.LogicalDriveInfo.subArrayCount(d);
+        long bytes = Layout.LogicalDriveInfo.sectors(d) * 512;
 
-        int count = Math.min(d.u16(Layout.LogicalDriveInfo.MEMBER_COUNT), Layout.LogicalDriveInfo.MAX_MEMBERS);
+        int count = Math.min(Layout.LogicalDriveInfo.memberCount(d), Layout.LogicalDriveInfo.MEMBERS.count());
         Integer[] members = new Integer[count];
         for (int i = 0; i < count; i++) {
-            members[i] = d.u8(Layout.LogicalDriveInfo.MEMBERS + i);
+            members[i] = d.u8(Layout.LogicalDriveInfo.MEMBERS.at(i));
         }
         // The share is worked out from the record's member count, as the peer read does.
-        int listed = d.u16(Layout.LogicalDriveInfo.MEMBER_COUNT);
+        int listed = Layout.LogicalDriveInfo.memberCount(d);
         int divisor = level == 1 || level == 16 ? listed / 2 : level == 5 ? listed - 1
                 : level == 80 ? listed - subArrays : level == 96 ? listed - parity : listed;
         long share = divisor > 0 ? Long.divideUnsigned(bytes, divisor) : 0;
 
-        int cache = s.i32(Layout.LogicalDriveSnapshot.SETTINGS + Layout.LogicalSettings.CACHE_FLAGS);
+        int cache = Layout.LogicalSettings.cacheFlags(s, Layout.LogicalDriveSnapshot.SETTINGS);
         boolean auto = (cache & Layout.LogicalSettings.AUTO_SWITCH) != 0;
         WriteCacheMode state = (cache & Layout.LogicalSettings.WRITE_THROUGH) != 0 ? WriteCacheMode.WRITE_THROUGH
                 : (cache & Layout.LogicalSettings.WRITE_BACK) != 0 ? WriteCacheMode.WRITE_BACK : WriteCacheMode.OFF;
 
-        long start = d.u32(Layout.LogicalDriveInfo.ACTIVITY_START);
-        long resume = d.u32(Layout.LogicalDriveInfo.ACTIVITY_LAST_RESUME);
+        long start = Layout.LogicalDriveInfo.activityStart(d);
+        long resume = Layout.LogicalDriveInfo.activityLastResume(d);
         int activityRecord = flags >>> Layout.LogicalDriveSnapshot.ACTIVITY_SHIFT & 0xFF;
         int percent = activityField(s, activityRecord, true);
         BackgroundActivity activity = new BackgroundActivity(activityKind(status), null,
@@ -372,17 +371,17 @@ public final class Snapshots {
             checkStatus(s, Layout.LogicalDriveSnapshot.MIGRATION_STATUS, what, " migration progress");
             checkStatus(s, Layout.LogicalDriveSnapshot.INITIALIZATION_STATUS, what, " initialization progress");
             progress = new ProgressReadings(
-                    s.u8(Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK + Layout.RedundancyProgress.PERCENT),
-                    s.u8(Layout.LogicalDriveSnapshot.REBUILD + Layout.RebuildProgress.PERCENT),
-                    s.u16(Layout.LogicalDriveSnapshot.MIGRATION + Layout.MigrationProgress.PERCENT),
-                    s.u8(Layout.LogicalDriveSnapshot.INITIALIZATION + Layout.InitProgress.PERCENT));
+                    Layout.RedundancyProgress.percent(s, Layout.LogicalDriveSnapshot.REDUNDANCY_CHECK),
+                    Layout.RebuildProgress.percent(s, Layout.LogicalDriveSnapshot.REBUILD),
+                    Layout.MigrationProgress.percent(s, Layout.LogicalDriveSnapshot.MIGRATION),
+                    Layout.InitProgress.percent(s, Layout.LogicalDriveSnapshot.INITIALIZATION));
         }
 
         return new LogicalDriveInfo(number,
-                d.text(Layout.LogicalDriveInfo.NAME, Layout.LogicalDriveInfo.NAME_WIDTH),
-                d.text(Layout.LogicalDriveInfo.SERIAL_NUMBER, Layout.LogicalDriveInfo.SERIAL_NUMBER_WIDTH),
-                level, d.u8(Layout.LogicalDriveInfo.TARGET_RAID_MODE), d.i32(Layout.LogicalDriveInfo.SECTOR_SIZE),
-                d.i32(Layout.LogicalDriveInfo.STRIPE_SIZE), parity, subArrays, bytes, share,
+                Layout.LogicalDriveInfo.name(d),
+                Layout.LogicalDriveInfo.serialNumber(d),
+                level, Layout.LogicalDriveInfo.targetRaidMode(d), Layout.LogicalDriveInfo.sectorSize(d),
+                Layout.LogicalDriveInfo.stripeSize(d), parity, subArrays, bytes, share,
                 (status & Layout.LogicalDriveInfo.ONLINE) != 0 ? LogicalDriveStatus.ONLINE
                         : (status & Layout.LogicalDriveInfo.CRITICAL) != 0 ? LogicalDriveStatus.CRITICAL
                         : (status & Layout.LogicalDriveInfo.OFFLINE) != 0 ? LogicalDriveStatus.OFFLINE
@@ -410,14 +409,14 @@ public final class Snapshots {
         for (int k = 0; k < count; k++) {
             RecordBytes r = s.sub(Layout.EventsSnapshot.BUFFER + Layout.EventLog.HEADER_SIZE
                     + k * Layout.EventLog.RECORD_SIZE, Layout.EventLog.RECORD_SIZE);
-            long id = r.u32(Layout.EventLog.ID);
-            Long[] parameters = new Long[Layout.EventLog.PARAMETER_COUNT];
+            long id = Layout.EventRecord.id(r);
+            Long[] parameters = new Long[Layout.EventRecord.PARAMETERS.count()];
             for (int i = 0; i < parameters.length; i++) {
-                parameters[i] = r.u32(Layout.EventLog.PARAMETERS + 4 * i);
+                parameters[i] = r.u32(Layout.EventRecord.PARAMETERS.at(i));
             }
-            out.add(new Event(Instant.ofEpochSecond(r.u32(Layout.EventLog.TIME)), id,
-                    Severity.ofEventId(id), r.text(Layout.EventLog.ARRAY_NAME, Layout.EventLog.ARRAY_NAME_WIDTH),
-                    List.of(parameters), r.text(Layout.EventLog.INFO, Layout.EventLog.INFO_WIDTH)));
+            out.add(new Event(Instant.ofEpochSecond(Layout.EventRecord.time(r)), id,
+                    Severity.ofEventId(id), Layout.EventRecord.arrayName(r),
+                    List.of(parameters), Layout.EventRecord.info(r)));
         }
         return List.copyOf(out);
     }
@@ -440,10 +439,10 @@ public final class Snapshots {
         List<Integer> fans = new ArrayList<>();
         List<Integer> temperatures = new ArrayList<>();
         long[] supplies = {-1, -1, -1};
-        for (int i = 0; i < Layout.EnclosureStatus.SENSOR_COUNT; i++) {
-            int at = Layout.EnclosureSnapshot.STATUS + Layout.EnclosureStatus.SENSORS + i * Layout.EnclosureStatus.SENSOR_SIZE;
-            int kind = s.u8(at + Layout.EnclosureStatus.SENSOR_KIND);
-            int reading = s.i32(at + Layout.EnclosureStatus.SENSOR_READING);
+        for (int i = 0; i < Layout.EnclosureStatus.SENSORS.count(); i++) {
+            int at = Layout.EnclosureSnapshot.STATUS + Layout.EnclosureStatus.SENSORS.at(i);
+            int kind = Layout.EnclosureSensor.sensorKind(s, at);
+            int reading = Layout.EnclosureSensor.sensorReading(s, at);
             if (kind == Layout.EnclosureStatus.FAN) {
                 fans.add(reading);
             } else if (kind == Layout.EnclosureStatus.TEMPERATURE) {
@@ -453,9 +452,9 @@ public final class Snapshots {
                 supplies[kind - Layout.EnclosureStatus.VOLTAGE_3] = reading & 0xFFFF_FFFFL;
             }
         }
-        return new EnclosureInfo(number, s.u8(info + Layout.EnclosureInfo.TYPE_CODE),
-                s.u8(info + Layout.EnclosureInfo.FAN_COUNT), s.u8(info + Layout.EnclosureInfo.TEMPERATURE_COUNT),
-                s.u8(info + Layout.EnclosureInfo.VOLTAGE_COUNT), s.u8(info + Layout.EnclosureInfo.CARRIER_COUNT),
+        return new EnclosureInfo(number, Layout.EnclosureInfo.typeCode(s, info),
+                Layout.EnclosureInfo.fanCount(s, info), Layout.EnclosureInfo.temperatureCount(s, info),
+                Layout.EnclosureInfo.voltageCount(s, info), Layout.EnclosureInfo.carrierCount(s, info),
                 fans, temperatures, supply(supplies[0]), supply(supplies[1]), supply(supplies[2]));
     }
 
@@ -494,14 +493,13 @@ public final class Snapshots {
         RecordBytes p = s.sub(Layout.PhysicalDriveSnapshot.PATROL,
                 Layout.PhysicalDriveSnapshot.LOCATE_STATUS - Layout.PhysicalDriveSnapshot.PATROL);
 
-        int extentCount = d.u8(Layout.PhysicalDriveInfo.EXTENT_COUNT);
+        int extentCount = Layout.PhysicalDriveInfo.extentCount(d);
         List<ExtentInfo> extents = new ArrayList<>();
-        for (int i = 0; i < Math.min(extentCount, Layout.PhysicalDriveInfo.MAX_EXTENTS); i++) {
-            RecordBytes e = d.sub(Layout.PhysicalDriveInfo.EXTENTS + i * Layout.PhysicalDriveInfo.EXTENT_SIZE,
-                    Layout.PhysicalDriveInfo.EXTENT_SIZE);
-            int flags = e.i32(Layout.ExtentEntry.FLAGS);
-            extents.add(new ExtentInfo(i, e.u16(Layout.ExtentEntry.NUMBER), e.u64(Layout.ExtentEntry.START_LBA),
-                    e.u64(Layout.ExtentEntry.SECTORS) * 512, e.u16(Layout.ExtentEntry.ARRAY), extentUse(flags),
+        for (int i = 0; i < Math.min(extentCount, Layout.PhysicalDriveInfo.EXTENTS.count()); i++) {
+            RecordBytes e = d.sub(Layout.PhysicalDriveInfo.EXTENTS.at(i), Layout.PhysicalDriveInfo.EXTENTS.size());
+            int flags = Layout.ExtentEntry.flags(e);
+            extents.add(new ExtentInfo(i, Layout.ExtentEntry.number(e), Layout.ExtentEntry.startLba(e),
+                    Layout.ExtentEntry.sectors(e) * 512, Layout.ExtentEntry.array(e), extentUse(flags),
                     (flags & Layout.ExtentEntry.FUNCTIONAL) != 0, maintenance(flags),
                     (flags & Layout.ExtentEntry.PFA) != 0));
         }
@@ -509,48 +507,48 @@ public final class Snapshots {
         RecordBytes log = s.sub(Layout.PhysicalDriveSnapshot.BAD_SECTORS,
                 Layout.PhysicalDriveSnapshot.TRANSFER_SPEED_STATUS - Layout.PhysicalDriveSnapshot.BAD_SECTORS);
         // The length covers the header and the entries, taken as signed.
-        long entries = ((long) log.i32(Layout.BadSectorLog.LENGTH) - Layout.BadSectorLog.HEADER_SIZE)
-                / Layout.BadSectorLog.ENTRY_SIZE;
+        long entries = ((long) Layout.BadSectorLog.length(log) - Layout.BadSectorLog.ENTRIES.offset())
+                / Layout.BadSectorLog.ENTRIES.size();
         List<BadSector> badSectors = new ArrayList<>();
-        for (int i = 0; i < Math.min(Math.max(entries, 0), Layout.BadSectorLog.MAX_ENTRIES); i++) {
-            int at = Layout.BadSectorLog.HEADER_SIZE + i * Layout.BadSectorLog.ENTRY_SIZE;
-            badSectors.add(new BadSector(log.u32(at + Layout.BadSectorLog.LBA_HIGH) << 32
-                    | log.u32(at + Layout.BadSectorLog.LBA_LOW), log.u16(at + Layout.BadSectorLog.COUNT),
-                    log.u16(at + Layout.BadSectorLog.STATUS), log.u16(at + Layout.BadSectorLog.FLAGS)));
+        for (int i = 0; i < Math.min(Math.max(entries, 0), Layout.BadSectorLog.ENTRIES.count()); i++) {
+            int at = Layout.BadSectorLog.ENTRIES.at(i);
+            badSectors.add(new BadSector(Layout.BadSectorEntry.lbaHigh(log, at) << 32
+                    | Layout.BadSectorEntry.lbaLow(log, at), Layout.BadSectorEntry.count(log, at),
+                    Layout.BadSectorEntry.status(log, at), Layout.BadSectorEntry.flags(log, at)));
         }
 
-        int patrolState = p.u16(Layout.PatrolProgress.STATE);
-        long start = p.u32(Layout.PatrolProgress.START_TIME);
-        long resume = p.u32(Layout.PatrolProgress.LAST_RESUME_TIME);
+        int patrolState = Layout.PatrolProgress.state(p);
+        long start = Layout.PatrolProgress.startTime(p);
+        long resume = Layout.PatrolProgress.lastResumeTime(p);
         MediaPatrol patrol = new MediaPatrol(null, patrolState,
-                p.u16(Layout.PatrolProgress.PROGRESS), (int) start > 10000 ? Instant.ofEpochSecond(start) : null,
-                (int) resume > 10000 ? Instant.ofEpochSecond(resume) : null, p.u64(Layout.PatrolProgress.WATERMARK),
-                p.u16(Layout.PatrolProgress.LOOPS), p.u16(Layout.PatrolProgress.ERRORS));
+                Layout.PatrolProgress.progress(p), (int) start > 10000 ? Instant.ofEpochSecond(start) : null,
+                (int) resume > 10000 ? Instant.ofEpochSecond(resume) : null, Layout.PatrolProgress.watermark(p),
+                Layout.PatrolProgress.loops(p), Layout.PatrolProgress.errors(p));
 
         return new PhysicalDriveInfo(number,
-                d.text(Layout.PhysicalDriveInfo.MODEL, Layout.PhysicalDriveInfo.MODEL_WIDTH),
-                d.text(Layout.PhysicalDriveInfo.FIRMWARE, Layout.PhysicalDriveInfo.FIRMWARE_WIDTH),
-                d.text(Layout.PhysicalDriveInfo.SERIAL_NUMBER, Layout.PhysicalDriveInfo.SERIAL_NUMBER_WIDTH),
-                extentCount > 0, d.u64(Layout.PhysicalDriveInfo.SECTORS) * 512,
-                d.u16(Layout.PhysicalDriveInfo.SECTORS_PER_TRACK), d.u16(Layout.PhysicalDriveInfo.HEADS),
-                d.u32(Layout.PhysicalDriveInfo.CYLINDERS), d.u16(Layout.PhysicalDriveInfo.PORT) + 1,
-                d.u16(Layout.PhysicalDriveInfo.TARGET_ID),
-                PhysicalDriveInfo.Feature.of(d.u8(Layout.PhysicalDriveInfo.SMART_SUPPORT),
-                        d.u8(Layout.PhysicalDriveInfo.SMART_ENABLED)),
-                d.u8(Layout.PhysicalDriveInfo.ULTRA_DMA_SUPPORT),
-                d.u8(Layout.PhysicalDriveInfo.ULTRA_DMA_MODE), d.u8(Layout.PhysicalDriveInfo.MULTIWORD_DMA_SUPPORT),
-                d.u8(Layout.PhysicalDriveInfo.MULTIWORD_DMA_MODE), d.u8(Layout.PhysicalDriveInfo.PIO_MODE),
-                PhysicalDriveInfo.Feature.of(d.u8(Layout.PhysicalDriveInfo.WRITE_CACHE_SUPPORT),
-                        d.u8(Layout.PhysicalDriveInfo.WRITE_CACHE_ENABLED)),
-                d.u16(Layout.PhysicalDriveInfo.ENCLOSURE_ID),
-                d.i32(Layout.PhysicalDriveInfo.DRIVE_TYPE) == Layout.PhysicalDriveInfo.SATA_TYPE,
-                d.u16(Layout.PhysicalDriveInfo.CARRIER),
-                PhysicalDriveInfo.Feature.of(d.u8(Layout.PhysicalDriveInfo.TRANSFER_3G_SUPPORTED),
-                        d.u8(Layout.PhysicalDriveInfo.TRANSFER_3G_STATE)),
-                PhysicalDriveInfo.Feature.of(settings.u8(Layout.PhysicalSettings.TCQ_SUPPORTED),
-                        settings.u8(Layout.PhysicalSettings.TCQ_ENABLED)),
-                PhysicalDriveInfo.Feature.of(settings.u8(Layout.PhysicalSettings.NCQ_SUPPORTED),
-                        settings.u8(Layout.PhysicalSettings.NCQ_ENABLED)),
+                Layout.PhysicalDriveInfo.model(d),
+                Layout.PhysicalDriveInfo.firmware(d),
+                Layout.PhysicalDriveInfo.serialNumber(d),
+                extentCount > 0, Layout.PhysicalDriveInfo.sectors(d) * 512,
+                Layout.PhysicalDriveInfo.sectorsPerTrack(d), Layout.PhysicalDriveInfo.heads(d),
+                Layout.PhysicalDriveInfo.cylinders(d), Layout.PhysicalDriveInfo.port(d) + 1,
+                Layout.PhysicalDriveInfo.targetId(d),
+                PhysicalDriveInfo.Feature.of(Layout.PhysicalDriveInfo.smartSupport(d),
+                        Layout.PhysicalDriveInfo.smartEnabled(d)),
+                Layout.PhysicalDriveInfo.ultraDmaSupport(d),
+                Layout.PhysicalDriveInfo.ultraDmaMode(d), Layout.PhysicalDriveInfo.multiwordDmaSupport(d),
+                Layout.PhysicalDriveInfo.multiwordDmaMode(d), Layout.PhysicalDriveInfo.pioMode(d),
+                PhysicalDriveInfo.Feature.of(Layout.PhysicalDriveInfo.writeCacheSupport(d),
+                        Layout.PhysicalDriveInfo.writeCacheEnabled(d)),
+                Layout.PhysicalDriveInfo.enclosureId(d),
+                Layout.PhysicalDriveInfo.driveType(d) == Layout.PhysicalDriveInfo.SATA_TYPE,
+                Layout.PhysicalDriveInfo.carrier(d),
+                PhysicalDriveInfo.Feature.of(Layout.PhysicalDriveInfo.transfer3GSupported(d),
+                        Layout.PhysicalDriveInfo.transfer3GState(d)),
+                PhysicalDriveInfo.Feature.of(Layout.PhysicalSettings.tcqSupported(settings),
+                        Layout.PhysicalSettings.tcqEnabled(settings)),
+                PhysicalDriveInfo.Feature.of(Layout.PhysicalSettings.ncqSupported(settings),
+                        Layout.PhysicalSettings.ncqEnabled(settings)),
                 s.i32(Layout.PhysicalDriveSnapshot.TRANSFER_SPEED), patrol,
                 s.u8(Layout.PhysicalDriveSnapshot.LOCATE), extents, badSectors);
     }
@@ -720,14 +718,14 @@ public final class Snapshots {
         int at = Layout.LogicalDriveSnapshot.ACTIVITY;
         switch (record) {
             case Layout.LogicalDriveSnapshot.REBUILD_RECORD:
-                return s.u8(at + (percent ? Layout.RebuildProgress.PERCENT : Layout.RebuildProgress.STATE));
+                return percent ? Layout.RebuildProgress.percent(s, at) : Layout.RebuildProgress.state(s, at);
             case Layout.LogicalDriveSnapshot.REDUNDANCY_RECORD:
-                return s.u8(at + (percent ? Layout.RedundancyProgress.PERCENT : Layout.RedundancyProgress.STATE));
+                return percent ? Layout.RedundancyProgress.percent(s, at) : Layout.RedundancyProgress.state(s, at);
             case Layout.LogicalDriveSnapshot.MIGRATION_RECORD:
-                return percent ? s.u16(at + Layout.MigrationProgress.PERCENT)
-                        : s.u8(at + Layout.MigrationProgress.STATE);
+                return percent ? Layout.MigrationProgress.percent(s, at)
+                        : Layout.MigrationProgress.state(s, at);
             case Layout.LogicalDriveSnapshot.INIT_RECORD:
-                return s.u8(at + (percent ? Layout.InitProgress.PERCENT : Layout.InitProgress.STATE));
+                return percent ? Layout.InitProgress.percent(s, at) : Layout.InitProgress.state(s, at);
             default:
                 return percent ? -1 : 0;
         }
@@ -749,8 +747,8 @@ public final class Snapshots {
 
     /** Whether the ignore list holds {@code id} before its end (the first 0). */
     private static boolean ignores(RecordBytes s, int id) {
-        for (int i = 0; i < Layout.IgnoreEvents.ENTRIES; i++) {
-            int entry = s.i32(Layout.ControllerSnapshot.IGNORE_LIST + 4 * i);
+        for (int i = 0; i < Layout.IgnoreEvents.ENTRIES.count(); i++) {
+            int entry = s.i32(Layout.ControllerSnapshot.IGNORE_LIST + Layout.IgnoreEvents.ENTRIES.at(i));
             if (entry == 0) {
                 return false;
             }
