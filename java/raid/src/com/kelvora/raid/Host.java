@@ -17,7 +17,12 @@ import java.util.jar.Manifest;
  * through {@link #load()}. When the system property
  * {@value #LIBRARY_PATH_PROPERTY} names a folder, the bridge (and on Windows
  * the RAID library {@code vormex.dll} before it) is loaded from that folder
- * instead. Every method answers a result code, 0 for success;
+ * instead. When neither holds the bridge, a jar that carries the natives
+ * ({@code kelvora-raid-VERSION-natives.jar}, for users outside Debian: the
+ * bridge and the RAID library for 64-bit and 32-bit Linux and 32-bit Windows
+ * under {@code META-INF/natives/}) copies those of this platform into a new
+ * private temporary folder and loads them from there.
+ * Every method answers a result code, 0 for success;
  * {@link ResultCode} spells them out.
  *
  * <p>A JVM binds a native library to the class loader that loaded it. When
@@ -68,6 +73,9 @@ public final class Host {
                     System.loadLibrary("raidbridge");
                 } catch (UnsatisfiedLinkError e) {
                     File found = onLibraryPath(bridge);
+                    if (found == null && !loadedElsewhere(e) && fromJar(windows, e)) {
+                        return versionMismatch(folder, bridge);
+                    }
                     if (!loadedElsewhere(e) || found == null) {
                         throw e;
                     }
@@ -132,6 +140,105 @@ public final class Host {
         } catch (UnsatisfiedLinkError e) {
             if (!loadedElsewhere(e)) {
                 throw e;
+            }
+        }
+    }
+
+    /** Where a jar that carries the natives keeps them, one folder per platform. */
+    static final String NATIVES = "META-INF/natives/";
+
+    /**
+     * The folder under {@value #NATIVES} that holds the natives for a JVM of
+     * this operating system and architecture, or null when the bridge is not
+     * built for it: 64-bit and 32-bit Linux on x86, and 32-bit Windows (the
+     * RAID library there is 32-bit only, so a 64-bit Windows JVM cannot load
+     * it).
+     */
+    static String platform(String osName, String osArch) {
+        String arch = osArch.toLowerCase(java.util.Locale.ROOT);
+        boolean x86 = arch.equals("x86") || arch.equals("i386") || arch.equals("i486") || arch.equals("i586")
+                || arch.equals("i686");
+        boolean x64 = arch.equals("amd64") || arch.equals("x86_64");
+        if (osName.startsWith("Windows")) {
+            return x86 ? "windows-x86" : null;
+        }
+        if (osName.equals("Linux")) {
+            return x64 ? "linux-x86-64" : x86 ? "linux-x86" : null;
+        }
+        return null;
+    }
+
+    /**
+     * Loads the natives a jar carries for this platform (a jar made for users
+     * outside Debian holds them under {@value #NATIVES}), when neither a named
+     * folder nor java.library.path has the bridge. They are copied into a
+     * folder of their own that only this user may enter, made afresh with a
+     * unique name, and loaded from there; on Linux the copies and their folder
+     * are removed once loaded (the process keeps the mapping; a RAID library
+     * a class loader loaded before is found by its name and shared), on
+     * Windows when the JVM exits, if it can.
+     *
+     * @return false when this jar carries no natives for this platform, so that
+     *         the JVM's own refusal stands
+     */
+    private static boolean fromJar(boolean windows, UnsatisfiedLinkError refused) {
+        String platform = platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
+        if (platform == null) {
+            return false;
+        }
+        String bridge = System.mapLibraryName("raidbridge");
+        String library = System.mapLibraryName("vormex");
+        String base = "/" + NATIVES + platform + "/";
+        if (Host.class.getResource(base + bridge) == null || Host.class.getResource(base + library) == null) {
+            return false;
+        }
+        java.nio.file.Path dir = null;
+        java.util.List<java.nio.file.Path> made = new java.util.ArrayList<>();
+        try {
+            dir = java.nio.file.Files.createTempDirectory("raidbridge-");
+            for (String name : new String[] {library, bridge}) {
+                java.nio.file.Path copy = dir.resolve(name);
+                try (InputStream in = Host.class.getResourceAsStream(base + name)) {
+                    if (in == null) {
+                        throw new IOException("the jar's " + base + name + " cannot be read");
+                    }
+                    // Files.copy makes the file anew and refuses one that exists.
+                    java.nio.file.Files.copy(in, copy);
+                }
+                made.add(copy);
+            }
+            if (windows) {
+                // Windows resolves the bridge's import of the library by name,
+                // not from the bridge's folder: loaded first, it is found.
+                loadShared(() -> System.load(made.get(0).toString()));
+            }
+            System.load(made.get(1).toString());
+            return true;
+        } catch (IOException | UnsupportedOperationException | SecurityException e) {
+            UnsatisfiedLinkError failed = new UnsatisfiedLinkError(refused.getMessage()
+                    + "; the jar's natives for " + platform + " could not be copied out (" + e + ")");
+            failed.initCause(e);
+            throw failed;
+        } finally {
+            // The folder goes after its files: removed last, and registered
+            // first with deleteOnExit, which works through its list backwards.
+            if (windows && dir != null) {
+                dir.toFile().deleteOnExit();
+            }
+            made.add(windows ? null : dir);
+            for (java.nio.file.Path p : made) {
+                if (p == null) {
+                    continue;
+                }
+                if (windows) {
+                    p.toFile().deleteOnExit();
+                } else {
+                    try {
+                        java.nio.file.Files.deleteIfExists(p);
+                    } catch (IOException ignored) {
+                        p.toFile().deleteOnExit();
+                    }
+                }
             }
         }
     }
