@@ -214,7 +214,8 @@ void appendHex(std::string& out, const void* data, std::size_t size) {
   }
 }
 
-// The bytes of a pointer argument that the capture records.
+}  // namespace
+
 std::size_t recordedSize(const Param& p, const Arg* args, std::size_t count, const void* pointer) {
   std::uint64_t n = p.size;
   switch (p.kind) {
@@ -231,6 +232,8 @@ std::size_t recordedSize(const Param& p, const Arg* args, std::size_t count, con
   }
   return n < kMaxRecorded ? static_cast<std::size_t>(n) : kMaxRecorded;
 }
+
+namespace {
 
 // `"name":"hex"` (or null) for every pointer argument; only those the
 // library may write when `after`.

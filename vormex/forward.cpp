@@ -23,14 +23,16 @@ namespace {
 
 using namespace raidlib;
 
-constexpr Param scalar(const char* name) { return {name, Kind::kScalar, 0, -1, false}; }
-// A buffer of a fixed size that the library reads, or may also write back.
-constexpr Param in(const char* name, std::uint32_t size) { return {name, Kind::kRecord, size, -1, false}; }
-constexpr Param inout(const char* name, std::uint32_t size) { return {name, Kind::kRecord, size, -1, true}; }
+constexpr Param scalar(const char* name) { return {name, Kind::kScalar, 0, -1, false, false}; }
+// A buffer of a fixed size that the library reads, or may also write back,
+// or only writes (what it held before does not matter).
+constexpr Param in(const char* name, std::uint32_t size) { return {name, Kind::kRecord, size, -1, false, true}; }
+constexpr Param inout(const char* name, std::uint32_t size) { return {name, Kind::kRecord, size, -1, true, true}; }
+constexpr Param out(const char* name, std::uint32_t size) { return {name, Kind::kRecord, size, -1, true, false}; }
 // A buffer whose size is argument `arg`.
-constexpr Param sizedIn(const char* name, std::int8_t arg) { return {name, Kind::kRecord, 0, arg, false}; }
-constexpr Param sizedOut(const char* name, std::int8_t arg) { return {name, Kind::kRecord, 0, arg, true}; }
-constexpr Param text(const char* name) { return {name, Kind::kText, 0, -1, false}; }
+constexpr Param sizedIn(const char* name, std::int8_t arg) { return {name, Kind::kRecord, 0, arg, false, true}; }
+constexpr Param sizedOut(const char* name, std::int8_t arg) { return {name, Kind::kRecord, 0, arg, true, false}; }
+constexpr Param text(const char* name) { return {name, Kind::kText, 0, -1, false, true}; }
 
 // The controller-scoped prefix shared by most functions.
 #define VX_CTRL scalar("ctrl"), scalar("z16"), scalar("z32")
@@ -66,8 +68,8 @@ constexpr Param kSpeedIn[] = {VX_CTRL, text("model"), text("firmware"), sizedIn(
 
 constexpr Param kInitialize[] = {in("initBlock", init_block::kSize)};
 constexpr Param kDiscover[] = {scalar("mode")};
-constexpr Param kCount[] = {inout("count", 4)};
-constexpr Param kDriverInfo[] = {VX_CTRL, inout("record", driver_info::kSize)};
+constexpr Param kCount[] = {out("count", 4)};
+constexpr Param kDriverInfo[] = {VX_CTRL, out("record", driver_info::kSize)};
 constexpr Param kBuzzer[] = {VX_CTRL, sizedOut("flag", 4), scalar("size")};
 constexpr Param kIgnoreList[] = {sizedOut("list", 1), scalar("size")};
 constexpr Param kEvents[] = {VX_CTRL, inout("pair", 8), sizedOut("buffer", 5), scalar("size")};
@@ -75,11 +77,11 @@ constexpr Param kCreate[] = {VX_CTRL, in("request", array_create::kSize)};
 constexpr Param kDelete[] = {VX_CTRL, sizedIn("request", 4), scalar("size")};
 constexpr Param kMigrate[] = {VX_CTRL, in("request", migration_request::kSize)};
 constexpr Param kRebuild[] = {VX_CTRL, scalar("count"),
-                              {"entries", Kind::kEntries, rebuild_entry::kSize, 3, false}};
+                              {"entries", Kind::kEntries, rebuild_entry::kSize, 3, false, true}};
 constexpr Param kInitStart[] = {VX_CTRL, sizedIn("request", 4), scalar("size")};
 constexpr Param kPatrolProgress[] = {VX_CTRL, in("target", patrol_target::kSize), sizedOut("record", 5),
                                      scalar("size")};
-constexpr Param kLocateStatus[] = {VX_CTRL, scalar("drive"), inout("state", 1)};
+constexpr Param kLocateStatus[] = {VX_CTRL, scalar("drive"), out("state", 1)};
 constexpr Param kBadSectors[] = {VX_CTRL, scalar("drive"), sizedOut("record", 5), scalar("size")};
 constexpr Param kSplit[] = {VX_CTRL, in("target", extent_target::kSize), scalar("offset")};
 #undef VX_CTRL
@@ -248,12 +250,33 @@ Forwarding load(const char* path) {
 }
 #endif
 
+// VORMEX_REPLAY: every call is answered by the capture it names, and by
+// nothing else; with VORMEX_FORWARD as well it could be either, so none is.
+Forwarding replayed() {
+  Forwarding f;
+  f.active = true;
+  f.mayCapture = false;
+  f.missing = status::kReplay;
+  const char* forward = std::getenv("VORMEX_FORWARD");
+  if (forward != nullptr && *forward != '\0') {
+    std::fprintf(stderr,
+                 "vormex: VORMEX_REPLAY and VORMEX_FORWARD are both set: a call is either replayed from a capture "
+                 "or forwarded to the maker's library; every call fails (status 0x2011): unset one of them\n");
+    return f;
+  }
+  f.replaying = true;
+  openReplay();  // says on stderr why a capture cannot be replayed
+  return f;
+}
+
 }  // namespace
 
 const Forwarding& forwarding() noexcept {
   static const Forwarding f = [] {
     // The copy another one forwards to answers from its own machine.
     if (forwardTarget().load()) return Forwarding{};
+    const char* replay = std::getenv("VORMEX_REPLAY");
+    if (replay != nullptr && *replay != '\0') return replayed();
     const char* path = std::getenv("VORMEX_FORWARD");
     Forwarding loaded = path != nullptr && *path != '\0' ? load(path) : Forwarding{};
     loaded.capturing = loaded.active && loaded.mayCapture && openCapture();

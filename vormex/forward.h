@@ -35,6 +35,7 @@ struct Param {
   std::uint32_t size;     // bytes of a record, of one entry, or 0
   std::int8_t sizeArg;    // the argument giving the size or the count, or -1
   bool written;           // the library may write the buffer: recorded again after the call
+  bool input;             // the library reads what it holds: a replay compares it with the capture's
 };
 
 // The parameters of every function, in argument order.
@@ -57,6 +58,7 @@ struct Arg {
 struct Forwarding {
   bool active = false;
   bool capturing = false;
+  bool replaying = false;  // VORMEX_REPLAY: calls are answered from a capture (replaying.h)
   bool mayCapture = true;  // false when forwarding was refused
   i2_status missing = status::kNotSupported;
   void* functions[kFunctionCount] = {};
@@ -66,6 +68,16 @@ const Forwarding& forwarding() noexcept;
 // Opens VORMEX_CAPTURE for appending; false (reported on stderr) when it
 // is not set or cannot be opened.
 bool openCapture() noexcept;
+
+// The bytes of a pointer argument that a capture records: a record at its
+// size argument or its fixed size, a text up to its end, the entries its
+// count argument counts; at most 1 MiB.
+std::size_t recordedSize(const Param& p, const Arg* args, std::size_t count, const void* pointer);
+
+// Reads the capture VORMEX_REPLAY names; false (said on stderr) when it
+// cannot be replayed, and every call then fails. Answers a call from it.
+bool openReplay() noexcept;
+i2_status replayCall(Fn fn, const Arg* args, std::size_t count) noexcept;
 
 // Appends one forwarded call to the capture; drops it (reporting once on
 // stderr) when it cannot be written. Never throws.
@@ -97,6 +109,10 @@ template <class... P, class... A>
 i2_status pass(const Forwarding& to, Fn fn, i2_status(VORMEX_CALL* self)(P...), A... args) noexcept {
   (void)self;
   using Target = i2_status(VORMEX_CALL*)(P...);
+  if (to.replaying) {
+    const Arg given[] = {argOf<P>(args)..., Arg{0, nullptr}};
+    return replayCall(fn, given, sizeof...(P));
+  }
   void* f = to.functions[static_cast<std::size_t>(fn)];
   if (!to.capturing) return f != nullptr ? reinterpret_cast<Target>(f)(args...) : to.missing;
   const Arg recorded[] = {argOf<P>(args)..., Arg{0, nullptr}};
@@ -109,7 +125,8 @@ i2_status pass(const Forwarding& to, Fn fn, i2_status(VORMEX_CALL* self)(P...), 
 }  // namespace vx::forward
 
 // The first statement of every exported i2_ function: when forwarding, the
-// call goes to the maker's library and its status is the answer.
+// call goes to the maker's library and its status is the answer; when
+// replaying, the capture answers it.
 #define VX_FORWARD(fn, ...)                                                        \
   if (const ::vx::forward::Forwarding& vx_to = ::vx::forward::forwarding(); vx_to.active) \
   return ::vx::forward::pass(vx_to, ::vx::Fn::fn, &::fn, __VA_ARGS__)

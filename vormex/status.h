@@ -21,5 +21,6 @@ inline constexpr i2_status kStateFile = 0x200B;       // state file (VORMEX_STAT
 inline constexpr i2_status kNoMemory = 0x200C;        // an allocation failed; nothing was changed
 inline constexpr i2_status kInternal = 0x200D;        // an unexpected failure inside the library
 inline constexpr i2_status kForwardLibrary = 0x2010;  // the library VORMEX_FORWARD names cannot be loaded
+inline constexpr i2_status kReplay = 0x2011;          // not the call the replayed capture holds next (VORMEX_REPLAY); stderr says why
 
 }  // namespace vx::status

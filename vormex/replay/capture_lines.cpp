@@ -37,6 +37,13 @@ bool readBuffers(const json& line, const char* side, std::map<std::string, std::
   return true;
 }
 
+// The process a line names, or -1.
+std::int64_t pidOf(const json& line) {
+  auto pid = line.find("pid");
+  if (pid == line.end() || !pid->is_number_unsigned() || pid->get<std::uint64_t>() > INT64_MAX) return -1;
+  return static_cast<std::int64_t>(pid->get<std::uint64_t>());
+}
+
 }  // namespace
 
 std::string toHex(const std::vector<std::uint8_t>& bytes) {
@@ -61,8 +68,10 @@ bool fromHex(const std::string& text, std::vector<std::uint8_t>& out) {
   return true;
 }
 
-bool readLine(const std::string& text, std::size_t number, CapturedCall& call, std::string& why) {
+bool readLine(const std::string& text, std::size_t number, CapturedCall& call, std::string& why,
+              std::optional<std::int64_t>* header) {
   why.clear();
+  if (header != nullptr) header->reset();
   if (text.find_first_not_of(" \t\r") == std::string::npos) return false;
   json line = json::parse(text, nullptr, false);
   if (line.is_discarded() || !line.is_object()) {
@@ -76,8 +85,12 @@ bool readLine(const std::string& text, std::size_t number, CapturedCall& call, s
     else if (v.get<std::int64_t>() != 1)
       why = std::string(kOtherFormat) + " " + std::to_string(v.get<std::int64_t>()) +
             "; this library reads format 1 only";
+    else if (header != nullptr)
+      *header = pidOf(line);
     return false;
   }
+  call = CapturedCall{};
+  call.pid = pidOf(line);
   auto fn = line.find("function");
   if (fn == line.end() || !fn->is_string()) {
     why = "no \"function\"";
@@ -94,7 +107,9 @@ bool readLine(const std::string& text, std::size_t number, CapturedCall& call, s
     why = "no 32-bit \"status\"";
     return false;
   }
+  const std::int64_t pid = call.pid;
   call = CapturedCall{};
+  call.pid = pid;
   call.line = number;
   call.fn = *known;
   call.status = static_cast<i2_status>(status->get<std::int64_t>());

@@ -21,6 +21,7 @@ namespace vx::replay {
 // buffer passed as a null pointer is absent from both.
 struct CapturedCall {
   std::size_t line = 0;
+  std::int64_t pid = -1;  // the process that made it, or -1 when the line does not say
   Fn fn{};
   std::map<std::string, std::uint64_t> args;
   std::map<std::string, std::vector<std::uint8_t>> in;
@@ -48,8 +49,12 @@ bool fromHex(const std::string& text, std::vector<std::uint8_t>& out);
 
 // Reads one line of a capture: a call (true, with `call` set), a header
 // line or an empty line (false, `why` empty), or a line that is no
-// capture line (false, `why` says what is wrong with it).
-bool readLine(const std::string& text, std::size_t number, CapturedCall& call, std::string& why);
+// capture line (false, `why` says what is wrong with it). For a header of
+// this format, `header` (when given) is set to its pid (-1 when it names
+// none); a call line that cannot be read otherwise still sets `call.pid`
+// when it names its process.
+bool readLine(const std::string& text, std::size_t number, CapturedCall& call, std::string& why,
+              std::optional<std::int64_t>* header = nullptr);
 
 // How `why` begins for a header of a capture format other than 1 (see
 // vormex/capture.schema.json): such a capture is refused whole.
