@@ -1,6 +1,7 @@
 // Answering calls from a capture, in the order it holds them (replaying.h).
 #include "vormex/replaying.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ using replay::CapturedCall;
 
 // Bytes of a buffer shown in a message; the rest is counted.
 constexpr std::size_t kShown = 16;
+// Calls that do not match said on stderr, one line each.
+constexpr unsigned kMismatchesShown = 20;
 
 void appendHexOf(std::string& out, const std::uint8_t* data, std::size_t size, std::size_t from) {
   static const char kDigits[] = "0123456789abcdef";
@@ -372,9 +375,17 @@ i2_status replayCall(Fn fn, const Arg* args, std::size_t count) noexcept {
     std::string mismatch;
     i2_status s = r.replay.answer(fn, args, count, mismatch);
     if (!mismatch.empty()) {
-      std::string line = "vormex: VORMEX_REPLAY: " + printable(r.path) + ": " + printable(mismatch) +
-                         "; answered 0x2011\n";
-      std::fputs(line.c_str(), stderr);
+      // An application that went another way than the capture makes many
+      // such calls: the first few are shown.
+      static std::atomic<unsigned> shown{0};
+      const unsigned n = shown.fetch_add(1);
+      std::string line;
+      if (n < kMismatchesShown)
+        line = "vormex: VORMEX_REPLAY: " + printable(r.path) + ": " + printable(mismatch) + "; answered 0x2011\n";
+      else if (n == kMismatchesShown)
+        line = "vormex: VORMEX_REPLAY: " + printable(r.path) + ": further calls that do not match are not shown "
+               "(each answers 0x2011)\n";
+      if (!line.empty()) std::fputs(line.c_str(), stderr);
     }
     return s;
   } catch (const std::bad_alloc&) {

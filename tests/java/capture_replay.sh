@@ -108,6 +108,42 @@ for machine in "$@"; do
   echo "capture_replay: ${machine}: $(wc -l <"$at.capture") capture lines replayed alike"
 done
 
+# In order: raidctl status captured before and after a drive fails (the
+# maker's library stood in for by a copy of this one on a state file),
+# replayed with VORMEX_REPLAY, prints each run's output as it was; an
+# import keeps the last answer of each query only.
+status_of() {
+  local status=0
+  JAVA_TOOL_OPTIONS=-Xcheck:jni "$build/raidctl" status >"$1" 2>&1 || status=$?
+  quiet "$1"
+  echo "exit status $status" >>"$1"
+}
+unset VORMEX_MACHINE
+inorder="$work/inorder"
+VORMEX_STATE="$inorder.state" "$build/bin/vormexctl" reset >/dev/null
+VORMEX_STATE="$inorder.state" VORMEX_FORWARD="$work/maker/libvormex.so" VORMEX_CAPTURE="$inorder.capture" \
+  status_of "$inorder.before"
+VORMEX_STATE="$inorder.state" "$build/bin/vormexctl" fail-drive 0 3 >/dev/null
+VORMEX_STATE="$inorder.state" VORMEX_FORWARD="$work/maker/libvormex.so" VORMEX_CAPTURE="$inorder.capture" \
+  status_of "$inorder.after"
+if cmp -s "$inorder.before" "$inorder.after"; then
+  echo "capture_replay: raidctl status did not change when drive 3 failed" >&2
+  exit 1
+fi
+grep -q "physical drive 3: failed" "$inorder.after"
+VORMEX_REPLAY="$inorder.capture" status_of "$inorder.replayed1"
+VORMEX_REPLAY="$inorder.capture" VORMEX_REPLAY_PROCESS=2 status_of "$inorder.replayed2"
+same "$inorder.before" "$inorder.replayed1" "the replay in order of the first raidctl status"
+same "$inorder.after" "$inorder.replayed2" "the replay in order of the second raidctl status"
+# A third run makes calls the capture's first process did not: each fails,
+# said with the capture's name and the call's number.
+VORMEX_REPLAY="$inorder.capture" "$build/raidctl" show >/dev/null 2>"$inorder.show.err" || true
+grep -q "^vormex: VORMEX_REPLAY: $inorder.capture: call [0-9]* (line [0-9]*): expected i2_" "$inorder.show.err" || {
+  cat "$inorder.show.err" >&2
+  exit 1
+}
+echo "capture_replay: raidctl status before and after a drive failed replayed in order"
+
 # What vormexctl says of captures it cannot use whole: a capture without a
 # session's start is refused, lines that are no capture lines are skipped
 # with their reason, and the rest still imports.

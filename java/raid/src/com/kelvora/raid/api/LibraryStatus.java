@@ -42,7 +42,13 @@ public enum LibraryStatus {
     /** Something unexpected failed inside the library. */
     INTERNAL(0x200D, "an unexpected failure inside the library"),
     /** The library that {@code VORMEX_FORWARD} names, to which calls are forwarded, could not be loaded. */
-    FORWARD_LIBRARY(0x2010, "the library VORMEX_FORWARD names could not be loaded");
+    FORWARD_LIBRARY(0x2010, "the library VORMEX_FORWARD names could not be loaded"),
+    /**
+     * The call is not the one the capture that {@code VORMEX_REPLAY} replays
+     * holds next, or the capture cannot be replayed (the library says where
+     * on its error stream).
+     */
+    REPLAY_MISMATCH(0x2011, "not the call the replayed capture holds next; the line above says where");
 
     private final int code;
     private final String meaning;
@@ -55,7 +61,7 @@ public enum LibraryStatus {
     /**
      * The status as the library answers it.
      *
-     * @return the code, 0x2001 to 0x200D or 0x2010
+     * @return the code, 0x2001 to 0x200D, 0x2010 or 0x2011
      */
     public int code() {
         return code;
