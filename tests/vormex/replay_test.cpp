@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "raidlib/vormex.h"
@@ -172,6 +175,41 @@ TEST(Replay, TheProcessIsChosenByItsHeader) {
     std::uint32_t n = 0;
     EXPECT_EQ(replay.answer(vx::Fn::i2_getNumberOfHBA, countArgs(&n).data(), 1, mismatch), 0x2011);
   }
+}
+
+// Threads of one process share its one sequence: each captured answer is
+// given once, to whichever thread's call comes next.
+TEST(Replay, ThreadsTakeTheCapturedCallsOneAtATime) {
+  constexpr int kThreads = 4, kEach = 50;
+  std::string capture = kHeader;
+  for (int i = 1; i <= kThreads * kEach; ++i) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02x%02x0000", i & 0xFF, i >> 8);
+    capture += "{\"function\":\"i2_getNumberOfHBA\",\"pid\":7,\"out\":{\"count\":\"" + std::string(hex) +
+               "\"},\"status\":0}\n";
+  }
+  Replay replay;
+  std::istringstream in(capture);
+  std::string error;
+  ASSERT_TRUE(replay.load(in, 1, error)) << error;
+  std::vector<std::vector<std::uint32_t>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::string mismatch;
+      for (int i = 0; i < kEach; ++i) {
+        std::uint32_t n = 0;
+        if (replay.answer(vx::Fn::i2_getNumberOfHBA, countArgs(&n).data(), 1, mismatch) == 0) got[t].push_back(n);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<std::uint32_t> all;
+  for (const auto& g : got) all.insert(all.end(), g.begin(), g.end());
+  std::sort(all.begin(), all.end());
+  std::vector<std::uint32_t> each(kThreads * kEach);
+  for (std::size_t i = 0; i < each.size(); ++i) each[i] = static_cast<std::uint32_t>(i + 1);
+  EXPECT_EQ(all, each);
+  for (const auto& g : got) EXPECT_TRUE(std::is_sorted(g.begin(), g.end())) << "each thread sees them in order";
 }
 
 TEST(Replay, ACaptureThatCannotBeReplayedIsRefusedWhole) {
