@@ -16,6 +16,7 @@
 #endif
 
 #include "vormex/paths.h"
+#include "vormex/terminal_text.h"
 
 namespace vx::forward {
 
@@ -80,22 +81,6 @@ const std::vector<std::uint8_t>* find(const std::map<std::string, std::vector<st
 }
 
 }  // namespace
-
-std::string printable(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    }
-  }
-  return out;
-}
 
 bool Replay::load(std::istream& in, std::size_t process, std::string& error) {
   start(process);
@@ -292,7 +277,7 @@ struct Replaying {
   }
 
   void report(const std::string& why) {
-    std::string line = "vormex: VORMEX_REPLAY: " + printable(path) + " cannot be replayed: " + printable(why) +
+    std::string line = "vormex: VORMEX_REPLAY: " + visible(path) + " cannot be replayed: " + visible(why) +
                        "; every call fails (status 0x2011)\n";
     std::fputs(line.c_str(), stderr);
   }
@@ -381,9 +366,9 @@ i2_status replayCall(Fn fn, const Arg* args, std::size_t count) noexcept {
       const unsigned n = shown.fetch_add(1);
       std::string line;
       if (n < kMismatchesShown)
-        line = "vormex: VORMEX_REPLAY: " + printable(r.path) + ": " + printable(mismatch) + "; answered 0x2011\n";
+        line = "vormex: VORMEX_REPLAY: " + visible(r.path) + ": " + visible(mismatch) + "; answered 0x2011\n";
       else if (n == kMismatchesShown)
-        line = "vormex: VORMEX_REPLAY: " + printable(r.path) + ": further calls that do not match are not shown "
+        line = "vormex: VORMEX_REPLAY: " + visible(r.path) + ": further calls that do not match are not shown "
                "(each answers 0x2011)\n";
       if (!line.empty()) std::fputs(line.c_str(), stderr);
     }

@@ -76,8 +76,4 @@ class Replay {
   std::size_t next_ = 0;
 };
 
-// The text of `bytes` on a terminal line: control and non-ASCII bytes as
-// \xNN, so that nothing of a capture moves the cursor or breaks UTF-8.
-std::string printable(const std::string& bytes);
-
 }  // namespace vx::forward

@@ -19,6 +19,7 @@
 
 #include "raidlib/vormex.h"
 #include "vormex/replaying.h"
+#include "vormex/terminal_text.h"
 #include "vx_fixture.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST(Replay, ACallThatIsNotTheNextCapturedOneFailsAndSaysWhere) {
        "expected i2_getBatteryInfo(ctrl=?, z16=?, z32=?, size=?)", false},
       {"a hostile function name",
        kHeader + kCountLine + "{\"function\":\"i2_\\u001b[2J\",\"pid\":7,\"status\":0}\n", true, 0, target, 4,
-       false, "cannot be read (unknown function \"i2_\\x1b[2J\")", false},
+       false, "cannot be read (unknown function \"i2_\\u001b[2J\")", false},
       {"a line longer than 8 MiB", kHeader + kCountLine + std::string((8u << 20) + 1, ' ') + batteryLine(), true, 0,
        target, 4, false, "call 2 (line 3): the capture's line cannot be read (it is longer than 8 MiB)", false},
   };
@@ -130,7 +131,7 @@ TEST(Replay, ACallThatIsNotTheNextCapturedOneFailsAndSaysWhere) {
       continue;
     }
     EXPECT_EQ(s, 0x2011);
-    const std::string said = vx::forward::printable(mismatch);
+    const std::string said = vx::visible(mismatch);
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_EQ(said.find('\x1b'), std::string::npos);
     EXPECT_EQ(record, std::vector<std::uint8_t>(c.size, 0xEE)) << "nothing is written on a mismatch";
