@@ -1,6 +1,7 @@
 package com.kelvora.raid.api;
 
 import java.nio.charset.StandardCharsets;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
@@ -16,21 +17,41 @@ import java.util.Locale;
  * <p>A position is a value: {@link #toString()} gives a short text (e.g.
  * {@code v1:1765191600:3fa09c1d22e4b871,...}) that {@link #parse(String)}
  * turns back into the same position, for a reader that keeps its place
- * across restarts.
+ * across restarts; it is also a record of its two parts, which JSON
+ * libraries write and read as they are.
+ *
+ * @param time the time of the last event seen, null for {@link #START}
+ * @param fingerprints the 64-bit fingerprints of the last events seen, up to eight, oldest first,
+ *        each as 16 lower-case hexadecimal digits (as the text form writes them, and as JSON keeps
+ *        them whole); none for {@link #START}
  */
-public final class EventPosition {
+public record EventPosition(Instant time, List<String> fingerprints) {
     /** How many of the last events a position remembers. */
     static final int TAIL = 8;
 
     /** The position before the first event of any log: every event comes after it. */
-    public static final EventPosition START = new EventPosition(0, List.of());
+    public static final EventPosition START = new EventPosition(null, List.of());
 
-    private final long time;
-    private final List<Long> tail;
+    /**
+     * Checks the parts.
+     *
+     * @param time the time of the last event seen, null for {@link #START}
+     * @param fingerprints the fingerprints of the last events seen, oldest first
+     * @throws IllegalArgumentException for more than eight fingerprints, one that is not 16
+     *         hexadecimal digits, a time before 1970, or a time without fingerprints or fingerprints
+     *         without a time
+     */
+    public EventPosition {
+        fingerprints = List.copyOf(fingerprints);
+        if (fingerprints.size() > TAIL || (time == null) != fingerprints.isEmpty()
+                || time != null && time.getEpochSecond() < 0
+                || !fingerprints.stream().allMatch(f -> f.matches("[0-9a-f]{16}"))) {
+            throw new IllegalArgumentException("not an event position: " + time + ", " + fingerprints);
+        }
+    }
 
-    private EventPosition(long time, List<Long> tail) {
-        this.time = time;
-        this.tail = List.copyOf(tail);
+    private static String hex(long fingerprint) {
+        return String.format(Locale.ROOT, "%016x", fingerprint);
     }
 
     /**
@@ -43,11 +64,11 @@ public final class EventPosition {
         if (events.isEmpty()) {
             return START;
         }
-        List<Long> tail = new ArrayList<>();
+        List<String> tail = new ArrayList<>();
         for (Event e : events.subList(Math.max(0, events.size() - TAIL), events.size())) {
-            tail.add(fingerprint(e));
+            tail.add(hex(fingerprint(e)));
         }
-        return new EventPosition(events.get(events.size() - 1).time().getEpochSecond(), tail);
+        return new EventPosition(events.get(events.size() - 1).time(), tail);
     }
 
     /**
@@ -68,29 +89,25 @@ public final class EventPosition {
         }
         try {
             long time = Long.parseLong(parts[1]);
-            List<Long> tail = new ArrayList<>();
+            List<String> tail = new ArrayList<>();
             for (String f : parts[2].split(",", -1)) {
                 if (f.length() != 16) {
                     throw new NumberFormatException(f);
                 }
-                tail.add(Long.parseUnsignedLong(f, 16));
+                tail.add(hex(Long.parseUnsignedLong(f, 16)));
             }
             if (tail.size() > TAIL || time < 0) {
                 throw new NumberFormatException(parts[2]);
             }
-            return new EventPosition(time, tail);
+            return new EventPosition(Instant.ofEpochSecond(time), tail);
         } catch (NumberFormatException e) {
             throw new IllegalArgumentException("not an event position: " + text);
         }
     }
 
-    /**
-     * The time of the last event seen, in seconds since 1970 (0 for {@link #START}).
-     *
-     * @return the time
-     */
-    public long time() {
-        return time;
+    /** The time of the last event seen in seconds since 1970, 0 for {@link #START}. */
+    private long seconds() {
+        return time == null ? 0 : time.getEpochSecond();
     }
 
     /** A 64-bit fingerprint of everything an event holds. */
@@ -121,6 +138,11 @@ public final class EventPosition {
      * @return the events after the position, the new position, and whether the log wrapped past it
      */
     public EventBatch next(List<Event> log) {
+        List<Long> tail = new ArrayList<>(fingerprints.size());
+        for (String f : fingerprints) {
+            tail.add(Long.parseUnsignedLong(f, 16));
+        }
+        long time = seconds();
         if (tail.isEmpty()) {
             return new EventBatch(List.copyOf(log), after(log), false);
         }
@@ -152,16 +174,6 @@ public final class EventPosition {
         return new EventBatch(List.copyOf(after), after.isEmpty() ? this : after(log), !log.isEmpty());
     }
 
-    @Override
-    public boolean equals(Object o) {
-        return o instanceof EventPosition p && p.time == time && p.tail.equals(tail);
-    }
-
-    @Override
-    public int hashCode() {
-        return Long.hashCode(time) * 31 + tail.hashCode();
-    }
-
     /**
      * The position as a text {@link #parse(String)} reads back: "start", or
      * {@code v1:TIME:FINGERPRINT,...} with the fingerprints in hexadecimal.
@@ -170,12 +182,12 @@ public final class EventPosition {
      */
     @Override
     public String toString() {
-        if (tail.isEmpty()) {
+        if (fingerprints.isEmpty()) {
             return "start";
         }
-        StringBuilder b = new StringBuilder("v1:").append(time).append(':');
-        for (int i = 0; i < tail.size(); i++) {
-            b.append(i == 0 ? "" : ",").append(String.format(Locale.ROOT, "%016x", tail.get(i)));
+        StringBuilder b = new StringBuilder("v1:").append(seconds()).append(':');
+        for (int i = 0; i < fingerprints.size(); i++) {
+            b.append(i == 0 ? "" : ",").append(fingerprints.get(i));
         }
         return b.toString();
     }

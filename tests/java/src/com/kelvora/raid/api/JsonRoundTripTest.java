@@ -133,6 +133,10 @@ class JsonRoundTripTest {
             all.addAll(enclosures == null ? List.of() : enclosures);
             List<Event> events = readable(c::events);
             all.addAll(events == null ? List.of() : events);
+            EventBatch batch = readable(() -> c.events(EventPosition.START));
+            if (batch != null) {
+                all.add(batch);
+            }
         }
         for (Object value : all) {
             String json = roundTrip(value);
@@ -140,7 +144,8 @@ class JsonRoundTripTest {
         }
         for (Class<?> kind : List.of(ControllerInfo.class, ControllerInfo.Switches.class, ControllerInfo.Ports.class,
                 BatteryInfo.class, LogicalDriveInfo.class, BackgroundActivity.class, ProgressReadings.class,
-                PhysicalDriveInfo.class, MediaPatrol.class, ExtentInfo.class, EnclosureInfo.class, Event.class)) {
+                PhysicalDriveInfo.class, MediaPatrol.class, ExtentInfo.class, EnclosureInfo.class, Event.class,
+                EventBatch.class)) {
             assertTrue(seen.containsKey(kind), "the machine gave no " + kind.getSimpleName());
         }
         // The readings themselves, not an Optional's properties, are in the document.
@@ -165,6 +170,7 @@ class JsonRoundTripTest {
         assertTrue(json.contains("\"lowLimit\":null"), json);
         roundTrip(new HealthUpdate(health, health.findings(), List.of(), Map.of()));
         roundTrip(HealthLimits.DEFAULTS);
+        assertEquals("{\"time\":null,\"fingerprints\":[]}", roundTrip(EventPosition.START));
     }
 
     /**
