@@ -116,11 +116,13 @@ using Record = raidlib::Record<kSize>;
 #define RAIDLIB_FIELDS_ignore_events(F, E, K) \
   E(Entries, 0, 4, kEntries)                  \
   K(BatteryDetection, std::uint32_t, 0x10017)
+// An entry of the list: an event id.
+#define RAIDLIB_FIELDS_ignore_entry(F, E, K) F(Id, W32, 0, 4, "an event id", RAIDLIB_AS_IS)
 namespace ignore_events {
 inline constexpr std::size_t kEntries = 256;
 inline constexpr std::size_t kSize = kEntries * 4;
 RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_ignore_events)
-using Id = Field<std::uint32_t, 0>;  // of an entry
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_ignore_entry)
 using Record = raidlib::Record<kSize>;
 }  // namespace ignore_events
 
@@ -229,9 +231,11 @@ using Buffer = raidlib::Record<kBufferSize>;
   F(Severity, U8, 0x50, 1, "", RAIDLIB_AS_IS)                                \
   F(Info, TEXT, 0x54, 0x158 - 0x54, "", RAIDLIB_AS_IS)                       \
   F(ArrayName, TEXT, 0x158, event_log::kRecordSize - 0x158, "", RAIDLIB_AS_IS)
+// A Parameters entry.
+#define RAIDLIB_FIELDS_event_parameter(F, E, K) F(Parameter, U32, 0, 4, "", RAIDLIB_AS_IS)
 namespace event_record {
 RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_event_record)
-using Parameter = Field<std::uint32_t, 0>;  // of a Parameters entry
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_event_parameter)
 static_assert(ArrayName::offset + ArrayName::width == event_log::kRecordSize, "the array name ends the record");
 }  // namespace event_record
 
@@ -267,7 +271,9 @@ inline constexpr std::size_t kSize = 0x108;
 RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_logical_drive_info)
 inline constexpr std::size_t kMembersOffset = Members::offset;
 inline constexpr std::size_t kMaxMembers = Members::count;
-using Member = Field<std::uint8_t, 0>;  // of a Members entry: a physical drive
+// A Members entry.
+#define RAIDLIB_FIELDS_logical_member(F, E, K) F(Member, U8, 0, 1, "a physical drive number", RAIDLIB_AS_IS)
+RAIDLIB_DECLARE_FIELDS(RAIDLIB_FIELDS_logical_member)
 using Record = raidlib::Record<kSize>;
 }  // namespace logical_drive_info
 

@@ -179,9 +179,13 @@ int main(int argc, char** argv) {
   w.close();
   JAVA_RECORD(ignore_events, IgnoreEvents, "Ignore-event list: 32-bit event ids, ended by the first 0.");
   w.close();
+  JAVA_LIST(ignore_entry, ignore_events, IgnoreEntry, "An entry of the ignore-event list.");
+  w.close();
   JAVA_RECORD(battery_info, BatteryInfo, "Battery information record.");
   w.close();
   JAVA_RECORD(logical_drive_info, LogicalDriveInfo, "Logical drive information record.");
+  w.close();
+  JAVA_LIST(logical_member, logical_drive_info, LogicalMember, "A member entry of the logical drive information record.");
   w.close();
   JAVA_RECORD(logical_settings, LogicalSettings, "Logical drive settings record.");
   w.close();
@@ -217,6 +221,8 @@ int main(int argc, char** argv) {
   w.value("MaxRecords", event_log::kMaxRecords);
   w.close();
   JAVA_RECORD(event_record, EventRecord, "One record of the event log.");
+  w.close();
+  JAVA_LIST(event_parameter, event_record, EventParameter, "A parameter entry of an event record.");
   w.close();
 
   w.open("BatterySnapshot", "What NativeReads.battery answers.");

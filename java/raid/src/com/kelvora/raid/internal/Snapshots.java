@@ -342,7 +342,7 @@ public final class Snapshots {
         int count = Math.min(Layout.LogicalDriveInfo.memberCount(d), Layout.LogicalDriveInfo.MEMBERS.count());
         Integer[] members = new Integer[count];
         for (int i = 0; i < count; i++) {
-            members[i] = d.u8(Layout.LogicalDriveInfo.MEMBERS.at(i));
+            members[i] = Layout.LogicalMember.member(d, Layout.LogicalDriveInfo.MEMBERS.at(i));
         }
         // The share is worked out from the record's member count, as the peer read does.
         int listed = Layout.LogicalDriveInfo.memberCount(d);
@@ -412,7 +412,7 @@ public final class Snapshots {
             long id = Layout.EventRecord.id(r);
             Long[] parameters = new Long[Layout.EventRecord.PARAMETERS.count()];
             for (int i = 0; i < parameters.length; i++) {
-                parameters[i] = r.u32(Layout.EventRecord.PARAMETERS.at(i));
+                parameters[i] = Layout.EventParameter.parameter(r, Layout.EventRecord.PARAMETERS.at(i));
             }
             out.add(new Event(Instant.ofEpochSecond(Layout.EventRecord.time(r)), id,
                     Severity.ofEventId(id), Layout.EventRecord.arrayName(r),
@@ -748,7 +748,7 @@ public final class Snapshots {
     /** Whether the ignore list holds {@code id} before its end (the first 0). */
     private static boolean ignores(RecordBytes s, int id) {
         for (int i = 0; i < Layout.IgnoreEvents.ENTRIES.count(); i++) {
-            int entry = s.i32(Layout.ControllerSnapshot.IGNORE_LIST + Layout.IgnoreEvents.ENTRIES.at(i));
+            int entry = Layout.IgnoreEntry.id(s, Layout.ControllerSnapshot.IGNORE_LIST + Layout.IgnoreEvents.ENTRIES.at(i));
             if (entry == 0) {
                 return false;
             }
