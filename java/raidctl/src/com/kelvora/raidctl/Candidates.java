@@ -1,5 +1,6 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.Documents;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Iterator;

@@ -1,5 +1,11 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.render.Json;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.lang.reflect.Method;
 import java.util.ArrayList;
@@ -76,7 +82,7 @@ final class Changes {
             } else {
                 throw failed;
             }
-            status = Main.EXIT_FAILURE;
+            status = ExitStatus.FAILURE;
             doc.put("error", Documents.error(name(last.getCommandSpec()), code, cause.getMessage(), status));
         } finally {
             run.document(null);
@@ -89,7 +95,7 @@ final class Changes {
 
     private static int refuse(Map<String, Object> doc, ParameterException refused) {
         doc.put("error", UsageErrors.document(refused).get("error"));
-        return Main.EXIT_USAGE;
+        return ExitStatus.USAGE;
     }
 
     /** The logical drives of these numbers as the listings show them, with their controller. */

@@ -1,5 +1,8 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.run.Run;
 import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
@@ -252,9 +255,9 @@ final class Checks {
             long sectors = (bytes + 511) / 512;
             share = (sectors + data - 1) / data;
             if (share > common) {
-                throw refuse(spec, "a size of " + LogicalDrives.humanSize(Long.toString(bytes)) + " does not fit: RAID "
+                throw refuse(spec, "a size of " + Units.humanSize(Long.toString(bytes)) + " does not fit: RAID "
                         + level.userName() + " on these drives holds at most "
-                        + LogicalDrives.humanSize(Long.toString(common * data * 512)));
+                        + Units.humanSize(Long.toString(common * data * 512)));
             }
         }
         if (gigabyteBoundary && share >= GIGABYTE_SECTORS) {
@@ -376,7 +379,7 @@ final class Checks {
             }
             RaidLevel level = array.raidLevel().orElse(null);
             return "extent " + position + " of physical drive " + drive + " is too small ("
-                    + Units.bytes(spare.sizeBytes()) + " for a " + LogicalDrives.humanSize(Long.toUnsignedString(needed))
+                    + Units.bytes(spare.sizeBytes()) + " for a " + Units.humanSize(Long.toUnsignedString(needed))
                     + (level == RaidLevel.RAID1 ? " mirror of" : " member of RAID "
                             + (level == null ? "level code " + array.raidLevelCode() : level.userName()))
                     + " logical drive " + logicalDrive + ")";

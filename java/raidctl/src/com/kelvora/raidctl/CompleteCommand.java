@@ -1,5 +1,8 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.List;
@@ -49,7 +52,7 @@ final class CompleteCommand implements Callable<Integer> {
             } else if (controller != null && KINDS.contains(kind)) {
                 RaidController c = run.find(controller.index());
                 if (c == null) {
-                    return Main.EXIT_FAILURE;
+                    return ExitStatus.FAILURE;
                 }
                 if (kind.equals("logical-drives")) {
                     c.logicalDrives().stream().map(RaidLogicalDrive::number).forEach(ids::add);
@@ -57,10 +60,10 @@ final class CompleteCommand implements Callable<Integer> {
                     c.physicalDrives().stream().map(RaidPhysicalDrive::number).forEach(ids::add);
                 }
             } else {
-                return Main.EXIT_USAGE;
+                return ExitStatus.USAGE;
             }
         } catch (BridgeFailure | RaidException unreadable) {
-            return Main.EXIT_FAILURE;
+            return ExitStatus.FAILURE;
         }
         PrintWriter out = run.out();
         ids.stream().sorted().forEach(out::println);

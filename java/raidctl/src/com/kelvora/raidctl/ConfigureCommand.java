@@ -1,5 +1,7 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;

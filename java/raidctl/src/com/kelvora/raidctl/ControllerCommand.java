@@ -1,5 +1,10 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;

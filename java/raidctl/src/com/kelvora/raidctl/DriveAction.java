@@ -1,5 +1,9 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.DriveReport;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.run.Run;
 import java.util.Map;
 import java.util.function.Consumer;
 import java.util.function.Function;
@@ -60,7 +64,7 @@ final class DriveAction {
             document(run, controller, drive);
             return;
         }
-        DriveReport report = DriveReport.require(run, controller, drive);
+        DriveReport report = report(run, controller, drive);
         headed(run, controller, drive).fields(2, Map.of(label, part.apply(report)));
         run.out().flush();
     }
@@ -72,4 +76,15 @@ final class DriveAction {
         outline.heading(1, "Physical drive " + drive);
         return outline;
     }
+
+    /** Reads a drive of a controller of the run's session, or throws when its information cannot be read. */
+    static DriveReport report(Run run, int controller, int drive) {
+        DriveReport report = DriveReport.read(run.controller(controller), drive);
+        if (!report.readable()) {
+            throw new BridgeFailure("cannot read physical drive " + drive + " of controller " + controller,
+                    report.code());
+        }
+        return report;
+    }
+
 }

@@ -1,5 +1,7 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.DriveReport;
+import com.kelvora.raidctl.run.Run;
 import java.util.concurrent.Callable;
 
 import com.kelvora.raid.api.PhysicalDriveSettings;

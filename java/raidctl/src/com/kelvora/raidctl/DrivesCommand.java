@@ -1,5 +1,10 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.DriveReport;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.List;
@@ -54,7 +59,7 @@ final class DrivesCommand implements Callable<Integer> {
                                 .map(Documents::physicalDrive).toList()));
                         boolean found = drive == null || !((List<?>) doc.get("physical_drives")).isEmpty();
                         return found ? null : Documents.error("physical drive " + drive, -1,
-                                "no physical drive " + drive + " on controller " + controller, Main.EXIT_USAGE);
+                                "no physical drive " + drive + " on controller " + controller, ExitStatus.USAGE);
                     };
             List<Integer> indexes = controller == null ? List.of() : List.of(controller.index());
             return script.active()
@@ -95,7 +100,7 @@ final class DrivesCommand implements Callable<Integer> {
         return finish(run, complete);
     }
 
-    /** The exit status of a report: 0, or {@link Main#EXIT_FAILURE} with a note when parts were unreadable. */
+    /** The exit status of a report: 0, or {@link ExitStatus#FAILURE} with a note when parts were unreadable. */
     static int finish(Run run, boolean complete) {
         return finish(run.out(), run.err(), complete);
     }
@@ -108,6 +113,6 @@ final class DrivesCommand implements Callable<Integer> {
         }
         err.println("raidctl: some of the information could not be read (see above)");
         err.flush();
-        return Main.EXIT_FAILURE;
+        return ExitStatus.FAILURE;
     }
 }

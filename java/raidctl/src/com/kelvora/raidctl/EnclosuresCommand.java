@@ -1,5 +1,10 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.DriveReport;
+import com.kelvora.raidctl.model.ShowText;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.run.Run;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -87,34 +92,7 @@ final class EnclosuresCommand implements Callable<Integer> {
             return false;
         }
         outline.heading(depth, heading);
-        outline.fields(depth + 1, fields(e));
+        outline.fields(depth + 1, ShowText.enclosureFields(e));
         return true;
-    }
-
-    /** An enclosure's counts, then each sensor's reading with its unit, in the order the enclosure lists them. */
-    static Map<String, String> fields(EnclosureInfo e) {
-        Map<String, String> fields = new LinkedHashMap<>();
-        fields.put("type code", Integer.toString(e.type()));
-        fields.put("carriers", Integer.toString(e.carrierCount()));
-        fields.put("fans", Integer.toString(e.fanCount()));
-        fields.put("temperature sensors", Integer.toString(e.temperatureCount()));
-        fields.put("voltage sensors", Integer.toString(e.voltageCount()));
-        for (int i = 0; i < e.fanSpeedsRpm().size(); i++) {
-            // Numbered from 1, as the enclosure's event texts name them ("fan 2 below 2000 rpm").
-            fields.put("fan " + (i + 1), e.fanSpeedsRpm().get(i) + " " + EnclosureInfo.FAN_SPEED_UNIT);
-        }
-        for (int i = 0; i < e.temperaturesCelsius().size(); i++) {
-            fields.put("temperature " + (i + 1), e.temperaturesCelsius().get(i) + " " + Console.celsius());
-        }
-        supply(fields, "3.3 V supply", e.supply3());
-        supply(fields, "5 V supply", e.supply5());
-        supply(fields, "12 V supply", e.supply12());
-        return fields;
-    }
-
-    private static void supply(Map<String, String> fields, String label, OptionalLong millivolts) {
-        if (millivolts.isPresent()) {
-            fields.put(label, Units.twoDecimals(millivolts.getAsLong() * 0.001) + " V");
-        }
     }
 }

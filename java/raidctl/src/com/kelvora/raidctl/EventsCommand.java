@@ -1,5 +1,14 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.render.Json;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.render.Visible;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.time.ZoneOffset;
 import java.time.format.DateTimeFormatter;
@@ -39,9 +48,6 @@ final class EventsCommand implements Callable<Integer> {
     /** The events per controller shown without --all or --count. */
     static final int RECENT = 100;
     static final String[] HEADINGS = {"TIME (UTC)", "SEVERITY", "ID", "ARRAY", "TEXT"};
-    /** Event times as the library stored them, in UTC: "2027-01-02 14:05:09Z" (also watch's stamps). */
-    static final DateTimeFormatter TIME =
-            DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss'Z'", java.util.Locale.ROOT).withZone(ZoneOffset.UTC);
 
     @picocli.CommandLine.Mixin
     private Output.Script script = new Output.Script();
@@ -173,7 +179,7 @@ final class EventsCommand implements Callable<Integer> {
     /** One event as the table's row. */
     private static String[] row(Event e) {
         long seconds = e.time().getEpochSecond();
-        return new String[] {seconds == 0 ? "(not stored)" : TIME.format(e.time()),
+        return new String[] {seconds == 0 ? "(not stored)" : Units.TIME.format(e.time()),
                 Documents.word(e.severity()), String.format("0x%08X", e.id()),
                 e.arrayName().isEmpty() ? "-" : e.arrayName(), e.text()};
     }
@@ -253,9 +259,9 @@ final class EventsCommand implements Callable<Integer> {
             });
         } catch (RaidException e) {
             out.println(Json.write(Documents.document("events", Documents.error("machine", e.code(), e.getMessage(),
-                    Main.EXIT_FAILURE))));
+                    ExitStatus.FAILURE))));
             out.flush();
-            return Main.EXIT_FAILURE;
+            return ExitStatus.FAILURE;
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }

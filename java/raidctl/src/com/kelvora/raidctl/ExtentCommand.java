@@ -1,5 +1,9 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.DriveReport;
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.run.Run;
 import java.util.function.Consumer;
 
 import com.kelvora.raid.api.ExtentInfo;
@@ -130,7 +134,7 @@ final class ExtentCommand implements Changes.Command {
             DriveAction.document(run, controller, drive);
             return 0;
         }
-        DriveReport report = DriveReport.require(run, controller, drive);
+        DriveReport report = DriveAction.report(run, controller, drive);
         report.printExtents(DriveAction.headed(run, controller, drive), 2);
         run.out().flush();
         return 0;

@@ -1,5 +1,6 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.DriveReport;
 import java.util.function.Consumer;
 
 import com.kelvora.raid.api.RaidPhysicalDrive;

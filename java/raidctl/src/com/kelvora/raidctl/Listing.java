@@ -1,5 +1,12 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.model.Records;
+import com.kelvora.raidctl.render.Json;
+import com.kelvora.raidctl.run.Run;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -56,7 +63,7 @@ final class Listing {
         Map<String, Object> doc = Documents.document(command, null);
         int exit = build(run, doc, controllers, fill);
         Object list = doc.get(listKey);
-        Records.script(run.out(), run.err(), script, list instanceof List<?> l ? l : List.of(), doc);
+        Records.script(run.out(), run.err(), script.form(), list instanceof List<?> l ? l : List.of(), doc);
         return exit;
     }
 
@@ -70,8 +77,8 @@ final class Listing {
             for (Integer wanted : controllers) {
                 if (all.stream().noneMatch(c -> c.index() == wanted)) {
                     doc.put("error", Documents.error("controller " + wanted, -1, "no controller " + wanted + " on this machine",
-                            Main.EXIT_USAGE));
-                    exit = Main.EXIT_USAGE;
+                            ExitStatus.USAGE));
+                    exit = ExitStatus.USAGE;
                 }
             }
             Map<String, Object> refused = fill.fill(doc, read);
@@ -85,13 +92,13 @@ final class Listing {
                 doc.put("read_errors", errors);
                 if (exit == 0) {
                     doc.put("error", Documents.error("controller", -1, "some of the information could not be read",
-                            Main.EXIT_FAILURE));
-                    exit = Main.EXIT_FAILURE;
+                            ExitStatus.FAILURE));
+                    exit = ExitStatus.FAILURE;
                 }
             }
         } catch (BridgeFailure | RaidException e) {
             doc.put("error", Documents.machineError(e));
-            exit = Main.EXIT_FAILURE;
+            exit = ExitStatus.FAILURE;
         }
         return exit;
     }
@@ -109,21 +116,5 @@ final class Listing {
             }
         }
         return list;
-    }
-
-    /** Controller indexes as given on the command line; anything but a number is a usage error. */
-    static List<Integer> indexes(picocli.CommandLine cli, List<String> texts) {
-        List<Integer> out = new ArrayList<>();
-        for (String t : texts) {
-            if (t == null) {
-                continue;
-            }
-            try {
-                out.add(Integer.parseInt(t.trim()));
-            } catch (NumberFormatException e) {
-                throw new picocli.CommandLine.ParameterException(cli, "'" + t + "' is not a controller index");
-            }
-        }
-        return out;
     }
 }

@@ -1,5 +1,12 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.render.Visible;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -215,7 +222,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
                             doc.put("logical_drives", found);
                             return !found.isEmpty() || read.isEmpty() ? null
                                     : Documents.error("logical drive " + target.drive(), -1, "no logical drive "
-                                            + target.drive() + " on controller " + target.controller(), Main.EXIT_USAGE);
+                                            + target.drive() + " on controller " + target.controller(), ExitStatus.USAGE);
                         });
             }
             return onDrive(spec, target, () -> { }, true);

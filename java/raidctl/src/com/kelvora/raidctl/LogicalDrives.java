@@ -1,5 +1,12 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.model.ShowText;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.run.Run;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.util.ArrayList;
@@ -22,7 +29,6 @@ import com.kelvora.raid.api.WriteCacheMode;
  * sizes in binary units, and the drive lists a user types.
  */
 final class LogicalDrives {
-    private static final String[] UNITS = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
 
     private LogicalDrives() {
     }
@@ -70,7 +76,7 @@ final class LogicalDrives {
         fields.put("RAID level", levelName(i.raidLevelCode())
                 + (level.isPresent() && level.get().hasSubArrays() ? " (" + i.subArrayCount() + " sub-arrays)" : ""));
         String bytes = Long.toUnsignedString(i.sizeBytes());
-        fields.put("size", humanSize(bytes) + " (" + bytes + " bytes)");
+        fields.put("size", Units.humanSize(bytes) + " (" + bytes + " bytes)");
         fields.put("status", status(i));
         fields.put("activity", activity(i));
         fields.put("members", members(array));
@@ -142,26 +148,6 @@ final class LogicalDrives {
         return mode != WriteCacheMode.AUTO ? mode.userName() : "automatic, now " + i.writeCacheState().userName();
     }
 
-    /** A byte count in binary units with two decimals, e.g. "100.00 GiB". */
-    static String humanSize(String bytes) {
-        BigDecimal value;
-        try {
-            value = new BigDecimal(bytes);
-        } catch (NumberFormatException notANumber) {
-            return bytes;
-        }
-        BigDecimal step = BigDecimal.valueOf(1024);
-        int unit = 0;
-        while (value.compareTo(step) >= 0 && unit < UNITS.length - 1) {
-            value = value.divide(step);
-            unit++;
-        }
-        if (unit == 0) {
-            return value.toPlainString() + " bytes";
-        }
-        return value.setScale(2, RoundingMode.DOWN).toPlainString() + " " + UNITS[unit];
-    }
-
     /** A physical drive, optionally with one of its extents. */
     record DriveRef(int drive, int extent) {
         /**
@@ -173,23 +159,15 @@ final class LogicalDrives {
             String[] parts = text.trim().split(":", -1);
             try {
                 if (parts.length == 1) {
-                    return new DriveRef(nonNegative(parts[0]), 0);
+                    return new DriveRef(Ids.physicalDrive(parts[0]).number(), 0);
                 }
                 if (parts.length == 2) {
-                    return new DriveRef(nonNegative(parts[0]), nonNegative(parts[1]));
+                    return new DriveRef(Ids.physicalDrive(parts[0]).number(), Ids.extent(parts[1]).position());
                 }
-            } catch (NumberFormatException notANumber) {
+            } catch (picocli.CommandLine.TypeConversionException notANumber) {
                 // reported below
             }
             throw new IllegalArgumentException("not a drive (DRIVE or DRIVE:EXTENT): " + text);
-        }
-
-        private static int nonNegative(String s) {
-            int v = Integer.parseInt(s.trim());
-            if (v < 0) {
-                throw new NumberFormatException(s);
-            }
-            return v;
         }
     }
 

@@ -1,5 +1,13 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.render.Console;
+import com.kelvora.raidctl.render.Json;
+import com.kelvora.raidctl.render.Terminal;
+import com.kelvora.raidctl.render.Visible;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -40,11 +48,7 @@ import picocli.CommandLine.Spec;
                 + " settings, arrays (logical drives), physical drives, extents and enclosures.%n"
                 + "Without a command, runs 'show'.")
 // The commands are the rows of COMMANDS below, not listed here: a run builds only the one it asks for.
-public final class Main implements Callable<Integer> {
-    /** Exit status when the RAID library reported a failure. */
-    public static final int EXIT_FAILURE = 1;
-    /** Exit status of a usage error: an unknown command, option, controller, drive, level or size. */
-    public static final int EXIT_USAGE = 2;
+public final class Main implements Callable<Integer>, Run.Holder {
 
     /**
      * The commands, in the order the help lists them: one line per command,
@@ -101,7 +105,8 @@ public final class Main implements Callable<Integer> {
     }
 
     /** The run of this command line (one on {@code cli}'s writers when none was given). */
-    Run run(CommandLine cli) {
+    @Override
+    public Run run(CommandLine cli) {
         if (run == null) {
             run = new Run(cli.getOut(), cli.getErr());
         }
@@ -136,7 +141,7 @@ public final class Main implements Callable<Integer> {
             if (ex instanceof BridgeFailure) {
                 commandLine.getErr().println("raidctl: " + ex.getMessage());
                 commandLine.getErr().flush();
-                return EXIT_FAILURE;
+                return ExitStatus.FAILURE;
             }
             throw ex;
         });
@@ -191,7 +196,7 @@ public final class Main implements Callable<Integer> {
         err.println("raidctl: standard output could not be written" + (why == null ? "" : " (" + why + ")")
                 + ": what was printed is incomplete");
         err.flush();
-        return status == 0 ? EXIT_FAILURE : status;
+        return status == 0 ? ExitStatus.FAILURE : status;
     }
 
     /**
@@ -233,7 +238,7 @@ public final class Main implements Callable<Integer> {
             }
         } catch (BridgeFailure failure) {
             err.println("raidctl: " + failure.getMessage());
-            return EXIT_FAILURE;
+            return ExitStatus.FAILURE;
         } finally {
             out.flush();
             err.flush();

@@ -1,5 +1,6 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.ExitStatus;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
@@ -70,7 +71,7 @@ public final class MetricsCommand implements Callable<Integer> {
             // still the metrics that say so, for the collector's file and the alert on raid_machine_up
             text = HealthView.unavailableMetrics(java.time.Instant.now());
             spec.commandLine().getErr().println("raidctl: " + Texts.oneLine(unavailable.getMessage()));
-            status = Main.EXIT_FAILURE;
+            status = ExitStatus.FAILURE;
         }
         if (textfile == null) {
             byte[] bytes = text.getBytes(StandardCharsets.UTF_8);
@@ -83,7 +84,7 @@ public final class MetricsCommand implements Callable<Integer> {
             MetricsFiles.write(textfile, text);
         } catch (IOException failed) {
             spec.commandLine().getErr().println("raidctl: " + Texts.oneLine(failed.getMessage()));
-            return Main.EXIT_FAILURE;
+            return ExitStatus.FAILURE;
         }
         return status;
     }

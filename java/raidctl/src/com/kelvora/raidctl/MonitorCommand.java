@@ -1,5 +1,6 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.ExitStatus;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.io.PrintWriter;
@@ -181,15 +182,15 @@ public final class MonitorCommand implements Callable<Integer> {
             lock = monitor.start();
         } catch (IOException cannot) {
             log.say(Priority.ERR, "raidctl monitor: " + Texts.oneLine(cannot.getMessage()));
-            return Main.EXIT_FAILURE;
+            return ExitStatus.FAILURE;
         }
         try {
             if (oneshot) {
                 try (MachineView view = HealthView.open(settings)) {
-                    return monitor.round(view) == 0 ? 0 : Main.EXIT_FAILURE;
+                    return monitor.round(view) == 0 ? 0 : ExitStatus.FAILURE;
                 } catch (IOException notSaved) {
                     log.say(Priority.ERR, "raidctl monitor: " + Texts.oneLine(notSaved.getMessage()));
-                    return Main.EXIT_FAILURE;
+                    return ExitStatus.FAILURE;
                 }
             }
             return foreground(monitor, settings, routes, state, log, listen);
@@ -197,7 +198,7 @@ public final class MonitorCommand implements Callable<Integer> {
             // the library would not open: said once through the routes, and the run fails
             monitor.unavailable(unavailable);
             log.say(Priority.ERR, "raidctl monitor: " + Texts.oneLine(unavailable.getMessage()));
-            return Main.EXIT_FAILURE;
+            return ExitStatus.FAILURE;
         } finally {
             lock.channel().close();
         }
@@ -265,14 +266,14 @@ public final class MonitorCommand implements Callable<Integer> {
             }
             closed.countDown();
         }
-        return failure.get() != null ? Main.EXIT_FAILURE : 0;
+        return failure.get() != null ? ExitStatus.FAILURE : 0;
     }
 
     private int test(List<Route> routes, String host, Monitor.Log log) {
         PrintWriter out = spec.commandLine().getOut();
         if (routes.isEmpty()) {
             out.println("No route to test: give --mail, --program or --syslog, or set them in the configuration.");
-            return Main.EXIT_FAILURE;
+            return ExitStatus.FAILURE;
         }
         Alert alert = new Alert("TestMessage", "", Priority.INFO,
                 "a test alert of raidctl monitor on " + host + ": this route works", Instant.now());
@@ -283,7 +284,7 @@ public final class MonitorCommand implements Callable<Integer> {
             out.println((f == 0 ? "sent: " : "failed: ") + route.describe());
         }
         out.flush();
-        return failed == 0 ? 0 : Main.EXIT_FAILURE;
+        return failed == 0 ? 0 : ExitStatus.FAILURE;
     }
 
     /** The configuration file's settings (when there is one) with the options over them. */

@@ -1,11 +1,8 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.render.ScriptLines;
 import java.io.PrintWriter;
-import java.util.ArrayList;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Locale;
-import java.util.Map;
 
 /**
  * The options of a run's script records ({@link Script}); whether a run
@@ -44,63 +41,14 @@ final class Output {
             return separator != null || export;
         }
 
+        /** How the records are printed: the separator (null for --export) or KEY=VALUE lines. */
+        ScriptLines.Form form() {
+            return new ScriptLines.Form(separator, export);
+        }
+
         /** Prints the records. */
         void print(PrintWriter out, List<?> records) {
-            String sep = separator == null ? null : separator.replace("\\t", "\t");
-            boolean first = true;
-            for (Object r : records) {
-                Map<String, String> fields = new LinkedHashMap<>();
-                flatten("", r, fields);
-                if (export) {
-                    if (!first) {
-                        out.println();
-                    }
-                    fields.forEach((k, v) -> out.println(k.toUpperCase(Locale.ROOT) + "=" + quoted(v)));
-                } else {
-                    List<String> values = new ArrayList<>();
-                    fields.values().forEach(v -> values.add(escaped(v, sep)));
-                    out.println(String.join(sep, values));
-                }
-                first = false;
-            }
-            out.flush();
-        }
-
-        /** A value of a -t record: backslashes doubled, controls as \\uXXXX, the separator after a backslash. */
-        static String escaped(String value, String sep) {
-            String v = Visible.text(value);
-            return sep.isEmpty() || sep.contains("\\") ? v : v.replace(sep, "\\" + sep);
-        }
-
-        private static String quoted(String value) {
-            String v = Visible.controls(value);
-            if (v.matches("[A-Za-z0-9_.,:/+@%-]*")) {
-                return v;
-            }
-            return "'" + v.replace("'", "'\\''") + "'";
-        }
-
-        /**
-         * A value as fields: a map's keys below {@code prefix}; a list one
-         * field, its values joined by ',' and the values of an object in it
-         * by ':' (members "10:0:online,9:0:rebuilding").
-         */
-        static void flatten(String prefix, Object value, Map<String, String> out) {
-            if (value instanceof Map<?, ?> map) {
-                for (Map.Entry<?, ?> e : map.entrySet()) {
-                    flatten(prefix + e.getKey() + (e.getValue() instanceof Map<?, ?> ? "_" : ""), e.getValue(), out);
-                }
-            } else if (value instanceof List<?> list) {
-                List<String> items = new ArrayList<>();
-                for (Object item : list) {
-                    Map<String, String> f = new LinkedHashMap<>();
-                    flatten("", item, f);
-                    items.add(String.join(":", f.values()));
-                }
-                out.put(prefix, String.join(",", items));
-            } else {
-                out.put(prefix, value == null ? "" : String.valueOf(value));
-            }
+            ScriptLines.print(out, form(), records);
         }
     }
 }

@@ -1,5 +1,14 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.model.Records;
+import com.kelvora.raidctl.model.ShowText;
+import com.kelvora.raidctl.render.Json;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.Comparator;
 import java.util.List;
@@ -52,7 +61,7 @@ final class ShowCommand implements Callable<Integer> {
      * record per controller, logical drive, physical drive and enclosure
      * (see {@link Records}). Parts that cannot be read are reported (in
      * place, in the document's errors, on standard error) and make the exit
-     * status {@link Main#EXIT_FAILURE}; a machine that cannot be read at all
+     * status {@link ExitStatus#FAILURE}; a machine that cannot be read at all
      * is a failure, in the document its error.
      */
     static int show(Run run, Output.Script script) {
@@ -67,11 +76,11 @@ final class ShowCommand implements Callable<Integer> {
             if (run.json()) {
                 doc.put("controllers", List.of());
                 out.println(Json.write(doc));
-                return Main.EXIT_FAILURE;
+                return ExitStatus.FAILURE;
             }
             if (script.active()) {
-                Records.script(out, run.err(), script, List.of(), doc);
-                return Main.EXIT_FAILURE;
+                Records.script(out, run.err(), script.form(), List.of(), doc);
+                return ExitStatus.FAILURE;
             }
             throw failure;
         }
@@ -79,17 +88,17 @@ final class ShowCommand implements Callable<Integer> {
             Map<String, Object> doc = Documents.machine(machine);
             if (!machine.complete()) {
                 doc.put("error", Documents.error("controller", -1, "some of the information could not be read",
-                        Main.EXIT_FAILURE));
+                        ExitStatus.FAILURE));
             }
             out.println(Json.write(doc));
-            return machine.complete() ? 0 : Main.EXIT_FAILURE;
+            return machine.complete() ? 0 : ExitStatus.FAILURE;
         }
         if (script.active()) {
             Map<String, Object> doc = Documents.document("show", machine.complete() ? null
                     : Documents.error("controller", -1, "some of the information could not be read",
-                            Main.EXIT_FAILURE));
-            Records.script(out, run.err(), script, Records.records(machine), doc);
-            return machine.complete() ? 0 : Main.EXIT_FAILURE;
+                            ExitStatus.FAILURE));
+            Records.script(out, run.err(), script.form(), Records.records(machine), doc);
+            return machine.complete() ? 0 : ExitStatus.FAILURE;
         }
         return DrivesCommand.finish(out, run.err(), ShowText.print(new Outline(out), machine));
     }

@@ -1,5 +1,13 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.model.Records;
+import com.kelvora.raidctl.render.Json;
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.render.Visible;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -108,7 +116,7 @@ final class StatusCommand implements Callable<Integer> {
                 out.println(Json.write(Documents.document("status",
                         Documents.error("machine", code, e.getMessage(), UNREADABLE))));
             } else if (script.active()) {
-                Records.script(out, err, script, List.of(), Documents.document("status",
+                Records.script(out, err, script.form(), List.of(), Documents.document("status",
                         Documents.error("machine", code, e.getMessage(), UNREADABLE)));
             } else {
                 err.println("raidctl: the machine could not be read: " + Visible.text(e.getMessage()));
@@ -319,7 +327,7 @@ final class StatusCommand implements Callable<Integer> {
                 .append(" \"").append(Visible.text(a.info().name())).append("\" ")
                 .append(a.info().raidLevel().map(l -> "RAID " + l.userName())
                         .orElse("RAID level code " + a.info().raidLevelCode()))
-                .append(" ").append(LogicalDrives.humanSize(Long.toUnsignedString(a.info().sizeBytes())))
+                .append(" ").append(Units.humanSize(Long.toUnsignedString(a.info().sizeBytes())))
                 .append(' ').append(Visible.paint(a.health() == null ? Documents.word(a.info().status())
                         : a.health().state().word()))
                 .append(' ').append(marks).append(" drives").append(drives);

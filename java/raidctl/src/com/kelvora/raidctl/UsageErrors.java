@@ -1,5 +1,8 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.render.Json;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collection;
@@ -31,13 +34,13 @@ final class UsageErrors {
             where.getOut().println(Json.write(document(ex)));
             where.getOut().flush();
         }
-        return Main.EXIT_USAGE;
+        return ExitStatus.USAGE;
     }
 
     /** The document of a run that ended in this usage error. */
     static Map<String, Object> document(ParameterException ex) {
         String command = Changes.name(ex.getCommandLine().getCommandSpec());
-        return Documents.document(command, Documents.error(command, -1, what(ex), Main.EXIT_USAGE));
+        return Documents.document(command, Documents.error(command, -1, what(ex), ExitStatus.USAGE));
     }
 
     /** picocli's words for a value that its option's or argument's type did not read. */

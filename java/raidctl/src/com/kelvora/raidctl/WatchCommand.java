@@ -1,5 +1,14 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.model.BridgeFailure;
+import com.kelvora.raidctl.model.Documents;
+import com.kelvora.raidctl.model.ExitStatus;
+import com.kelvora.raidctl.model.Model;
+import com.kelvora.raidctl.render.Json;
+import com.kelvora.raidctl.render.Terminal;
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.render.Visible;
+import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.time.Instant;
 import java.util.ArrayList;
@@ -167,7 +176,7 @@ final class WatchCommand implements Callable<Integer> {
                     if (redraw && drawn > 0) {
                         Visible.raw(out, "\033[" + drawn + "A\033[J");  // back over the rows of the last look
                     }
-                    String stamp = redraw ? "" : EventsCommand.TIME.format(Instant.ofEpochMilli(now)) + " ";
+                    String stamp = redraw ? "" : Units.TIME.format(Instant.ofEpochMilli(now)) + " ";
                     finished.forEach(l -> out.println(Terminal.fit(stamp + l, width)));
                     List<String> lines = new ArrayList<>();
                     for (Operation o : running) {
@@ -193,7 +202,7 @@ final class WatchCommand implements Callable<Integer> {
                 Map<String, Object> doc = Documents.document("watch", Documents.machineError(e));
                 out.println(Json.write(doc));
                 out.flush();
-                return Main.EXIT_FAILURE;
+                return ExitStatus.FAILURE;
             }
             throw e instanceof BridgeFailure b ? b : new BridgeFailure(e.getMessage());
         }

@@ -1,5 +1,6 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.run.Run;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;

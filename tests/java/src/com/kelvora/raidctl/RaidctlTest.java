@@ -1,5 +1,7 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.render.Units;
+import com.kelvora.raidctl.run.Run;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;

@@ -1,5 +1,6 @@
 package com.kelvora.raidctl;
 
+import com.kelvora.raidctl.render.Units;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;

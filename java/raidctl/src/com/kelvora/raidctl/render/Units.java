@@ -1,4 +1,4 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.render;
 
 import java.math.BigDecimal;
 import java.math.RoundingMode;
@@ -18,7 +18,7 @@ import java.util.regex.Pattern;
  * </ul>
  * So 100GB is 100 000 000 000 bytes, 100GiB and 100G are 107 374 182 400.
  */
-final class Units {
+public final class Units {
     private static final String[] DECIMAL = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
     private static final Map<String, Long> BYTES_PER_UNIT = Map.ofEntries(
             Map.entry("", 1L), Map.entry("b", 1L), Map.entry("s", 512L),
@@ -31,14 +31,14 @@ final class Units {
     private static final Pattern SIZE = Pattern.compile("\\s*([0-9]+(?:\\.[0-9]+)?|\\.[0-9]+)\\s*([A-Za-z]*)\\s*");
 
     /** What a size may be written as, for messages and help texts. */
-    static final String GRAMMAR = "a number and a unit: B (or none), kB, MB, GB, TB (powers of 1000),"
+    public static final String GRAMMAR = "a number and a unit: B (or none), kB, MB, GB, TB (powers of 1000),"
             + " KiB, MiB, GiB, TiB (powers of 1024; K, M, G, T for short) or s (512-byte sectors)";
 
     private Units() {
     }
 
     /** An unsigned byte count in decimal units with two decimals, e.g. "500.11 GB". */
-    static String bytes(long unsigned) {
+    public static String bytes(long unsigned) {
         if (Long.compareUnsigned(unsigned, 1000) < 0) {
             return unsigned + " B";
         }
@@ -57,7 +57,7 @@ final class Units {
      * @throws IllegalArgumentException when the text is not a size or does
      *         not fit in 63 bits
      */
-    static long parseBytes(String text) {
+    public static long parseBytes(String text) {
         Matcher m = SIZE.matcher(text);
         Long perUnit = m.matches() ? BYTES_PER_UNIT.get(m.group(2).toLowerCase(Locale.ROOT)) : null;
         if (perUnit == null) {
@@ -77,7 +77,7 @@ final class Units {
      * @throws IllegalArgumentException when the text is not a size or comes
      *         to less than one sector
      */
-    static long sectors(String text) {
+    public static long sectors(String text) {
         long sectors = parseBytes(text) / 512;
         if (sectors < 1) {
             throw new IllegalArgumentException("'" + text + "' is less than one 512-byte sector");
@@ -90,10 +90,36 @@ final class Units {
      * the binary value (half to even on the exact value): what the peer
      * attributes answer for volts, degrees and capacities.
      */
-    static String twoDecimals(double value) {
+    public static String twoDecimals(double value) {
         if (!Double.isFinite(value)) {
             return "0.00";
         }
         return new java.math.BigDecimal(value).setScale(2, java.math.RoundingMode.HALF_EVEN).toPlainString();
     }
+
+    private static final String[] BINARY_UNITS = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+
+    /** A byte count in binary units with two decimals, e.g. "100.00 GiB". */
+    public static String humanSize(String bytes) {
+        java.math.BigDecimal value;
+        try {
+            value = new java.math.BigDecimal(bytes);
+        } catch (NumberFormatException notANumber) {
+            return bytes;
+        }
+        java.math.BigDecimal step = java.math.BigDecimal.valueOf(1024);
+        int unit = 0;
+        while (value.compareTo(step) >= 0 && unit < BINARY_UNITS.length - 1) {
+            value = value.divide(step);
+            unit++;
+        }
+        if (unit == 0) {
+            return value.toPlainString() + " bytes";
+        }
+        return value.setScale(2, java.math.RoundingMode.DOWN).toPlainString() + " " + BINARY_UNITS[unit];
+    }
+
+    /** Event times as the library stored them, in UTC: "2027-01-02 14:05:09Z" (also watch's stamps). */
+    public static final java.time.format.DateTimeFormatter TIME =
+            java.time.format.DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss'Z'", java.util.Locale.ROOT).withZone(java.time.ZoneOffset.UTC);
 }

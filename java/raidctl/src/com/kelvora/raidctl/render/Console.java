@@ -1,4 +1,4 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.render;
 
 import java.io.FileDescriptor;
 import java.io.FileOutputStream;
@@ -14,17 +14,17 @@ import java.nio.charset.StandardCharsets;
  * locale, as cron and {@code env -i} give, would otherwise turn every
  * character outside ASCII into '?').
  */
-final class Console {
+public final class Console {
     private Console() {
     }
 
     /** The character set of everything the console prints: UTF-8. */
-    static Charset charset() {
+    public static Charset charset() {
         return StandardCharsets.UTF_8;
     }
 
     /** The unit for degrees Celsius. */
-    static String celsius() {
+    public static String celsius() {
         return "\u00B0C";
     }
 
@@ -33,7 +33,7 @@ final class Console {
      * write failed (System.out would encode in the locale's character set and
      * keep a failed write to itself).
      */
-    static final class Descriptor extends PrintWriter {
+    public static final class Descriptor extends PrintWriter {
         private final Watched stream;
 
         private Descriptor(Watched stream, boolean autoFlush) {
@@ -41,22 +41,22 @@ final class Console {
             this.stream = stream;
         }
 
-        static Descriptor stdout() {
+        public static Descriptor stdout() {
             return new Descriptor(new Watched(new FileOutputStream(FileDescriptor.out)), false);
         }
 
-        static Descriptor stderr() {
+        public static Descriptor stderr() {
             return new Descriptor(new Watched(new FileOutputStream(FileDescriptor.err)), true);
         }
 
         /** Why a write failed, as the system said it; null when none did. */
-        String failure() {
+        public String failure() {
             checkError();
             return stream.failure == null ? null : String.valueOf(stream.failure.getMessage());
         }
 
         /** Whether a write failed because the reader has gone (a pipe closed, as by head(1)). */
-        boolean readerGone() {
+        public boolean readerGone() {
             checkError();
             return stream.failure != null && String.valueOf(stream.failure.getMessage()).contains("Broken pipe");
         }
@@ -65,7 +65,7 @@ final class Console {
     private static final class Watched extends FilterOutputStream {
         IOException failure;
 
-        Watched(FileOutputStream out) {
+        public Watched(FileOutputStream out) {
             super(out);
         }
 

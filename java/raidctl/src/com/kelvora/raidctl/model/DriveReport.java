@@ -1,5 +1,7 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.model;
 
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.render.Units;
 import java.time.Instant;
 import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
@@ -23,9 +25,9 @@ import com.kelvora.raid.api.RaidException;
  * console: identity, size, location, features, media patrol, identify
  * indicator, extents and the bad-sector log.
  */
-final class DriveReport {
+public final class DriveReport {
     /** Times as every output writes them: UTC, marked Z. */
-    private static final DateTimeFormatter TIME = EventsCommand.TIME;
+    private static final DateTimeFormatter TIME = Units.TIME;
 
     private final PhysicalDriveInfo info;
     private final int code;
@@ -39,7 +41,7 @@ final class DriveReport {
     }
 
     /** A drive read elsewhere (say with the whole machine), with the rebuild targets of its controller. */
-    static DriveReport of(PhysicalDriveInfo info, RaidController controller,
+    public static DriveReport of(PhysicalDriveInfo info, RaidController controller,
             Map<Integer, List<Integer>> rebuildTargets) {
         DriveReport report = new DriveReport(info, ResultCode.SUCCESS, controller);
         report.rebuildTargets = rebuildTargets;
@@ -51,7 +53,7 @@ final class DriveReport {
      * information cannot be read has {@link #readable()} false and the
      * failing result code.
      */
-    static DriveReport read(RaidController c, int drive) {
+    public static DriveReport read(RaidController c, int drive) {
         try {
             return new DriveReport(c.physicalDrive(drive).info(), ResultCode.SUCCESS, c);
         } catch (RaidException e) {
@@ -59,22 +61,12 @@ final class DriveReport {
         }
     }
 
-    /** Reads a drive of a controller of the run's session, or throws when its information cannot be read. */
-    static DriveReport require(Run run, int controller, int drive) {
-        DriveReport report = read(run.controller(controller), drive);
-        if (!report.readable()) {
-            throw new BridgeFailure("cannot read physical drive " + drive + " of controller " + controller,
-                    report.code);
-        }
-        return report;
-    }
-
     /**
      * The drives each logical drive's latest rebuild writes onto, as the
      * controller's log names them; empty when the log cannot be read
      * (every member of a rebuilding array then reads as being rebuilt).
      */
-    static Map<Integer, List<Integer>> rebuildTargets(RaidController c) {
+    public static Map<Integer, List<Integer>> rebuildTargets(RaidController c) {
         try {
             return MemberHealth.rebuildTargets(c.events());
         } catch (RaidException unreadable) {
@@ -83,22 +75,22 @@ final class DriveReport {
     }
 
     /** Whether the drive was read. */
-    boolean readable() {
+    public boolean readable() {
         return info != null;
     }
 
     /** The result code of the read: 0, or the status of the read that failed. */
-    int code() {
+    public int code() {
         return code;
     }
 
     /** The drive as read; null when it was not. */
-    PhysicalDriveInfo info() {
+    public PhysicalDriveInfo info() {
         return info;
     }
 
     /** Prints the whole drive under a heading at {@code depth}. */
-    void print(Outline outline, int depth, int drive) {
+    public void print(Outline outline, int depth, int drive) {
         outline.heading(depth, "Physical drive " + drive);
         if (!readable()) {
             return;
@@ -121,7 +113,7 @@ final class DriveReport {
     }
 
     /** A few lines for the machine tree: model, size and what each extent is used for. */
-    Map<String, String> summary() {
+    public Map<String, String> summary() {
         Map<String, String> fields = new LinkedHashMap<>();
         fields.put("model", info.model());
         fields.put("size", size(info.sizeBytes()));
@@ -142,7 +134,7 @@ final class DriveReport {
     }
 
     /** The supported features, each with its switch, e.g. "write cache on, SMART on, NCQ off". */
-    String features() {
+    public String features() {
         List<String> features = new ArrayList<>();
         feature(features, "write cache", info.writeCache().supportByte(), info.writeCache().enabledByte());
         feature(features, "SMART", info.smart().supportByte(), info.smart().enabledByte());
@@ -154,7 +146,7 @@ final class DriveReport {
     }
 
     /** The media patrol's state and progress, e.g. "running, 37% done; 2 loops completed, 0 errors; started ...". */
-    String patrol() {
+    public String patrol() {
         MediaPatrol p = info.patrol();
         if (!p.started()) {
             return p.stateDescription();
@@ -169,12 +161,12 @@ final class DriveReport {
     }
 
     /** The identify indicator: "on" or "off". */
-    String identify() {
+    public String identify() {
         return info.identifyState() == 0 ? "off" : "on";
     }
 
     /** Prints the extent listing, one line per extent, by position. */
-    void printExtents(Outline outline, int depth) {
+    public void printExtents(Outline outline, int depth) {
         List<String> lines = new ArrayList<>();
         for (ExtentInfo e : info.extents()) {
             StringBuilder line = new StringBuilder().append(e.position()).append(": ").append(size(e.sizeBytes()))
@@ -193,7 +185,7 @@ final class DriveReport {
     }
 
     /** Prints the bad-sector log, one line per entry. */
-    void printBadSectors(Outline outline, int depth) {
+    public void printBadSectors(Outline outline, int depth) {
         List<String> lines = new ArrayList<>();
         for (BadSector b : info.badSectors()) {
             lines.add("LBA " + Long.toUnsignedString(b.lba()) + ": " + b.count()
@@ -244,7 +236,7 @@ final class DriveReport {
      * "failed" when its extent there does not work, "missing" when it has
      * none there, null when it serves.
      */
-    String memberState(int array) {
+    public String memberState(int array) {
         for (ExtentInfo e : info.extents()) {
             if (e.use() != ExtentUse.IN_ARRAY || e.arrayId() != array) {
                 continue;
@@ -273,12 +265,12 @@ final class DriveReport {
     }
 
     /** A size in bytes as decimal units and 512-byte sectors, e.g. "500.11 GB (976773168 sectors)". */
-    static String size(long bytes) {
+    public static String size(long bytes) {
         return Units.bytes(bytes) + " (" + Long.toUnsignedString(Long.divideUnsigned(bytes, 512)) + " sectors)";
     }
 
     /** {@link #size(long)} for a decimal byte count; anything else as it is. */
-    static String size(String bytes) {
+    public static String size(String bytes) {
         try {
             return size(Long.parseUnsignedLong(bytes));
         } catch (NumberFormatException notANumber) {
@@ -287,7 +279,7 @@ final class DriveReport {
     }
 
     /** Prints a result code problem in place, as the show command does. */
-    static String unreadable(String what, int code) {
+    public static String unreadable(String what, int code) {
         return what + ": unreadable, result code " + BridgeFailure.format(code);
     }
 }

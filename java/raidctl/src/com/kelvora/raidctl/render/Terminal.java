@@ -1,11 +1,11 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.render;
 
 import java.io.File;
 import java.nio.charset.StandardCharsets;
 import java.util.concurrent.TimeUnit;
 
 /** The width of the terminal and lines that fit it. */
-final class Terminal {
+public final class Terminal {
     private static final int DEFAULT_COLUMNS = 80;
 
     private Terminal() {
@@ -15,7 +15,7 @@ final class Terminal {
      * The columns of the controlling terminal, as {@code stty size} reports
      * them (it follows a resized window); else $COLUMNS; else 80.
      */
-    static int columns() {
+    public static int columns() {
         File tty = new File("/dev/tty");
         if (tty.canRead()) {
             try {
@@ -47,7 +47,7 @@ final class Terminal {
      * The line cut to fit one row of a terminal this wide: at most
      * {@code width - 1} characters, so that the cursor never wraps.
      */
-    static String fit(String line, int width) {
+    public static String fit(String line, int width) {
         int max = Math.max(1, width - 1);
         if (line.length() <= max) {
             return line;
@@ -56,7 +56,7 @@ final class Terminal {
     }
 
     /** Seconds as "42s", "3m05s" or "2h07m". */
-    static String duration(Long seconds) {
+    public static String duration(Long seconds) {
         if (seconds == null) {
             return "?";
         }

@@ -1,5 +1,6 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.run;
 
+import com.kelvora.raidctl.model.BridgeFailure;
 import java.io.PrintWriter;
 import java.io.Writer;
 import java.util.ArrayList;
@@ -21,8 +22,8 @@ import picocli.CommandLine.Model.CommandSpec;
  * One run of the console: how it answers (text, one JSON document, or
  * script records), the writers it prints on, the document a change command
  * fills under {@code --json}, and the library session every command of the
- * run reads and changes the machine through. Made by {@link Main#run} for
- * each run and closed at its end; nothing of a run outlives it, so two runs
+ * run reads and changes the machine through. Made for each run of the
+ * console and closed at its end; nothing of a run outlives it, so two runs
  * in one JVM see nothing of each other.
  *
  * <p>The session is opened once, on the first command that asks for it,
@@ -30,9 +31,9 @@ import picocli.CommandLine.Model.CommandSpec;
  * failure for every command: a {@link BridgeFailure}, exit status 1, and in
  * a document the error "machine".
  */
-final class Run implements AutoCloseable {
+public final class Run implements AutoCloseable {
     /** How a run answers. */
-    enum Mode {
+    public enum Mode {
         /** Text for people (the default). */
         TEXT,
         /** One JSON document ({@code --json}). */
@@ -50,43 +51,49 @@ final class Run implements AutoCloseable {
     private int opened;
 
     /** A run printing on {@code out} and {@code err}. */
-    Run(PrintWriter out, PrintWriter err) {
+    public Run(PrintWriter out, PrintWriter err) {
         this.out = out;
         this.err = err;
         this.text = out;
     }
 
+    /** What the root command of a command line is: the keeper of its run. */
+    public interface Holder {
+        /** The run of this command line. */
+        Run run(CommandLine cli);
+    }
+
     /** The run a command of this command line belongs to. */
-    static Run of(CommandSpec spec) {
+    public static Run of(CommandSpec spec) {
         CommandSpec root = spec.root();
-        return ((Main) root.userObject()).run(root.commandLine());
+        return ((Holder) root.userObject()).run(root.commandLine());
     }
 
     /** Where the run's text goes: standard output, or nowhere while a change command fills its document. */
-    PrintWriter out() {
+    public PrintWriter out() {
         return text;
     }
 
     /** Where the run's messages go. */
-    PrintWriter err() {
+    public PrintWriter err() {
         return err;
     }
 
     /** Standard output itself, also while the text is not printed. */
-    PrintWriter stdout() {
+    public PrintWriter stdout() {
         return out;
     }
 
-    Mode mode() {
+    public Mode mode() {
         return mode;
     }
 
-    void mode(Mode mode) {
+    public void mode(Mode mode) {
         this.mode = mode;
     }
 
     /** Whether this run answers in JSON. */
-    boolean json() {
+    public boolean json() {
         return mode == Mode.JSON;
     }
 
@@ -94,18 +101,18 @@ final class Run implements AutoCloseable {
      * A change command's document, filled while the command runs: its text
      * is not printed meanwhile. Null ends the document and prints text again.
      */
-    void document(Map<String, Object> doc) {
+    public void document(Map<String, Object> doc) {
         this.document = doc;
         this.text = doc == null ? out : new PrintWriter(Writer.nullWriter());
     }
 
     /** Whether a change command fills a document: only then does it read back what it changed for it. */
-    boolean changes() {
+    public boolean changes() {
         return document != null;
     }
 
     /** Puts what the command changed into its document (nothing without {@code --json}). */
-    void put(String key, Object value) {
+    public void put(String key, Object value) {
         if (document != null) {
             document.put(key, value);
         }
@@ -116,7 +123,7 @@ final class Run implements AutoCloseable {
      *
      * @throws BridgeFailure when the bridge did not load or the library does not start
      */
-    RaidSystem session() {
+    public RaidSystem session() {
         if (raid == null) {
             try {
                 Host.requireBridge();
@@ -134,7 +141,7 @@ final class Run implements AutoCloseable {
     }
 
     /** How many times this run opened a session (once at most). */
-    int sessionsOpened() {
+    public int sessionsOpened() {
         return opened;
     }
 
@@ -143,7 +150,7 @@ final class Run implements AutoCloseable {
      * subsystem; a subsystem whose controllers cannot be listed contributes
      * none. Throws when the subsystems cannot be listed.
      */
-    List<RaidController> controllers() {
+    public List<RaidController> controllers() {
         List<RaidController> found = new ArrayList<>();
         for (RaidSubsystem subsystem : subsystems()) {
             try {
@@ -161,12 +168,12 @@ final class Run implements AutoCloseable {
     }
 
     /** The subsystems of this machine, in the library's order; throws when they cannot be listed. */
-    List<RaidSubsystem> subsystems() {
+    public List<RaidSubsystem> subsystems() {
         return call("cannot list the RAID subsystems", session()::subsystems);
     }
 
     /** The controller of this index, or null when the machine has none such. */
-    RaidController find(int index) {
+    public RaidController find(int index) {
         for (RaidController c : controllers()) {
             if (c.index() == index) {
                 return c;
@@ -176,7 +183,7 @@ final class Run implements AutoCloseable {
     }
 
     /** The controller of this index (its existence is checked beforehand). */
-    RaidController controller(int index) {
+    public RaidController controller(int index) {
         RaidController c = find(index);
         if (c == null) {
             throw new BridgeFailure("no controller " + index + " on this machine");
@@ -189,7 +196,7 @@ final class Run implements AutoCloseable {
      * controller when none is. A controller this machine does not have is a
      * usage error naming the ones it has.
      */
-    List<RaidController> controllers(CommandLine cli, List<Integer> wanted) {
+    public List<RaidController> controllers(CommandLine cli, List<Integer> wanted) {
         List<RaidController> all = controllers();
         if (wanted == null || wanted.isEmpty()) {
             return all;
@@ -210,7 +217,7 @@ final class Run implements AutoCloseable {
     }
 
     /** Runs a typed API call; its refusal is a failure naming {@code what}, with the library's code. */
-    static <T> T call(String what, Supplier<T> call) {
+    public static <T> T call(String what, Supplier<T> call) {
         try {
             return call.get();
         } catch (RaidException e) {
@@ -219,7 +226,7 @@ final class Run implements AutoCloseable {
     }
 
     /** {@link #call(String, Supplier)} for a call that answers nothing. */
-    static void run(String what, Runnable call) {
+    public static void run(String what, Runnable call) {
         call(what, () -> {
             call.run();
             return null;

@@ -1,4 +1,4 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.render;
 
 import java.io.PrintWriter;
 import java.util.List;
@@ -10,22 +10,22 @@ import java.util.Map;
  * Every text is shown as {@link Visible#text} shows it: a name from the
  * machine cannot steer the terminal.
  */
-final class Outline {
+public final class Outline {
     private static final String STEP = "  ";
 
     private final PrintWriter out;
 
-    Outline(PrintWriter out) {
+    public Outline(PrintWriter out) {
         this.out = out;
     }
 
     /** Prints a heading at the given depth (0 is the left margin). */
-    void heading(int depth, String text) {
+    public void heading(int depth, String text) {
         out.println(STEP.repeat(depth) + Visible.text(text));
     }
 
     /** Prints fields at the given depth, their values lined up in one column. */
-    void fields(int depth, Map<String, String> fields) {
+    public void fields(int depth, Map<String, String> fields) {
         int width = 0;
         for (String name : fields.keySet()) {
             width = Math.max(width, name.length());
@@ -56,7 +56,7 @@ final class Outline {
      * Prints rows as a table at the given depth: every column but the last
      * padded to its widest cell, two blanks between columns.
      */
-    void table(int depth, List<String[]> rows) {
+    public void table(int depth, List<String[]> rows) {
         rows = rows.stream().<String[]>map(row -> java.util.Arrays.stream(row).map(Visible::text).toArray(String[]::new))
                 .toList();
         int columns = 0;

@@ -1,4 +1,4 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.model;
 
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -27,20 +27,20 @@ import com.kelvora.raid.api.ReadFailure;
  * there is nothing; keys never change with the locale or the terminal.
  * {@code raidctl.schema.json} describes the documents.
  */
-final class Documents {
+public final class Documents {
     /** The version of the documents' shape; grows when a key changes meaning or goes away. */
-    static final int FORMAT_VERSION = 2;
+    public static final int FORMAT_VERSION = 2;
 
     private Documents() {
     }
 
     /** A stable lower-case word for an enum constant: {@code REDUNDANCY_CHECK} is "redundancy_check". */
-    static String word(Enum<?> e) {
+    public static String word(Enum<?> e) {
         return e == null ? null : e.name().toLowerCase(Locale.ROOT);
     }
 
     /** What the documents' errors call a part that could not be read. */
-    static String what(ReadFailure f) {
+    public static String what(ReadFailure f) {
         switch (f.part()) {
             case CONTROLLER:
                 return "controller";
@@ -64,7 +64,7 @@ final class Documents {
     }
 
     /** The error object of the documents. */
-    static Map<String, Object> error(String what, int code, String message, int exitStatus) {
+    public static Map<String, Object> error(String what, int code, String message, int exitStatus) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("what", what);
         m.put("code", code);
@@ -74,13 +74,13 @@ final class Documents {
     }
 
     /** The error of a document whose machine could not be read at all: the session or the controller list. */
-    static Map<String, Object> machineError(RuntimeException e) {
+    public static Map<String, Object> machineError(RuntimeException e) {
         int code = e instanceof RaidException r ? r.code() : e instanceof BridgeFailure b ? b.code() : -1;
-        return error("machine", code, e.getMessage(), Main.EXIT_FAILURE);
+        return error("machine", code, e.getMessage(), ExitStatus.FAILURE);
     }
 
     /** The top of every document: its format, the command, and the error that ended it (or null). */
-    static Map<String, Object> document(String command, Map<String, Object> error) {
+    public static Map<String, Object> document(String command, Map<String, Object> error) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("format_version", FORMAT_VERSION);
         m.put("command", command);
@@ -88,7 +88,7 @@ final class Documents {
         return m;
     }
 
-    static Map<String, Object> machine(Model.Machine machine) {
+    public static Map<String, Object> machine(Model.Machine machine) {
         Map<String, Object> m = document("show", null);
         List<Object> list = new ArrayList<>();
         machine.controllers().forEach(c -> list.add(controller(c)));
@@ -96,7 +96,7 @@ final class Documents {
         return m;
     }
 
-    static Map<String, Object> controller(Model.ControllerData c) {
+    public static Map<String, Object> controller(Model.ControllerData c) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("index", c.index());
         m.put("subsystem", c.subsystem());
@@ -119,7 +119,7 @@ final class Documents {
         return m;
     }
 
-    static Map<String, Object> battery(BatteryInfo b) {
+    public static Map<String, Object> battery(BatteryInfo b) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("present", b.present());
         m.put("state_code", b.present() ? b.stateCode() : null);
@@ -129,7 +129,7 @@ final class Documents {
         return m;
     }
 
-    static Map<String, Object> array(Model.ArrayData a) {
+    public static Map<String, Object> array(Model.ArrayData a) {
         LogicalDriveInfo i = a.info();
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("number", i.number());
@@ -155,7 +155,7 @@ final class Documents {
         return m;
     }
 
-    static Map<String, Object> activity(Model.ArrayData a) {
+    public static Map<String, Object> activity(Model.ArrayData a) {
         ActivityKind kind = a.info().activity().kind();
         if (kind == ActivityKind.NONE) {
             return null;
@@ -171,7 +171,7 @@ final class Documents {
         return m;
     }
 
-    static Map<String, Object> physicalDrive(PhysicalDriveInfo d) {
+    public static Map<String, Object> physicalDrive(PhysicalDriveInfo d) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("number", d.number());
         m.put("model", d.model());
@@ -212,11 +212,11 @@ final class Documents {
      * 'raidctl controller' lists them and configure's port keys name them);
      * the drive record counts from 1.
      */
-    static int port(PhysicalDriveInfo d) {
+    public static int port(PhysicalDriveInfo d) {
         return d.portNumber() - 1;
     }
 
-    static Map<String, Object> enclosure(EnclosureInfo e) {
+    public static Map<String, Object> enclosure(EnclosureInfo e) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("number", e.number());
         m.put("type_code", e.type());
@@ -230,7 +230,7 @@ final class Documents {
     }
 
     /** The controller's settings as the settings record holds them. */
-    static Map<String, Object> settings(ControllerInfo i) {
+    public static Map<String, Object> settings(ControllerInfo i) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("rebuild_rate", i.rates().rebuildRate());
         m.put("synchronization_rate", i.rates().synchronizationRate());
@@ -250,7 +250,7 @@ final class Documents {
     }
 
     /** One event, with the time the library stored in it (null when it stored none). */
-    static Map<String, Object> event(int controller, Event e) {
+    public static Map<String, Object> event(int controller, Event e) {
         Map<String, Object> m = new LinkedHashMap<>();
         m.put("controller", controller);
         long seconds = e.time().getEpochSecond();
@@ -265,16 +265,16 @@ final class Documents {
     }
 
     /** The errors of a controller's document: each part that could not be read. */
-    static List<Map<String, Object>> errors(Model.ControllerData c) {
+    public static List<Map<String, Object>> errors(Model.ControllerData c) {
         List<Map<String, Object>> errors = new ArrayList<>();
         for (ReadFailure f : c.failures()) {
-            errors.add(error(what(f), f.code(), f.message(), Main.EXIT_FAILURE));
+            errors.add(error(what(f), f.code(), f.message(), ExitStatus.FAILURE));
         }
         return errors;
     }
 
     /** A member's state in the documents' words: online, rebuilding, failed, missing or unreadable. */
-    static String memberWord(MemberHealth.State state) {
+    public static String memberWord(MemberHealth.State state) {
         switch (state) {
             case SERVING:
                 return "online";

@@ -1,10 +1,14 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.model;
 
+import com.kelvora.raidctl.render.Console;
+import com.kelvora.raidctl.render.Outline;
+import com.kelvora.raidctl.render.Units;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.OptionalLong;
 
 import com.kelvora.raid.api.ActivityKind;
 import com.kelvora.raid.api.BackgroundActivity;
@@ -22,12 +26,12 @@ import com.kelvora.raid.api.ReadFailure;
  * and each controller's battery, logical drives, physical drives and
  * enclosures; a part that could not be read is said in its place.
  */
-final class ShowText {
+public final class ShowText {
     private ShowText() {
     }
 
     /** Prints the tree; false when a part could not be read. */
-    static boolean print(Outline outline, Model.Machine machine) {
+    public static boolean print(Outline outline, Model.Machine machine) {
         boolean complete = true;
         List<Model.SubsystemData> subsystems = new ArrayList<>(machine.subsystems());
         if (subsystems.isEmpty()) {
@@ -102,7 +106,7 @@ final class ShowText {
                     continue;
                 }
                 outline.heading(depth, heading);
-                outline.fields(depth + 1, EnclosuresCommand.fields(e));
+                outline.fields(depth + 1, ShowText.enclosureFields(e));
             }
         }
         ReadFailure log = c.failure(ReadFailure.Part.EVENTS, -1).orElse(null);
@@ -158,7 +162,7 @@ final class ShowText {
             outline.heading(depth, "Logical drive " + info.number() + ": " + info.name());
             Map<String, String> fields = new LinkedHashMap<>();
             fields.put("RAID level", level(info.raidLevelCode()));
-            fields.put("size", LogicalDrives.humanSize(Long.toUnsignedString(info.sizeBytes())));
+            fields.put("size", Units.humanSize(Long.toUnsignedString(info.sizeBytes())));
             fields.put("status", info.status().description());
             fields.put("activity", activity(array));
             fields.put("members", members(array));
@@ -177,7 +181,7 @@ final class ShowText {
     }
 
     /** The running operation with its progress, e.g. "rebuild: 42%, running"; "none" when nothing runs. */
-    static String activity(Model.ArrayData array) {
+    public static String activity(Model.ArrayData array) {
         LogicalDriveInfo info = array.info();
         BackgroundActivity activity = info.activity();
         if (activity.kind() == ActivityKind.NONE) {
@@ -198,7 +202,7 @@ final class ShowText {
      * marked, e.g. "10, 11 (failed)" or "10, 9 (rebuild target)"; RAID 10
      * lists its mirror pairs.
      */
-    static String members(Model.ArrayData array) {
+    public static String members(Model.ArrayData array) {
         List<String> marked = new ArrayList<>();
         Map<Integer, String> byDrive = new LinkedHashMap<>();
         for (MemberHealth m : array.members()) {
@@ -221,7 +225,7 @@ final class ShowText {
     }
 
     /** How a member's state marks it: " (failed)", " (missing)", " (unreadable)", " (rebuild target)" or nothing. */
-    static String mark(MemberHealth.State state) {
+    public static String mark(MemberHealth.State state) {
         switch (state) {
             case FAILED:
                 return " (failed)";
@@ -233,6 +237,33 @@ final class ShowText {
                 return " (rebuild target)";
             default:
                 return "";
+        }
+    }
+
+    /** An enclosure's counts, then each sensor's reading with its unit, in the order the enclosure lists them. */
+    public static Map<String, String> enclosureFields(EnclosureInfo e) {
+        Map<String, String> fields = new LinkedHashMap<>();
+        fields.put("type code", Integer.toString(e.type()));
+        fields.put("carriers", Integer.toString(e.carrierCount()));
+        fields.put("fans", Integer.toString(e.fanCount()));
+        fields.put("temperature sensors", Integer.toString(e.temperatureCount()));
+        fields.put("voltage sensors", Integer.toString(e.voltageCount()));
+        for (int i = 0; i < e.fanSpeedsRpm().size(); i++) {
+            // Numbered from 1, as the enclosure's event texts name them ("fan 2 below 2000 rpm").
+            fields.put("fan " + (i + 1), e.fanSpeedsRpm().get(i) + " " + EnclosureInfo.FAN_SPEED_UNIT);
+        }
+        for (int i = 0; i < e.temperaturesCelsius().size(); i++) {
+            fields.put("temperature " + (i + 1), e.temperaturesCelsius().get(i) + " " + Console.celsius());
+        }
+        supply(fields, "3.3 V supply", e.supply3());
+        supply(fields, "5 V supply", e.supply5());
+        supply(fields, "12 V supply", e.supply12());
+        return fields;
+    }
+
+    private static void supply(Map<String, String> fields, String label, OptionalLong millivolts) {
+        if (millivolts.isPresent()) {
+            fields.put(label, Units.twoDecimals(millivolts.getAsLong() * 0.001) + " V");
         }
     }
 }

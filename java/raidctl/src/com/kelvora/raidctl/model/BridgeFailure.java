@@ -1,24 +1,24 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.model;
 
 import com.kelvora.raid.ResultCode;
 import com.kelvora.raid.api.LibraryStatus;
 
 /**
  * A bridge call that answered a result code other than success, or a bridge
- * that could not be loaded at all. Main prints the message and exits with
- * {@link Main#EXIT_FAILURE}.
+ * that could not be loaded at all: the run prints the message and exits
+ * with {@link ExitStatus#FAILURE}.
  */
-final class BridgeFailure extends RuntimeException {
+public final class BridgeFailure extends RuntimeException {
     private static final long serialVersionUID = 1L;
 
     /** The result code the bridge or the library answered, or -1 when there was none. */
     private final int code;
 
-    BridgeFailure(String message) {
+    public BridgeFailure(String message) {
         this(message, -1, null);
     }
 
-    BridgeFailure(String what, int code) {
+    public BridgeFailure(String what, int code) {
         this(what + ": result code " + format(code), code, null);
     }
 
@@ -28,12 +28,12 @@ final class BridgeFailure extends RuntimeException {
     }
 
     /** A failure whose message is given whole, with the code that caused it. */
-    static BridgeFailure withCode(String message, int code) {
+    public static BridgeFailure withCode(String message, int code) {
         return new BridgeFailure(message, code, null);
     }
 
     /** The result code, or -1 when the failure had none (a bridge that did not load). */
-    int code() {
+    public int code() {
         return code;
     }
 
@@ -42,7 +42,7 @@ final class BridgeFailure extends RuntimeException {
      * unreadable)" or "8202 (library status 0x200A: not possible in the
      * object's present state)".
      */
-    static String format(int code) {
+    public static String format(int code) {
         String words = LibraryStatus.of(code).map(LibraryStatus::meaning).orElse(null);
         String meaning = ResultCode.describe(code);
         return code + " (" + meaning + (words != null && meaning.startsWith("library status") ? ": " + words : "")
@@ -50,7 +50,7 @@ final class BridgeFailure extends RuntimeException {
     }
 
     /** Throws when {@code code} is not success. */
-    static void check(String what, int code) {
+    public static void check(String what, int code) {
         if (code != ResultCode.SUCCESS) {
             throw new BridgeFailure(what, code);
         }

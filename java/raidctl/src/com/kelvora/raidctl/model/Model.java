@@ -1,4 +1,4 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.model;
 
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -35,19 +35,19 @@ import com.kelvora.raid.api.ReadFailure;
  * health the typed API's model judges of it (array and member states,
  * rebuild targets). Nothing here prints or words anything.
  */
-final class Model {
+public final class Model {
     private Model() {
     }
 
     /** The machine as read: its subsystems (when they were read), its controllers in index order, its health. */
-    record Machine(List<SubsystemData> subsystems, List<ControllerData> controllers, Health health) {
+    public record Machine(List<SubsystemData> subsystems, List<ControllerData> controllers, Health health) {
         /** The controller of this index as read, or null. */
-        ControllerData controller(int index) {
+        public ControllerData controller(int index) {
             return controllers.stream().filter(c -> c.index() == index).findFirst().orElse(null);
         }
 
         /** Whether every part of every controller was read. */
-        boolean complete() {
+        public boolean complete() {
             return controllers.stream().allMatch(c -> c.failures().isEmpty());
         }
     }
@@ -57,80 +57,80 @@ final class Model {
      * not be read), its UI schema file, the indexes of its controllers in
      * index order (empty with {@code listCode} when they could not be listed).
      */
-    record SubsystemData(int number, String model, int modelCode, String uiSchema, List<Integer> controllers,
+    public record SubsystemData(int number, String model, int modelCode, String uiSchema, List<Integer> controllers,
             int listCode) {
     }
 
     /** One controller as read, with the health model's judgement of its arrays. */
-    record ControllerData(ControllerReading reading, List<ArrayData> arrays, List<Integer> unreadableDrives) {
-        int index() {
+    public record ControllerData(ControllerReading reading, List<ArrayData> arrays, List<Integer> unreadableDrives) {
+        public int index() {
             return reading.index();
         }
 
-        int subsystem() {
+        public int subsystem() {
             return reading.subsystem();
         }
 
         /** The information record, or null when it could not be read. */
-        ControllerInfo info() {
+        public ControllerInfo info() {
             return reading.info().orElse(null);
         }
 
         /** The battery as its record reads, also when none is fitted; empty when it could not be read. */
-        Optional<BatteryInfo> batteryRecord() {
+        public Optional<BatteryInfo> batteryRecord() {
             return reading.battery();
         }
 
         /** The battery when one is fitted. */
-        Optional<BatteryInfo> battery() {
+        public Optional<BatteryInfo> battery() {
             return reading.battery().filter(BatteryInfo::present);
         }
 
-        List<PhysicalDriveInfo> drives() {
+        public List<PhysicalDriveInfo> drives() {
             return reading.physicalDrives();
         }
 
-        List<EnclosureInfo> enclosures() {
+        public List<EnclosureInfo> enclosures() {
             return reading.enclosures();
         }
 
         /** The event log, empty when it could not be read. */
-        List<Event> events() {
+        public List<Event> events() {
             return reading.events().orElse(List.of());
         }
 
         /** The parts that could not be read. */
-        List<ReadFailure> failures() {
+        public List<ReadFailure> failures() {
             return reading.failures();
         }
 
         /** The failure of one part (with its number for a drive or enclosure; -1 for a list), if it failed. */
-        Optional<ReadFailure> failure(ReadFailure.Part part, int number) {
+        public Optional<ReadFailure> failure(ReadFailure.Part part, int number) {
             return reading.failures().stream().filter(f -> f.part() == part && f.number() == number).findFirst();
         }
 
         /** The numbers of the objects of one kind the controller listed: those read and those not. */
-        List<Integer> numbers(ReadFailure.Part part, List<Integer> read) {
+        public List<Integer> numbers(ReadFailure.Part part, List<Integer> read) {
             Set<Integer> all = new TreeSet<>(read);
             reading.failures().stream().filter(f -> f.part() == part).forEach(f -> all.add(f.number()));
             return new ArrayList<>(all);
         }
 
         /** The drives each logical drive's latest rebuild writes onto, as the log names them. */
-        Map<Integer, List<Integer>> rebuildTargets() {
+        public Map<Integer, List<Integer>> rebuildTargets() {
             return MemberHealth.rebuildTargets(events());
         }
     }
 
     /** One logical drive with its health as the model judges it (null where it was not judged). */
-    record ArrayData(LogicalDriveInfo info, ArrayHealth health) {
+    public record ArrayData(LogicalDriveInfo info, ArrayHealth health) {
         /** Its members and what each contributes; none when not judged. */
-        List<MemberHealth> members() {
+        public List<MemberHealth> members() {
             return health == null ? List.of() : health.members();
         }
 
         /** The progress of the running operation in percent, or -1 when none runs or it was not read. */
-        int percent() {
+        public int percent() {
             Optional<ProgressReadings> p = info.progress();
             if (p.isEmpty()) {
                 return info.activity().progress().orElse(-1);
@@ -158,7 +158,7 @@ final class Model {
      *
      * @throws RaidException when the subsystems cannot be listed
      */
-    static Machine readMachine(RaidSystem raid) {
+    public static Machine readMachine(RaidSystem raid) {
         List<SubsystemData> subsystems = new ArrayList<>();
         List<RaidController> controllers = new ArrayList<>();
         for (RaidSubsystem s : raid.subsystems()) {
@@ -188,12 +188,12 @@ final class Model {
     }
 
     /** Reads these controllers once (in index order) and judges their health. */
-    static Machine read(List<RaidController> controllers) {
+    public static Machine read(List<RaidController> controllers) {
         return read(List.of(), controllers);
     }
 
     /** Reads one controller once and judges its health. */
-    static ControllerData read(RaidController c) {
+    public static ControllerData read(RaidController c) {
         return read(List.of(c)).controllers().get(0);
     }
 

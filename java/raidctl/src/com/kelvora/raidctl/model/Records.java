@@ -1,5 +1,6 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.model;
 
+import com.kelvora.raidctl.render.ScriptLines;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -8,10 +9,10 @@ import java.util.Map;
 
 /**
  * The script renderer: what a command read as records for {@code -t SEP}
- * and {@code --export} (see {@link Output.Script}): the fields and values
+ * and {@code --export} (see {@link ScriptLines}): the fields and values
  * of its JSON document, one record per object.
  */
-final class Records {
+public final class Records {
     private Records() {
     }
 
@@ -21,7 +22,7 @@ final class Records {
      * kind ("controller", "logical_drive", "physical_drive", "enclosure")
      * first and its controller's index second.
      */
-    static List<Object> records(Model.Machine machine) {
+    public static List<Object> records(Model.Machine machine) {
         List<Object> out = new ArrayList<>();
         for (Model.ControllerData c : machine.controllers()) {
             Map<String, Object> whole = Documents.controller(c);
@@ -49,11 +50,11 @@ final class Records {
     }
 
     /** Prints records for a script, and the document's error (if any) on {@code err}. */
-    static void script(PrintWriter out, PrintWriter err, Output.Script script, List<?> records,
+    public static void script(PrintWriter out, PrintWriter err, ScriptLines.Form form, List<?> records,
             Map<String, Object> doc) {
         List<Object> steady = new ArrayList<>();
         records.forEach(r -> steady.add(steady(r)));
-        script.print(out, steady);
+        ScriptLines.print(out, form, steady);
         if (doc.get("error") instanceof Map<?, ?> e) {
             err.println("raidctl: " + e.get("what") + ": " + e.get("message"));
             err.flush();
@@ -64,7 +65,7 @@ final class Records {
      * A record whose objects that may be null are there with null values,
      * so that every record of a kind has the same fields for a script.
      */
-    static Object steadyRecord(Object record) {
+    public static Object steadyRecord(Object record) {
         return steady(record);
     }
 

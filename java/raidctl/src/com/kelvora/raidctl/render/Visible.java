@@ -1,4 +1,4 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.render;
 
 import java.io.FilterWriter;
 import java.io.IOException;
@@ -20,27 +20,27 @@ import java.io.Writer;
  * a backslash of the text as {@code \\\\}; JSON keeps the exact text, escaped
  * the same way as JSON does.
  */
-final class Visible {
+public final class Visible {
     private Visible() {
     }
 
     /** Marks in the console's own text: from here red, from here yellow, from here plain again. */
-    static final char RED = '\uE000';
-    static final char YELLOW = '\uE001';
-    static final char PLAIN = '\uE002';
+    public static final char RED = '\uE000';
+    public static final char YELLOW = '\uE001';
+    public static final char PLAIN = '\uE002';
 
     /**
      * Whether the character steers a terminal instead of being shown (the
      * console's colour marks among them: a text from the machine holding
      * one shows it escaped).
      */
-    static boolean steers(int c) {
+    public static boolean steers(int c) {
         return c >= RED && c <= PLAIN || c < 0x20 || c >= 0x7F && c <= 0x9F || c == 0x061C || c == 0x200E || c == 0x200F
                 || c >= 0x202A && c <= 0x202E || c >= 0x2066 && c <= 0x2069 || c == 0x2028 || c == 0x2029;
     }
 
     /** A text from the machine as text output shows it: steering characters and backslashes escaped. */
-    static String text(String text) {
+    public static String text(String text) {
         if (text == null) {
             return "";
         }
@@ -65,7 +65,7 @@ final class Visible {
     }
 
     /** The text with its steering characters escaped, its backslashes as they are. */
-    static String controls(String text) {
+    public static String controls(String text) {
         StringBuilder out = new StringBuilder(text.length());
         for (int i = 0; i < text.length(); i++) {
             char c = text.charAt(i);
@@ -75,12 +75,12 @@ final class Visible {
     }
 
     /** {@code \\uXXXX} for one character. */
-    static String unicode(char c) {
+    public static String unicode(char c) {
         return String.format("\\u%04x", (int) c);
     }
 
     /** Whether the char at {@code i} is half of a surrogate pair whose other half is not there. */
-    static boolean unpaired(String s, int i) {
+    public static boolean unpaired(String s, int i) {
         char c = s.charAt(i);
         if (Character.isHighSurrogate(c)) {
             return i + 1 >= s.length() || !Character.isLowSurrogate(s.charAt(i + 1));
@@ -96,7 +96,7 @@ final class Visible {
      * critical and degraded in yellow (where the run shows colour), anything
      * else as it is.
      */
-    static String paint(String word) {
+    public static String paint(String word) {
         return switch (word) {
             case "failed", "missing", "offline" -> RED + word + PLAIN;
             case "critical", "degraded" -> YELLOW + word + PLAIN;
@@ -109,7 +109,7 @@ final class Visible {
      * both), unless NO_COLOR is set (not empty), TERM is "dumb" or the run
      * says --no-color.
      */
-    static boolean colourWanted(boolean noColor) {
+    public static boolean colourWanted(boolean noColor) {
         String no = System.getenv("NO_COLOR");
         return !noColor && System.console() != null && (no == null || no.isEmpty())
                 && !"dumb".equals(System.getenv("TERM"));
@@ -123,11 +123,11 @@ final class Visible {
      * message carries. The console's own terminal sequences (watch moving the
      * cursor back over its lines, colours) go through {@link #raw}.
      */
-    static final class Guarded extends PrintWriter {
+    public static final class Guarded extends PrintWriter {
         private final PrintWriter target;
         private final Filter filter;
 
-        Guarded(PrintWriter target) {
+        public Guarded(PrintWriter target) {
             this(target, new Filter(target));
         }
 
@@ -138,19 +138,19 @@ final class Visible {
         }
 
         /** Shows the colour marks as colours, or leaves them out. */
-        void colour(boolean shown) {
+        public void colour(boolean shown) {
             flush();
             filter.colour = shown;
         }
 
         /** The writer under the guard: for the console's own texts (its help) alone. */
-        PrintWriter unguarded() {
+        public PrintWriter unguarded() {
             flush();
             return target;
         }
 
         /** Writes {@code sequence} as it is: the console's own terminal control. */
-        void raw(String sequence) {
+        public void raw(String sequence) {
             flush();
             target.print(sequence);
         }
@@ -162,7 +162,7 @@ final class Visible {
         }
 
         /** Whether writing failed (a full disk, a closed pipe) at any time so far. */
-        boolean failed() {
+        public boolean failed() {
             flush();
             return target.checkError();
         }
@@ -174,7 +174,7 @@ final class Visible {
     }
 
     /** Writes {@code sequence} unescaped where {@code out} guards its text, else as it is. */
-    static void raw(PrintWriter out, String sequence) {
+    public static void raw(PrintWriter out, String sequence) {
         if (out instanceof Guarded g) {
             g.raw(sequence);
         } else {
@@ -183,7 +183,7 @@ final class Visible {
     }
 
     /** {@code out} guarded, once. */
-    static Guarded guard(PrintWriter out) {
+    public static Guarded guard(PrintWriter out) {
         return out instanceof Guarded g ? g : new Guarded(out);
     }
 
@@ -197,7 +197,7 @@ final class Visible {
     private static final class Filter extends FilterWriter {
         boolean colour;
 
-        Filter(Writer out) {
+        public Filter(Writer out) {
             super(out);
         }
 

@@ -1,4 +1,4 @@
-package com.kelvora.raidctl;
+package com.kelvora.raidctl.render;
 
 import java.util.Map;
 
@@ -6,12 +6,12 @@ import java.util.Map;
  * A small JSON writer for the {@code --json} output of the read commands:
  * maps (in their iteration order), lists, texts, numbers, booleans and null.
  */
-final class Json {
+public final class Json {
     private Json() {
     }
 
     /** The value as one line of JSON. */
-    static String write(Object value) {
+    public static String write(Object value) {
         StringBuilder out = new StringBuilder();
         append(out, value);
         return out.toString();
