@@ -939,6 +939,34 @@ void checkSixtyFourBitText(Checks& checks) {
   checks.report("64-bit sizes are written as on every target", problems);
 }
 
+// That capture replayed in order by another copy of vormex.dll, read at
+// its wide path: the captured calls answered as captured, one call more
+// refused with the replay's status.
+void checkReplayOf(Checks& checks, const std::wstring& folder, const std::wstring& capture, const wchar_t* library) {
+  std::vector<std::string> problems;
+  const std::wstring replayer = folder + L"\\replayer.dll";
+  _wputenv((L"VORMEX_REPLAY=" + capture).c_str());
+  HMODULE r = CopyFileW(library, replayer.c_str(), FALSE) ? LoadLibraryW(replayer.c_str()) : nullptr;
+  using Init = std::int32_t(__cdecl*)(void*);
+  using Count = std::int32_t(__cdecl*)(std::uint32_t*);
+  auto init = r ? reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(r, "i2_initialize"))) : nullptr;
+  auto count = r ? reinterpret_cast<Count>(reinterpret_cast<void*>(GetProcAddress(r, "i2_getNumberOfHBA"))) : nullptr;
+  if (init == nullptr || count == nullptr) {
+    problems.push_back("the replaying copy does not load");
+  } else {
+    std::uint8_t block[256] = {};
+    block[8] = 0x01, block[10] = 0xBA, block[11] = 0xBA, block[16] = 30;
+    std::uint32_t n = 0, beyond = 0;
+    const std::int32_t opened = init(block), counted = count(&n), more = count(&beyond);
+    if (opened != 0 || counted != 0 || n != 7 || more != 0x2011 || beyond != 0)
+      problems.push_back("answered " + std::to_string(opened) + ", " + std::to_string(counted) + " with " +
+                         std::to_string(n) + " controllers, then " + std::to_string(more) +
+                         "; the capture holds 0, 0 with 7, and nothing more (0x2011 = 8209)");
+  }
+  _wputenv(L"VORMEX_REPLAY=");
+  checks.report("VORMEX_REPLAY: a capture in a folder outside the code page, replayed in order", problems);
+}
+
 // The maker's library in a folder of its own, named outside the ANSI code
 // page, needing a DLL beside it (tests/windows/maker/, made by the build):
 // a copy of vormex.dll forwarding to it loads it by its wide path, its own
@@ -998,6 +1026,7 @@ void checkForwardingToAFolderOfItsOwn(Checks& checks) {
   _wputenv(L"VORMEX_FORWARD=");
   SetEnvironmentVariableW(L"VORMEX_FORWARD", nullptr);
   checks.report("VORMEX_FORWARD: a DLL needing one beside it, in a folder outside the code page", problems);
+  checkReplayOf(checks, folder, capture, library);
 }
 
 // A machine description in a folder named outside the ANSI code page
