@@ -30,7 +30,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "configure",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = {
                 "Changes settings of one controller and prints them as read back.",
                 "Rates, 0 to 100: rebuild-rate, synchronization-rate, media-patrol-rate, initialization-rate,"

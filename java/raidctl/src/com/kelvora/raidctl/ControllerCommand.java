@@ -30,7 +30,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "controller",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Shows the identity, versions, memory, limits, rates, switches and attached objects "
                 + "of controllers (all of them when none is named).")
 final class ControllerCommand implements Callable<Integer> {

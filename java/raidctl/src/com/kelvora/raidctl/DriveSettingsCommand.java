@@ -19,7 +19,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "drive-settings",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Switches features of a physical drive on or off, then shows the drive's features.")
 final class DriveSettingsCommand implements Callable<Integer>, Changes.Command {
     /** A feature switch. */

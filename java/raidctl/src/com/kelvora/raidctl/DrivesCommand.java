@@ -26,7 +26,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "drives",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Shows the physical drives: model, serial number, firmware, size, port, enclosure and slot,"
                 + " features, media patrol, identify indicator, extents and bad sectors.")
 final class DrivesCommand implements Callable<Integer> {

@@ -27,7 +27,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "enclosures",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Shows the drive enclosures: their carriers, fans, temperature sensors and supply voltages.")
 final class EnclosuresCommand implements Callable<Integer> {
     @Parameters(index = "0", arity = "0..1", paramLabel = "CONTROLLER",

@@ -37,7 +37,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "events",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = {"Prints the event log of controllers (all of them when none is named) as a table: "
                 + "the time the controller recorded (UTC, written with a trailing Z), severity, event id, array"
                 + " and text; oldest first, the " + EventsCommand.RECENT + " most recent per controller unless"

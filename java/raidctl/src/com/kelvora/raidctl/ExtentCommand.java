@@ -27,7 +27,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "extent",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Changes an extent of a physical drive, then shows the drive's extents.%n"
                 + "The extent is named by -c, -p and -e (or CONTROLLER DRIVE EXTENT); its position is the one"
                 + " 'raidctl drives' lists.")

@@ -11,7 +11,7 @@ import picocli.CommandLine.Mixin;
 /** {@code raidctl identify start|stop -c C -p D} (or {@code C D}): switches a drive's identify (locate) indicator. */
 @Command(name = "identify",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Switches the identify indicator of a physical drive on or off, then shows it.")
 final class IdentifyCommand implements Changes.Command {
     @Command(name = "start", mixinStandardHelpOptions = true, description = "Switches the indicator on.")

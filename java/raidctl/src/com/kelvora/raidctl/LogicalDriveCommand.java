@@ -42,7 +42,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "ld",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Shows and manages logical drives (arrays).",
         subcommands = {
                 LogicalDriveCommand.ListDrives.class,
@@ -152,7 +152,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         return refs;
     }
 
-    @Command(name = "list", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "list", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Lists the logical drives of every controller, or of one.")
     static final class ListDrives implements Callable<Integer> {
         @Spec
@@ -201,7 +201,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "show", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "show", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Shows one logical drive: level, size, status, activity with progress, members, cache.")
     static final class ShowDrive implements Callable<Integer> {
         @Spec
@@ -286,7 +286,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "create", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "create", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = {"Creates an array with its logical drive and shows it.",
                     "With --size the controller carves the size out of the free space of the drives;",
                     "without it the array is built from the given extents (DRIVE:EXTENT)."})
@@ -431,7 +431,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "delete", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "delete", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Deletes a logical drive and frees its extents (its data is lost: asks first, or"
                     + " takes --yes).")
     static final class Delete implements Callable<Integer>, Changes.Command {
@@ -465,7 +465,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "start", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "start", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Starts a background operation: check (redundancy check), rebuild, migration,"
                     + " expansion or init (initialization). A migration to a level that survives fewer"
                     + " failed drives asks first, or takes --yes.")
@@ -648,7 +648,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "pause", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "pause", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Pauses a background operation: check, rebuild, migration, expansion or init.")
     static final class Pause extends Step {
         Pause() {
@@ -656,7 +656,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "resume", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "resume", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Resumes a paused background operation: check, rebuild, migration, expansion or init.")
     static final class Resume extends Step {
         Resume() {
@@ -664,7 +664,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "stop", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "stop", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Stops a background operation: check, rebuild or init.")
     static final class Stop extends Step {
         Stop() {
@@ -672,7 +672,7 @@ final class LogicalDriveCommand implements Callable<Integer> {
         }
     }
 
-    @Command(name = "set", mixinStandardHelpOptions = true, versionProvider = Main.Version.class,
+    @Command(name = "set", mixinStandardHelpOptions = true, versionProvider = Version.class,
             description = "Changes a logical drive's write cache, read-ahead or name.")
     static final class Set implements Callable<Integer>, Changes.Command {
         @Spec

@@ -26,7 +26,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "metrics",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = {
                 "Prints the machine's health once as Prometheus metrics, or writes them to a file for"
                         + " node_exporter's textfile collector (--textfile).",

@@ -43,7 +43,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "monitor",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = {
                 "Watches the machine and tells the operator of every change of its health once, through"
                         + " syslog, mail or a program; in the foreground (systemd) or once (--oneshot, cron).",

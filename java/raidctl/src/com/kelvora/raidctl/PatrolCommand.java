@@ -11,7 +11,7 @@ import picocli.CommandLine.Mixin;
 /** {@code raidctl patrol start|pause|resume|stop -c C -p D} (or {@code C D}): steers a drive's media patrol. */
 @Command(name = "patrol",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Starts, pauses, resumes or stops the media patrol of a physical drive,"
                 + " then shows its state and progress.")
 final class PatrolCommand implements Changes.Command {

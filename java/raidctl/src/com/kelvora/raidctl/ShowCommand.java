@@ -28,7 +28,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "show",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = "Shows the whole machine as a tree: the RAID subsystems with their model and UI schema,"
                 + " their controllers, and each controller's battery, logical drives (RAID level, size, status,"
                 + " activity with progress, members), physical drives (model, size, use of their extents) and"

@@ -38,7 +38,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "status",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = {
                 "The machine's health: a summary line (e.g. 'WARNING: 1 degraded, 1 drive failed; 2 arrays, 8 drives"
                         + " on 1 controller'), one line per logical drive (e.g. 'controller 0 logical drive 1 \"Data\""

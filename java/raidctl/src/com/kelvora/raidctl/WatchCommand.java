@@ -48,7 +48,7 @@ import picocli.CommandLine.Spec;
  */
 @Command(name = "watch",
         mixinStandardHelpOptions = true,
-        versionProvider = Main.Version.class,
+        versionProvider = Version.class,
         description = {"Shows the running background operations (rebuild, redundancy check, synchronization,"
                 + " initialization, migration, expansion, media patrol) of controllers (all of them when none"
                 + " is named) with progress bar, speed and time to go, refreshed until all have finished, only"
