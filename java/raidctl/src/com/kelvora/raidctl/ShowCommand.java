@@ -10,7 +10,6 @@ import com.kelvora.raidctl.render.Json;
 import com.kelvora.raidctl.render.Outline;
 import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
-import java.util.Comparator;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.Callable;
@@ -34,10 +33,6 @@ import picocli.CommandLine.Spec;
                 + " activity with progress, members), physical drives (model, size, use of their extents) and"
                 + " enclosures.")
 final class ShowCommand implements Callable<Integer> {
-
-    /** Orders decimal identifiers by value, ties and anything else by text. */
-    static final Comparator<String> NUMERIC =
-            Comparator.comparingLong(ShowCommand::numericValue).thenComparing(Comparator.naturalOrder());
 
     @Spec
     private CommandSpec spec;
@@ -101,13 +96,5 @@ final class ShowCommand implements Callable<Integer> {
             return machine.complete() ? 0 : ExitStatus.FAILURE;
         }
         return DrivesCommand.finish(out, run.err(), ShowText.print(new Outline(out), machine));
-    }
-
-    private static long numericValue(String id) {
-        try {
-            return Long.parseLong(id);
-        } catch (NumberFormatException notDecimal) {
-            return Long.MAX_VALUE;
-        }
     }
 }

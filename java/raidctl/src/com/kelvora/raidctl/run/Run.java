@@ -48,7 +48,6 @@ public final class Run implements AutoCloseable {
     private Mode mode = Mode.TEXT;
     private Map<String, Object> document;
     private RaidSystem raid;
-    private int opened;
 
     /** A run printing on {@code out} and {@code err}. */
     public Run(PrintWriter out, PrintWriter err) {
@@ -77,11 +76,6 @@ public final class Run implements AutoCloseable {
     /** Where the run's messages go. */
     public PrintWriter err() {
         return err;
-    }
-
-    /** Standard output itself, also while the text is not printed. */
-    public PrintWriter stdout() {
-        return out;
     }
 
     public Mode mode() {
@@ -135,14 +129,8 @@ public final class Run implements AutoCloseable {
             } catch (RaidException e) {
                 throw new BridgeFailure("cannot open the RAID library session", e.code());
             }
-            opened++;
         }
         return raid;
-    }
-
-    /** How many times this run opened a session (once at most). */
-    public int sessionsOpened() {
-        return opened;
     }
 
     /**
