@@ -14,6 +14,7 @@ import java.util.concurrent.ScheduledExecutorService;
 import java.util.concurrent.ScheduledFuture;
 import java.util.concurrent.SubmissionPublisher;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicLong;
 
 /**
  * Health transitions and new events as they happen: the machine is looked
@@ -24,8 +25,11 @@ import java.util.concurrent.TimeUnit;
  * handed to subscribers on the common fork-join pool, each subscriber's in
  * order, so that a slow subscriber does not hold the looks up (it gets up
  * to {@link Flow#defaultBufferSize()} updates queued; beyond that a new
- * update is dropped for it and {@link #dropped()} counts it). The first
- * look is always published, with every finding as appeared.
+ * update is dropped for it and {@link #dropped()} counts it). Every
+ * subscriber's first update has every finding as appeared: the first look's,
+ * or, for one that subscribes after a look has ended, the latest look's
+ * health (without the events published before it subscribed); then it gets
+ * every update that changed something, none twice and none missed.
  *
  * <pre>{@code
  * try (RaidSystem raid = RaidSystem.open();
@@ -44,12 +48,23 @@ public final class HealthWatch implements Flow.Publisher<HealthUpdate>, AutoClos
 
     private final RaidSystem raid;
     private final HealthLimits limits;
-    private final SubmissionPublisher<HealthUpdate> publisher = new SubmissionPublisher<>();
     private final Map<Integer, EventPosition> positions = new HashMap<>();
     private final ScheduledFuture<?> task;
     private volatile Health latest;
-    private volatile long dropped;
+    private final AtomicLong dropped = new AtomicLong();
     private Health previous;
+
+    /**
+     * Guards the subscribers and what was published to them, so that a
+     * subscriber added while a look ends gets either that look's update or the
+     * health it found as its first, never neither nor both.
+     */
+    private final Object subscribers = new Object();
+    /** One publisher per subscriber, each with the subscriber's own queue. */
+    private final List<SubmissionPublisher<HealthUpdate>> publishers = new ArrayList<>();
+    /** Why the watch ended, or null while it runs or once it was closed. */
+    private Throwable failure;
+    private boolean closed;
 
     private HealthWatch(RaidSystem raid, Duration interval, HealthLimits limits, Map<Integer, EventPosition> from) {
         this.raid = raid;
@@ -106,7 +121,50 @@ public final class HealthWatch implements Flow.Publisher<HealthUpdate>, AutoClos
 
     @Override
     public void subscribe(Flow.Subscriber<? super HealthUpdate> subscriber) {
-        publisher.subscribe(subscriber);
+        SubmissionPublisher<HealthUpdate> own = new SubmissionPublisher<>();
+        synchronized (subscribers) {
+            own.subscribe(subscriber);
+            if (failure != null) {
+                own.closeExceptionally(failure);
+            } else if (closed) {
+                own.close();
+            } else {
+                Health seen = previous;
+                if (seen != null) {
+                    offer(own, transitions(null, seen, Map.of()));
+                }
+                publishers.add(own);
+            }
+        }
+    }
+
+    private void offer(SubmissionPublisher<HealthUpdate> to, HealthUpdate update) {
+        to.offer(update, (s, item) -> {
+            dropped.incrementAndGet();
+            return false;
+        });
+    }
+
+    /** Ends every subscriber's stream, with {@code why} as its error, or completed when null. */
+    private void end(Throwable why) {
+        synchronized (subscribers) {
+            if (closed || failure != null) {
+                return;
+            }
+            if (why == null) {
+                closed = true;
+            } else {
+                failure = why;
+            }
+            for (SubmissionPublisher<HealthUpdate> p : publishers) {
+                if (why == null) {
+                    p.close();
+                } else {
+                    p.closeExceptionally(why);
+                }
+            }
+            publishers.clear();
+        }
     }
 
     /**
@@ -124,20 +182,20 @@ public final class HealthWatch implements Flow.Publisher<HealthUpdate>, AutoClos
      * @return the count
      */
     public long dropped() {
-        return dropped;
+        return dropped.get();
     }
 
     private void look() {
         Health now;
         try {
             now = Health.judge(MachineReading.read(raid), limits);
-        } catch (IllegalStateException closed) {
+        } catch (IllegalStateException sessionClosed) {
             task.cancel(false);
-            publisher.closeExceptionally(closed);
+            end(sessionClosed);
             return;
         } catch (RuntimeException | LinkageError e) {
             task.cancel(false);
-            publisher.closeExceptionally(e);
+            end(e);
             return;
         }
         Map<Integer, EventBatch> events = new HashMap<>();
@@ -153,14 +211,17 @@ public final class HealthWatch implements Flow.Publisher<HealthUpdate>, AutoClos
             events.put(c.index(), batch);
         }
         HealthUpdate update = transitions(previous, now, events);
-        boolean first = previous == null;
-        previous = now;
-        latest = now;
-        if (first || update.changed()) {
-            publisher.offer(update, (s, item) -> {
-                dropped++;
-                return false;
-            });
+        synchronized (subscribers) {
+            boolean first = previous == null;
+            previous = now;
+            latest = now;
+            // a subscriber that cancelled is let go
+            publishers.removeIf(p -> !p.hasSubscribers());
+            if (first || update.changed()) {
+                for (SubmissionPublisher<HealthUpdate> p : publishers) {
+                    offer(p, update);
+                }
+            }
         }
     }
 
@@ -200,6 +261,6 @@ public final class HealthWatch implements Flow.Publisher<HealthUpdate>, AutoClos
     @Override
     public void close() {
         task.cancel(false);
-        publisher.close();
+        end(null);
     }
 }

@@ -255,6 +255,36 @@ class HealthTableTest {
         assertEquals("complete", got.poll(10, TimeUnit.SECONDS));
     }
 
+    /**
+     * A subscriber that comes after the first look has ended (a server wires
+     * its listeners after starting the watch) gets that look's health first,
+     * with every finding as appeared; before, the first update had gone to
+     * nobody and such a subscriber heard nothing until something changed.
+     */
+    @Test
+    void aSubscriberAfterTheFirstLookGetsItsHealthFirst() throws InterruptedException {
+        BlockingQueue<HealthUpdate> got = new ArrayBlockingQueue<>(16);
+        try (HealthWatch watch = HealthWatch.start(raid, Duration.ofHours(1), HealthLimits.DEFAULTS, Map.of())) {
+            for (int i = 0; i < 1000 && watch.latest().isEmpty(); i++) {
+                Thread.sleep(10);
+            }
+            assertTrue(watch.latest().isPresent(), "the first look did not end");
+            watch.subscribe(HealthWatch.listener(got::add));
+            HealthUpdate u = got.poll(10, TimeUnit.SECONDS);
+            assertTrue(u != null, "no first update");
+            assertEquals(health.findings().stream().map(Finding::key).toList(),
+                    u.appeared().stream().map(Finding::key).toList());
+            assertTrue(u.cleared().isEmpty());
+            assertTrue(u.events().isEmpty(), u.events().toString());
+            // a second subscriber gets its own first update; the first one none again
+            BlockingQueue<HealthUpdate> second = new ArrayBlockingQueue<>(16);
+            watch.subscribe(HealthWatch.listener(second::add));
+            assertTrue(second.poll(10, TimeUnit.SECONDS) != null, "no first update for the second subscriber");
+            Thread.sleep(100);
+            assertTrue(got.isEmpty(), got.toString());
+        }
+    }
+
     private static Event event(long second, long id, String text) {
         return new Event(Instant.ofEpochSecond(second), id, Severity.ofEventId(id), "", List.of(0L, 0L, 0L, 0L, 0L, 0L),
                 text);
