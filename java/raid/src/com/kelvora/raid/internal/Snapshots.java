@@ -26,7 +26,10 @@ public final class Snapshots {
      * @throws RaidException code 17 when the library could not read the battery
      */
     public static BatteryInfo battery(byte[] snapshot) {
-        RecordBytes s = RecordBytes.of(snapshot, Layout.BatterySnapshot.SIZE, "battery");
+        return battery(RecordBytes.of(snapshot, Layout.BatterySnapshot.SIZE, "battery"));
+    }
+
+    private static BatteryInfo battery(RecordBytes s) {
         if (s.i32(Layout.BatterySnapshot.INFO_STATUS) != 0) {
             throw new RaidException(ResultCode.BATTERY_UNREADABLE, "battery");
         }
@@ -51,15 +54,13 @@ public final class Snapshots {
         List<RaidException> unreadable = new ArrayList<>();
         ControllerInfo info = null;
         try {
-            info = controller(java.util.Arrays.copyOfRange(tree, Layout.ControllerTree.CONTROLLER,
-                    Layout.ControllerTree.CONTROLLER + Layout.ControllerSnapshot.SIZE));
+            info = controller(t.sub(Layout.ControllerTree.CONTROLLER, Layout.ControllerSnapshot.SIZE));
         } catch (RaidException e) {
             unreadable.add(e);
         }
         BatteryInfo battery = null;
         try {
-            battery = battery(java.util.Arrays.copyOfRange(tree, Layout.ControllerTree.BATTERY,
-                    Layout.ControllerTree.BATTERY + Layout.BatterySnapshot.SIZE));
+            battery = battery(t.sub(Layout.ControllerTree.BATTERY, Layout.BatterySnapshot.SIZE));
         } catch (RaidException e) {
             unreadable.add(e);
         }
@@ -77,7 +78,7 @@ public final class Snapshots {
     }
 
     private interface Decoder<T> {
-        T decode(byte[] snapshot, int number);
+        T decode(RecordBytes snapshot, int number);
     }
 
     /** One listing of the tree and its objects' entries from {@code at[0]} on, which it moves past them. */
@@ -94,9 +95,10 @@ public final class Snapshots {
         List<T> out = new ArrayList<>((int) count);
         for (int i = 0; i < count; i++, at[0] += entry) {
             int number = t.i32(at[0] + Layout.ControllerTree.NUMBER);
-            int from = at[0] + Layout.ControllerTree.SNAPSHOT;
+            // Each part is decoded where it lies in the tree, not from a copy.
+            RecordBytes snapshot = t.sub(at[0] + Layout.ControllerTree.SNAPSHOT, entry - Layout.ControllerTree.SNAPSHOT);
             try {
-                out.add(decoder.decode(java.util.Arrays.copyOfRange(tree, from, at[0] + entry), number));
+                out.add(decoder.decode(snapshot, number));
             } catch (RaidException e) {
                 unreadable.add(e);
             }
@@ -134,7 +136,10 @@ public final class Snapshots {
      *         library's status when one of the other calls failed
      */
     public static ControllerInfo controller(byte[] snapshot) {
-        RecordBytes s = RecordBytes.of(snapshot, Layout.ControllerSnapshot.SIZE, "controller");
+        return controller(RecordBytes.of(snapshot, Layout.ControllerSnapshot.SIZE, "controller"));
+    }
+
+    private static ControllerInfo controller(RecordBytes s) {
         if (s.i32(Layout.ControllerSnapshot.INFO_STATUS) != 0) {
             throw new RaidException(ResultCode.CONTROLLER_UNREADABLE, "controller");
         }
@@ -325,7 +330,10 @@ public final class Snapshots {
      * @throws RaidException with the library's status when one of the reads failed
      */
     public static LogicalDriveInfo logicalDrive(byte[] snapshot, int number) {
-        RecordBytes s = RecordBytes.of(snapshot, Layout.LogicalDriveSnapshot.SIZE, "logical drive");
+        return logicalDrive(RecordBytes.of(snapshot, Layout.LogicalDriveSnapshot.SIZE, "logical drive"), number);
+    }
+
+    private static LogicalDriveInfo logicalDrive(RecordBytes s, int number) {
         String what = "logical drive " + number;
         checkStatus(s, Layout.LogicalDriveSnapshot.INFO_STATUS, what, "");
         checkStatus(s, Layout.LogicalDriveSnapshot.SETTINGS_STATUS, what, " settings");
@@ -431,7 +439,10 @@ public final class Snapshots {
      * @throws RaidException code 11 when either record could not be read
      */
     public static EnclosureInfo enclosure(byte[] snapshot, int number) {
-        RecordBytes s = RecordBytes.of(snapshot, Layout.EnclosureSnapshot.SIZE, "enclosure");
+        return enclosure(RecordBytes.of(snapshot, Layout.EnclosureSnapshot.SIZE, "enclosure"), number);
+    }
+
+    private static EnclosureInfo enclosure(RecordBytes s, int number) {
         if (s.i32(Layout.EnclosureSnapshot.INFO_STATUS) != 0 || s.i32(Layout.EnclosureSnapshot.STATUS_STATUS) != 0) {
             throw new RaidException(com.kelvora.raid.ResultCode.ENCLOSURE_UNREADABLE, "enclosure " + number);
         }
@@ -476,7 +487,10 @@ public final class Snapshots {
      *         library's status when one of its other reads failed
      */
     public static PhysicalDriveInfo physicalDrive(byte[] snapshot, int number) {
-        RecordBytes s = RecordBytes.of(snapshot, Layout.PhysicalDriveSnapshot.SIZE, "physical drive");
+        return physicalDrive(RecordBytes.of(snapshot, Layout.PhysicalDriveSnapshot.SIZE, "physical drive"), number);
+    }
+
+    private static PhysicalDriveInfo physicalDrive(RecordBytes s, int number) {
         String what = "physical drive " + number;
         if (s.i32(Layout.PhysicalDriveSnapshot.INFO_STATUS) != 0) {
             throw new RaidException(com.kelvora.raid.ResultCode.PHYSICAL_DRIVE_UNREADABLE, what);
