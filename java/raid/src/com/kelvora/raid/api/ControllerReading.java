@@ -50,13 +50,47 @@ public record ControllerReading(int index, int subsystem, ControllerInfo control
     }
 
     /**
-     * Reads a controller part by part; a part that fails is recorded, the
-     * rest is still read.
+     * Reads a controller: its whole tree in one read
+     * ({@link RaidController#tree()}), then its event log; a part that
+     * fails is recorded, the rest is still read. When the controller's own
+     * information cannot be read, the parts that may still answer (its
+     * battery, its event log) are read one by one.
      *
      * @param c the controller
      * @return what was read
      */
     public static ControllerReading read(RaidController c) {
+        List<ReadFailure> failures = new ArrayList<>();
+        ControllerTree tree;
+        try {
+            tree = c.tree(failures);
+        } catch (RaidException e) {
+            return readPartByPart(c);
+        }
+        List<Integer> listed = new ArrayList<>();
+        for (PhysicalDriveInfo d : tree.physicalDrives()) {
+            listed.add(d.number());
+        }
+        for (ReadFailure f : failures) {
+            if (f.part() == ReadFailure.Part.PHYSICAL_DRIVE) {
+                listed.add(f.number());
+            }
+        }
+        Optional<List<Event>> events = attempt(failures, ReadFailure.Part.EVENTS, -1, c::events);
+        // Failures in the order a read part by part meets them.
+        failures.sort(Comparator.comparingInt(f -> READ_ORDER.indexOf(f.part())));
+        return sorted(c, tree.info(), tree.battery(), new ArrayList<>(tree.logicalDrives()), listed,
+                new ArrayList<>(tree.physicalDrives()), new ArrayList<>(tree.enclosures()), events, failures);
+    }
+
+    /** The parts in the order a controller read part by part reads them. */
+    private static final List<ReadFailure.Part> READ_ORDER = List.of(ReadFailure.Part.CONTROLLER,
+            ReadFailure.Part.BATTERY, ReadFailure.Part.PHYSICAL_DRIVE_LIST, ReadFailure.Part.PHYSICAL_DRIVE,
+            ReadFailure.Part.LOGICAL_DRIVE_LIST, ReadFailure.Part.LOGICAL_DRIVE, ReadFailure.Part.ENCLOSURE_LIST,
+            ReadFailure.Part.ENCLOSURE, ReadFailure.Part.EVENTS);
+
+    /** Reads a controller part by part, each part a read of its own. */
+    static ControllerReading readPartByPart(RaidController c) {
         List<ReadFailure> failures = new ArrayList<>();
         Optional<ControllerInfo> info = attempt(failures, ReadFailure.Part.CONTROLLER, -1, c::info);
         Optional<BatteryInfo> battery = attempt(failures, ReadFailure.Part.BATTERY, -1, c::batteryInfo);
@@ -77,12 +111,19 @@ public record ControllerReading(int index, int subsystem, ControllerInfo control
             attempt(failures, ReadFailure.Part.ENCLOSURE, n, () -> c.enclosure(n)).ifPresent(enclosures::add);
         }
         Optional<List<Event>> events = attempt(failures, ReadFailure.Part.EVENTS, -1, c::events);
+        return sorted(c, info.orElse(null), battery.orElse(null), arrays, listed, drives, enclosures, events,
+                failures);
+    }
+
+    private static ControllerReading sorted(RaidController c, ControllerInfo info, BatteryInfo battery,
+            List<LogicalDriveInfo> arrays, List<Integer> listed, List<PhysicalDriveInfo> drives,
+            List<EnclosureInfo> enclosures, Optional<List<Event>> events, List<ReadFailure> failures) {
         listed.sort(null);
         drives.sort(Comparator.comparingInt(PhysicalDriveInfo::number));
         arrays.sort(Comparator.comparingInt(LogicalDriveInfo::number));
         enclosures.sort(Comparator.comparingInt(EnclosureInfo::number));
-        return new ControllerReading(c.index(), c.subsystem().number(), info.orElse(null), battery.orElse(null),
-                arrays, listed, drives, enclosures, events.orElse(null), failures);
+        return new ControllerReading(c.index(), c.subsystem().number(), info, battery, arrays, listed, drives,
+                enclosures, events.orElse(null), failures);
     }
 
     private static <T> Optional<T> attempt(List<ReadFailure> failures, ReadFailure.Part part, int number,

@@ -76,7 +76,12 @@ public final class RaidController {
      * @throws RaidException code 5 when the controller's information record cannot be read
      */
     public ControllerTree tree() {
-        return system.call(() -> Snapshots.tree(NativeReads.tree(subsystem.number(), index), this));
+        return tree(null);
+    }
+
+    /** The tree, with what could not be read also added to {@code failures} (when not null) by part. */
+    ControllerTree tree(List<ReadFailure> failures) {
+        return system.call(() -> Snapshots.tree(NativeReads.tree(subsystem.number(), index), this, failures));
     }
 
     /**

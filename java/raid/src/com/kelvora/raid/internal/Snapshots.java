@@ -47,34 +47,66 @@ public final class Snapshots {
      * @throws RaidException code 5 when the controller could not be read
      */
     public static ControllerTree tree(byte[] tree, RaidController controller) {
+        return tree(tree, controller, null);
+    }
+
+    /**
+     * Decodes a controller's whole tree as {@link #tree(byte[], RaidController)}
+     * does, and adds each part that could not be read or listed to
+     * {@code failures} too, with the part it is and its number.
+     *
+     * @param tree what the bridge answered
+     * @param controller the controller read, for the messages
+     * @param failures where the parts that could not be read go, or null
+     * @return the tree
+     * @throws RaidException code 5 when the controller could not be read
+     */
+    public static ControllerTree tree(byte[] tree, RaidController controller, List<ReadFailure> failures) {
         RecordBytes t = RecordBytes.of(tree, Layout.ControllerTree.OBJECTS, "controller tree");
         if (t.i32(Layout.ControllerTree.CONTROLLER + Layout.ControllerSnapshot.INFO_STATUS) != 0) {
             throw new RaidException(ResultCode.CONTROLLER_UNREADABLE, "controller");
         }
-        List<RaidException> unreadable = new ArrayList<>();
+        Unreadable unreadable = new Unreadable(failures);
         ControllerInfo info = null;
         try {
             info = controller(t.sub(Layout.ControllerTree.CONTROLLER, Layout.ControllerSnapshot.SIZE));
         } catch (RaidException e) {
-            unreadable.add(e);
+            unreadable.add(ReadFailure.Part.CONTROLLER, -1, e);
         }
         BatteryInfo battery = null;
         try {
             battery = battery(t.sub(Layout.ControllerTree.BATTERY, Layout.BatterySnapshot.SIZE));
         } catch (RaidException e) {
-            unreadable.add(e);
+            unreadable.add(ReadFailure.Part.BATTERY, -1, e);
         }
         int[] at = {Layout.ControllerTree.OBJECTS};
         List<LogicalDriveInfo> logical = treeList(t, tree, at, Layout.ControllerTree.LOGICAL_LIST,
                 Layout.ControllerTree.LOGICAL_ENTRY, "logical drives of " + controller, unreadable,
-                (snapshot, n) -> logicalDrive(snapshot, n));
+                ReadFailure.Part.LOGICAL_DRIVE_LIST, ReadFailure.Part.LOGICAL_DRIVE, Snapshots::logicalDrive);
         List<PhysicalDriveInfo> physical = treeList(t, tree, at, Layout.ControllerTree.PHYSICAL_LIST,
                 Layout.ControllerTree.PHYSICAL_ENTRY, "physical drives of " + controller, unreadable,
-                (snapshot, n) -> physicalDrive(snapshot, n));
+                ReadFailure.Part.PHYSICAL_DRIVE_LIST, ReadFailure.Part.PHYSICAL_DRIVE, Snapshots::physicalDrive);
         List<EnclosureInfo> enclosures = treeList(t, tree, at, Layout.ControllerTree.ENCLOSURE_LIST,
                 Layout.ControllerTree.ENCLOSURE_ENTRY, "enclosures of " + controller, unreadable,
-                (snapshot, n) -> enclosure(snapshot, n));
-        return new ControllerTree(info, battery, logical, physical, enclosures, unreadable);
+                ReadFailure.Part.ENCLOSURE_LIST, ReadFailure.Part.ENCLOSURE, Snapshots::enclosure);
+        return new ControllerTree(info, battery, logical, physical, enclosures, unreadable.all);
+    }
+
+    /** What a tree could not read: its exceptions, and, when asked for, the parts they are of. */
+    private static final class Unreadable {
+        final List<RaidException> all = new ArrayList<>();
+        final List<ReadFailure> failures;
+
+        Unreadable(List<ReadFailure> failures) {
+            this.failures = failures;
+        }
+
+        void add(ReadFailure.Part part, int number, RaidException e) {
+            all.add(e);
+            if (failures != null) {
+                failures.add(new ReadFailure(part, number, e.code(), e.getMessage()));
+            }
+        }
     }
 
     private interface Decoder<T> {
@@ -83,14 +115,15 @@ public final class Snapshots {
 
     /** One listing of the tree and its objects' entries from {@code at[0]} on, which it moves past them. */
     private static <T> List<T> treeList(RecordBytes t, byte[] tree, int[] at, int list, int entry, String what,
-            List<RaidException> unreadable, Decoder<T> decoder) {
+            Unreadable unreadable, ReadFailure.Part listPart, ReadFailure.Part objectPart, Decoder<T> decoder) {
         int status = t.i32(list + Layout.ControllerTree.LIST_STATUS);
         long count = t.u32(list + Layout.ControllerTree.LIST_COUNT);
         if (count > (tree.length - at[0]) / entry) {
             throw new RaidException(RaidException.MALFORMED_ANSWER, "controller tree");
         }
         if (status != 0) {
-            unreadable.add(new RaidException(status, "listing the " + what));
+            // As the listing alone (Controller.apiDiscover) reports it.
+            unreadable.add(listPart, -1, new RaidException(status, "Controller.apiDiscover", "listing the " + what));
         }
         List<T> out = new ArrayList<>((int) count);
         for (int i = 0; i < count; i++, at[0] += entry) {
@@ -100,7 +133,7 @@ public final class Snapshots {
             try {
                 out.add(decoder.decode(snapshot, number));
             } catch (RaidException e) {
-                unreadable.add(e);
+                unreadable.add(objectPart, number, e);
             }
         }
         return out;
