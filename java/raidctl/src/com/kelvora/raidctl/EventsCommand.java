@@ -11,7 +11,6 @@ import com.kelvora.raidctl.render.Visible;
 import com.kelvora.raidctl.run.Run;
 import java.io.PrintWriter;
 import java.time.ZoneOffset;
-import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
@@ -179,7 +178,7 @@ final class EventsCommand implements Callable<Integer> {
     /** One event as the table's row. */
     private static String[] row(Event e) {
         long seconds = e.time().getEpochSecond();
-        return new String[] {seconds == 0 ? "(not stored)" : Units.TIME.format(e.time()),
+        return new String[] {seconds == 0 ? "(not stored)" : Units.time(e.time()),
                 Documents.word(e.severity()), String.format("0x%08X", e.id()),
                 e.arrayName().isEmpty() ? "-" : e.arrayName(), e.text()};
     }

@@ -176,7 +176,7 @@ final class WatchCommand implements Callable<Integer> {
                     if (redraw && drawn > 0) {
                         Visible.raw(out, "\033[" + drawn + "A\033[J");  // back over the rows of the last look
                     }
-                    String stamp = redraw ? "" : Units.TIME.format(Instant.ofEpochMilli(now)) + " ";
+                    String stamp = redraw ? "" : Units.time(Instant.ofEpochMilli(now)) + " ";
                     finished.forEach(l -> out.println(Terminal.fit(stamp + l, width)));
                     List<String> lines = new ArrayList<>();
                     for (Operation o : running) {

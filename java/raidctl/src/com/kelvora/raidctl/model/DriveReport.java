@@ -3,7 +3,6 @@ package com.kelvora.raidctl.model;
 import com.kelvora.raidctl.render.Outline;
 import com.kelvora.raidctl.render.Units;
 import java.time.Instant;
-import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -27,7 +26,6 @@ import com.kelvora.raid.api.RaidException;
  */
 public final class DriveReport {
     /** Times as every output writes them: UTC, marked Z. */
-    private static final DateTimeFormatter TIME = Units.TIME;
 
     private final PhysicalDriveInfo info;
     private final int code;
@@ -155,7 +153,7 @@ public final class DriveReport {
                 .append("% done; ").append(p.loops()).append(" loops completed, ").append(p.errors())
                 .append(" errors");
         if (p.startTime() != null) {
-            text.append("; started ").append(TIME.format(p.startTime()));
+            text.append("; started ").append(Units.time(p.startTime()));
         }
         return text.toString();
     }

@@ -119,7 +119,23 @@ public final class Units {
         return value.setScale(2, java.math.RoundingMode.DOWN).toPlainString() + " " + BINARY_UNITS[unit];
     }
 
-    /** Event times as the library stored them, in UTC: "2027-01-02 14:05:09Z" (also watch's stamps). */
-    public static final java.time.format.DateTimeFormatter TIME =
-            java.time.format.DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm:ss'Z'", java.util.Locale.ROOT).withZone(java.time.ZoneOffset.UTC);
+    /**
+     * A time as event times are shown, in UTC: "2027-01-02 14:05:09Z" (also
+     * watch's stamps).
+     *
+     * @param time the time
+     * @return its text
+     */
+    public static String time(java.time.temporal.TemporalAccessor time) {
+        return Time.FORMAT.format(time);
+    }
+
+    /**
+     * The formatter, made when a time is first shown: building it loads some
+     * fifty classes, which a run that shows no time (status) need not.
+     */
+    private static final class Time {
+        static final java.time.format.DateTimeFormatter FORMAT = java.time.format.DateTimeFormatter
+                .ofPattern("yyyy-MM-dd HH:mm:ss'Z'", java.util.Locale.ROOT).withZone(java.time.ZoneOffset.UTC);
+    }
 }
