@@ -3,10 +3,13 @@
 // fill any of its pointer arguments with the fuzzer's bytes, raw or as a
 // pattern repeated over the whole record (counts and lengths far beyond
 // their records, texts without terminators). Each read must answer a byte[]
-// of its snapshot's size, whatever the records hold, and break no JNI rule
-// of the fake environment; the Java decoder bounds what the bytes claim.
+// of its snapshot's size whatever the records hold (the controller listing
+// and the tree: of the size their own counts give, each count within what
+// the read can list), and break no JNI rule of the fake environment; the
+// Java decoder bounds what the bytes claim.
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -27,10 +30,36 @@ namespace {
 using namespace raidlib;
 
 struct Read {
-  std::size_t size;
+  std::size_t size;  // of every answer; 0 when sizeOf says
   std::vector<const char*> functions;
   jobject (*call)(JNIEnv*, jclass, fuzzing::Input&);
+  // The size an answer of varying size has by its own counts; 0 when a
+  // count is beyond what the read can list.
+  std::size_t (*sizeOf)(const std::vector<std::uint8_t>&) = nullptr;
 };
+
+std::uint32_t word(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return at + 4 <= b.size() ? ByteView(b.data(), b.size()).u32(at) : 0xFFFFFFFFu;
+}
+
+std::size_t listingSize(const std::vector<std::uint8_t>& b) {
+  namespace cl = controller_list;
+  std::uint32_t count = word(b, cl::kCount);
+  return count <= cl::kMaxEntries ? cl::kEntries + cl::kEntrySize * count : 0;
+}
+
+std::size_t treeSize(const std::vector<std::uint8_t>& b) {
+  namespace ct = controller_tree;
+  std::size_t size = ct::kObjects;
+  for (auto [list, entry] : {std::pair{ct::kLogicalList, ct::kLogicalEntry},
+                             std::pair{ct::kPhysicalList, ct::kPhysicalEntry},
+                             std::pair{ct::kEnclosureList, ct::kEnclosureEntry}}) {
+    std::uint32_t count = word(b, list + ct::kListCount);
+    if (count > drive_list::kMaxIdentifiers) return 0;
+    size += count * entry;
+  }
+  return size;
+}
 
 fakejni::Env& javaEnv();
 
@@ -78,6 +107,26 @@ const Read kReads[] = {
      [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
        return Java_com_kelvora_raid_internal_NativeReads_events(e, c, index(in));
      }},
+    // Counts far beyond the machine's (the number of controllers, 65,536
+    // at most, is read from the library's answer).
+    {0,
+     {"i2_discover", "i2_getNumberOfHBA", "i2_getControllerInfo", "i2_getDriverInfo"},
+     [](JNIEnv* e, jclass c, fuzzing::Input&) -> jobject {
+       return Java_com_kelvora_raid_internal_NativeReads_controllers(e, c);
+     },
+     listingSize},
+    // Drive lists and enclosure slots as the records claim them.
+    {0,
+     {"i2_getControllerInfo", "i2_getDriverInfo", "i2_getBuzzerStatus", "i2_getIgnoreEventList",
+      "i2_getControllerSettings", "i2_getPortALPE", "i2_getPortHotPlug", "i2_getDataTransferSpeedTX",
+      "i2_getBatteryInfo", "i2_getLogDrvInfo", "i2_getLogDrvSettings", "i2_getPhyDrvInfo", "i2_getPhyDrvSettings",
+      "i2_getHBAMediaPatrolProgress", "i2_getPhyDrvLocateStatus", "i2_getHBABSL", "i2_getDataTransferSpeed",
+      "i2_getEnclosureInfo", "i2_getEnclosureStatus"},
+     [](JNIEnv* e, jclass c, fuzzing::Input& in) -> jobject {
+       return Java_com_kelvora_raid_internal_NativeReads_tree(e, c, static_cast<jint>(in.integral<std::uint32_t>()),
+                                                              index(in));
+     },
+     treeSize},
 };
 
 fakejni::Env& javaEnv() {
@@ -131,7 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   env.beginNative();
   jobject answer = env.endNative(read.call(env.env(), cls, in));
   auto bytes = env.bytes(answer);
-  if (env.exceptionPending() || !bytes || bytes->size() != read.size) {
+  const std::size_t expected = !bytes ? 0 : read.sizeOf != nullptr ? read.sizeOf(*bytes) : read.size;
+  if (env.exceptionPending() || !bytes || expected == 0 || bytes->size() != expected) {
     std::fprintf(stderr, "typed read answered %s (exception: %s)\n",
                  bytes ? (std::to_string(bytes->size()) + " bytes").c_str() : "no byte[]",
                  env.exceptionClass().c_str());
