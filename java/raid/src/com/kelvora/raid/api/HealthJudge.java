@@ -13,6 +13,7 @@ import java.util.OptionalDouble;
 import java.util.OptionalInt;
 import java.util.OptionalLong;
 import java.util.Set;
+import java.util.function.IntFunction;
 
 /**
  * The health rules: from one read of the machine to the state of every
@@ -97,10 +98,14 @@ final class HealthJudge {
             List<Finding> own = new ArrayList<>();
             failures(c, own);
             LogFacts log = LogFacts.of(c.events().orElse(List.of()));
-            List<DriveHealth> cDrives = drives(c, log, own);
+            // Looked up by number and gone through for spares once per
+            // controller, not once per array or member.
+            IntFunction<Optional<PhysicalDriveInfo>> drive = driveIndex(c);
+            List<DriveHealth> cDrives = drives(c, drive, log, own);
             drives.addAll(cDrives);
+            List<DriveHealth> spareHolders = spareHolders(cDrives);
             for (LogicalDriveInfo l : c.logicalDrives()) {
-                arrays.add(array(c, l, log, cDrives, limits, reading.time(), own));
+                arrays.add(array(c, l, drive, log, spareHolders, limits, reading.time(), own));
             }
             List<SensorReading> sensors = sensors(c, limits, own);
             HealthSeverity worst = HealthSeverity.OK;
@@ -173,10 +178,32 @@ final class HealthJudge {
         return !e.functional() || e.maintenance() == ExtentMaintenance.FAILED;
     }
 
-    private static List<DriveHealth> drives(ControllerReading c, LogFacts log, List<Finding> out) {
+    /** The drives read, by number: the first of a number, as {@link ControllerReading#physicalDrive} finds it. */
+    private static IntFunction<Optional<PhysicalDriveInfo>> driveIndex(ControllerReading c) {
+        Map<Integer, PhysicalDriveInfo> byNumber = new HashMap<>();
+        for (PhysicalDriveInfo d : c.physicalDrives()) {
+            byNumber.putIfAbsent(d.number(), d);
+        }
+        return n -> Optional.ofNullable(byNumber.get(n));
+    }
+
+    /** The drives with a spare extent that has not failed: the only ones {@link #spares} can name. */
+    private static List<DriveHealth> spareHolders(List<DriveHealth> drives) {
+        List<DriveHealth> out = new ArrayList<>();
+        for (DriveHealth d : drives) {
+            if (d.info().isPresent() && d.info().get().extents().stream().anyMatch(e -> !extentFailed(e)
+                    && (e.use() == ExtentUse.DEDICATED_SPARE || e.use() == ExtentUse.SPARE))) {
+                out.add(d);
+            }
+        }
+        return out;
+    }
+
+    private static List<DriveHealth> drives(ControllerReading c, IntFunction<Optional<PhysicalDriveInfo>> drive,
+            LogFacts log, List<Finding> out) {
         List<DriveHealth> list = new ArrayList<>();
         for (int n : c.physicalDriveNumbers()) {
-            Optional<PhysicalDriveInfo> read = c.physicalDrive(n);
+            Optional<PhysicalDriveInfo> read = drive.apply(n);
             if (read.isEmpty()) {
                 list.add(new DriveHealth(c.index(), n, DriveHealth.State.UNREADABLE, List.of(),
                         DriveHealth.Smart.UNAVAILABLE, null));
@@ -254,12 +281,13 @@ final class HealthJudge {
         return (numbers.size() == 1 ? one + " " : one + "s ") + join(numbers);
     }
 
-    private static ArrayHealth array(ControllerReading c, LogicalDriveInfo l, LogFacts log, List<DriveHealth> drives,
+    private static ArrayHealth array(ControllerReading c, LogicalDriveInfo l,
+            IntFunction<Optional<PhysicalDriveInfo>> drive, LogFacts log, List<DriveHealth> spareHolders,
             HealthLimits limits, Instant now, List<Finding> out) {
         boolean rebuilding = l.activity().kind() == ActivityKind.REBUILD;
         List<Integer> targets = log.targets.getOrDefault(l.number(), List.of());
         boolean aborted = !rebuilding && log.lastRebuildEvent(l.number()) == STOPPED;
-        List<MemberHealth> members = members(l, c::physicalDrive, c::physicalDriveUnreadable, log);
+        List<MemberHealth> members = members(l, drive, c::physicalDriveUnreadable, log);
         Optional<RaidLevel> level = l.raidLevel();
         boolean unknownTarget = rebuilding && targets.isEmpty();
         OptionalInt left = redundancyLeft(l, level, members, unknownTarget);
@@ -283,7 +311,7 @@ final class HealthJudge {
             // the library says redundancy is reduced though every member we can see serves
             left = OptionalInt.of(level.get().redundancy() - 1);
         }
-        List<Integer> spares = spares(c, l, drives);
+        List<Integer> spares = spares(c, l, spareHolders);
         Optional<OperationProgress> operation = operation(l, now);
         ArrayHealth a = new ArrayHealth(c.index(), l.number(), l.name(), level.orElse(null), state, members,
                 left.isPresent() ? left.getAsInt() : null, operation.orElse(null), spares, l);
