@@ -38,7 +38,7 @@ inline std::string escapeSteering(const std::string& text, unsigned lowest) {
       continue;
     }
     if (code >= lowest && steers(code)) {
-      char escaped[8];
+      char escaped[16];  // room for any unsigned, though steering codes take 6
       std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
       out += escaped;
     } else {
