@@ -202,10 +202,12 @@ public final class Host {
                     if (in == null) {
                         throw new IOException("the jar's " + base + name + " cannot be read");
                     }
-                    // Files.copy makes the file anew and refuses one that exists.
+                    // Named before it is made, so that a copy cut short is removed
+                    // too; Files.copy makes the file anew and refuses one that
+                    // exists (none can in a folder just made).
+                    made.add(copy);
                     java.nio.file.Files.copy(in, copy);
                 }
-                made.add(copy);
             }
             if (windows) {
                 // Windows resolves the bridge's import of the library by name,
@@ -220,25 +222,35 @@ public final class Host {
             failed.initCause(e);
             throw failed;
         } finally {
-            // The folder goes after its files: removed last, and registered
-            // first with deleteOnExit, which works through its list backwards.
-            if (windows && dir != null) {
+            removeCopies(made, dir);
+        }
+    }
+
+    /**
+     * Removes copies of libraries loaded from {@code dir} and the folder:
+     * at once where the system lets a loaded library go (the process keeps
+     * its mapping), else when the JVM exits, if it can then. The folder goes
+     * after its files: removed last, and registered first with deleteOnExit,
+     * which works through its list backwards.
+     */
+    private static void removeCopies(java.util.List<java.nio.file.Path> files, java.nio.file.Path dir) {
+        boolean windows = System.getProperty("os.name", "").startsWith("Windows");
+        if (windows) {
+            if (dir != null) {
                 dir.toFile().deleteOnExit();
             }
-            made.add(windows ? null : dir);
-            for (java.nio.file.Path p : made) {
-                if (p == null) {
-                    continue;
-                }
-                if (windows) {
-                    p.toFile().deleteOnExit();
-                } else {
-                    try {
-                        java.nio.file.Files.deleteIfExists(p);
-                    } catch (IOException ignored) {
-                        p.toFile().deleteOnExit();
-                    }
-                }
+            files.forEach(p -> p.toFile().deleteOnExit());
+            return;
+        }
+        java.util.List<java.nio.file.Path> all = new java.util.ArrayList<>(files);
+        if (dir != null) {
+            all.add(dir);
+        }
+        for (java.nio.file.Path p : all) {
+            try {
+                java.nio.file.Files.deleteIfExists(p);
+            } catch (IOException ignored) {
+                p.toFile().deleteOnExit();
             }
         }
     }
@@ -279,21 +291,7 @@ public final class Host {
             failed.initCause(e);
             throw failed;
         } finally {
-            boolean windows = System.getProperty("os.name", "").startsWith("Windows");
-            for (java.nio.file.Path p : new java.nio.file.Path[] {copy, dir}) {
-                if (p == null) {
-                    continue;
-                }
-                if (windows) {
-                    p.toFile().deleteOnExit();
-                } else {
-                    try {
-                        java.nio.file.Files.deleteIfExists(p);
-                    } catch (java.io.IOException ignored) {
-                        p.toFile().deleteOnExit();
-                    }
-                }
-            }
+            removeCopies(copy == null ? java.util.List.of() : java.util.List.of(copy), dir);
         }
     }
 
